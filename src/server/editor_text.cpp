@@ -1,9 +1,11 @@
 // Reader of the table editor's escaped table text: one pass of recursive
 // descent over the text; every cell is read as a text and reshaped by the
-// scheme of its header row. A text that is not two tables is refused with
-// the place (a character of the text, counted from 1) and what is wrong,
-// before anything is built from it. Also the table save, which writes what
-// the reader built as an XML document, or writes nothing and says why.
+// scheme of its header row. A text that is not two tables, or that goes on
+// after them, is refused with the place (a character of the text, counted
+// from 1) and what is wrong, before anything is built from it. Also the table
+// save, which writes what the reader built as an XML document, or writes
+// nothing and says why, and the rules that document reads back with, which
+// the edit page asks for before it saves.
 #include "server/editor_text.hpp"
 
 #include <map>
@@ -15,6 +17,7 @@
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/scheme/scheme_read.hpp"
+#include "core/scheme/scheme_text.hpp"
 #include "core/types/types_print.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
@@ -95,6 +98,16 @@ class reader {
     if (s_[pos_] == '{') return parse_table(m, 0);
     if (s_[pos_] == '$' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '{') return parse_tup(m, 0);
     refuse(pos_, "a table (\"{\")");
+  }
+
+  // The text ends after its two tables: anything but separators after the
+  // data table (a second pair of tables, a line of text) would be lost by
+  // a save that wrote the first pair alone.
+  void at_end() {
+    while (pos_ < s_.size() && is_sep(s_[pos_])) ++pos_;
+    if (pos_ < s_.size())
+      throw Velk::Failure("the table text goes on after its two tables (the scheme table and the data table): " +
+                          shown(s_, pos_) + " " + place(pos_));
   }
 
   Tabment decide(const scheme_map& m, int depth) {
@@ -399,34 +412,56 @@ Tabment esc2tbt(const std::string& text) {
   reader r(text);
   const Tabment schemes = r.table({});
   const scheme_map m = table2map(schemes);
-  return r.table(m);
+  Tabment data = r.table(m);
+  r.at_end();
+  return data;
 }
 
 namespace {
 
-// The document of the table text: the text as read, and checked to read
-// back, so that no save leaves a file that no longer reads. Failures name
-// their cause.
-std::string document_of(const std::string& text) {
-  // The console lines never wait for the console.
-  Trace::out(text);
-  Tabment t;
+Tabment table_of(const std::string& text) {
   try {
-    t = esc2tbt(text);
+    return esc2tbt(text);
   } catch (const Velk::Stack_overflow&) {
     throw Velk::Failure("the table text nests its tables deeper than " + std::to_string(max_nesting) + " levels");
   }
-  Trace::out(Types_print::pptbt(t));
-  const std::string xml = Maketbt::tbt2dtdxml(t, Scheme_util::dtd_t(t));
+}
+
+// The XML document of a table and the table it reads back as, so that no
+// save leaves a file that no longer reads. Failures name their cause.
+std::pair<std::string, Tabment> document_and_read_back(const Tabment& t) {
+  std::string xml = Maketbt::tbt2dtdxml(t, Scheme_util::dtd_t(t));
   try {
-    Maketbt::xmlstring2tbt(xml);
+    Tabment back = Maketbt::xmlstring2tbt(xml);
+    return {std::move(xml), std::move(back)};
   } catch (const Velk::Exn& e) {
     throw Velk::Failure("the document made of the table would not read back (" + e.text() + ")");
   }
-  return xml;
+}
+
+// The document of the table text, with the text and the table as read on
+// the console (the console lines never wait for the console).
+std::string document_of(const std::string& text) {
+  Trace::out(text);
+  const Tabment t = table_of(text);
+  Trace::out(Types_print::pptbt(t));
+  return document_and_read_back(t).first;
 }
 
 }  // namespace
+
+std::string saved_rules(const std::string& text) {
+  std::string out = "<META!\n";
+  try {
+    for (const Types::rule& r : Scheme_util::dtd_t(document_and_read_back(table_of(text)).second))
+      out += r.first + " ! " + Scheme_util::string_of_scheme(r.second) + "\n";
+  } catch (const Velk::Exn& e) {
+    return "not saveable: " + e.text();
+  } catch (const std::exception& e) {
+    return std::string("not saveable: ") + e.what();
+  }
+  return out + "!META>";
+}
 
 std::string save_editor_table(const std::string& name, const std::string& text) {
   std::string xml;

@@ -75,6 +75,13 @@ void save_table(counting_reader& in, Net::conn& o) {
   o.write(save_editor_table(name, text));
 }
 
+// The rules the table save's document reads back with, for the edit page's
+// question before a save; nothing is written.
+void saved_table_rules(counting_reader& in, Net::conn& o) {
+  o.write("Content-Type: text/plain; charset=utf-8\n\n");
+  o.write(saved_rules(in.rest()));
+}
+
 // Runs a program; the worker has put the request under the run limits
 // (time limit, memory budget, a stop when the client has gone), and a stop
 // is the run's answer. A large answer waits in its file until it is sent,
@@ -141,6 +148,7 @@ void velk_cgi(Server::request& r) {
   const std::string output_type = in.line();
   cors_lines(r.outchan);
   if (output_type == "save") return save_table(in, r.outchan);
+  if (output_type == "savetypes") return saved_table_rules(in, r.outchan);
   const int64_t width = width_of(in.line());
   const std::string meta = in.line();
   Runvelk::run_answer run =

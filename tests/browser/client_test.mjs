@@ -507,13 +507,18 @@ async function runChecks(context, base, workdir) {
                'Run the program with the meta mode "both" or "normal" first.', `refusal after meta ${meta}`);
       expectEq(posts.length, 0, `nothing posted after meta ${meta}`);
     }
-    // A failure text is no table either.
-    await runProgram(page, "1 +", { output: "tab" });
-    await page.fill("#filename", "countries.tab");
+    // A failure text is no table either; the refusal says why the run failed
+    // (hsq cannot carry a line feed), not to run it again.
+    await runProgram(page, '<JSON!\n["a\\nb"]\n!JSON>', { output: "hsq" });
+    await page.fill("#filename", "new.hsq");
     dialogs.length = 0;
+    posts.length = 0;
     await page.click("#save");
     await waitFor(() => dialogs.length > 0, "the refusal of a failure text");
-    expect(dialogs[0].includes("the last run ended in a failure"), `refusal: ${dialogs[0]}`);
+    expectEq(dialogs.join("|"), 'Not saved: the last run failed, so there is no table to save as "new.hsq": ' +
+             'VelkFehler: "Ausgabefehler2: Der Text der Zelle WORT enthaelt einen Zeilenumbruch, den die Form hsq ' +
+             'nicht tragen kann: "a\\nb""', "refusal after a failed run");
+    expectEq(posts.length, 0, "nothing posted after a failed run");
     page.off("request", onRequest);
     expectEq(fs.readFileSync(path.join(workdir, "countries.tab"), "utf8"), before, "the table file is kept");
     expect(!fs.existsSync(path.join(workdir, "new.json")) && !fs.existsSync(path.join(workdir, "new.xml")),
@@ -749,6 +754,14 @@ async function runChecks(context, base, workdir) {
     const syntax = await page.inputValue("#output");
     expect(syntax.startsWith("* Syntaktischer Fehler (Zeile 1"), `syntax error shown: ${syntax}`);
     expect(await page.isVisible("#output"), "output area shown");
+  });
+
+  await check("a failure in the web view is shown as text, with the parts that look like markup", async () => {
+    await runProgram(page, "<JSON!\n{x\n!JSON>", { output: "web" });
+    expectEq(await page.inputValue("#output"),
+             'VelkFehler: "{json2tbt}[json]<Syntax error> (Unspecified Source:1:2):x <read0> Unexpected char: x"\n',
+             "the failure text whole");
+    expect(await page.isVisible("#output") && !(await page.isVisible("#direct")), "text view, no page frame");
   });
 
   await check("the multi-diagram page groups rows by level", async () => {

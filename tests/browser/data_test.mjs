@@ -231,7 +231,12 @@ async function runChecks(context, base, workdir) {
     });
     await edit.click('input[type="button"]');
     await waitFor(() => seen.length > 0, "the save answer");
-    expectEq(seen.join("|"), "wrote staedte_neu.xml", "a new file is saved without a question");
+    // The new row's number left empty is saved as an empty text: the
+    // question says so.
+    await waitFor(() => seen.length > 1, "the question and the save answer");
+    expectEq(seen.join("|"), "The column EINW holds values of the type ZAHL; saved, it becomes MIXE, a column of " +
+             "mixed values whose texts sums pass over:\n- an empty cell is saved as an empty text\n" +
+             "Save all the same?|wrote staedte_neu.xml", "a new file is saved after the type question");
     const saved = fs.readFileSync(path.join(workdir, "staedte_neu.xml"), "utf8");
 
     await runProgram(page, "staedte_neu.xml");
@@ -269,8 +274,10 @@ async function runChecks(context, base, workdir) {
     await edit.keyboard.type("Oslo");
     await edit.evaluate(() => { document.getElementById("filename").textContent = "orte_neu.xml"; });
     await edit.click('input[type="button"]');
-    await waitFor(() => seen.length > 0, "the save answer");
-    expectEq(seen.join("|"), "wrote orte_neu.xml", "save answer");
+    await waitFor(() => seen.length > 1, "the question and the save answer");
+    expectEq(seen.join("|"), "The column PLZ holds values of the type ZAHL; saved, it becomes MIXE, a column of " +
+             "mixed values whose texts sums pass over:\n- an empty cell is saved as an empty text\n" +
+             "Save all the same?|wrote orte_neu.xml", "save answer");
     await edit.close();
     await runProgram(page, "orte_neu.xml");
     expectEq(await page.inputValue("#output"),

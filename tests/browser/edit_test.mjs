@@ -1,8 +1,10 @@
 // Browser tests of the page of the output form "edit" with the shapes that
 // real tables have: a new row in a table with a list column (a person and
 // the names of the children), a text with an emoji and blanks at its ends,
-// letters typed into a column of numbers, and saves that fail. Every check
-// saves through the page and reads the saved file back through the server.
+// changes that change the type of their column (letters, an emptied cell, a
+// new empty row, a decimal written with a comma, a text in a list of
+// words), saves that fail, and leaving the page with changes not saved.
+// Every check that saves reads the saved file back through the server.
 //
 //   node edit_test.mjs <velk binary>
 //
@@ -58,10 +60,15 @@ const PLACES_XML = `<?xml version="1.0" encoding="UTF-8" ?>
 </ORTE>
 `;
 
+// People with the list of their children's names, values without names of
+// their own.
+const CHILDREN_JSON = '[{"name":"Anna","kinder":["Ben","Cem"]},{"name":"Bert","kinder":["Dora"]}]\n';
+
 function fill(workdir) {
   fs.writeFileSync(path.join(workdir, "personen.xml"), PERSONS_XML);
   fs.writeFileSync(path.join(workdir, "staedte.xml"), CITIES_XML);
   fs.writeFileSync(path.join(workdir, "orte.xml"), PLACES_XML);
+  fs.writeFileSync(path.join(workdir, "kinder.json"), CHILDREN_JSON);
 }
 
 // The edit page of a table file, ready to be edited.
@@ -83,6 +90,21 @@ async function caretInto(page, text) {
   expect(found, `a cell "${text}"`);
 }
 
+// Selects the text of the data cell whose text is `text`; what is typed
+// next replaces it.
+async function selectCell(page, text) {
+  const found = await page.evaluate((t) => {
+    const td = Array.from(document.querySelectorAll("#table td")).find((c) => c.textContent.trim() === t);
+    if (!td) return false;
+    const r = document.createRange();
+    r.selectNodeContents(td.firstChild);
+    getSelection().removeAllRanges();
+    getSelection().addRange(r);
+    return true;
+  }, text);
+  expect(found, `a cell "${text}"`);
+}
+
 // Puts the caret into cell `i` of the row that holds the caret.
 async function caretToColumn(page, i) {
   await page.evaluate((k) => putCaret(currentCell().parentNode.cells[k]), i);
@@ -98,12 +120,13 @@ async function saveAll(page, seen) {
   return seen.slice();
 }
 
-// The text form of a table file as the server reads it, without its meta part.
-async function readBack(page, name) {
-  return page.evaluate(async (n) => {
-    const a = await (await fetch("/web/calc.cgi", { method: "POST", body: `tab\n80\nno\n${n}` })).text();
+// The text form of a table file as the server reads it, without its meta
+// part (or in the meta mode asked for).
+async function readBack(page, name, meta = "no") {
+  return page.evaluate(async ([n, m]) => {
+    const a = await (await fetch("/web/calc.cgi", { method: "POST", body: `tab\n80\n${m}\n${n}` })).text();
     return a.replace(/^\n\n/, "");
-  }, name);
+  }, [name, meta]);
 }
 
 async function runChecks(context, base, workdir) {
@@ -156,8 +179,9 @@ async function runChecks(context, base, workdir) {
     await setFileName(page, "emoji.xml");
     // A blank in a column of words makes it a column of texts.
     expectEq((await saveAll(page, seen)).join("|"),
-             "The column NAME holds values of the type WORT; the value \" Zoë 😀 \" would make it TEXT.\n" +
-             "Save all the same?|wrote emoji.xml", "the question and the save answer");
+             "The column NAME holds values of the type WORT; saved, it becomes TEXT:\n" +
+             "- \" Zoë 😀 \" is saved as a text\nSave all the same?|wrote emoji.xml",
+             "the question and the save answer");
     const xml = fs.readFileSync(file("emoji.xml"), "utf8");
     expect(xml.includes("<NAME> Zoë 😀 </NAME>") && xml.includes("<RUFNAME>😀</RUFNAME>"), `the saved texts: ${xml}`);
     expectEq(await readBack(page, "emoji.xml"),
@@ -165,28 +189,78 @@ async function runChecks(context, base, workdir) {
     await page.close();
   });
 
-  await check("a value that changes its column's type is saved only when the user agrees", async () => {
+  await check("a change of a column's type is saved only when the user agrees to what the question says", async () => {
     const { page, seen } = await openEdit(context, base, "staedte.xml");
+    await setFileName(page, "staedte_neu.xml");
+    const question = (...lines) => "The column EINW holds values of the type ZAHL; saved, it becomes MIXE, " +
+                                   "a column of mixed values whose texts sums pass over:\n- " + lines.join("\n- ") +
+                                   "\nSave all the same?";
+    const empty = "an empty cell is saved as an empty text";
+    seen.dismiss = true;
+    // An emptied number cell is no value: the save writes an empty text.
+    await selectCell(page, "1982097");
+    await page.keyboard.press("Backspace");
+    expectEq((await saveAll(page, seen)).join("|"), question(empty), "an emptied cell");
+    await page.keyboard.type("1982097");
+    expectEq(await page.evaluate(async () => (await typeChanges(tableText())).length), 0,
+             "no question once the number is back");
+    // A new row whose cells stay empty: the words' column keeps its type.
     await caretInto(page, "Wien");
     await page.keyboard.press("Control+ArrowDown");
+    expectEq((await saveAll(page, seen)).join("|"), question(empty), "a new empty row");
+    // A decimal written with a comma is a text that sums pass over.
     await page.keyboard.type("Bergen");
     await caretToColumn(page, 1);
-    await page.keyboard.type("285900");
+    await page.keyboard.type("4200,75");
     await page.keyboard.press("Control+ArrowDown");
-    await caretToColumn(page, 0);
-    await page.keyboard.type("Oslo");
     await caretToColumn(page, 1);
-    await page.keyboard.type("522250abc");
-    await setFileName(page, "staedte_neu.xml");
-    const question = "The column EINW holds values of the type ZAHL; the value \"522250abc\" would make it MIXE.\n" +
-                     "Save all the same?";
-    seen.dismiss = true;
-    expectEq((await saveAll(page, seen)).join("|"), question, "the question names the column and the value");
+    await page.keyboard.type("285900");
+    const comma = question("\"4200,75\" is saved as a text (a decimal number takes a point: 4200.75)");
+    expectEq((await saveAll(page, seen)).join("|"), comma, "a comma decimal");
     expect(!fs.existsSync(file("staedte_neu.xml")), "nothing is saved on no");
     seen.dismiss = false;
-    expectEq((await saveAll(page, seen)).join("|"), `${question}|wrote staedte_neu.xml`, "saved on yes");
+    expectEq((await saveAll(page, seen)).join("|"), `${comma}|wrote staedte_neu.xml`, "saved on yes");
     expectEq(await readBack(page, "staedte_neu.xml"),
-             "Berlin   3664088\nWien     1982097\nBergen    285900\nOslo   522250abc", "the saved table read back");
+             "Berlin 3664088\nWien   1982097\nBergen 4200,75\n        285900", "the saved table read back");
+    expect((await readBack(page, "staedte_neu.xml", "both")).includes("\nEINW ! MIXE\n"), "the file reads back MIXE");
+    // Saved, the table is what changes are measured against.
+    expectEq((await saveAll(page, seen)).join("|"), "Overwrite \"staedte_neu.xml\" ?|wrote staedte_neu.xml",
+             "no question for a change already saved");
+    await page.close();
+  });
+
+  await check("a list of values without names is named by its column, with the type the file reads back", async () => {
+    const { page, seen } = await openEdit(context, base, "kinder.json");
+    await selectCell(page, "Ben");
+    await page.keyboard.type("Ben Jr");
+    await setFileName(page, "kinder_neu.xml");
+    expectEq((await saveAll(page, seen)).join("|"),
+             "The column KINDER holds values of the type WORT; saved, it becomes MIXE, a column of mixed values:\n" +
+             "- \"Ben Jr\" is saved as a text\nSave all the same?|wrote kinder_neu.xml", "the question and the save");
+    expect((await readBack(page, "kinder_neu.xml", "both")).includes("\nKINDER ! MIXE\n"), "the file reads back MIXE");
+    await page.close();
+  });
+
+  await check("leaving the edit page asks first while the table has changes not saved", async () => {
+    const { page, seen } = await openEdit(context, base, "staedte.xml");
+    const leave = () => page.evaluate(() => setTimeout(() => { location.href = "/web/HilfeM.html"; }, 0));
+    await caretInto(page, "Wien");
+    await page.keyboard.type("X");
+    seen.dismiss = true;
+    await leave();
+    await waitFor(() => seen.length > 0, "the question");
+    expectEq(seen.join("|"), "(beforeunload)", "asked before leaving");
+    expect(await page.evaluate(() => document.body.isContentEditable), "the page stayed");
+    expect(await page.evaluate(() => document.getElementById("table").textContent.includes("XWien")),
+           "the change kept");
+    // Saved, the page is left without a question.
+    seen.dismiss = false;
+    await setFileName(page, "staedte_x.xml");
+    expectEq((await saveAll(page, seen)).join("|"), "wrote staedte_x.xml", "saved");
+    seen.length = 0;
+    await Promise.all([page.waitForNavigation(), leave()]);
+    expectEq(seen.join("|"), "", "no question after the save");
+    expect(page.url().endsWith("/web/HilfeM.html"), `left: ${page.url()}`);
     await page.close();
   });
 
@@ -206,7 +280,8 @@ async function runChecks(context, base, workdir) {
              "the refusal");
     expectEq(fs.readFileSync(file("orte.xml"), "utf8"), before, "the file is unchanged");
     // A save request that fails on its way.
-    await page.route("**/calc.cgi", (r) => r.fulfill({ status: 500, body: "the request failed" }));
+    await page.route("**/calc.cgi", (r) => (r.request().postData().startsWith("save\n")
+      ? r.fulfill({ status: 500, body: "the request failed" }) : r.continue()));
     expectEq((await saveAll(page, seen)).join("|"),
              "Overwrite \"orte.xml\" ?|The table was not saved: the server answered 500: the request failed",
              "a failed request");

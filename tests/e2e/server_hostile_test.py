@@ -4,13 +4,15 @@ traversal, symbolic links, special files, stalled and slow clients, runs
 without end, memory, an unread console, malformed requests, foreign sites
 and files left by killed saves.
 
-The tests pass on a busy machine: where time is the behaviour (a limit stops
-a run, a slow client holds nobody up) they compare with the same work at the
-same time (a run stopped by its limit answers while the same run without the
-limit still runs; a small run answers while a long one runs; stalled clients
-are still waiting for their time-out when others have been answered), and
-every other time is a liveness bound far beyond what the work takes. How
-soon is measured by bench/server/server_wide.py.
+The tests pass on a fast machine and on a busy one: a run that a limit must
+stop has no end of its own, or is first run to its end without the limit and
+then given a limit of a tenth of that time. Where time is the behaviour (a
+limit stops a run, a slow client holds nobody up) they compare with the same
+work at the same time (a run stopped by its limit answers while the same run
+without the limit still runs; a small run answers while a long one runs;
+stalled clients are still waiting for their time-out when others have been
+answered), and every other time is a liveness bound far beyond what the work
+takes. How soon is measured by bench/server/server_wide.py.
 
     server_hostile_test.py PATH_OF_VELK
 """
@@ -24,7 +26,7 @@ import time
 import unittest
 
 import server_test
-from server_test import FILE_HEAD, FORBIDDEN, NOT_FOUND, Server, exchange, get, post, unanswered
+from server_test import FILE_HEAD, FORBIDDEN, NOT_FOUND, Server, exchange, get, limit_ms_for, post, unanswered
 
 RUN_HEAD = (b"HTTP/1.1 200 OK\naccess-control-allow-headers: Accept, Content-Type\n"
             b"access-control-allow-methods: GET, HEAD, POST, DELETE, OPTIONS, PUT, PATCH\n"
@@ -332,9 +334,9 @@ class Memory(unittest.TestCase):
         ]
         for program in cases:
             self.assertIn(b"not enough memory", run(self.port, program, timeout=120), program[:60])
-        # A table file too large for the budget.
+        # A table file that takes many times the budget to read.
         with open(self.srv.path("big.txt"), "wb") as f:
-            f.write(b"a line of text that repeats\n" * 400000)
+            f.write(b"a line of text that repeats\n" * 2000000)
         self.assertIn(b"not enough memory", run(self.port, "big.txt\n"))
         self.assertEqual(run(self.port, "1 + 2\n"), b"\n\n3")
         self.assertEqual(self.srv.proc.poll(), None)
@@ -548,51 +550,48 @@ def stopped_by_time(body):
     return body.startswith(b"* [run stopped: its time limit of ")
 
 
-# The limit of the servers whose runs must stop, and a time limit of a
-# server whose runs must end: far beyond what they take on a busy machine.
-SHORT_LIMIT = {"VELK_RUN_TIME_MS": "500"}
+# A time limit of a server whose runs must end: far beyond what they take
+# on a busy machine.
 AMPLE_LIMIT = {"VELK_RUN_TIME_MS": "120000", "VELK_RUN_MEMORY_MB": "2048"}
-STOPPED = b"* [run stopped: its time limit of 500 ms has passed]"
 
 
 class StopRace:
-    """A run that cannot end within the short limit goes at the same time to
-    a server with that limit and to one without: the limited run is stopped
-    and answers while the same run without the limit still runs, so it
-    stopped soon after its limit whatever it was doing, however busy the
-    machine. A small run sent to the limited server meanwhile answers while
-    the long one still runs."""
+    """A run that a limit must stop is first run to its end without the
+    limit; then it goes at the same time to a server whose limit is a tenth
+    of that time and to one without: the limited run is stopped and answers
+    while the same run without the limit still runs, so it stopped soon
+    after its limit whatever it was doing, however fast or busy the machine.
+    A small run sent meanwhile answers while the long one still runs."""
 
     @classmethod
     def setUpClass(cls):
-        cls.limited = Server(SHORT_LIMIT)
-        cls.unlimited = Server()
+        cls.unlimited = Server(AMPLE_LIMIT)
 
     @classmethod
     def tearDownClass(cls):
-        cls.limited.stop()
         cls.unlimited.stop()
 
     def race(self, form, program):
         what = (form, program[:30])
+        took, whole = run_form(self.unlimited.port, form, program, timeout=150)
+        self.assertFalse(stopped_by_time(whole), (what, whole[:200]))
+        limited = Server({"VELK_RUN_TIME_MS": str(limit_ms_for(took))}, beside=self.unlimited)
         other = socket.create_connection(("127.0.0.1", self.unlimited.port), timeout=60 * server_test.SLOW)
         try:
             other.sendall(calc_request(form, program))
             answer = {}
             t = threading.Thread(target=lambda: answer.update(
-                body=run_form(self.limited.port, form, program, timeout=120)[1]))
+                body=run_form(limited.port, form, program, timeout=120)[1]))
             t.start()
-            time.sleep(0.1)
-            small = run_form(self.limited.port, "tab", "1 + 2\n")[1]
-            small_first = t.is_alive()
+            small = run_form(self.unlimited.port, "tab", "1 + 2\n")[1]
             t.join()
             unlimited_runs = unanswered([other])
         finally:
             # The client leaves: that run stops too.
             other.close()
+            limited.stop()
         self.assertEqual(small, b"\n\n3", what)
-        self.assertTrue(small_first, ("the small run waited for the long one", what))
-        self.assertTrue(answer["body"].startswith(STOPPED), (what, answer["body"][:200]))
+        self.assertTrue(stopped_by_time(answer["body"]), (what, took, answer["body"][:200]))
         self.assertTrue(unlimited_runs, ("the run without a limit ended first", what))
 
 
@@ -647,8 +646,8 @@ class WideTablesAndLongSteps(StopRace, unittest.TestCase):
         # after, as a run that ends does. Two runs side by side, one without
         # such a variable, see the same load; as one pair may meet a moment
         # when the machine is busy elsewhere, the pair is run up to three
-        # times.
-        loop = "for $ A inside 1 .. 1000 ! for $ B inside 1 .. 1000 ! for $ C inside 1 .. 1000 ! TABMENT\n"
+        # times. The loop has no end of its own.
+        loop = ENDLESS
         srv = Server({"VELK_RUN_TIME_MS": "2500"})
         try:
             gaps = []
@@ -705,16 +704,16 @@ class WideTablesAndLongSteps(StopRace, unittest.TestCase):
                                    b"program Zeile: 2\n")
         finally:
             srv.stop()
-        for srv in [self.limited, self.unlimited]:
-            write(srv.path("n30.json"), digits)
-            write(srv.path("n100.json"), b"9" + b"8" * 99999999)
+        write(self.unlimited.path("n30.json"), digits)
+        write(self.unlimited.path("n100.json"), b"9" + b"8" * 99999999)
         for program in ["n100.json\n", "$ X := n30.json\n$ X div 7\n"]:
             self.race("tab", program)
 
     def test_the_program_runner_applies_the_same_limits(self):
         # velk-run (built beside the server) takes the run limits from the
         # same settings and answers a stop as the server does, while the same
-        # run without the limit still runs.
+        # run without the limit still runs: a run without end, and one whose
+        # limit is a tenth of what it took without it.
         runner = os.path.join(os.path.dirname(server_test.VELK), "velk-run")
         if not os.path.exists(runner):
             self.skipTest("no velk-run beside " + server_test.VELK)
@@ -722,7 +721,11 @@ class WideTablesAndLongSteps(StopRace, unittest.TestCase):
         unlimited_env.pop("VELK_RUN_TIME_MS", None)
         with tempfile.TemporaryDirectory() as d:
             write(os.path.join(d, "n30.json"), b"9" + b"8" * 29999999)
-            for program, limit in [("n30.json\n", 200), (ENDLESS, 300)]:
+            t0 = time.time()
+            whole = subprocess.run([runner, "tab", "80", "no", d], input=b"n30.json\n", capture_output=True,
+                                   env=unlimited_env, timeout=120)
+            self.assertEqual(whole.returncode, 0, whole.stdout[:200])
+            for program, limit in [("n30.json\n", limit_ms_for(time.time() - t0)), (ENDLESS, 300)]:
                 other = subprocess.Popen([runner, "tab", "80", "no", d], stdin=subprocess.PIPE,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=unlimited_env)
                 try:

@@ -113,15 +113,28 @@ def unanswered(sockets):
     return True
 
 
+def limit_ms_for(took):
+    """The time limit, in ms, of a run that a test expects its limit to stop,
+    when the same run took `took` seconds without a limit just before: a
+    tenth of that, so that the work is ten times what the limit allows on
+    whatever machine runs the test, fast or busy."""
+    return max(1, int(took * 100))
+
+
 class Server:
     """The real binary on a free port. With `nested` the working directory is
     a folder inside a temporary root (so that the root stands for what lies
     outside it); `prepare` is called with the working directory before the
-    start; without `drain` nobody reads the console after the start lines."""
+    start; without `drain` nobody reads the console after the start lines.
+    With `beside` it serves the working directory of that server, which
+    keeps it."""
 
-    def __init__(self, env=None, nested=False, drain=True, prepare=None):
-        self.root = tempfile.mkdtemp(prefix="velk-e2e-")
-        self.dir = os.path.join(self.root, "work") if nested else self.root
+    def __init__(self, env=None, nested=False, drain=True, prepare=None, beside=None):
+        self.root = None if beside else tempfile.mkdtemp(prefix="velk-e2e-")
+        if beside:
+            self.dir = beside.dir
+        else:
+            self.dir = os.path.join(self.root, "work") if nested else self.root
         os.makedirs(self.dir, exist_ok=True)
         if prepare:
             prepare(self.dir)
@@ -140,7 +153,8 @@ class Server:
         self.proc.wait()
         self.proc.stdout.close()
         self.proc.stderr.close()
-        shutil.rmtree(self.root, ignore_errors=True)
+        if self.root:
+            shutil.rmtree(self.root, ignore_errors=True)
 
     def path(self, name):
         return os.path.join(self.dir, name)
@@ -357,6 +371,18 @@ class Answers(unittest.TestCase):
             self.assertTrue(r.endswith(b"\n\nthis filename is not allowed (only .xml)"), (name, r))
         self.assertFalse(os.path.exists(self.srv.path("saved.tab")))
         self.assertFalse(os.path.exists(os.path.join(os.path.dirname(self.srv.dir), "saved.xml")))
+        # A body with a second pair of tables writes nothing: the second
+        # pair would be lost.
+        r = post(self.port, "/web/calc.cgi", "save\ntwo.xml\n%s\n%s" % (table, table))
+        self.assertTrue(r.endswith(b"\n\ntwo.xml was not saved: the table text goes on after its two tables "
+                                   b"(the scheme table and the data table): \"{\" at character 34"), r)
+        self.assertFalse(os.path.exists(self.srv.path("two.xml")))
+        # The edit page's question before a save: the rules the saved file
+        # would read back with; nothing is written.
+        files = sorted(os.listdir(self.srv.dir))
+        r = post(self.port, "/web/calc.cgi", "savetypes\n{[TAG, TYPE]}\n{[NAME, N], [x, 1], [y, ]}")
+        self.assertTrue(r.endswith(b"\n\n<META!\nTABMENT ! TABM\nTABM ! NAME,N l\nNAME ! WORT\nN ! MIXE\n!META>"), r)
+        self.assertEqual(sorted(os.listdir(self.srv.dir)), files)
 
     def test_limits(self):
         # A body over the limit, a POST without length, a too long header line.

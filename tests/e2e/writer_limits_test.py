@@ -10,6 +10,9 @@ clients have gone give their workers back.
 The bounds leave room for a busy machine: a run answers or is stopped within
 half a minute of its limit (on an idle machine within a second or two), where
 work without safe points took one to three minutes or more whatever the limit.
+A run that must be stopped, or whose client must leave while it runs, is
+first run to its end alone, and its limit or the clients' stay is a share of
+that time: it holds on a fast machine and on a busy one.
 """
 import os
 import socket
@@ -18,7 +21,7 @@ import time
 import unittest
 
 import server_test
-from server_test import Server, post
+from server_test import Server, limit_ms_for, post, unanswered
 
 FORMS = ["tab", "tabh", "tab2022", "json", "xml", "html", "web", "edit", "ment", "ocaml", "bild", "hsq",
          "csv", "diagramm"]
@@ -26,6 +29,8 @@ LIMIT_S = 3
 # Room after the limit: ten times what a machine with every core busy took.
 ROOM_S = 30
 STOPPED = b"* [run stopped: its time limit of 3 s has passed]"
+# A server whose runs end, far beyond what they take on a busy machine.
+AMPLE_MS = "300000"
 # The html forms refuse data nested this deep.
 REFUSED = b'VelkFehler: "Fehler bei der Ausgabe.'
 
@@ -112,39 +117,56 @@ class WriterLimits(unittest.TestCase):
                 self.assertIn(b"C099999", body, form)
 
     def test_the_limit_stops_what_cannot_end_in_time(self):
-        # 400,000 columns take a good deal longer than the limit in the html
-        # form, however fast the machine.
-        took, body = run_form(self.port, "html", "<TAB!\n" + wide_table(400000) + "!TAB>\n")
-        self.assertTrue(body.startswith(STOPPED), body[:200])
-        self.assertLess(took, LIMIT_S + ROOM_S * slow())
+        # 400,000 columns in the html form, under a limit of a tenth of the
+        # time the same run takes without it.
+        program = "<TAB!\n" + wide_table(400000) + "!TAB>\n"
+        whole = Server({"VELK_RUN_TIME_MS": AMPLE_MS})
+        try:
+            took, body = run_form(whole.port, "html", program)
+            self.assertIn(b"C399999", body)
+        finally:
+            whole.stop()
+        limit_ms = limit_ms_for(took)
+        limited = Server({"VELK_RUN_TIME_MS": str(limit_ms)})
+        try:
+            took, body = run_form(limited.port, "html", program)
+        finally:
+            limited.stop()
+        self.assertTrue(body.startswith(b"* [run stopped: its time limit of "), body[:200])
+        self.assertLess(took, limit_ms / 1000 + ROOM_S * slow())
 
 
 class ClientsThatLeave(unittest.TestCase):
-    def leave_eight(self, srv, body, pause):
-        """Eight clients send the run request and leave after the pause."""
+    def leave_eight(self, srv, form, program):
+        """The run is made once to its end; then eight clients send it and
+        leave after a quarter of the time it took, while their runs still go
+        on."""
+        took = run_form(srv.port, form, program)[0]
+        body = ("%s\n80\nno\n%s" % (form, program)).encode()
         gone = []
         for _ in range(8):
             s = socket.create_connection(("127.0.0.1", srv.port))
             s.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n"
                       % len(body) + body)
             gone.append(s)
-        time.sleep(pause)
+        time.sleep(took / 4)
+        self.assertTrue(unanswered(gone), (form, program[:20], took))
         for s in gone:
             s.close()
 
     def test_their_runs_give_the_workers_back(self):
-        srv = Server({"VELK_RUN_TIME_MS": "300000"})
+        srv = Server({"VELK_RUN_TIME_MS": AMPLE_MS})
         try:
             # Eight lists nested 4,000 deep in the tab form (these held every
             # worker for minutes): another request is answered.
-            self.leave_eight(srv, ("tab\n80\nno\n" + deep_list(4000) + "\n").encode(), 0.3)
+            self.leave_eight(srv, "tab", deep_list(4000) + "\n")
             took, answer = run_form(srv.port, "tab", "1 + 2\n", timeout=60)
             self.assertEqual(answer, b"\n\n3")
             self.assertLess(took, 10 * slow())
             # Eight tables of 400,000 columns in the html form, seconds of work
             # each: their runs are still going when their clients leave, and
             # another request is answered at once, not after them.
-            self.leave_eight(srv, ("html\n80\nno\n<TAB!\n" + wide_table(400000) + "!TAB>\n").encode(), 1.0)
+            self.leave_eight(srv, "html", "<TAB!\n" + wide_table(400000) + "!TAB>\n")
             took, answer = run_form(srv.port, "tab", "1 + 2\n", timeout=60)
             self.assertEqual(answer, b"\n\n3")
             self.assertLess(took, 5 * slow())

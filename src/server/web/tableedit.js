@@ -4,9 +4,10 @@
 // data table (id "table") become one escaped table text that the run
 // request writes as an XML document.
 //
-// Before it saves, the page asks when a value would change the type of its
-// column (letters in a column of numbers), and it shows every answer of the
-// save, a refusal or a failure too.
+// Before it saves, the page asks when a change would change the type of its
+// column in the saved file (letters or an empty cell in a column of
+// numbers), and it shows every answer of the save, a refusal or a failure
+// too. Leaving the page asks first while the table has changes not saved.
 //
 // Classes that carry the editing state (the last word of a class attribute):
 //   TBT2  header row of a tuple table (exactly one data row)
@@ -409,12 +410,21 @@ function escapedCell(cell) {
 // person's children), whose table was never opened, is that list: one
 // value a line. Null for a column of another structure.
 function typedList(headerText, text) {
+  var comp = plainListElement(headerText);
+  if (comp === null) return null;
+  var rows = text.split("\n").filter(function (l) { return l.trim() !== ""; });
+  return "{" + ["[" + escape(comp) + "]"].concat(rows.map(function (l) { return "[" + escape(l) + "]"; })).join(", ") + "}";
+}
+
+// The element of a column that is a list of plain values: its name, or its
+// type for values without names of their own; null for a column of another
+// structure.
+function plainListElement(headerText) {
   var s = structureOfName(headerName(headerText));
   if (!s || !s.collection || s.comps.length !== 1) return null;
   var comp = s.comps[0];
   if (headerIsOptional(comp) || structureOfName(headerName(comp))) return null;
-  var rows = text.split("\n").filter(function (l) { return l.trim() !== ""; });
-  return "{" + ["[" + escape(comp) + "]"].concat(rows.map(function (l) { return "[" + escape(l) + "]"; })).join(", ") + "}";
+  return comp;
 }
 
 // The header text of a data cell's column.
@@ -471,29 +481,33 @@ function post(url, body) {
   });
 }
 
-// Saves the table under the page's file name. A value that would change
+// Saves the table under the page's file name. A change that would change
 // the type of its column is saved only when the user agrees, and a file of
 // that name is only overwritten when the user confirms it, as on the start
 // page. Every answer is shown: the server's, a refusal or a failure.
 function save() {
   var name = fileName();
   var text = tableText();
-  var changes = typeChanges();
-  if (changes.length && !confirm(typeQuestion(changes))) return Promise.resolve();
   var failed = function (why) { alert("The table was not saved: " + why); };
-  var answered = function (resp) {
-    return resp.text().then(function (t) {
-      if (resp.status !== 200) throw new Error("the server answered " + resp.status + (t ? ": " + t : ""));
-      return t;
-    });
-  };
-  return post("web/file.cgi", "exist\n" + name + "\n").then(answered).then(function (exists) {
-    if (exists === "yes" && !confirm("Overwrite \"" + name + "\" ?")) return;
-    return post("web/calc.cgi", "save\n" + name + "\n" + text).then(answered).then(function (answer) {
-      alert(answer);
+  return typeChanges(text).then(function (changes) {
+    if (changes.length && !confirm(typeQuestion(changes))) return;
+    return post("web/file.cgi", "exist\n" + name + "\n").then(answered).then(function (exists) {
+      if (exists === "yes" && !confirm("Overwrite \"" + name + "\" ?")) return;
+      return post("web/calc.cgi", "save\n" + name + "\n" + text).then(answered).then(function (answer) {
+        if (answer === "wrote " + name) savedAs(text);
+        alert(answer);
+      });
     });
   }).catch(function (e) {
     failed(e && e.message ? e.message : String(e));
+  });
+}
+
+// The text of an answer with the status 200; any other status is a failure.
+function answered(resp) {
+  return resp.text().then(function (t) {
+    if (resp.status !== 200) throw new Error("the server answered " + resp.status + (t ? ": " + t : ""));
+    return t;
   });
 }
 
@@ -501,13 +515,66 @@ function save() {
 //
 // The readers give a column the type of its values, guessed from their
 // look; values of different types make a column of mixed values (MIXE),
-// which sums and comparisons treat apart. The page knows the type of
-// every value it was given (a word of the cell's class) and asks before a
-// typed value changes the type of its column.
+// which sums pass over. Before it saves, the page asks the server which
+// rules the saved file would read back with, for the table as it was last
+// loaded or saved and for the table as it is, and asks the user about every
+// column whose type would change: it names the column, the types, and what
+// the save writes for each changed cell. An empty cell is no value: the save
+// writes it as an empty text.
 
 var VALUE_TYPES = ["ZAHL", "PZAHL", "RATIO", "BOOL", "TEXT", "WORT", "ONR", "BAR"];
+var NUMBER_TYPES = ["ZAHL", "PZAHL", "RATIO"];
+// Header texts of values without names of their own: their type.
+var UNNAMED_VALUES = VALUE_TYPES.concat(["MIXE", "MIX"]);
+// A rule of values: a base type, mixed values, or a list of them ("WORTl").
+var VALUE_RULE = /^(ZAHL|PZAHL|RATIO|BOOL|TEXT|WORT|ONR|BAR|MIXE|MIX)(m-|b-|l-|[mbl?as])?$/;
+// Changed cells the question names, for each column, before "and n more".
+var NAMED_CHANGES = 5;
 
-// The type a text reads as, by its look.
+// The table text as it was last loaded or saved, and the rules its saved
+// file reads back with (asked once).
+var savedText = null;
+var savedRules = null;
+
+// The text of every cell as it was last loaded or saved.
+var loadedText = new WeakMap();
+
+function rememberCells() {
+  Array.prototype.forEach.call(document.querySelectorAll("td"), function (cell) {
+    loadedText.set(cell, cellText(cell));
+  });
+}
+
+// After a save, the saved table is the one changes are measured against.
+function savedAs(text) {
+  if (text !== savedText) savedRules = null;
+  savedText = text;
+  rememberCells();
+}
+
+// The rules, name to scheme text, that a table text reads back with once
+// saved; null when the save would refuse it (it then says why itself).
+function rulesOf(text) {
+  return post("web/calc.cgi", "savetypes\n" + text).then(answered).then(function (answer) {
+    if (answer.indexOf("<META!\n") !== 0) return null;
+    var rules = {};
+    answer.split("\n").forEach(function (line) {
+      var i = line.indexOf(" ! ");
+      if (i > 0) rules[line.substring(0, i)] = line.substring(i + 3);
+    });
+    return rules;
+  });
+}
+
+// The type of a rule of values ("WORTl" holds values of the type WORT), or
+// null for a rule of structure.
+function valueType(rule) {
+  var m = rule === undefined ? null : VALUE_RULE.exec(rule);
+  return m ? m[1] : null;
+}
+
+// The type a text reads as, by its look; used to say what a changed value
+// is saved as.
 function textType(text) {
   if (text.indexOf(" ") >= 0) return "TEXT";
   var bare = text.replace(/'/g, "");
@@ -528,76 +595,137 @@ function textType(text) {
   return /^[0-9]+(\.[0-9]+)*$/.test(text) ? "ONR" : "WORT";
 }
 
-// The type of a column of type a after a value of type b joins it.
-function joinedType(a, b) {
-  if (a === b) return a;
-  if (a === "TEXT" || b === "TEXT") return "TEXT";
-  var pair = [a, b].sort().join(" ");
-  var joined = { "PZAHL ZAHL": "PZAHL", "RATIO ZAHL": "RATIO", "ONR ZAHL": "ONR", "ONR PZAHL": "ONR",
-                 "ONR WORT": "WORT" };
-  return joined[pair] || "MIXE";
+// The name under which a data cell's value stands in the saved file: the
+// name of its column; for a value of a list without names of its own (a
+// column headed by the values' type) the name of the list's column.
+function columnName(cell) {
+  var name = headerName(columnHeaderText(cell));
+  if (UNNAMED_VALUES.indexOf(name) < 0) return name;
+  var table = tableOf(cell);
+  var holder = table ? cellAt(table.parentNode) : null;
+  return holder && holder.nodeName === "TD" ? columnName(holder) : name;
 }
 
-// The type of a value as the page got it: a word of its cell's class.
-function givenType(cell) {
-  var words = (cell.getAttribute("class") || "").split(/\s+/);
-  for (var i = 0; i < words.length; i++) if (VALUE_TYPES.indexOf(words[i]) >= 0) return words[i];
-  return null;
-}
-
-// The cells that hold a value (no nested table, not an empty optional
-// cell), with the name of their column.
+// The cells that hold a value (no nested structure, not an empty optional
+// cell).
 function valueCells() {
-  var out = [];
   var holder = document.getElementById("table");
-  Array.prototype.forEach.call(holder ? holder.querySelectorAll("td") : [], function (cell) {
+  return Array.prototype.filter.call(holder ? holder.querySelectorAll("td") : [], function (cell) {
     var c = cell.getAttribute("class") || "";
-    if (nestedTable(cell) || /TBT4\s*$/.test(c) || /(^|\s)TBT3(\s|$)/.test(c)) return;
+    if (nestedTable(cell) || /TBT4\s*$/.test(c) || /(^|\s)TBT3(\s|$)/.test(c)) return false;
     var table = tableOf(cell);
-    if (!table || cell.parentNode === headerRow(table)) return;
-    var h = headerRow(table).cells[Array.prototype.indexOf.call(cell.parentNode.cells, cell)];
-    if (h) out.push({ cell: cell, column: headerName(cellText(h)) });
+    return table !== null && cell.parentNode !== headerRow(table);
+  });
+}
+
+// The changed values by the name of their column: the texts of the cells
+// that were changed or added since the table was loaded or saved (an empty
+// cell as ""), and the lines typed into the cell of a list whose table was
+// never opened.
+function changedValues() {
+  var out = {};
+  var add = function (name, text) { (out[name] = out[name] || []).push(text); };
+  valueCells().forEach(function (cell) {
+    var text = cellText(cell);
+    if (text !== loadedText.get(cell)) add(columnName(cell), text);
+  });
+  Array.prototype.forEach.call(document.querySelectorAll("#table td"), function (cell) {
+    var c = cell.getAttribute("class") || "";
+    if (!/(^|\s)TBT3(\s|$)/.test(c) || nestedTable(cell)) return;
+    var text = cellText(cell);
+    if (text === loadedText.get(cell)) return;
+    if (isBlankCell(cell)) {
+      emptyCellsOf(columnHeaderText(cell), 0).forEach(function (n) { add(n, ""); });
+      return;
+    }
+    var comp = plainListElement(columnHeaderText(cell));
+    if (comp === null) return;
+    var name = UNNAMED_VALUES.indexOf(comp) >= 0 ? columnName(cell) : comp;
+    text.split("\n").filter(function (l) { return l.trim() !== ""; }).forEach(function (l) { add(name, l); });
   });
   return out;
 }
 
-// The typed values that change the type of their column: the column, its
-// type and the value with the type it would give the column.
-function typeChanges() {
-  var cells = valueCells();
-  var types = {};
-  cells.forEach(function (v) {
-    var t = givenType(v.cell);
-    if (t) types[v.column] = v.column in types ? joinedType(types[v.column], t) : t;
+// The names of the empty cells that a structure left empty is saved with
+// (emptyStructure): none for a collection, the parts of a tuple.
+function emptyCellsOf(headerText, depth) {
+  var s = depth > MAX_SCHEME_DEPTH ? null : structureOfName(headerName(headerText));
+  if (!s || s.collection) return [];
+  var names = [];
+  s.comps.forEach(function (comp) {
+    if (headerIsOptional(comp)) return;
+    if (structureOfName(headerName(comp))) names = names.concat(emptyCellsOf(comp, depth + 1));
+    else names.push(headerName(comp));
   });
-  var changes = [];
-  cells.forEach(function (v) {
-    var text = cellText(v.cell);
-    if (text === "" || text === loadedText.get(v.cell) || !(v.column in types)) return;
-    var was = types[v.column];
-    var becomes = joinedType(was, textType(text));
-    if (becomes !== was) changes.push({ column: v.column, was: was, value: text, becomes: becomes });
+  return names;
+}
+
+// The columns whose type the save would change, each with its type before
+// and after and the changed values in it.
+function typeChanges(text) {
+  var before = savedRules !== null ? Promise.resolve(savedRules)
+             : rulesOf(savedText).then(function (r) { savedRules = r; return r; });
+  return Promise.all([before, rulesOf(text)]).then(function (r) {
+    var was = r[0];
+    var now = r[1];
+    if (was === null || now === null) return [];
+    var values = changedValues();
+    var changes = [];
+    Object.keys(now).forEach(function (name) {
+      var a = valueType(was[name]);
+      var b = valueType(now[name]);
+      if (a === null || b === null || a === b) return;
+      changes.push({ column: name, was: a, becomes: b, values: values[name] || [] });
+    });
+    return changes;
   });
-  return changes;
+}
+
+// What the save writes for a changed value.
+function savedValue(text) {
+  var t = textType(text);
+  var what = NUMBER_TYPES.indexOf(t) >= 0 ? "a number" : "a text";
+  var comma = /^[+-]?[0-9]+,[0-9]+$/.test(text)
+      ? " (a decimal number takes a point: " + text.replace(",", ".") + ")" : "";
+  return "\"" + text + "\" is saved as " + what + comma;
 }
 
 function typeQuestion(changes) {
   return changes.map(function (c) {
-    return "The column " + c.column + " holds values of the type " + c.was + "; the value \"" + c.value +
-           "\" would make it " + c.becomes + ".";
+    var mixed = c.becomes === "MIXE" || c.becomes === "MIX";
+    var sums = NUMBER_TYPES.indexOf(c.was) >= 0 ? " whose texts sums pass over" : "";
+    var head = "The column " + c.column + " holds values of the type " + c.was + "; saved, it becomes " + c.becomes +
+               (mixed ? ", a column of mixed values" + sums : "");
+    var empty = c.values.filter(function (v) { return v === ""; }).length;
+    var lines = [];
+    if (empty === 1) lines.push("an empty cell is saved as an empty text");
+    if (empty > 1) lines.push(empty + " empty cells are saved as empty texts");
+    // The values of another type than the column's; all of them where the
+    // look of none tells it.
+    var typed = c.values.filter(function (v) { return v !== ""; });
+    var other = typed.filter(function (v) { return textType(v) !== c.was; });
+    if (other.length) typed = other;
+    typed.slice(0, NAMED_CHANGES).forEach(function (v) { lines.push(savedValue(v)); });
+    if (typed.length > NAMED_CHANGES) lines.push("and " + (typed.length - NAMED_CHANGES) + " more values");
+    return head + (lines.length ? ":\n- " + lines.join("\n- ") : ".");
   }).join("\n") + "\nSave all the same?";
 }
 
-// The text of every cell as the page got it.
-var loadedText = new WeakMap();
+// Leaving the page (reload, another address, closing it) asks first while
+// the table was changed since it was loaded or saved.
+function beforeUnload(ev) {
+  if (tableText() === savedText) return;
+  ev.preventDefault();
+  ev.returnValue = "";
+}
 
 // ------------------------------------------------------------ start
 
 function startEditing() {
-  Array.prototype.forEach.call(document.querySelectorAll("td"), function (cell) {
-    addBreak(cell);
-    loadedText.set(cell, cellText(cell));
-  });
+  Array.prototype.forEach.call(document.querySelectorAll("td"), addBreak);
+  rememberCells();
+  savedText = tableText();
+  window.addEventListener("beforeunload", beforeUnload);
   document.body.contentEditable = "true";
   document.addEventListener("keydown", onKeyDown, true);
   document.addEventListener("click", onClick, true);

@@ -18,6 +18,7 @@ var velkState = {
   outputMetaMode: null, // meta mode of the runs in the output area ("" when they differ)
   outputNotSaveable: null, // why the table text in the output area would not read back as a
                         // file (the server's X-Velk-Not-Saveable), or null
+  lastFailure: null,    // the failure text of the last run that failed
   editedFile: null,     // table file whose text the editor holds (loaded with "open file for edit");
                         // it stays so until another file is loaded, whatever runs meanwhile
   longOutput: false,    // the output text has too many lines for the text area: the view shows it
@@ -208,6 +209,7 @@ function show_answer(answer, view, outputType, notSaveable) {
   metaArea.value = parts.meta;
   metaArea.scrollTop = 0;
   var form = failure ? "failure" : outputType;
+  if (failure) velkState.lastFailure = answer.trim();
   if (!append) velkState.outputForm = form;
   else if (velkState.outputForm !== form) velkState.outputForm = failure ? form : "";
   var metaMode = $("meta").value;
@@ -218,15 +220,17 @@ function show_answer(answer, view, outputType, notSaveable) {
   if (!append || velkState.outputNotSaveable === null) velkState.outputNotSaveable = mark;
   set_busy(false);
   // A "web" page and a multi-diagram go into the frame: the text areas are
-  // hidden before they get the text, so that it is not laid out.
-  var inFrame = view === "web" || (view === "diagram2022" && !failure);
+  // hidden before they get the text, so that it is not laid out. A failure
+  // is text, shown as it is in the output area (as a page, parts of it that
+  // look like markup would vanish).
+  var inFrame = (view === "web" || view === "diagram2022") && !failure;
   if (inFrame) show_frame_view();
   if (append) put_output(oldText + "\n" + parts.data, oldText.length + 1, !inFrame);
   else put_output(parts.data, 0, !inFrame);
   mark_error_line(answer, $("velk"));
-  if ((view === "diagramm" || view === "diagram2022") && failure) {
-    // A failure is no chart data: it stays in the output area, and the
-    // window opened for the chart goes again.
+  if ((view === "diagramm" || view === "diagram2022" || view === "web") && failure) {
+    // A failure is no page and no chart data: it stays in the output area,
+    // and the window opened for the chart goes again.
     velkState.view = "tab";
     var w = velkState.diagramWindow;
     velkState.diagramWindow = null;
@@ -717,8 +721,12 @@ function table_form(name) {
 // fails. Null when they may be saved.
 function form_refusal(name, form) {
   var have = velkState.outputForm;
+  // A run of the right form that failed is not mended by running it again.
+  if (have === "failure") {
+    return "Not saved: the last run failed, so there is no table to save as \"" + name + "\": " +
+           velkState.lastFailure;
+  }
   var why = have === null ? "there is no run output yet"
-          : have === "failure" ? "the last run ended in a failure"
           : have === "" ? "the output area holds runs of different output forms"
           : have !== form ? "the last run's output form is \"" + have + "\""
           : null;

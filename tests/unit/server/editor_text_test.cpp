@@ -34,7 +34,8 @@ TEST(EditorText, ReadsTablesRowsAndCells) {
   const scheme name = Inj("NAME");
   const tcase cases[] = {
       // A header cell names the column; its cells are wrapped in that name.
-      {"{[TAG, TYPE]}\n{[NAME], [x]}",
+      // Separators may follow the data table.
+      {"{[TAG, TYPE]}\n{[NAME], [x]}\r\n; ",
        Coll_t(List, name, One_c(Tag0("NAME", txt("x"))))},
       // Base type names leave the texts as they are; a two-cell row is a tuple.
       {"{[TAG, TYPE]}\n{[ZAHL, TEXT], [1, a]}",
@@ -81,6 +82,12 @@ TEST(EditorText, RefusesBrokenTexts) {
       {"garbage ]]] {{", "the table text has \"g\" at character 1 where a table (\"{\") belongs"},
       {"{[TAG, TYPE]}\nx", "the table text has \"x\" at character 15 where a table (\"{\") belongs"},
       {"{[TAG, TYPE]}\n{}", "the table at character 15 has no header row"},
+      // Nothing but separators follows the data table: a second pair of
+      // tables or a line of text would be lost.
+      {"{[TAG, TYPE]}\n{[NAME], [x]}\n{[TAG, TYPE]}\n{[NAME], [y]}",
+       "the table text goes on after its two tables (the scheme table and the data table): \"{\" at character 29"},
+      {"{[TAG, TYPE]}\n{[NAME], [x]} more",
+       "the table text goes on after its two tables (the scheme table and the data table): \"m\" at character 29"},
       {"{[TAG, TYPE]}\n{[TEXT], [a}", "the table text has \"}\" at character 26 where \"]\" belongs"},
       // Places are counted in characters, and a character is shown whole.
       {"{[TAG, TYPE]}\n{[TEXT], [\xC3\xA4}", "the table text has \"}\" at character 26 where \"]\" belongs"},
@@ -162,6 +169,8 @@ TEST_F(TableSave, RefusedTextsLeaveTheFileAsItWas) {
        "the escape \"%uD83D\" at character 26 is half of a character (a UTF-16 surrogate without its other half)"},
       {"{[TAG, TYPE]}\n{[%28A%2C], [x]}",
        "the header cell \"(A,\" of the table at character 15 names no scheme (getschem)"},
+      {"{[TAG, TYPE]}\n{[NAME], [x]}\n{[TAG, TYPE]}\n{[NAME], [y]}",
+       "the table text goes on after its two tables (the scheme table and the data table): \"{\" at character 29"},
       // A column that holds a list in one row and a text in another makes
       // no document: each element has one content.
       {"{[TAG, TYPE]}\n{[NAME, KINDER], [Anna, {[KIND], [Ben]}], [Zoe, ]}",
@@ -171,6 +180,20 @@ TEST_F(TableSave, RefusedTextsLeaveTheFileAsItWas) {
     EXPECT_EQ(file("t.xml"), old_text) << text;
   }
   EXPECT_EQ(fs::directory_iterator(dir_)->path().filename(), "t.xml");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// The rules the saved document reads back with: an empty cell in a column
+// of numbers is an empty text there, which makes the column MIXE.
+TEST_F(TableSave, RulesOfTheSavedDocumentAndNothingWritten) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{[TAG, TYPE]}\n{[STADT, EINW], [Berlin, 3664088], [Wien, 1982097]}",
+       "<META!\nTABMENT ! TABM\nTABM ! STADT,EINW l\nSTADT ! WORT\nEINW ! ZAHL\n!META>"},
+      {"{[TAG, TYPE]}\n{[STADT, EINW], [Berlin, 3664088], [Wien, ]}",
+       "<META!\nTABMENT ! TABM\nTABM ! STADT,EINW l\nSTADT ! WORT\nEINW ! MIXE\n!META>"},
+      {"garbage", "not saveable: the table text has \"g\" at character 1 where a table (\"{\") belongs"}};
+  for (const auto& [text, rules] : cases) EXPECT_EQ(Velk_cgi::saved_rules(text), rules) << text;
+  EXPECT_EQ(file("t.xml"), old_text);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
