@@ -760,8 +760,9 @@ struct line_texts {
       for (const std::string& n : line_names(cs)) names += (names.empty() ? "" : ", ") + n;
     const std::string cause = "die Zeile der Ebene " + std::to_string(level) + " hat " + std::to_string(texts.size()) +
                               (texts.size() == 1 ? " Wert" : " Werte") + ", die Ebene hat die Werte " + names;
-    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: " + text::refusal(at, cause) +
-                 "\" at string " + Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
+    if (at != nullptr) text::refuse(at, cause + " (\"" + texts.front() + "\" ...)");
+    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: " + cause + "\" at string " +
+                 Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
   }
 };
 

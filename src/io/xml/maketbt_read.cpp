@@ -158,7 +158,14 @@ Tabment read_xml_text(const std::string& text, std::string* drop, const std::str
   } catch (const Velk::Invalid_argument&) {
     throw XML_Exception("document without an internal DTD (\"<!DOCTYPE name [ ... ]>\")");
   }
-  std::vector<Xml::dtd_item> items = xml_failure([&] { return Xml::parse_dtd(dtd_text); });
+  std::vector<Xml::dtd_item> items;
+  try {
+    items = xml_failure([&] { return Xml::parse_dtd(dtd_text); });
+  } catch (const XML_Exception_at& e) {
+    // Line 1 of the DTD is the line of its "[".
+    const size_t open = t.find('[', t.find("<!DOCTYPE"));
+    throw XML_Exception_at(e.text(), e.line() + static_cast<int64_t>(std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(open), '\n')));
+  }
   declared_kinds k = kinds_of_dtd(items);
   k.insert(more.begin(), more.end());
   dtd_reading reading;

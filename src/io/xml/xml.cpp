@@ -787,8 +787,9 @@ class dtd_reader {
   }
 
   [[noreturn]] void fail(const std::string& what) const {
-    const std::string near = s_.substr(pos_, 40);
-    raise("DTD error (line " + std::to_string(line()) + "): " + what + " at \"" + near + "\"");
+    // What stands there, up to the end of its line.
+    const std::string near = s_.substr(pos_, std::min<size_t>(40, s_.find('\n', pos_) - pos_));
+    raise_at("DTD error (line " + std::to_string(line()) + "): " + what + " at \"" + near + "\"", line());
   }
 
   void skip_past(const char* end, const char* what) {

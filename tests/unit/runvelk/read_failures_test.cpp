@@ -166,6 +166,12 @@ TEST_F(Read_failures, TheCommonFaultsNameTheirLineAndCause) {
        "(tab lesen)"},
       {"a.tab", "<META!\nTABMENT ! A l\nA ! ZAHL\n!META>\nA\n1\nzwei\n",
        "Fehler: a.tab, Zeile 7: \"zwei\" in der Spalte A ist kein Wert vom Typ ZAHL ("},
+      {"a.tab", "<META!\nTABMENT ! A l\nA ! B,C\nB C ! ZAHL\n!META>\nA\n1\n",
+       "Fehler: a.tab, Zeile 3: die Spalte A steht in der Schemazeile als Wert, ihre META-Regel gibt ihr aber das "
+       "Schema"},
+      {"x.hsq", "A, B\n1 2\n3 4\n",
+       "Fehler: <hsqfile2tbt> Fehler: x.hsq, Zeile 2: das Schema \"A,B\" beschreibt genau einen Datensatz, der Text "
+       "hat aber 2 (keine Kollektion)"},
       {"a.tab", "<META!\nTABMENT ! A l\nA ! Zahl\n!META>\nA\n1\n",
        "Fehler: a.tab, Zeile 3: die META-Regel \"A ! Zahl\" hat kein lesbares Schema: \"Zahl\" ist kein Name "
        "(Namen haben keine Kleinbuchstaben) (getschem)"},
