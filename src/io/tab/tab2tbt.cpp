@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -1568,6 +1569,8 @@ std::optional<flat::meta_plan> meta_rows_plan(const table_head& hd, bool h) {
   return flat::meta_plan_of(hd.s, h, hd.d, hd.target);
 }
 
+Tabment read_general(table_source& src, const table_head& hd, bool h);
+
 // The table read in one pass under that plan; nothing where the one-pass
 // reader gives up, or fails while it still holds the text: the general
 // reader then answers (or reports the failure). In pieces, the rest of the
@@ -1585,8 +1588,16 @@ std::optional<Tabment> meta_rows(table_source& src, const table_head& hd, bool h
     try {
       return flat::read_meta(p, hd.line, body, &src.whole, pieces);
     } catch (const Velk::Exn&) {
-      // Once the text is let go, the failure is the reading's own.
-      if (src.whole.empty()) throw;
+      // Once the text is let go, the failure is the reading's own: told as
+      // the general reader tells it (its line and cause), which reads the
+      // text again for it.
+      if (src.whole.empty()) {
+        const std::exception_ptr failure = std::current_exception();
+        table_source again = table_text_of(src.file, *src.given, h);
+        const table_head hd_again = read_head(again);
+        read_general(again, hd_again, h);
+        std::rethrow_exception(failure);
+      }
     }
     return Fast_path::give_up;
   });
@@ -1811,7 +1822,7 @@ std::vector<char> text::key_columns(const scheme& line) {
 }
 
 Tabment flat::general_t(const std::string& f, const std::string& x, bool h) {
-  return read_table(f, x, h, false);
+  return Read_failure::at(f.empty() ? (h ? "TABH-Text" : "TAB-Text") : f, 0, "", [&] { return read_table(f, x, h, false); });
 }
 
 // ------------------------------------------------------ unused conversions

@@ -447,7 +447,7 @@ TEST(HsqRead, ARecordOfValuesIsOneRecord) {
   EXPECT_EQ(outcome("A,B\nx y\n"), "[<A>('x');<B>('y');]");
   EXPECT_EQ(outcome("ZAHL,ZAHL,ZAHL\n1 2 3\n"), "[1;2;3;]");
   EXPECT_EQ(outcome("A\n7\n"), "<A>(7)");
-  EXPECT_EQ(outcome("A,B\nx y\nz w\n"), "failed: <hsqfile2tbt> Fehler: keine Kollektion");
+  EXPECT_EQ(outcome("A,B\nx y\nz w\n"), "failed: <hsqfile2tbt> Fehler: HSQ-Text, Zeile 2: das Schema \"A?\" beschreibt genau einen Datensatz, der Text hat aber 2 (keine Kollektion)");
 }
 
 TEST(HsqRead, LevelNameLinesOfAnAnswerAreData) {

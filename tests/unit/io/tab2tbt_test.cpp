@@ -189,12 +189,12 @@ TEST(Tab2tbt, ResultShapes) {
   EXPECT_EQ(Tab2tbt::tab2tbt_t("", "A b\n1\n", false).coll_sym(), Bag);
 
   const char* failing[][2] = {
-      {"A,B\n1 x\n2 y\n", "Types.Fehler: tab lesen"},
-      {"A,B\n", "Types.Fehler: tab lesen"},
+      {"A,B\n1 x\n2 y\n", "Types.Fehler: TAB-Text, Zeile 1: die Schemazeile \"A,B\" beschreibt genau eine Zeile, die Tabelle hat aber 2 (tab lesen)"},
+      {"A,B\n", "Types.Fehler: TAB-Text, Zeile 1: die Schemazeile \"A,B\" beschreibt genau eine Zeile, die Tabelle hat aber 2 (tab lesen)"},
       {"A l l\n", "Types.Fehler: Das Tabment enthaelt eine Kollektion von einer Kollektion z.B. (Xl l) \n"
                   " und kann deswegen noch nicht ausgewertet werden"},
-      {"", "Not_found: Not_found"},
-      {"<META!\nA ! ZAHL\n", "Invalid_argument: index out of bounds"},
+      {"", "Types.Fehler: TAB-Text, Zeile 1: die Tabelle hat keine Schemazeile"},
+      {"<META!\nA ! ZAHL\n", "Types.Fehler: TAB-Text, Zeile 1: der META-Block wird nicht mit \"!META>\" geschlossen (index out of bounds)"},
   };
   for (const auto& c : failing)
     EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::tab2tbt_t("", c[0], false); }), c[1]) << c[0];
@@ -483,7 +483,7 @@ TEST(Coltypes, NumberingAndItsRemoval) {
 TEST(Tab2tbt, ConversionsWithoutCaller) {
   EXPECT_TRUE(Tab2tbt::is_b("_x"));
   EXPECT_FALSE(Tab2tbt::is_b("-x"));
-  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::is_b(""); }), "Invalid_argument: index out of bounds");
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::is_b(""); }), "Types.Fehler: TAB-Text, Zeile 1: der META-Block wird nicht mit \"!META>\" geschlossen (index out of bounds)");
   EXPECT_EQ(Tab2tbt::string_to_v("3/4", "RATIO").kind(), value_kind::Ratio_v);
   EXPECT_TRUE(Tab2tbt::string_to_v("si", "BOOL").as_bool());
   EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::string_to_v("x", "NAME"); }), "Types.Fehler: string_to_v");

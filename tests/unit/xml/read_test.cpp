@@ -169,7 +169,7 @@ TEST(XmlToTabment, Failures) {
        xml_fail + "handle alternate no alternates left"},
       {"<!ELEMENT p (b|c)><!ELEMENT b EMPTY><!ELEMENT c EMPTY>", "<p/>",
        xml_fail + "handle alternate no alternates"},
-      {"<!ELEMENT p (b)>", "<p><b/></p>", "Not_found: element not declared in the DTD: b"},
+      {"<!ELEMENT p (b)>", "<p><b/></p>", "Types.Fehler: , Zeile 1: das Element b ist in der DTD nicht deklariert (element not declared in the DTD: b)"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(failure_of([&] { raw(c.dtd, c.data); }), c.failure) << c.data;
