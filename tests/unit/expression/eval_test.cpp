@@ -262,7 +262,7 @@ TEST(Load, EndingsWithoutReader) {
             "Types.Fehler: <load_file_by_content>{expression} unknown file extension: .xls");
   EXPECT_EQ(by_name("ab"), "Invalid_argument: String.sub / Bytes.sub");
   EXPECT_EQ(by_name("pdf"), "Invalid_argument: String.sub / Bytes.sub");
-  EXPECT_EQ(by_content("x.rel"), "Types.Fehler: <load_file_by_content> Doesn't support .rel-Files.");
+  EXPECT_EQ(by_content("x.rel"), "Types.Fehler: x.rel: <load_file_by_content> Doesn't support .rel-Files.");
   // .csv and .json have their readers: a missing file is the reader's failure.
   EXPECT_EQ(by_name("x.csv"), "Sys_error: x.csv: No such file or directory");
   EXPECT_EQ(by_name("x.json"), "Sys_error: x.json: No such file or directory");

@@ -157,7 +157,7 @@ TEST(Tab2tbt, KeylessAndOptionalLevels) {
   EXPECT_EQ(chosen(1), "<B>('y')");
   EXPECT_EQ(chosen(2), "_");
   EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::tab2tbt_t("", "A,B? l\n1 x\n  y\n", false); }),
-            "Types.Fehler: Ein optionaler Wert darf hoechstens ein Element enthalten ");
+            "Types.Fehler: TAB-Text, Zeile 3: Ein optionaler Wert darf hoechstens ein Element enthalten ");
 }
 
 TEST(Tab2tbt, TabhSplitsOneNameListCellsIntoWords) {
@@ -277,16 +277,18 @@ TEST(Tab2tbt, MetaBlockTypesAndRestructures) {
   EXPECT_EQ(quiet_kind_and_text_of_failure([] {
               Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! Al\nA ! ZAHL\n!META>\nA,B l\n1 2\n", false);
             }),
-            "Types.Fehler: B  ist nicht definiert.");
+            "Types.Fehler: TAB-Text, Zeile 5: die Spalte B hat keine META-Regel (B  ist nicht definiert.)");
   EXPECT_EQ(quiet_kind_and_text_of_failure([] {
               Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! Al\nA ! PZAHL\n!META>\nAl\nx\n", false);
             }),
-            "Types.Fehler: Fehler: x ist keine Dezimalzahl mit Punkt");
+            "Types.Fehler: TAB-Text, Zeile 6: \"x\" in der Spalte A ist kein Wert vom Typ PZAHL (Fehler: x ist keine "
+            "Dezimalzahl mit Punkt)");
   // Rules that refer to each other end the reading with a Fehler.
   EXPECT_EQ(quiet_kind_and_text_of_failure([] {
               Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! ROW l\nROW ! A,ROW\nA ! ZAHL\n!META>\nAl\n1\n", false);
             }),
-            "Types.Fehler: [STROKE] Zielstruktur ist rekursiv.");
+            "Types.Fehler: TAB-Text, Zeile 2: die Zeilen lassen sich nicht in die Form der META-Regeln bringen ([STROKE] "
+            "Zielstruktur ist rekursiv.)");
 }
 
 // Unnamed values stand in columns named by their type. Under META rules they
@@ -355,7 +357,8 @@ TEST(Tab2tbt, MetaRulesThatGrowTooLargeAreRefused) {
   EXPECT_EQ(quiet_kind_and_text_of_failure([] {
               Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! ROW l\nROW ! A,ROW,ROW\nA ! ZAHL\n!META>\nAl\n1\n", false);
             }),
-            "Types.Fehler: [STROKE] Zielstruktur ist rekursiv.");
+            "Types.Fehler: TAB-Text, Zeile 2: die Zeilen lassen sich nicht in die Form der META-Regeln bringen ([STROKE] "
+            "Zielstruktur ist rekursiv.)");
 }
 
 TEST_F(in_temp_dir, FilesAreCheckedReadAndNamed) {
