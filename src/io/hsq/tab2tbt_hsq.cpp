@@ -415,13 +415,7 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(std::string bod
     reject_cyclic_rules(hs.dtd, header, at);
     hs.file_scheme = hsq_file_scheme(Scheme_util::type_n("TABMENT", hs.dtd), hs.dtd);
   } else {
-    try {
-      hs.file_scheme = Scheme_util::get_scheme(header);
-    } catch (const Velk::Exn& e) {
-      if (at == nullptr || Read_failure::keeps_its_text(e)) throw;
-      text::refuse(at, "die Schemazeile \"" + Util::trim(header) + "\" ist kein Schema: " +
-                           Scheme_util::scheme_text_fault(header) + " (" + Read_failure::cause_of(e) + ")");
-    }
+    hs.file_scheme = text::scheme_of(header, at);
   }
   const std::optional<scheme> grouped = top_group_scheme(hs.file_scheme);
   const scheme segscheme = grouped                                         ? to_l(*grouped)
@@ -760,9 +754,11 @@ struct line_texts {
       for (const std::string& n : line_names(cs)) names += (names.empty() ? "" : ", ") + n;
     const std::string cause = "die Zeile der Ebene " + std::to_string(level) + " hat " + std::to_string(texts.size()) +
                               (texts.size() == 1 ? " Wert" : " Werte") + ", die Ebene hat die Werte " + names;
-    if (at != nullptr) text::refuse(at, cause + " (\"" + texts.front() + "\" ...)");
-    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: " + cause + "\" at string " +
-                 Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
+    const std::string first = Types_print::pptbt(El_tab(String_v(texts.front())), true);
+    // At a place, the cause comes first and the rest of the message follows.
+    if (at != nullptr)
+      text::refuse(at, cause + " ({seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument\" at string " + first + ".)");
+    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: " + cause + "\" at string " + first + ".");
   }
 };
 
@@ -1653,8 +1649,9 @@ void add_lines(line_reader& lines, node& acc, top_list& top, std::string& body, 
         lines.add(b.substr(pos, nl - pos), at, acc, top.coll ? &top : nullptr);
       } catch (const Velk::Exn& e) {
         if (Read_failure::keeps_its_text(e)) throw;
-        // The refusals of a line (Match_failure too) that name it already.
-        if (e.text().starts_with(text::refusal(&at, ""))) text::refuse(&at, e.text().substr(text::refusal(&at, "").size()));
+        // A component that no line can hold is refused at its line already
+        // (a Match_failure, which passes the guard).
+        if (e.text().starts_with(text::refusal(&at, ""))) throw;
         text::refuse(&at, "die Zeile passt nicht zum Schema (" + Read_failure::cause_of(e) + ")");
       }
       pos = std::min(nl + 1, b.size());
@@ -1777,12 +1774,16 @@ struct hsq_source {
 // Whether the text's first line reads as a scheme. The line is taken without
 // carriage returns, so that a file with CR LF line ends keeps its scheme line
 // (the header is read without them).
-bool starts_with_scheme(const std::string& t) {
+// at: the place of the first line, where a line that breaks off as a
+// scheme does ("A,B)") is refused as one.
+bool starts_with_scheme(const std::string& t, const text::place& at) {
   const std::string first = Util::char_omit(t.substr(0, t.find('\n')), '\r');
   try {
     return Scheme_util::get_scheme(first).kind() != scheme_kind::Empty_s;
   } catch (const Fehler&) {
     return false;
+  } catch (const Velk::Exn&) {
+    return text::scheme_of(first, &at).kind() != scheme_kind::Empty_s;
   }
 }
 
@@ -1804,16 +1805,7 @@ hsq_source hsq_text(bool content, const std::string& name, const std::string& gi
   t.erase(0, lead);
   t.reserve(t.size() + 1);
   t += '\n';
-  bool scheme_first = true;
-  try {
-    scheme_first = name == "0" || starts_with_scheme(t);
-  } catch (const Velk::Exn& e) {
-    if (Read_failure::keeps_its_text(e)) throw;
-    const std::string first = Util::char_omit(t.substr(0, t.find('\n')), '\r');
-    text::refuse(&src.start, "die Schemazeile \"" + Util::trim(first) + "\" ist kein Schema: " +
-                                 Scheme_util::scheme_text_fault(first) + " (" + Read_failure::cause_of(e) + ")");
-  }
-  if (!scheme_first) {
+  if (name != "0" && !starts_with_scheme(t, src.start)) {
     t = "Xl\n" + t;
     --src.start.line;  // the line put in front is none of the text's
   }
@@ -1999,9 +1991,8 @@ bool translate(const Velk::Exn& e, std::string& msg) {
 
 namespace {
 
-// The guard's message names the file (or the text given): a refusal of the
-// reading keeps its place behind the guard's "<hsqfile2tbt> Fehler: ";
-// another failure gets the file's name after "<hsqfile2tbt> ".
+// A refusal of the reading keeps its place behind the guard's
+// "<hsqfile2tbt> Fehler: ".
 Tabment guarded(bool content, const std::string& name, const std::string& text, bool horizontal, bool one_pass) {
   try {
     return read_hsq(content, name, text, horizontal, one_pass);
@@ -2017,10 +2008,7 @@ Tabment guarded(bool content, const std::string& name, const std::string& text, 
     std::string msg;
     if (!translate(e, msg)) throw;
     if (const auto* r = dynamic_cast<const Read_failure::refusal*>(&e)) throw r->led("<hsqfile2tbt> Fehler: ");
-    if (id == Velk::Stack_overflow_id) read_failed(msg);
-    const std::string source = name.empty() || name == "0" ? (horizontal ? "HSQH-Text" : "HSQ-Text") : name;
-    // msg: "<hsqfile2tbt> " and the failure's words.
-    throw Read_failure::refusal(source, 0, msg.substr(14), "<hsqfile2tbt> ");
+    read_failed(msg);
   }
 }
 

@@ -103,15 +103,8 @@ dtd meta2ttd(const std::string& header, const place* at) {
     const size_t bang = line.find('!');
     if (line.empty() || bang == std::string::npos) continue;
     const std::string right = line.substr(bang + 1);
-    scheme s;
-    try {
-      s = Scheme_util::get_scheme(right);
-    } catch (const Velk::Exn& e) {
-      if (at == nullptr || Read_failure::keeps_its_text(e)) throw;
-      const place p{at->source, at->line + k};
-      refuse(&p, "die META-Regel \"" + Util::trim(line) + "\" hat kein lesbares Schema: " +
-                     Scheme_util::scheme_text_fault(right) + " (" + Read_failure::cause_of(e) + ")");
-    }
+    const std::optional<place> p = at ? std::optional<place>(place{at->source, at->line + k}) : std::nullopt;
+    const scheme s = scheme_of(right, p ? &*p : nullptr, line);
     std::istringstream names(line.substr(0, bang));
     for (std::string w; std::getline(names, w, ' ');) {
       const std::string n = Util::trim(w);
@@ -179,6 +172,17 @@ std::string refusal(const place* at, const std::string& cause) {
 void refuse(const place* at, const std::string& cause) {
   if (at == nullptr) throw Fehler(cause);
   throw Read_failure::refusal(at->source, at->line, cause);
+}
+
+scheme scheme_of(const std::string& s, const place* at, const std::string& rule) {
+  try {
+    return Scheme_util::get_scheme(s);
+  } catch (const Velk::Exn& e) {
+    if (at == nullptr || Read_failure::keeps_its_text(e)) throw;
+    const std::string what = rule.empty() ? "die Schemazeile \"" + Util::trim(s) + "\" ist kein Schema: "
+                                          : "die META-Regel \"" + Util::trim(rule) + "\" hat kein lesbares Schema: ";
+    refuse(at, what + Scheme_util::scheme_text_fault(s) + " (" + Read_failure::cause_of(e) + ")");
+  }
 }
 
 std::optional<place> rule_place(const place* at, const std::string& header, const std::string& n) {
@@ -991,7 +995,7 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
   const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, r)));
   const scheme& x = c.coll_elem();
   if (is_coll_coll(x))
-    text::refuse(at,
+    throw Fehler(
         "Das Tabment enthaelt eine Kollektion von einer Kollektion z.B. (Xl l) \n und kann deswegen "
         "noch nicht ausgewertet werden");
   node acc = build::thaw(r.kind() == scheme_kind::Coll_s
@@ -1049,10 +1053,12 @@ std::tuple<std::string, std::string, std::string> meta_schema_prim(const std::st
 
 namespace {
 
-// The cell whose typing failed: its name and text.
+// The cell whose typing failed: its name, its text and its column, counted
+// from 1 (0: the first column of that name).
 struct cell_fault {
   std::string name;
   std::string text;
+  size_t column = 0;
 };
 
 // fault: where the cell whose typing fails is noted (for the reader's
@@ -1236,9 +1242,10 @@ namespace {
 // numbers drops such a name, and with it the only hint of the cell's type, so
 // under META rules these cells are typed here, while they still carry it:
 // by their type name, or, for MIXE, by what the text suggests.
-Tabment type_unnamed_cells(const Tabment& t, int depth) {
+// fault: where the cell whose typing fails is noted, as fix_el does.
+Tabment type_unnamed_cells(const Tabment& t, int depth, cell_fault* fault) {
   check_depth(depth, "tab2tbt");
-  const auto rec = [depth](const Tabment& x) { return type_unnamed_cells(x, depth + 1); };
+  const auto rec = [depth, fault](const Tabment& x) { return type_unnamed_cells(x, depth + 1, fault); };
   switch (t.kind()) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab: return t;
@@ -1255,6 +1262,8 @@ Tabment type_unnamed_cells(const Tabment& t, int depth) {
       const std::string b = n.size() < 3 ? std::string() : n.substr(3);
       if (b == "MIXE") return Tag0(n, Value_util::suggest_El_tab(u.el().as_text()));
       if (std::find(base_types().begin(), base_types().end(), b) == base_types().end()) return t;
+      // The name's first three characters are its column's number.
+      *fault = {b, u.el().as_text(), static_cast<size_t>(std::stoul(n.substr(0, 3)))};
       return Tag0(n, El_tab(text::cell_value(u.el().as_text(), b)));
     }
   }
@@ -1439,8 +1448,8 @@ struct table_source {
   std::string whole;  // trimmed, ended by a line end, without carriage returns
   text::place first;  // the place of the text's first line
   bool has_meta = false;
-  std::string file;                 // the file read, or empty
-  const std::string* given = nullptr;  // else the text given
+  std::string file;                    // the file read, or empty
+  const std::string* given = nullptr;  // else the text given (kept by the caller)
 };
 
 // The text of the file f, or the text x given, trimmed; in pieces, the
@@ -1449,7 +1458,7 @@ table_source table_text_of(const std::string& f, const std::string& x, bool h, f
   if (!Util::isFileOK(f)) Raise::file_not_allowed();
   table_source src;
   src.file = f;
-  src.given = &x;
+  if (f.empty()) src.given = &x;
   std::string& txt = src.whole;
   // Assigned branch by branch: the conditional's const result would be
   // copied, without the room for the line end that the file's read leaves.
@@ -1521,13 +1530,7 @@ table_head read_head(const table_source& src) {
   hd.d = hd.meta.empty() ? dtd{} : text::meta2ttd(std::string(hd.parts.meta), &src.first);
   text::check_meta_size(hd.d, std::string(hd.parts.meta), &src.first);
   hd.target = rules_of_structures(hd.d);
-  try {
-    hd.s = Scheme_util::get_scheme(hd.line);
-  } catch (const Velk::Exn& e) {
-    if (Read_failure::keeps_its_text(e)) throw;
-    text::refuse(&hd.scheme_line, "die Schemazeile \"" + hd.line + "\" ist kein Schema: " +
-                                      Scheme_util::scheme_text_fault(hd.line) + " (" + Read_failure::cause_of(e) + ")");
-  }
+  hd.s = text::scheme_of(hd.line, &hd.scheme_line);
   hd.opt_name = is_opt_name(hd.s);
   // A top of values: a tuple of values, or, under META rules, one value
   // (the header of a table of rows names a collection).
@@ -1593,7 +1596,7 @@ std::optional<Tabment> meta_rows(table_source& src, const table_head& hd, bool h
       // text again for it.
       if (src.whole.empty()) {
         const std::exception_ptr failure = std::current_exception();
-        table_source again = table_text_of(src.file, *src.given, h);
+        table_source again = table_text_of(src.file, src.given != nullptr ? *src.given : std::string(), h);
         const table_head hd_again = read_head(again);
         read_general(again, hd_again, h);
         std::rethrow_exception(failure);
@@ -1603,42 +1606,15 @@ std::optional<Tabment> meta_rows(table_source& src, const table_head& hd, bool h
   });
 }
 
-// The rows of the table cut into cells and fed level by level into the table
-// under construction, the column numbers taken off; under META rules the
-// cells of unnamed values are typed by their names first.
-Tabment cells_by_levels(table_source& src, const table_head& hd, bool h) {
-  // The cells are told apart by column numbers of three digits.
-  if (hd.headers.size() > 999)
-    text::refuse(&hd.scheme_line, "Tabelle hat mehr als 999 Spalten (Spalte 1000: " + hd.headers[999] + ")");
-  Tabment t = tab2tbt0(hd.meta, hd.line, std::string(hd.parts.body), hd.r, h, &hd.scheme_line);
-  src.whole = std::string();
-  if (hd.has_meta) t = Value_util::timed_typing([&] { return type_unnamed_cells(t, 0); });
-  return Maketbt::ohne3_t(t);
-}
-
-// The rows read tagged by the rules place by place, where their names cannot
-// rebuild them (tag_by_place); nothing where the places do not follow the
-// rules. The rows are read as the one element of a list: the table, or the
-// list of the one row of a top of values.
-std::optional<Tabment> placed_rows(const Tabment& t, const table_head& hd) {
-  if (hd.target.empty() || !tag_by_place(hd.s) || Scheme_util::recursive_dtd(hd.target)) return std::nullopt;
-  const auto one = [](const Tabment& x) -> const Tabment* {
-    if (x.kind() != tbt_kind::Coll_t || x.coll_contents().kind() != tabc_kind::One_c) return nullptr;
-    return &x.coll_contents().one();
-  };
-  const Tabment* table = one(t);
-  if (table && hd.has_ele) table = one(*table);
-  if (!table) return std::nullopt;
-  return tagged_by_place(*table, Scheme_util::type_n("TABMENT", hd.target), hd.target, 0);
-}
-
-// The number of the line of the text read whose cell in the column `name`
-// holds `cell`: the first such line after the scheme line; 0 when none
-// does. Asked only when a reading fails, so the text is read again.
-int64_t line_of_cell(const table_source& src, const table_head& hd, const std::string& name, const std::string& cell) {
-  const auto col = std::find(hd.headers.begin(), hd.headers.end(), name);
-  if (col == hd.headers.end()) return 0;
+// The number of the line of the text read whose cell in the column of the
+// fault holds its text: the first such line after the scheme line; 0 when
+// none does. Asked only when a reading fails, so the text is read again.
+int64_t line_of_cell(const table_source& src, const table_head& hd, const cell_fault& fault) {
+  const auto col = fault.column > 0 ? hd.headers.begin() + static_cast<std::ptrdiff_t>(fault.column - 1)
+                                    : std::find(hd.headers.begin(), hd.headers.end(), fault.name);
+  if (fault.column > hd.headers.size() || col == hd.headers.end()) return 0;
   const size_t j = static_cast<size_t>(col - hd.headers.begin());
+  const std::string& cell = fault.text;
   std::string txt = src.file.empty() ? *src.given : text::file2string(src.file);
   std::erase(txt, '\r');
   // The scheme line's end: its place counts the lines of the text as given.
@@ -1662,6 +1638,51 @@ int64_t line_of_cell(const table_source& src, const table_head& hd, const std::s
   return 0;
 }
 
+// The refusal of a cell that its type cannot read, at its line.
+[[noreturn]] void cell_refused(const table_source& src, const table_head& hd, const cell_fault& fault,
+                               const std::string& type, const Velk::Exn& e) {
+  const text::place p{src.first.source, line_of_cell(src, hd, fault)};
+  text::refuse(&p, "\"" + fault.text + "\" in der Spalte " + fault.name + " ist kein Wert vom Typ " + type + " (" +
+                       Read_failure::cause_of(e) + ")");
+}
+
+// The rows of the table cut into cells and fed level by level into the table
+// under construction, the column numbers taken off; under META rules the
+// cells of unnamed values are typed by their names first.
+Tabment cells_by_levels(table_source& src, const table_head& hd, bool h) {
+  // The cells are told apart by column numbers of three digits.
+  if (hd.headers.size() > 999)
+    text::refuse(&hd.scheme_line, "Tabelle hat mehr als 999 Spalten (Spalte 1000: " + hd.headers[999] + ")");
+  Tabment t = tab2tbt0(hd.meta, hd.line, std::string(hd.parts.body), hd.r, h, &hd.scheme_line);
+  src.whole = std::string();
+  if (hd.has_meta) {
+    cell_fault fault;
+    try {
+      t = Value_util::timed_typing([&] { return type_unnamed_cells(t, 0, &fault); });
+    } catch (const Velk::Exn& e) {
+      if (Read_failure::keeps_its_text(e) || fault.name.empty()) throw;
+      cell_refused(src, hd, fault, fault.name, e);
+    }
+  }
+  return Maketbt::ohne3_t(t);
+}
+
+// The rows read tagged by the rules place by place, where their names cannot
+// rebuild them (tag_by_place); nothing where the places do not follow the
+// rules. The rows are read as the one element of a list: the table, or the
+// list of the one row of a top of values.
+std::optional<Tabment> placed_rows(const Tabment& t, const table_head& hd) {
+  if (hd.target.empty() || !tag_by_place(hd.s) || Scheme_util::recursive_dtd(hd.target)) return std::nullopt;
+  const auto one = [](const Tabment& x) -> const Tabment* {
+    if (x.kind() != tbt_kind::Coll_t || x.coll_contents().kind() != tabc_kind::One_c) return nullptr;
+    return &x.coll_contents().one();
+  };
+  const Tabment* table = one(t);
+  if (table && hd.has_ele) table = one(*table);
+  if (!table) return std::nullopt;
+  return tagged_by_place(*table, Scheme_util::type_n("TABMENT", hd.target), hd.target, 0);
+}
+
 // The cells typed by the META rules; a cell that its rule cannot type is
 // refused at its line.
 Tabment typed_by_rules(const Tabment& t, const table_source& src, const table_head& hd) {
@@ -1679,9 +1700,7 @@ Tabment typed_by_rules(const Tabment& t, const table_source& src, const table_he
                                           " steht in der Schemazeile als Wert, ihre META-Regel gibt ihr aber das Schema \"" +
                                           Scheme_util::string_of_scheme(rule) + "\" (" + e.text() + ")");
     }
-    const text::place p{src.first.source, line_of_cell(src, hd, fault.name, fault.text)};
-    text::refuse(&p, "\"" + fault.text + "\" in der Spalte " + fault.name + " ist kein Wert vom Typ " +
-                         rule.inj_name() + " (" + Read_failure::cause_of(e) + ")");
+    cell_refused(src, hd, fault, rule.inj_name(), e);
   }
 }
 
@@ -1803,11 +1822,7 @@ Tabment read_tab(const std::string& f, const std::string& x, bool h) {
 
 }  // namespace
 
-Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
-  // Every failure names the file (or the text given); the reading's own
-  // refusals name the line and the cause too.
-  return Read_failure::at(f.empty() ? (h ? "TABH-Text" : "TAB-Text") : f, 0, "", [&] { return read_tab(f, x, h); });
-}
+Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) { return read_tab(f, x, h); }
 
 std::vector<char> text::key_columns(const scheme& line) {
   const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, reading_scheme(line))));
@@ -1822,7 +1837,7 @@ std::vector<char> text::key_columns(const scheme& line) {
 }
 
 Tabment flat::general_t(const std::string& f, const std::string& x, bool h) {
-  return Read_failure::at(f.empty() ? (h ? "TABH-Text" : "TAB-Text") : f, 0, "", [&] { return read_table(f, x, h, false); });
+  return read_table(f, x, h, false);
 }
 
 // ------------------------------------------------------ unused conversions

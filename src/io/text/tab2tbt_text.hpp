@@ -25,6 +25,11 @@ std::string refusal(const place* at, const std::string& cause);
 // Fails with the refusal: a Read_failure::refusal at the place, a Fehler of
 // the cause alone without one.
 [[noreturn]] void refuse(const place* at, const std::string& cause);
+// The scheme of a scheme line, or of the right side of the META rule whose
+// line is `rule`; one the scheme reader cannot read is refused at the place
+// with what it could not read (without a place, the reader's failure
+// passes as it is).
+Types::scheme scheme_of(const std::string& s, const place* at, const std::string& rule = {});
 // The place of the rule named n in a META content whose first line (the
 // rest of the line of "<META!") is the line of at; the line of at itself
 // when no rule has that name. Nothing without a place.

@@ -24,7 +24,6 @@
 #include "core/scheme/scheme_read.hpp"
 #include "core/scheme/segments.hpp"
 #include "core/util/raisers.hpp"
-#include "core/util/read_failure.hpp"
 #include "core/util/run_limits.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_files.hpp"
@@ -384,14 +383,13 @@ nodes pointers(const std::vector<xml>& l) {
 }
 
 // An expected element that the DTD does not declare ends the whole reading;
-// no repetition or choice backtracks over it. The refusal names the line;
-// the reader of the document puts its source in front.
+// no repetition or choice backtracks over it. The failure names the line.
 [[noreturn]] void undeclared(const std::string& n, int64_t line, const std::string* doctype) {
   const std::string cause = doctype != nullptr
                                 ? "das Dokumentelement " + n + " ist in der DTD nicht deklariert (DOCTYPE nennt " +
                                       *doctype + ")"
                                 : "das Element " + n + " ist in der DTD nicht deklariert";
-  throw Read_failure::refusal("", line, cause + " (element not declared in the DTD: " + n + ")");
+  Xml::raise_at(cause + " (element not declared in the DTD: " + n + ")", line);
 }
 
 // The first characters of a text, for a message.
@@ -678,7 +676,7 @@ class reader {
   // A node of the element n that its declaration leaves no place for: what
   // it is and why it cannot stand there, at its line.
   [[noreturn]] void left_over(const xml& n, const xml& left) const {
-    const std::string in = " (handle_inj: something left in " + n.name + ")";
+    const std::string in = " (handle_inj: something left in " + n.name + " " + text_start(Xml::to_string(left)) + ")";
     if (!left.is_element())
       Xml::raise_at("der Text \"" + text_start(left.text()) + "\" darf nach der DTD nicht in " + n.name + " stehen" + in,
                     n.line);

@@ -7,6 +7,7 @@
 
 #include "io/xml/maketbt.hpp"
 #include "io/xml/xml_stream.hpp"
+#include "io/text/tab2tbt_text.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
@@ -113,6 +114,13 @@ std::optional<Tabment> read_streamed(std::string& text, const element_map& m, co
       untyped ? Tab_oper::correct_types_t_def1(raw) : Tab_oper::correct_schemes_t(raw), written);
 }
 
+// The number of line ends in s from `from` to `to` (at most its end).
+int64_t lines_in(const std::string& s, size_t from, size_t to) {
+  to = std::min(to, s.size());
+  return static_cast<int64_t>(std::count(s.begin() + static_cast<std::ptrdiff_t>(from),
+                                         s.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+}
+
 // The name of the root that the DOCTYPE of a document names.
 std::string doctype_name(const std::string& t) {
   size_t p = t.find("<!DOCTYPE");
@@ -123,22 +131,16 @@ std::string doctype_name(const std::string& t) {
   return t.substr(p, (e == std::string::npos ? t.size() : e) - p);
 }
 
-// Runs the reading of a document of the source; its failures name the
-// source and, where they know it, the line (line n of the document read is
-// line n + shift of the source).
+// Runs the reading of a document of the source; a failure that knows its
+// line is refused at that line of the source (line n of the document read
+// is line n + shift of the source). The others pass: the loader names the
+// file.
 template <class F>
 auto placed(const std::string& source, int64_t shift, F f) -> decltype(f()) {
-  const auto line = [shift](int64_t l) { return l > 0 ? l + shift : 0; };
   try {
     return f();
-  } catch (const Read_failure::refusal& e) {
-    if (!e.source().empty()) throw;
-    throw Read_failure::refusal(source, line(e.line()), e.cause(), e.lead());
   } catch (const XML_Exception_at& e) {
-    throw Read_failure::refusal(source, line(e.line()), e.text());
-  } catch (const Velk::Exn& e) {
-    if (Read_failure::keeps_its_text(e)) throw;
-    throw Read_failure::refusal(source, 0, Read_failure::cause_of(e));
+    throw Read_failure::refusal(source, e.line() > 0 ? e.line() + shift : 0, e.text());
   }
 }
 
@@ -163,8 +165,7 @@ Tabment read_xml_text(const std::string& text, std::string* drop, const std::str
     items = xml_failure([&] { return Xml::parse_dtd(dtd_text); });
   } catch (const XML_Exception_at& e) {
     // Line 1 of the DTD is the line of its "[".
-    const size_t open = t.find('[', t.find("<!DOCTYPE"));
-    throw XML_Exception_at(e.text(), e.line() + static_cast<int64_t>(std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(open), '\n')));
+    throw XML_Exception_at(e.text(), e.line() + lines_in(t, 0, t.find('[', t.find("<!DOCTYPE"))));
   }
   declared_kinds k = kinds_of_dtd(items);
   k.insert(more.begin(), more.end());
@@ -186,9 +187,7 @@ Tabment read_xml_text(const std::string& text, std::string* drop, const std::str
 
 }  // namespace
 
-Tabment xmlstring2tbt(const std::string& text) {
-  return placed("XML-Text", 0, [&] { return read_xml_text(text, nullptr, "XML"); });
-}
+Tabment xmlstring2tbt(const std::string& text) { return read_xml_text(text, nullptr, "XML"); }
 
 Tabment string2tbt_nur_text(const std::string& text) { return xmlstring2tbt(text); }
 
@@ -469,11 +468,6 @@ std::string dtd_of_ttd(const std::string& ttd) {
 // kinds.
 namespace {
 
-int64_t lines_in(const std::string& s, size_t from, size_t to) {
-  return static_cast<int64_t>(std::count(s.begin() + static_cast<std::ptrdiff_t>(from),
-                                         s.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
-}
-
 // The rule lines of the META block of a .ment text, checked one by one so
 // that a refusal names the line (first: the line of "<META!").
 void check_rule_lines(const std::string& ttd, const std::string& source, int64_t first) {
@@ -488,11 +482,8 @@ void check_rule_lines(const std::string& ttd, const std::string& source, int64_t
     if (bang == std::string::npos)
       throw Read_failure::refusal(source, first + k, "die Zeile \"" + ment_trim(line) +
                                                          "\" des META-Blocks ist keine Regel \"NAME ! Schema\"");
-    const std::string right = line.substr(bang + 1);
-    if (!Scheme_util::scheme_text_fault(right).empty())
-      throw Read_failure::refusal(source, first + k, "die META-Regel \"" + ment_trim(line) +
-                                                         "\" hat kein lesbares Schema: " +
-                                                         Scheme_util::scheme_text_fault(right) + " (getschem)");
+    const Tab2tbt::text::place at{source, first + k};
+    (void)Tab2tbt::text::scheme_of(line.substr(bang + 1), &at, line);
   }
 }
 
@@ -509,7 +500,7 @@ Tabment read_ment(const std::string& text, const std::string& source) {
   const int64_t end_line = 1 + lines_in(text, 0, p);
   if (p + 7 > text.size()) throw Read_failure::refusal(source, end_line, "nach \"!META>\" folgt kein XML");
   check_rule_lines(text.substr(p1 + 6, p2 - p1 - 6), source, meta_line);
-  const ment_rules r = placed(source, 0, [&] { return xml_failure([&] { return ment_rules_of(findttd(text)); }); });
+  const ment_rules r = xml_failure([&] { return ment_rules_of(findttd(text)); });
   const std::string head =
       ment_declaration + ("<!DOCTYPE " + r.root + " [\n" + schemelist2dtd(r.rules) + "\n]>\n");
   // The XML part begins on the line after "!META>" (its line end is the
@@ -519,7 +510,7 @@ Tabment read_ment(const std::string& text, const std::string& source) {
     return read_xml_text(head + text.substr(p + 7), nullptr, "MENT", text_kinds(r.rules));
   });
   if (t.kind() != tbt_kind::Tag0) return t;
-  return placed(source, 0, [&] { return restore(r.rules).walk(t, Types::Inj(t.tag_name()), 0); });
+  return restore(r.rules).walk(t, Types::Inj(t.tag_name()), 0);
 }
 
 }  // namespace
