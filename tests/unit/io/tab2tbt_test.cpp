@@ -190,7 +190,7 @@ TEST(Tab2tbt, ResultShapes) {
 
   const char* failing[][2] = {
       {"A,B\n1 x\n2 y\n", "Types.Fehler: TAB-Text, Zeile 1: die Schemazeile \"A,B\" beschreibt genau eine Zeile, die Tabelle hat aber 2 (tab lesen)"},
-      {"A,B\n", "Types.Fehler: TAB-Text, Zeile 1: die Schemazeile \"A,B\" beschreibt genau eine Zeile, die Tabelle hat aber 2 (tab lesen)"},
+      {"A,B\n", "Types.Fehler: TAB-Text, Zeile 1: die Schemazeile \"A,B\" beschreibt genau eine Zeile, die Tabelle hat aber 0 (tab lesen)"},
       {"A l l\n", "Types.Fehler: Das Tabment enthaelt eine Kollektion von einer Kollektion z.B. (Xl l) \n"
                   " und kann deswegen noch nicht ausgewertet werden"},
       {"", "Types.Fehler: TAB-Text, Zeile 1: die Tabelle hat keine Schemazeile"},
@@ -302,11 +302,21 @@ TEST(Tab2tbt, MetaBlockTypesColumnsOfUnnamedValues) {
       {"<META!\nTABMENT ! ZAHLm\n!META>\nZAHLm\n3\n1\n", "{1;3;}"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_flat(c[0]), c[1]) << c[0];
-  // A cell that does not fit its type fails instead of being dropped.
-  EXPECT_EQ(quiet_kind_and_text_of_failure([] {
-              Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! ZAHL l\n!META>\nZAHL l\n1\nx\n", false);
-            }),
-            "Types.Fehler: Fehler: x ist keine ganze Zahl");
+  // A cell that does not fit its type fails instead of being dropped, at
+  // its line, found in its own column of the columns of that name.
+  const char* const failing[][2] = {
+      {"<META!\nTABMENT ! ZAHL l\n!META>\nZAHL l\n1\nx\n",
+       "Types.Fehler: TAB-Text, Zeile 6: \"x\" in der Spalte ZAHL ist kein Wert vom Typ ZAHL (Fehler: x ist keine "
+       "ganze Zahl)"},
+      {"<META!\nTABMENT ! ZAHL,ZAHL l\n!META>\nZAHL ,ZAHL  l\n\n1     2\nq     3\n",
+       "Types.Fehler: TAB-Text, Zeile 7: \"q\" in der Spalte ZAHL ist kein Wert vom Typ ZAHL (Fehler: q ist keine "
+       "ganze Zahl)"},
+      {"<META!\nTABMENT ! ZAHL,ZAHL l\n!META>\nZAHL ,ZAHL  l\n1     2\n3     q\n",
+       "Types.Fehler: TAB-Text, Zeile 6: \"q\" in der Spalte ZAHL ist kein Wert vom Typ ZAHL (Fehler: q ist keine "
+       "ganze Zahl)"},
+  };
+  for (const auto& c : failing)
+    EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::tab2tbt_t("", c[0], false); }), c[1]) << c[0];
 }
 
 // Every unnamed value of a tuple stands in a column named by its type, and
@@ -486,7 +496,7 @@ TEST(Coltypes, NumberingAndItsRemoval) {
 TEST(Tab2tbt, ConversionsWithoutCaller) {
   EXPECT_TRUE(Tab2tbt::is_b("_x"));
   EXPECT_FALSE(Tab2tbt::is_b("-x"));
-  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::is_b(""); }), "Types.Fehler: TAB-Text, Zeile 1: der META-Block wird nicht mit \"!META>\" geschlossen (index out of bounds)");
+  EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::is_b(""); }), "Invalid_argument: index out of bounds");
   EXPECT_EQ(Tab2tbt::string_to_v("3/4", "RATIO").kind(), value_kind::Ratio_v);
   EXPECT_TRUE(Tab2tbt::string_to_v("si", "BOOL").as_bool());
   EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::string_to_v("x", "NAME"); }), "Types.Fehler: string_to_v");

@@ -177,7 +177,8 @@ TEST_F(Read_failures, TheCommonFaultsNameTheirLineAndCause) {
        "(Namen haben keine Kleinbuchstaben) (getschem)"},
       {"a.xml",
        "<!DOCTYPE DOC [\n<!ELEMENT DOC (A*)>\n<!ELEMENT A (#PCDATA)>\n]>\n<DOC>\n<A>1</A>\n<B>2</B>\n</DOC>\n",
-       "Fehler: a.xml, Zeile 7: das Element B ist in der DTD nicht deklariert (handle_inj: something left in DOC)"},
+       "Fehler: a.xml, Zeile 7: das Element B ist in der DTD nicht deklariert (handle_inj: something left in DOC "
+       "<B>2</B>)"},
       {"a.xml", "<!DOCTYPE DOC [\n<!ELEMENT DOC (A*)>\n<!ELEMENT A (#PCDATA)>\n]>\n<ROOT>\n<A>1</A>\n</ROOT>\n",
        "Fehler: a.xml, Zeile 5: das Dokumentelement ROOT ist in der DTD nicht deklariert (DOCTYPE nennt DOC) "
        "(element not declared in the DTD: ROOT)"},
