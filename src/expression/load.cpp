@@ -74,7 +74,13 @@ Tabment load_file_by_name(const std::string& name) {
 
 Tabment load_file_by_content(const std::string& name, const std::string& content) {
   const Formats::format& f = file_format(name, "load_file_by_content");
-  return Read_failure::at(name, 0, "", [&] { return f.read_content(name, content); });
+  try {
+    return Read_failure::at(name, 0, "", [&] { return f.read_content(name, content); });
+  } catch (const Read_failure::refusal& e) {
+    // A reader of a text given names the text; its lines are the file's.
+    if (e.source() == name) throw;
+    throw e.moved(name, 1);
+  }
 }
 
 }  // namespace Expression
