@@ -3,11 +3,12 @@
 // format by the name's ending and calls its reader of a named file or of a
 // content text. A table that a file's name tags keeps a tag of its own
 // (Read_names::named_table): a tag that is a base type name or a name
-// inside the table gets a trailing "_".
+// inside the table gets a trailing "_". A reader's failure names the file.
 #include <string>
 
 #include "core/scheme/read_names.hpp"
 #include "core/util/raisers.hpp"
+#include "core/util/read_failure.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_files.hpp"
 #include "expression/expression.hpp"
@@ -62,13 +63,24 @@ reader_kind reader_of(const std::string& name, const std::string& entry) {
   return file_format(name, entry).kind;
 }
 
+// Every failure of a reader names the file: the readers' own refusals name
+// the line and the cause as well; what a reader lets pass gets the file's
+// name put in front.
 Tabment load_file_by_name(const std::string& name) {
   check_name(name);
-  return Read_names::named_table(file_format(name, "load_file_by_name").read_file(name));
+  const Formats::format& f = file_format(name, "load_file_by_name");
+  return Read_names::named_table(Read_failure::at(name, 0, "", [&] { return f.read_file(name); }));
 }
 
 Tabment load_file_by_content(const std::string& name, const std::string& content) {
-  return file_format(name, "load_file_by_content").read_content(name, content);
+  const Formats::format& f = file_format(name, "load_file_by_content");
+  try {
+    return Read_failure::at(name, 0, "", [&] { return f.read_content(name, content); });
+  } catch (const Read_failure::refusal& e) {
+    // A reader of a text given names the text; its lines are the file's.
+    if (e.source() == name) throw;
+    throw e.moved(name, 1);
+  }
 }
 
 }  // namespace Expression

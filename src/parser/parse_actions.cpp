@@ -2,6 +2,7 @@
 // values and value tables, the readers of inline tables and RAM objects,
 // aggregation schemes and the parse-time rewrites of the recursive
 // extension statements.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -26,6 +27,7 @@
 #include "core/syntax/syntax_walk.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
+#include "core/util/read_failure.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
@@ -565,7 +567,22 @@ Tabment inline_table(const Velk_lexer::token& t) {
   // The body drops the marks and one character next to each of them; the
   // closing mark is as long as the opening one.
   const std::string body = literal_body(t.text, static_cast<int64_t>(f->literal_mark.size()) + 1);
-  return find_in(literal_readers(), f->kind, std::string(f->literal_mark))(body);
+  const reader read = find_in(literal_readers(), f->kind, std::string(f->literal_mark));
+  // A failure names the literal and its line in the program: the body's
+  // first line is the mark's, or the next when a line end follows the mark.
+  const std::string_view inner = f->literal_mark.substr(1, f->literal_mark.size() - 2);
+  const bool worded = !inner.empty() && std::all_of(inner.begin(), inner.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  const std::string literal = std::string(worded ? inner : f->literal_mark) + "-Literal";
+  const size_t after = f->literal_mark.size();
+  const int64_t first = t.start.line + (after < t.text.size() && t.text[after] == '\n' ? 1 : 0);
+  try {
+    return read(body);
+  } catch (const Read_failure::refusal& e) {
+    throw e.moved(literal, first);
+  } catch (const Velk::Exn& e) {
+    if (Read_failure::keeps_its_text(e)) throw;
+    throw Read_failure::refusal(literal, t.start.line, Read_failure::cause_of(e));
+  }
 }
 
 Tabment ram_value(const std::string& name) { return find_reader(reader_form::RAM)(name); }

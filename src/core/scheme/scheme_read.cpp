@@ -130,7 +130,9 @@ scheme fold_splits(scheme base, const std::vector<split>& splits) {
 // part alone would find.
 class reader {
  public:
-  explicit reader(std::string_view text) : text_(text), open_of_(text.size(), -1) {
+  // unreadable: where the part that stops the reading is put.
+  explicit reader(std::string_view text, std::string* unreadable = nullptr)
+      : text_(text), open_of_(text.size(), -1), unreadable_(unreadable) {
     std::vector<int64_t> opens;
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '(') opens.push_back(static_cast<int64_t>(i));
@@ -148,7 +150,10 @@ class reader {
   int64_t opening_of_last(std::string_view s) const {
     const int64_t lo = s.data() - text_.data();
     const int64_t o = open_of_[static_cast<size_t>(lo) + s.size() - 1];
-    if (o < lo || s.size() < 2) Raise::index_out_of_bounds();
+    if (o < lo || s.size() < 2) {
+      if (unreadable_ != nullptr) *unreadable_ = std::string(s);
+      Raise::index_out_of_bounds();
+    }
     return o - lo;
   }
 
@@ -187,6 +192,7 @@ class reader {
       const size_t at = s.find_last_of(",|");
       if (at == std::string_view::npos) {
         Trace::out_text() << s << '\n' << std::flush;
+        if (unreadable_ != nullptr) *unreadable_ = std::string(s);
         throw Velk::Fehler("getschem");
       }
       scheme after = get_schem(s.substr(at + 1), depth + 1);
@@ -197,7 +203,16 @@ class reader {
 
   std::string_view text_;
   std::vector<int64_t> open_of_;  // for each ")", the position of its "(" or -1
+  std::string* unreadable_;
 };
+
+// A part of a prepared text as it was written: marks back to their letters.
+std::string as_written(std::string part) {
+  for (const sym_form& f : sym_forms)
+    for (size_t p = part.find(f.mark); p != std::string::npos; p = part.find(f.mark, p))
+      part.replace(p, f.mark.size(), " " + std::string(f.letter));
+  return part;
+}
 
 // "()" with a collection letter glued to it is a collection of nothing on
 // its own: the writer puts it so at the head of a tuple, after another
@@ -244,6 +259,28 @@ std::string bracket_glued_empty(const std::string& s) {
 scheme get_scheme(const std::string& s) {
   const std::string prepared = elim_blank(addkreuz(bracket_glued_empty(s)));
   return normal_s(reader(prepared).read());
+}
+
+std::string scheme_text_fault(const std::string& s) {
+  std::string part;
+  try {
+    reader(elim_blank(addkreuz(bracket_glued_empty(s))), &part).read();
+    return {};
+  } catch (const Velk::Stack_overflow&) {
+    return "es ist zu tief geschachtelt";
+  } catch (const Velk::Invalid_argument&) {
+    return "in \"" + as_written(part) + "\" hat eine Klammer \")\" kein \"(\"";
+  } catch (const Velk::Fehler&) {
+  }
+  const std::string shown = as_written(part);
+  if (part.find('(') != std::string::npos) return "in \"" + shown + "\" wird eine Klammer \"(\" nicht geschlossen";
+  std::string bare = part;
+  for (const sym_form& f : sym_forms)
+    for (size_t p = bare.find(f.mark); p != std::string::npos; p = bare.find(f.mark, p)) bare.erase(p, f.mark.size());
+  if (bare.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos)
+    return "\"" + shown + "\" ist kein Name (Namen haben keine Kleinbuchstaben)";
+  if (part.find('#') != std::string::npos) return "\"" + shown + "\" ist kein Kollektionssymbol";
+  return "\"" + shown + "\" ist weder ein Name noch eine Kollektion";
 }
 
 // The text gets two blanks appended so that the look-ahead of two never

@@ -21,6 +21,10 @@ namespace Scheme_util {
 // "getschem"; an unmatched ")" fails with Invalid_argument "index out of
 // bounds"; nesting deeper than Types::max_depth fails with Stack_overflow.
 Types::scheme get_scheme(const std::string& s);
+// Why get_scheme refuses a text, in words that name the part it could not
+// read ("\"Name\" ist kein Name (Namen haben keine Kleinbuchstaben)"); the
+// empty text for a text it reads.
+std::string scheme_text_fault(const std::string& s);
 
 // Letter forms after a blank or ")" rewritten into their marks ("#m##",
 // "#l-#", ...); the result ends in one extra character (see scheme_read.cpp).

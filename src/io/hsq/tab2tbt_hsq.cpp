@@ -33,7 +33,9 @@
 #include "core/scheme/scheme_text.hpp"
 #include "core/scheme/segments.hpp"
 #include "core/value/value_text.hpp"
+#include "core/types/cmp_tab.hpp"
 #include "core/util/raisers.hpp"
+#include "core/util/read_failure.hpp"
 #include "core/util/fast_path.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
@@ -324,7 +326,7 @@ void reject_cyclic_rules(const dtd& d, const std::string& header, const text::pl
   for (const std::string& n : names)
     if (Scheme_util::recursive(n, d)) {
       const std::optional<text::place> p = text::rule_place(at, header, n);
-      throw Fehler(text::refusal(p ? &*p : nullptr, "Die META-Regeln sind zyklisch (" + n + ")"));
+      text::refuse(p ? &*p : nullptr, "Die META-Regeln sind zyklisch (" + n + ")");
     }
 }
 
@@ -352,7 +354,7 @@ void reject_huge_header(const std::vector<scheme>& segs, const text::place* at) 
   size_t total = 0;
   for (const scheme& x : segs) total += scheme_size(x, 0);
   if (total > max_marker_work / std::max<size_t>(segs.size(), 1))
-    throw Fehler(text::refusal(at, "Das Schema hat zu viele Ebenen (" + std::to_string(segs.size()) + ")"));
+    text::refuse(at, "Das Schema hat zu viele Ebenen (" + std::to_string(segs.size()) + ")");
 }
 
 std::map<std::string, std::string> segment_type_map(const std::vector<scheme>& segs) {
@@ -395,18 +397,25 @@ std::optional<scheme> top_group_scheme(const scheme& fs) {
 std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(std::string body, bool keep_unmarked,
                                                                  const text::place* at) {
   const bool is_meta = body.size() > 5 && body.compare(0, 6, "<META!") == 0;
-  std::string header = text::take_header(body);
+  std::string header;
+  try {
+    header = text::take_header(body);
+  } catch (const Velk::Invalid_argument& e) {
+    if (at == nullptr) throw;
+    text::refuse(at, (is_meta ? "der META-Block wird nicht mit \"!META>\" geschlossen ("
+                              : "der Text hat keine Schemazeile (") + e.text() + ")");
+  }
   // The place of the scheme: its line, or the root rule's.
   std::optional<text::place> scheme_at;
   if (at) scheme_at = is_meta ? text::rule_place(at, header, "TABMENT") : *at;
   HsqStruct hs;
   if (is_meta) {
-    hs.dtd = text::meta2ttd(header);
+    hs.dtd = text::meta2ttd(header, at);
     text::check_meta_size(hs.dtd, header, at);
     reject_cyclic_rules(hs.dtd, header, at);
     hs.file_scheme = hsq_file_scheme(Scheme_util::type_n("TABMENT", hs.dtd), hs.dtd);
   } else {
-    hs.file_scheme = Scheme_util::get_scheme(header);
+    hs.file_scheme = text::scheme_of(header, at);
   }
   const std::optional<scheme> grouped = top_group_scheme(hs.file_scheme);
   const scheme segscheme = grouped                                         ? to_l(*grouped)
@@ -745,8 +754,11 @@ struct line_texts {
       for (const std::string& n : line_names(cs)) names += (names.empty() ? "" : ", ") + n;
     const std::string cause = "die Zeile der Ebene " + std::to_string(level) + " hat " + std::to_string(texts.size()) +
                               (texts.size() == 1 ? " Wert" : " Werte") + ", die Ebene hat die Werte " + names;
-    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: " + text::refusal(at, cause) +
-                 "\" at string " + Types_print::pptbt(El_tab(String_v(texts.front())), true) + ".");
+    const std::string first = Types_print::pptbt(El_tab(String_v(texts.front())), true);
+    // At a place, the cause comes first and the rest of the message follows.
+    if (at != nullptr)
+      text::refuse(at, cause + " ({seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument\" at string " + first + ".)");
+    throw Fehler("{seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: " + cause + "\" at string " + first + ".");
   }
 };
 
@@ -1035,6 +1047,12 @@ class line_reader {
   // at: the line's place.
   void add(std::string_view line, const text::place& at, node& t, top_list* top) {
     if (Util::trim(std::string(line)).empty()) return;
+    // A line's blanks in front say its level.
+    const size_t levels = hs_.segment_schemes.size();
+    if (const size_t indent = line.find_first_not_of(' '); indent != std::string_view::npos && indent >= levels)
+      text::refuse(&at, "die Zeile ist mit " + std::to_string(indent) + " Leerzeichen eingerueckt, das Schema hat aber " +
+                            std::to_string(levels) + " Ebene" + (levels == 1 ? "" : "n") + " (0 bis " +
+                            std::to_string(levels - 1) + " Leerzeichen)");
     const seg_line sl = seg2tbtl(hs_, std::string(line), horizontal_, &typer_, &at);
     const level_info& li = info(sl);
     const line_adder a{sl, li.multi, li.empty_elem, true, top};
@@ -1627,7 +1645,15 @@ void add_lines(line_reader& lines, node& acc, top_list& top, std::string& body, 
       const std::string_view b = rest;
       size_t nl = b.find('\n', pos);
       if (nl == std::string_view::npos) nl = b.size();
-      lines.add(b.substr(pos, nl - pos), at, acc, top.coll ? &top : nullptr);
+      try {
+        lines.add(b.substr(pos, nl - pos), at, acc, top.coll ? &top : nullptr);
+      } catch (const Velk::Exn& e) {
+        if (Read_failure::keeps_its_text(e)) throw;
+        // A component that no line can hold is refused at its line already
+        // (a Match_failure, which passes the guard).
+        if (e.text().starts_with(text::refusal(&at, ""))) throw;
+        text::refuse(&at, "die Zeile passt nicht zum Schema (" + Read_failure::cause_of(e) + ")");
+      }
       pos = std::min(nl + 1, b.size());
       if (pos >= (size_t{1} << 20) && pos >= rest.size() / 4) {
         rest = rest.substr(pos);
@@ -1677,11 +1703,21 @@ Tabment filled_levels(const HsqStruct& hs, const scheme& skel, std::string& body
 // The rows of a table read level by level: the one record of a scheme that
 // is no collection taken out of the list that holds it, the members of a
 // grouped top record put back beside its leading collections.
-Tabment top_records(const Tabment& r, const scheme& fs, const std::optional<scheme>& grouped) {
-  if (grouped) return ungroup_top(r, grouped->schemes().size() - 1);
+// at: the place of the body's first line, where a count of records other
+// than one is refused.
+Tabment top_records(const Tabment& r, const scheme& fs, const std::optional<scheme>& grouped, const text::place& at) {
+  if (grouped)
+    return Read_failure::at(at.source, at.line,
+                            "das Schema \"" + Scheme_util::string_of_scheme(fs) +
+                                "\" beschreibt genau einen Datensatz nach seinen Listen, der Text hat andere",
+                            [&] { return ungroup_top(r, grouped->schemes().size() - 1); });
   if (Scheme_util::is_true_coll(fs) || Scheme_util::is_true_coll_tup(fs)) return r;
-  if (r.kind() != tbt_kind::Coll_t || r.coll_sym() != List || r.coll_contents().kind() != tabc_kind::One_c)
-    throw Fehler("keine Kollektion");
+  if (r.kind() != tbt_kind::Coll_t || r.coll_sym() != List || r.coll_contents().kind() != tabc_kind::One_c) {
+    const int64_t n = r.kind() == tbt_kind::Coll_t ? Cmp_tab::tabc_len(r.coll_contents()) : 0;
+    text::refuse(&at, "das Schema \"" + Scheme_util::string_of_scheme(fs) +
+                          "\" beschreibt genau einen Datensatz, der Text hat aber " + std::to_string(n) +
+                          " (keine Kollektion)");
+  }
   return Tabment(r.coll_contents().one());
 }
 
@@ -1696,7 +1732,7 @@ Tabment read_levels(const HsqStruct& hs, std::string& body, bool horizontal, con
   bool reduced = false;
   Tabment r = filled_levels(hs, levels_skeleton(hs, grouped), body, horizontal, first, untyped, written, reduced);
   if (!reduced) r = reducehls_t(r);
-  return top_records(Maketbt::removeTag0(r), hs.file_scheme, grouped);
+  return top_records(Maketbt::removeTag0(r), hs.file_scheme, grouped, first);
 }
 
 // The columns of a file scheme of rows of single values, each named by a
@@ -1738,12 +1774,16 @@ struct hsq_source {
 // Whether the text's first line reads as a scheme. The line is taken without
 // carriage returns, so that a file with CR LF line ends keeps its scheme line
 // (the header is read without them).
-bool starts_with_scheme(const std::string& t) {
+// at: the place of the first line, where a line that breaks off as a
+// scheme does ("A,B)") is refused as one.
+bool starts_with_scheme(const std::string& t, const text::place& at) {
   const std::string first = Util::char_omit(t.substr(0, t.find('\n')), '\r');
   try {
     return Scheme_util::get_scheme(first).kind() != scheme_kind::Empty_s;
   } catch (const Fehler&) {
     return false;
+  } catch (const Velk::Exn&) {
+    return text::scheme_of(first, &at).kind() != scheme_kind::Empty_s;
   }
 }
 
@@ -1765,7 +1805,7 @@ hsq_source hsq_text(bool content, const std::string& name, const std::string& gi
   t.erase(0, lead);
   t.reserve(t.size() + 1);
   t += '\n';
-  if (name != "0" && !starts_with_scheme(t)) {
+  if (name != "0" && !starts_with_scheme(t, src.start)) {
     t = "Xl\n" + t;
     --src.start.line;  // the line put in front is none of the text's
   }
@@ -1951,6 +1991,8 @@ bool translate(const Velk::Exn& e, std::string& msg) {
 
 namespace {
 
+// A refusal of the reading keeps its place behind the guard's
+// "<hsqfile2tbt> Fehler: ".
 Tabment guarded(bool content, const std::string& name, const std::string& text, bool horizontal, bool one_pass) {
   try {
     return read_hsq(content, name, text, horizontal, one_pass);
@@ -1965,6 +2007,7 @@ Tabment guarded(bool content, const std::string& name, const std::string& text, 
     }
     std::string msg;
     if (!translate(e, msg)) throw;
+    if (const auto* r = dynamic_cast<const Read_failure::refusal*>(&e)) throw r->led("<hsqfile2tbt> Fehler: ");
     read_failed(msg);
   }
 }

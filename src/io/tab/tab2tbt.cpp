@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/columns.hpp"
+#include "core/types/cmp_tab.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/value_convert.hpp"
 #include "core/scheme/dtd.hpp"
@@ -39,6 +41,7 @@
 #include "core/value/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
+#include "core/util/read_failure.hpp"
 #include "core/util/fast_path.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
@@ -89,17 +92,19 @@ std::string take_header(std::string& x) {
   return header;
 }
 
-dtd meta2ttd(const std::string& header) {
+dtd meta2ttd(const std::string& header, const place* at) {
   dtd d;
   size_t pos = 0;
-  while (pos <= header.size()) {
+  for (int64_t k = 0; pos <= header.size(); ++k) {
     size_t nl = header.find('\n', pos);
     if (nl == std::string::npos) nl = header.size();
     const std::string line = header.substr(pos, nl - pos);
     pos = nl + 1;
     const size_t bang = line.find('!');
     if (line.empty() || bang == std::string::npos) continue;
-    const scheme s = Scheme_util::get_scheme(line.substr(bang + 1));
+    const std::string right = line.substr(bang + 1);
+    const std::optional<place> p = at ? std::optional<place>(place{at->source, at->line + k}) : std::nullopt;
+    const scheme s = scheme_of(right, p ? &*p : nullptr, line);
     std::istringstream names(line.substr(0, bang));
     for (std::string w; std::getline(names, w, ' ');) {
       const std::string n = Util::trim(w);
@@ -155,13 +160,29 @@ void check_meta_size(const dtd& d, const std::string& header, const place* at) {
   for (const rule& r : d)
     if (m.of_name(r.first, 0) > max_meta_size) {
       const std::optional<place> p = rule_place(at, header, r.first);
-      throw Fehler(refusal(p ? &*p : nullptr, "Die META-Regeln ergeben ein zu grosses Schema (" + r.first + ")"));
+      refuse(p ? &*p : nullptr, "Die META-Regeln ergeben ein zu grosses Schema (" + r.first + ")");
     }
 }
 
 std::string refusal(const place* at, const std::string& cause) {
   if (at == nullptr) return cause;
-  return at->source + ", Zeile " + std::to_string(at->line) + ": " + cause;
+  return Read_failure::placed(at->source, at->line, cause);
+}
+
+void refuse(const place* at, const std::string& cause) {
+  if (at == nullptr) throw Fehler(cause);
+  throw Read_failure::refusal(at->source, at->line, cause);
+}
+
+scheme scheme_of(const std::string& s, const place* at, const std::string& rule) {
+  try {
+    return Scheme_util::get_scheme(s);
+  } catch (const Velk::Exn& e) {
+    if (at == nullptr || Read_failure::keeps_its_text(e)) throw;
+    const std::string what = rule.empty() ? "die Schemazeile \"" + Util::trim(s) + "\" ist kein Schema: "
+                                          : "die META-Regel \"" + Util::trim(rule) + "\" hat kein lesbares Schema: ";
+    refuse(at, what + Scheme_util::scheme_text_fault(s) + " (" + Read_failure::cause_of(e) + ")");
+  }
 }
 
 std::optional<place> rule_place(const place* at, const std::string& header, const std::string& n) {
@@ -277,7 +298,7 @@ std::vector<size_t> column_starts(const std::string& z, const std::vector<std::s
   for (const std::string& h : headers) {
     const size_t q = z.find(h, pbyte);
     if (q == std::string::npos)
-      throw Fehler(refusal(at, "Spaltenname " + h + " fehlt in der Schemazeile"));
+      refuse(at, "Spaltenname " + h + " fehlt in der Schemazeile");
     const size_t qchar = static_cast<size_t>(std::lower_bound(offs.begin(), offs.end(), q) - offs.begin());
     // What stands before the first name opens groups ("(A ,B  l),C  l",
     // "(X ,Y  ?),Bl l") and belongs to no column: the header line is wider
@@ -926,8 +947,10 @@ std::vector<row_level> levels_of(const scheme& c, std::vector<column>& cols, boo
 // The lines of the body b cut into cells and fed into the table under
 // construction: the first line's cells at the top level, then every line's
 // at each level whose key it holds.
+// at: the place of the scheme line, whose line end begins the body; a
+// failure of a line names that line.
 void add_rows(const std::string& b, const scheme& c, const std::vector<column>& cols,
-              const std::vector<row_level>& levels, node& acc) {
+              const std::vector<row_level>& levels, node& acc, const text::place* at) {
   const auto line_at = [&](size_t pos) {
     const size_t nl = b.find('\n', pos);
     return std::string_view(b).substr(pos, (nl == std::string::npos ? b.size() : nl) - pos);
@@ -938,26 +961,37 @@ void add_rows(const std::string& b, const scheme& c, const std::vector<column>& 
     add_into(v, Tab_tree::type_t(v), acc, true, 0);
   }
   size_t pos = 0;
+  int64_t line_no = at != nullptr ? at->line : 0;
   while (b.size() - pos > 1) {
     const std::string_view line = line_at(pos);
-    const std::vector<Tabment> row = cut_row(line, cols, started);
-    for (const row_level& lv : levels) {
-      if (lv.key > 0) {
-        const auto k = static_cast<size_t>(lv.key - 1);
-        if (Scheme_util::elim_Tag0(row[k]).kind() == tbt_kind::Empty_t && !(lv.optional_key && started[k])) continue;
+    try {
+      const std::vector<Tabment> row = cut_row(line, cols, started);
+      for (const row_level& lv : levels) {
+        if (lv.key > 0) {
+          const auto k = static_cast<size_t>(lv.key - 1);
+          if (Scheme_util::elim_Tag0(row[k]).kind() == tbt_kind::Empty_t && !(lv.optional_key && started[k]))
+            continue;
+        }
+        const Tabment v = occupy_hl(lv.key > 0 ? lv.s_multi : lv.s, row);
+        add_into(v, Tab_tree::type_t(v), acc, true, 0);
       }
-      const Tabment v = occupy_hl(lv.key > 0 ? lv.s_multi : lv.s, row);
-      add_into(v, Tab_tree::type_t(v), acc, true, 0);
+    } catch (const Velk::Exn& e) {
+      if (at == nullptr || Read_failure::keeps_its_text(e)) throw;
+      const text::place p{at->source, line_no};
+      const std::string cause = Read_failure::cause_of(e);
+      if (e.text().starts_with("Ein optionaler Wert")) text::refuse(&p, cause);
+      text::refuse(&p, "die Zeile passt nicht zur Schemazeile (" + cause + ")");
     }
     pos += line.size();
     if (pos < b.size()) ++pos;  // the line end
+    ++line_no;
   }
 }
 
 }  // namespace
 
 Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b, const scheme& r,
-                 bool tabh) {
+                 bool tabh, const text::place* at) {
   const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, r)));
   const scheme& x = c.coll_elem();
   if (is_coll_coll(x))
@@ -969,7 +1003,7 @@ Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b,
                              : Coll_t(List, x, Empty_c));
   std::vector<column> cols = columns_of(c, x, z, r, tabh);
   const std::vector<row_level> levels = levels_of(c, cols, tabh);
-  add_rows(b, c, cols, levels, acc);
+  add_rows(b, c, cols, levels, acc, at);
   // The lists are held oldest first, so freezing them gives the order of the
   // lines, as normalising and reversing the newest-first lists would.
   return Tab_oper::norm_t(build::freeze(acc, false));
@@ -1019,9 +1053,19 @@ std::tuple<std::string, std::string, std::string> meta_schema_prim(const std::st
 
 namespace {
 
-Tabment fix_el(const Tabment& t, const dtd& d, int depth) {
+// The cell whose typing failed: its name, its text and its column, counted
+// from 1 (0: the first column of that name).
+struct cell_fault {
+  std::string name;
+  std::string text;
+  size_t column = 0;
+};
+
+// fault: where the cell whose typing fails is noted (for the reader's
+// refusal, which names its line).
+Tabment fix_el(const Tabment& t, const dtd& d, int depth, cell_fault* fault = nullptr) {
   check_depth(depth, "fix_el_type");
-  const auto rec = [&](const Tabment& x) { return fix_el(x, d, depth + 1); };
+  const auto rec = [&](const Tabment& x) { return fix_el(x, d, depth + 1, fault); };
   switch (t.kind()) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab: return t;
@@ -1034,6 +1078,7 @@ Tabment fix_el(const Tabment& t, const dtd& d, int depth) {
       if (u.kind() != tbt_kind::El_tab || u.el().kind() != value_kind::String_v)
         return Tag0(t.tag_name(), rec(u));
       const scheme s = Scheme_util::type_n(t.tag_name(), d);
+      if (fault != nullptr) *fault = {t.tag_name(), u.el().as_text()};
       if (s.kind() == scheme_kind::Inj)
         return Tag0(t.tag_name(), El_tab(text::cell_value(u.el().as_text(), s.inj_name())));
       if (s.kind() == scheme_kind::Empty_s) throw Fehler(t.tag_name() + "  ist nicht definiert.");
@@ -1197,9 +1242,10 @@ namespace {
 // numbers drops such a name, and with it the only hint of the cell's type, so
 // under META rules these cells are typed here, while they still carry it:
 // by their type name, or, for MIXE, by what the text suggests.
-Tabment type_unnamed_cells(const Tabment& t, int depth) {
+// fault: where the cell whose typing fails is noted, as fix_el does.
+Tabment type_unnamed_cells(const Tabment& t, int depth, cell_fault* fault) {
   check_depth(depth, "tab2tbt");
-  const auto rec = [depth](const Tabment& x) { return type_unnamed_cells(x, depth + 1); };
+  const auto rec = [depth, fault](const Tabment& x) { return type_unnamed_cells(x, depth + 1, fault); };
   switch (t.kind()) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab: return t;
@@ -1216,6 +1262,8 @@ Tabment type_unnamed_cells(const Tabment& t, int depth) {
       const std::string b = n.size() < 3 ? std::string() : n.substr(3);
       if (b == "MIXE") return Tag0(n, Value_util::suggest_El_tab(u.el().as_text()));
       if (std::find(base_types().begin(), base_types().end(), b) == base_types().end()) return t;
+      // The name's first three characters are its column's number.
+      *fault = {b, u.el().as_text(), static_cast<size_t>(std::stoul(n.substr(0, 3)))};
       return Tag0(n, El_tab(text::cell_value(u.el().as_text(), b)));
     }
   }
@@ -1400,6 +1448,8 @@ struct table_source {
   std::string whole;  // trimmed, ended by a line end, without carriage returns
   text::place first;  // the place of the text's first line
   bool has_meta = false;
+  std::string file;                    // the file read, or empty
+  const std::string* given = nullptr;  // else the text given (kept by the caller)
 };
 
 // The text of the file f, or the text x given, trimmed; in pieces, the
@@ -1407,6 +1457,8 @@ struct table_source {
 table_source table_text_of(const std::string& f, const std::string& x, bool h, flat::file_pieces* pieces = nullptr) {
   if (!Util::isFileOK(f)) Raise::file_not_allowed();
   table_source src;
+  src.file = f;
+  if (f.empty()) src.given = &x;
   std::string& txt = src.whole;
   // Assigned branch by branch: the conditional's const result would be
   // copied, without the room for the line end that the file's read leaves.
@@ -1460,16 +1512,25 @@ dtd rules_of_structures(const dtd& d) {
 table_head read_head(const table_source& src) {
   table_head hd;
   const std::string& txt = src.whole;
-  hd.parts = split_table_text(txt);
+  try {
+    hd.parts = split_table_text(txt);
+  } catch (const Velk::Invalid_argument& e) {
+    text::refuse(&src.first, "der META-Block wird nicht mit \"!META>\" geschlossen (" + e.text() + ")");
+  } catch (const Velk::Not_found&) {
+    const size_t end = txt.find("!META>");
+    const text::place after{src.first.source,
+                            src.first.line + (end == std::string::npos ? 0 : text::line_ends(txt.substr(0, end)))};
+    text::refuse(&after, src.has_meta ? "nach dem META-Block fehlt die Schemazeile" : "die Tabelle hat keine Schemazeile");
+  }
   hd.meta = Util::trim(std::string(hd.parts.meta));
   hd.line = Util::trim(std::string(hd.parts.line));
   hd.scheme_line = {src.first.source, src.first.line + text::line_ends(std::string_view(txt).substr(
                                                            0, hd.parts.line.data() - txt.data()))};
   hd.has_meta = src.has_meta;
-  hd.d = hd.meta.empty() ? dtd{} : text::meta2ttd(hd.meta);
+  hd.d = hd.meta.empty() ? dtd{} : text::meta2ttd(std::string(hd.parts.meta), &src.first);
   text::check_meta_size(hd.d, std::string(hd.parts.meta), &src.first);
   hd.target = rules_of_structures(hd.d);
-  hd.s = Scheme_util::get_scheme(hd.line);
+  hd.s = text::scheme_of(hd.line, &hd.scheme_line);
   hd.opt_name = is_opt_name(hd.s);
   // A top of values: a tuple of values, or, under META rules, one value
   // (the header of a table of rows names a collection).
@@ -1511,6 +1572,8 @@ std::optional<flat::meta_plan> meta_rows_plan(const table_head& hd, bool h) {
   return flat::meta_plan_of(hd.s, h, hd.d, hd.target);
 }
 
+Tabment read_general(table_source& src, const table_head& hd, bool h);
+
 // The table read in one pass under that plan; nothing where the one-pass
 // reader gives up, or fails while it still holds the text: the general
 // reader then answers (or reports the failure). In pieces, the rest of the
@@ -1528,11 +1591,59 @@ std::optional<Tabment> meta_rows(table_source& src, const table_head& hd, bool h
     try {
       return flat::read_meta(p, hd.line, body, &src.whole, pieces);
     } catch (const Velk::Exn&) {
-      // Once the text is let go, the failure is the reading's own.
-      if (src.whole.empty()) throw;
+      // Once the text is let go, the failure is the reading's own: told as
+      // the general reader tells it (its line and cause), which reads the
+      // text again for it.
+      if (src.whole.empty()) {
+        const std::exception_ptr failure = std::current_exception();
+        table_source again = table_text_of(src.file, src.given != nullptr ? *src.given : std::string(), h);
+        const table_head hd_again = read_head(again);
+        read_general(again, hd_again, h);
+        std::rethrow_exception(failure);
+      }
     }
     return Fast_path::give_up;
   });
+}
+
+// The number of the line of the text read whose cell in the column of the
+// fault holds its text: the first such line after the scheme line; 0 when
+// none does. Asked only when a reading fails, so the text is read again.
+int64_t line_of_cell(const table_source& src, const table_head& hd, const cell_fault& fault) {
+  const auto col = fault.column > 0 ? hd.headers.begin() + static_cast<std::ptrdiff_t>(fault.column - 1)
+                                    : std::find(hd.headers.begin(), hd.headers.end(), fault.name);
+  if (fault.column > hd.headers.size() || col == hd.headers.end()) return 0;
+  const size_t j = static_cast<size_t>(col - hd.headers.begin());
+  const std::string& cell = fault.text;
+  std::string txt = src.file.empty() ? *src.given : text::file2string(src.file);
+  std::erase(txt, '\r');
+  // The scheme line's end: its place counts the lines of the text as given.
+  size_t pos = 0;
+  for (int64_t k = 1; k <= hd.scheme_line.line && pos != std::string::npos; ++k) pos = txt.find('\n', pos + (k > 1));
+  const std::vector<size_t> starts = text::column_starts(hd.line, hd.headers);
+  for (int64_t k = 1; pos != std::string::npos; ++k) {
+    const size_t b = pos + 1;
+    pos = txt.find('\n', b);
+    const std::string_view line = std::string_view(txt).substr(b, (pos == std::string::npos ? txt.size() : pos) - b);
+    const std::vector<size_t> offs = text::char_offsets(line);
+    const auto byte_at = [&](size_t c) { return c + 1 < offs.size() ? offs[c] : line.size(); };
+    const size_t from = byte_at(starts[j]);
+    const size_t to = j + 1 < starts.size() ? std::max(from, byte_at(starts[j + 1])) : line.size();
+    const std::string_view written = text::trim_cell(line.substr(from, to - from));
+    std::string c;
+    if (!text::quoted_cell(written, c)) c = std::string(written);
+    if (c == cell || (std::string_view(c).find(cell) != std::string_view::npos && !cell.empty()))
+      return hd.scheme_line.line + k;
+  }
+  return 0;
+}
+
+// The refusal of a cell that its type cannot read, at its line.
+[[noreturn]] void cell_refused(const table_source& src, const table_head& hd, const cell_fault& fault,
+                               const std::string& type, const Velk::Exn& e) {
+  const text::place p{src.first.source, line_of_cell(src, hd, fault)};
+  text::refuse(&p, "\"" + fault.text + "\" in der Spalte " + fault.name + " ist kein Wert vom Typ " + type + " (" +
+                       Read_failure::cause_of(e) + ")");
 }
 
 // The rows of the table cut into cells and fed level by level into the table
@@ -1541,11 +1652,18 @@ std::optional<Tabment> meta_rows(table_source& src, const table_head& hd, bool h
 Tabment cells_by_levels(table_source& src, const table_head& hd, bool h) {
   // The cells are told apart by column numbers of three digits.
   if (hd.headers.size() > 999)
-    throw Fehler(text::refusal(&hd.scheme_line,
-                               "Tabelle hat mehr als 999 Spalten (Spalte 1000: " + hd.headers[999] + ")"));
-  Tabment t = tab2tbt0(hd.meta, hd.line, std::string(hd.parts.body), hd.r, h);
+    text::refuse(&hd.scheme_line, "Tabelle hat mehr als 999 Spalten (Spalte 1000: " + hd.headers[999] + ")");
+  Tabment t = tab2tbt0(hd.meta, hd.line, std::string(hd.parts.body), hd.r, h, &hd.scheme_line);
   src.whole = std::string();
-  if (hd.has_meta) t = Value_util::timed_typing([&] { return type_unnamed_cells(t, 0); });
+  if (hd.has_meta) {
+    cell_fault fault;
+    try {
+      t = Value_util::timed_typing([&] { return type_unnamed_cells(t, 0, &fault); });
+    } catch (const Velk::Exn& e) {
+      if (Read_failure::keeps_its_text(e) || fault.name.empty()) throw;
+      cell_refused(src, hd, fault, fault.name, e);
+    }
+  }
   return Maketbt::ohne3_t(t);
 }
 
@@ -1565,22 +1683,54 @@ std::optional<Tabment> placed_rows(const Tabment& t, const table_head& hd) {
   return tagged_by_place(*table, Scheme_util::type_n("TABMENT", hd.target), hd.target, 0);
 }
 
+// The cells typed by the META rules; a cell that its rule cannot type is
+// refused at its line.
+Tabment typed_by_rules(const Tabment& t, const table_source& src, const table_head& hd) {
+  cell_fault fault;
+  try {
+    return Value_util::timed_typing([&] { return fix_el(t, hd.d, 0, &fault); });
+  } catch (const Velk::Exn& e) {
+    if (Read_failure::keeps_its_text(e) || fault.name.empty()) throw;
+    const scheme rule = Scheme_util::type_n(fault.name, hd.d);
+    if (rule.kind() == scheme_kind::Empty_s)
+      text::refuse(&hd.scheme_line, "die Spalte " + fault.name + " hat keine META-Regel (" + e.text() + ")");
+    if (rule.kind() != scheme_kind::Inj) {
+      const std::optional<text::place> p = text::rule_place(&src.first, std::string(hd.parts.meta), fault.name);
+      text::refuse(p ? &*p : nullptr, "die Spalte " + fault.name +
+                                          " steht in der Schemazeile als Wert, ihre META-Regel gibt ihr aber das Schema \"" +
+                                          Scheme_util::string_of_scheme(rule) + "\" (" + e.text() + ")");
+    }
+    cell_refused(src, hd, fault, rule.inj_name(), e);
+  }
+}
+
+// The refusal of rows of a top of values (the scheme line names values,
+// not a collection of rows) that are not exactly one.
+[[noreturn]] void not_one_row(const Tabment& t, const table_head& hd, const std::string& failure) {
+  const int64_t n = t.kind() == tbt_kind::Coll_t ? Cmp_tab::tabc_len(t.coll_contents()) : 0;
+  text::refuse(&hd.scheme_line, "die Schemazeile \"" + hd.line +
+                                    "\" beschreibt genau eine Zeile, die Tabelle hat aber " + std::to_string(n) +
+                                    " (" + failure + ")");
+}
+
 // The rows read under META rules given the rules' structure: a table of mixed
 // values, the rows tagged place by place, or restructured by their names.
 // built: the one row of a top of values is built (no longer in its list).
-Tabment built_by_rules(Tabment t, const table_head& hd, bool& built) {
-  t = fix_el_type(t, hd.d);
+Tabment built_by_rules(Tabment t, const table_source& src, const table_head& hd, bool& built) {
+  t = typed_by_rules(t, src, hd);
   // A top of values (a tuple or one value) is one row: exactly one, as
   // without rules; the rules then build the row itself.
   if (hd.has_ele && (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c))
-    throw Fehler("tab lesen");
+    not_one_row(t, hd, "tab lesen");
   if (std::optional<Tabment> mixed = mixed_table(t, hd.target)) return std::move(*mixed);
   if (std::optional<Tabment> placed = placed_rows(t, hd)) {
     built = hd.has_ele;
     return std::move(*placed);
   }
   if (hd.target.empty()) return t;
-  t = Stroke::stroke(t, Stroke::empty_par(), hd.target);
+  const std::optional<text::place> root = text::rule_place(&src.first, std::string(hd.parts.meta), "TABMENT");
+  t = Read_failure::at(root->source, root->line, "die Zeilen lassen sich nicht in die Form der META-Regeln bringen",
+                       [&] { return Stroke::stroke(t, Stroke::empty_par(), hd.target); });
   built = hd.has_ele && t.kind() != tbt_kind::Coll_t;
   return t;
 }
@@ -1590,10 +1740,10 @@ Tabment built_by_rules(Tabment t, const table_head& hd, bool& built) {
 // out of the list that holds them and given the symbols of the scheme.
 Tabment typed_by_scheme(Tabment t, const table_head& hd) {
   t = Value_util::timed_typing([&] { return Tab_oper::correct_types_t(t); });
-  if (t.kind() != tbt_kind::Coll_t) throw Fehler("tab2tbt:");
+  if (t.kind() != tbt_kind::Coll_t) text::refuse(&hd.scheme_line, "die Zeilen ergeben keine Tabelle (tab2tbt:)");
   const tabc& k = t.coll_contents();
   if (k.kind() == tabc_kind::One_c) t = Tabment(k.one());
-  else if (k.kind() != tabc_kind::Empty_c) throw Fehler("tab2tbt:");
+  else if (k.kind() != tabc_kind::Empty_c) text::refuse(&hd.scheme_line, "die Zeilen ergeben mehr als eine Tabelle (tab2tbt:)");
   return with_symbols(hd.r, t);
 }
 
@@ -1605,14 +1755,15 @@ Tabment top_shaped(Tabment t, const table_head& hd, bool built) {
     if (t.kind() != tbt_kind::Coll_t || t.coll_sym() != List || t.coll_scheme().kind() != scheme_kind::Inj ||
         t.coll_contents().kind() == tabc_kind::Tree_c) {
       Trace::out_text() << Types_print::pptbt(t) << std::endl;
-      throw Fehler("yyyy");
+      text::refuse(&hd.scheme_line, "die Schemazeile \"" + hd.line +
+                                        "\" beschreibt einen einzelnen Wert, die Zeilen ergeben aber etwas anderes (yyyy)");
     }
     const tabc& k = t.coll_contents();
     return k.kind() == tabc_kind::Empty_c ? Coll_t(S1, t.coll_scheme(), Empty_c)
                                           : Coll_t(S1, t.coll_scheme(), One_c(Types_util::tabc_first(k)));
   }
   if (!hd.has_ele || built) return t;
-  if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c) throw Fehler("tab lesen");
+  if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c) not_one_row(t, hd, "tab lesen");
   t = Tabment(t.coll_contents().one());
   // One value is read as the one row of a list of its values.
   if (hd.s.kind() == scheme_kind::Inj && t.kind() == tbt_kind::Coll_t && t.coll_contents().kind() == tabc_kind::One_c)
@@ -1625,7 +1776,7 @@ Tabment top_shaped(Tabment t, const table_head& hd, bool built) {
 Tabment read_general(table_source& src, const table_head& hd, bool h) {
   Tabment t = cells_by_levels(src, hd, h);
   bool built = false;
-  t = hd.has_meta ? built_by_rules(std::move(t), hd, built) : typed_by_scheme(std::move(t), hd);
+  t = hd.has_meta ? built_by_rules(std::move(t), src, hd, built) : typed_by_scheme(std::move(t), hd);
   return top_shaped(std::move(t), hd, built);
 }
 
@@ -1651,9 +1802,7 @@ std::optional<Tabment> read_in_pieces(const std::string& f, bool h, flat::file_p
   return named(f, h, std::move(*t));
 }
 
-}  // namespace
-
-Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
+Tabment read_tab(const std::string& f, const std::string& x, bool h) {
   // A large file is read in pieces where it can be; otherwise whole, and
   // without the one-pass reader once it has met rows (the rows of a row
   // test are seen once; the one-pass reader leaves such a file to the
@@ -1670,6 +1819,10 @@ Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) {
   }
   return read_table(f, x, h, true);
 }
+
+}  // namespace
+
+Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) { return read_tab(f, x, h); }
 
 std::vector<char> text::key_columns(const scheme& line) {
   const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, reading_scheme(line))));

@@ -50,9 +50,11 @@ std::string read_tag(const std::string& x);
 std::vector<std::pair<std::string, std::string>> tag_string_pairs(const std::string& x);
 
 // Reads the body of a table text against the reading scheme into the
-// Tabment in column form (names prefixed by their column numbers).
+// Tabment in column form (names prefixed by their column numbers). at: the
+// place of the scheme line, for refusals that name the line read.
 Types::Tabment tab2tbt0(const std::string& meta, const std::string& schemeline,
-                        const std::string& body, const Types::scheme& r, bool tabh);
+                        const std::string& body, const Types::scheme& r, bool tabh,
+                        const text::place* at = nullptr);
 
 // ------------------------------------------------ hierarchical rows (levels)
 //

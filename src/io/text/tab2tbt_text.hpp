@@ -22,6 +22,14 @@ struct place {
 // The text of a refusal: "source, Zeile n: cause"; the cause alone without
 // a place.
 std::string refusal(const place* at, const std::string& cause);
+// Fails with the refusal: a Read_failure::refusal at the place, a Fehler of
+// the cause alone without one.
+[[noreturn]] void refuse(const place* at, const std::string& cause);
+// The scheme of a scheme line, or of the right side of the META rule whose
+// line is `rule`; one the scheme reader cannot read is refused at the place
+// with what it could not read (without a place, the reader's failure
+// passes as it is).
+Types::scheme scheme_of(const std::string& s, const place* at, const std::string& rule = {});
 // The place of the rule named n in a META content whose first line (the
 // rest of the line of "<META!") is the line of at; the line of at itself
 // when no rule has that name. Nothing without a place.
@@ -39,8 +47,10 @@ std::pair<std::string, std::string> metacommaprim(const std::string& x);
 // The same in place: x loses its carriage returns and its header text,
 // which is returned, and keeps the body text (no copy of a large text).
 std::string take_header(std::string& x);
-// The rules of a META content: "NAME NAME ! scheme" per line.
-Types::dtd meta2ttd(const std::string& header);
+// The rules of a META content: "NAME NAME ! scheme" per line. at: the
+// place of its first line (the line of "<META!"), where a rule whose scheme
+// cannot be read is refused, at its own line.
+Types::dtd meta2ttd(const std::string& header, const place* at = nullptr);
 // Refuses rules that name each other so often that the schemes they give
 // when written out grow beyond any table (twice per rule is enough for
 // that): Fehler "Die META-Regeln ergeben ein zu grosses Schema (R)" with R

@@ -6,10 +6,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "io/xml/xml_stream.hpp"
 
@@ -21,6 +24,7 @@
 #include "core/scheme/scheme_read.hpp"
 #include "core/scheme/segments.hpp"
 #include "core/util/raisers.hpp"
+#include "core/util/run_limits.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_files.hpp"
 
@@ -111,25 +115,31 @@ element_map dtdelements2StringMap(const std::vector<Xml::dtd_item>& items) {
 }
 
 element_map addattr(element_map m, const std::vector<Xml::dtd_item>& items) {
+  // The components of each element's attributes are gathered from the last
+  // declaration to the first and put in front of its scheme once: an
+  // element of many thousands of attributes costs no tuple rebuilt per
+  // attribute.
+  std::map<std::string, std::vector<scheme>> comps;
+  size_t steps = 0;
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
     const attr_triple a = dtdattr2scheme(*it);
     if (a.element.empty() && a.attribute.empty() && !a.required) continue;
-    const auto e = m.find(a.element);
-    if (e == m.end())
-      throw Velk::Not_found("attribute list of an undeclared element: " + a.element);
+    if (!m.contains(a.element)) throw Velk::Not_found("attribute list of an undeclared element: " + a.element);
     const std::string at = "@" + a.attribute;
-    scheme comp = a.required ? Types::Inj(at) : Types::Coll_s(Types::S1, Types::Inj(at));
-    const bool tuple = e->second.kind() == scheme_kind::Tuple_s;
-    std::vector<scheme> l;
-    l.reserve(1 + (tuple ? e->second.schemes().size() : 1));
-    l.push_back(std::move(comp));
-    if (tuple) {
-      for (const scheme& x : e->second.schemes()) l.push_back(x);
-    } else {
-      l.push_back(e->second);
-    }
-    e->second = Types::Tuple_s(std::move(l));
+    comps[a.element].push_back(a.required ? Types::Inj(at) : Types::Coll_s(Types::S1, Types::Inj(at)));
     m[at] = Types::Inj(pcdata_name);
+  }
+  for (auto& [element, l] : comps) {
+    Run_limits::safe_point();
+    scheme& s = m.find(element)->second;
+    std::reverse(l.begin(), l.end());
+    if (s.kind() == scheme_kind::Tuple_s) {
+      l.insert(l.end(), s.schemes().begin(), s.schemes().end());
+    } else {
+      l.push_back(s);
+    }
+    s = Types::Tuple_s(std::move(l));
   }
   return m;
 }
@@ -236,13 +246,16 @@ element_renames rename_elements(std::vector<Xml::dtd_item>& items, declared_kind
 
 attribute_defaults defaults_of_dtd(const std::vector<Xml::dtd_item>& items) {
   attribute_defaults out;
+  std::set<std::pair<std::string, std::string>> seen;
+  size_t steps = 0;
   for (const Xml::dtd_item& d : items) {
     if (d.kind != Xml::dtd_item::kind_t::Attribute) continue;
     if (d.def.kind != Xml::dtd_attr_default::kind_t::Default && d.def.kind != Xml::dtd_attr_default::kind_t::Fixed)
       continue;
-    auto& l = out[d.element];
-    if (std::none_of(l.begin(), l.end(), [&](const auto& a) { return a.first == d.attribute; }))
-      l.emplace_back(d.attribute, Xml::attribute_value(d.def.value));
+    if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
+    // The first declaration of an attribute counts.
+    if (seen.emplace(d.element, d.attribute).second)
+      out[d.element].emplace_back(d.attribute, Xml::attribute_value(d.def.value));
   }
   return out;
 }
@@ -370,9 +383,20 @@ nodes pointers(const std::vector<xml>& l) {
 }
 
 // An expected element that the DTD does not declare ends the whole reading;
-// no repetition or choice backtracks over it.
-[[noreturn]] void undeclared(const std::string& n) {
-  throw Velk::Not_found("element not declared in the DTD: " + n);
+// no repetition or choice backtracks over it. The failure names the line.
+[[noreturn]] void undeclared(const std::string& n, int64_t line, const std::string* doctype) {
+  const std::string cause = doctype != nullptr
+                                ? "das Dokumentelement " + n + " ist in der DTD nicht deklariert (DOCTYPE nennt " +
+                                      *doctype + ")"
+                                : "das Element " + n + " ist in der DTD nicht deklariert";
+  Xml::raise_at(cause + " (element not declared in the DTD: " + n + ")", line);
+}
+
+// The first characters of a text, for a message.
+std::string text_start(const std::string& t) {
+  std::string s = t.substr(0, 40);
+  std::replace(s.begin(), s.end(), '\n', ' ');
+  return t.size() > 40 ? s + "..." : s;
 }
 
 bool is_empty_coll(const Tabment& t) {
@@ -442,6 +466,7 @@ class reader {
     if (d == nullptr) return;
     if (!d->renames.empty()) renames_ = &d->renames;
     if (!d->defaults.empty()) defaults_ = &d->defaults;
+    doctype_ = &d->doctype;
   }
 
   // The name of an element as the element map names it.
@@ -483,6 +508,7 @@ class reader {
   const declared_kinds* kinds_ = nullptr;
   const element_renames* renames_ = nullptr;
   const attribute_defaults* defaults_ = nullptr;
+  const std::string* doctype_ = nullptr;
 
   // The attributes with a value in the DTD of the element of that name.
   const std::vector<std::pair<std::string, std::string>>* defaults(const std::string& name) const {
@@ -608,20 +634,62 @@ class reader {
     throw XML_Exception("expected PCDATA " + Xml::to_string(n));
   }
 
-  // The attribute elements sorted by the places of their components in the
-  // element's scheme; undeclared ones after them, as they came.
-  static void in_declared_order(const scheme& s, std::vector<xml>& attrs) {
-    if (s.kind() != scheme_kind::Tuple_s) return;
-    std::vector<std::string> declared;
+  // The places of the attribute components that lead an element's scheme,
+  // by attribute ("@name"), worked out once per element name.
+  using attribute_places = std::unordered_map<std::string, size_t>;
+  std::unordered_map<std::string, attribute_places> places_;
+
+  const attribute_places& places_of(const std::string& name, const scheme& s) {
+    const auto [it, added] = places_.try_emplace(name);
+    if (!added || s.kind() != scheme_kind::Tuple_s) return it->second;
     for (const scheme& c : s.schemes()) {
       const scheme& x = c.kind() == scheme_kind::Coll_s ? c.coll_elem() : c;
       if (x.kind() != scheme_kind::Inj || x.inj_name().empty() || x.inj_name().front() != '@') break;
-      declared.push_back(x.inj_name());
+      if ((it->second.size() & 0xFFF) == 0xFFF) Run_limits::safe_point();
+      it->second.try_emplace(x.inj_name(), it->second.size());
     }
-    const auto place = [&](const xml& a) {
-      return static_cast<size_t>(std::find(declared.begin(), declared.end(), a.name) - declared.begin());
-    };
-    std::stable_sort(attrs.begin(), attrs.end(), [&](const xml& a, const xml& b) { return place(a) < place(b); });
+    return it->second;
+  }
+
+  // The attribute elements sorted by the places of their components in the
+  // element's scheme; undeclared ones after them, as they came. Each place
+  // is looked up once, so many attributes sort in n log n.
+  void in_declared_order(const std::string& name, const scheme& s, std::vector<xml>& attrs) {
+    if (s.kind() != scheme_kind::Tuple_s) return;
+    const attribute_places& places = places_of(name, s);
+    std::vector<std::pair<size_t, size_t>> order;  // (place, index)
+    order.reserve(attrs.size());
+    for (size_t i = 0; i < attrs.size(); ++i) {
+      if ((i & 0xFFF) == 0xFFF) Run_limits::safe_point();
+      const auto it = places.find(attrs[i].name);
+      order.emplace_back(it == places.end() ? places.size() : it->second, i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    Run_limits::safe_point();
+    std::vector<xml> sorted;
+    sorted.reserve(attrs.size());
+    for (const auto& [place, i] : order) sorted.push_back(std::move(attrs[i]));
+    attrs = std::move(sorted);
+  }
+
+  // A node of the element n that its declaration leaves no place for: what
+  // it is and why it cannot stand there, at its line.
+  [[noreturn]] void left_over(const xml& n, const xml& left) const {
+    const std::string in = " (handle_inj: something left in " + n.name + " " + text_start(Xml::to_string(left)) + ")";
+    if (!left.is_element())
+      Xml::raise_at("der Text \"" + text_start(left.text()) + "\" darf nach der DTD nicht in " + n.name + " stehen" + in,
+                    n.line);
+    const int64_t line = left.line > 0 ? left.line : n.line;
+    if (left.name.starts_with("@")) {
+      const std::string a = left.name.substr(1);
+      if (!m_.contains(left.name))
+        Xml::raise_at("das Attribut " + a + " von " + n.name + " ist in der DTD nicht deklariert" + in, n.line);
+      Xml::raise_at("die DTD gibt " + n.name + " kein Attribut " + a + in, n.line);
+    }
+    if (!m_.contains(element_name(left)))
+      Xml::raise_at("das Element " + left.name + " ist in der DTD nicht deklariert" + in, line);
+    Xml::raise_at("das Element " + left.name + " darf nach der DTD hier nicht in " + n.name + " stehen" + in, line);
   }
 
   step handle_inj(const std::string& name, const nodes& l, size_t pos, int depth) {
@@ -633,7 +701,7 @@ class reader {
     if (!n.is_element()) throw XML_Exception("handle_inj: pcdata? expected tag");
     if (element_name(n) != name) throw XML_Exception("handle_inj: unexpected tag " + n.name);
     const auto e = m_.find(name);
-    if (e == m_.end()) undeclared(name);
+    if (e == m_.end()) undeclared(n.name, n.line, parents_.empty() ? doctype_ : nullptr);
     const bool streamed = stream_ != nullptr && &n == &stream_->root();
     const bool is_text = e->second.kind() == scheme_kind::Inj && e->second.inj_name() == pcdata_name;
     const bool text_only = is_text && (n.children.empty() || !n.children.front().is_element());
@@ -662,16 +730,22 @@ class reader {
     // element's attributes no meaning).
     std::vector<xml> attr_elements;
     attr_elements.reserve(n.attrs.size());
-    for (const auto& [a, v] : n.attrs)
+    size_t steps = 0;
+    for (const auto& [a, v] : n.attrs) {
+      if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
       if (kind == nullptr || a != kind_attribute) attr_elements.push_back(Xml::Element("@" + a, {}, {Xml::PCData(v)}));
+    }
     // An attribute that the element leaves out takes the value its DTD gives.
-    if (given_by_dtd != nullptr)
-      for (const auto& given : *given_by_dtd) {
-        const std::string& a = given.first;
-        if (std::none_of(n.attrs.begin(), n.attrs.end(), [&a](const auto& x) { return x.first == a; }))
-          attr_elements.push_back(Xml::Element("@" + a, {}, {Xml::PCData(given.second)}));
+    if (given_by_dtd != nullptr) {
+      std::unordered_set<std::string_view> written;
+      written.reserve(n.attrs.size());
+      for (const auto& x : n.attrs) written.insert(x.first);
+      for (const auto& [a, v] : *given_by_dtd) {
+        if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
+        if (!written.contains(a)) attr_elements.push_back(Xml::Element("@" + a, {}, {Xml::PCData(v)}));
       }
-    if (attr_elements.size() > 1) in_declared_order(e->second, attr_elements);
+    }
+    if (attr_elements.size() > 1) in_declared_order(name, e->second, attr_elements);
     nodes content = pointers(attr_elements);
     if (streamed) {
       std::vector<const xml*> front;
@@ -696,9 +770,7 @@ class reader {
     }
     if (r.t.kind() == tbt_kind::Tag0 && r.t.tag_name() == pcdata_name)
       return {Types::Tag0(name, r.t.tag_tbt()), pos + 1};
-    if (content.has(r.rest))
-      throw XML_Exception("handle_inj: something left in " + name + " " +
-                          Xml::to_string(*content[r.rest]));
+    if (content.has(r.rest)) left_over(n, *content[r.rest]);
     // An element that holds a collection of nothing: declared EMPTY (its
     // elements were not written), or its elements parts of their own; or an
     // element declared EMPTY that holds the empty record.

@@ -33,6 +33,17 @@ namespace Maketbt {
 // reports it after "xml fehler: ".
 inline constexpr char XML_Exception_id[] = "Maketbt.XML_Exception";
 using XML_Exception = Velk::Kind<XML_Exception_id>;
+// The same at a line of the document (a node that the DTD does not allow
+// where it stands, a document that is not well formed), so that the reader
+// can name the line; caught as an XML_Exception like the others.
+class XML_Exception_at : public XML_Exception {
+ public:
+  XML_Exception_at(std::string text, int64_t line) : XML_Exception(std::move(text)), line_(line) {}
+  int64_t line() const noexcept { return line_; }
+
+ private:
+  int64_t line_;
+};
 
 // Element scheme map: element names (and "@" + attribute names) to schemes.
 using element_map = std::map<std::string, Types::scheme>;
@@ -104,6 +115,7 @@ attribute_defaults defaults_of_dtd(const std::vector<Xml::dtd_item>& items);
 struct dtd_reading {
   element_renames renames;
   attribute_defaults defaults;
+  std::string doctype;  // the root that the DOCTYPE names
 };
 // A value text read as the value it suggests by its look; a text that
 // looks like a number of another notation but does not read as one (0x9501)

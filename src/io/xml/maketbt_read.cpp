@@ -7,6 +7,7 @@
 
 #include "io/xml/maketbt.hpp"
 #include "io/xml/xml_stream.hpp"
+#include "io/text/tab2tbt_text.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
@@ -17,6 +18,7 @@
 #include "core/types/ftag.hpp"
 #include "core/value/numbers.hpp"
 #include "core/util/raisers.hpp"
+#include "core/util/read_failure.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_files.hpp"
 
@@ -112,6 +114,36 @@ std::optional<Tabment> read_streamed(std::string& text, const element_map& m, co
       untyped ? Tab_oper::correct_types_t_def1(raw) : Tab_oper::correct_schemes_t(raw), written);
 }
 
+// The number of line ends in s from `from` to `to` (at most its end).
+int64_t lines_in(const std::string& s, size_t from, size_t to) {
+  to = std::min(to, s.size());
+  return static_cast<int64_t>(std::count(s.begin() + static_cast<std::ptrdiff_t>(from),
+                                         s.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+}
+
+// The name of the root that the DOCTYPE of a document names.
+std::string doctype_name(const std::string& t) {
+  size_t p = t.find("<!DOCTYPE");
+  if (p == std::string::npos) return {};
+  p += 9;
+  while (p < t.size() && (t[p] == ' ' || t[p] == '\t' || t[p] == '\n' || t[p] == '\r')) ++p;
+  const size_t e = t.find_first_of(" \t\r\n[>", p);
+  return t.substr(p, (e == std::string::npos ? t.size() : e) - p);
+}
+
+// Runs the reading of a document of the source; a failure that knows its
+// line is refused at that line of the source (line n of the document read
+// is line n + shift of the source). The others pass: the loader names the
+// file.
+template <class F>
+auto placed(const std::string& source, int64_t shift, F f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const XML_Exception_at& e) {
+    throw Read_failure::refusal(source, e.line() > 0 ? e.line() + shift : 0, e.text());
+  }
+}
+
 // The Tabment of a document text. The text is let go of as soon as the
 // document no longer needs it: *drop (the caller's text, when it has no
 // further use for it) once the comments are out, and the text without
@@ -128,10 +160,17 @@ Tabment read_xml_text(const std::string& text, std::string* drop, const std::str
   } catch (const Velk::Invalid_argument&) {
     throw XML_Exception("document without an internal DTD (\"<!DOCTYPE name [ ... ]>\")");
   }
-  std::vector<Xml::dtd_item> items = xml_failure([&] { return Xml::parse_dtd(dtd_text); });
+  std::vector<Xml::dtd_item> items;
+  try {
+    items = xml_failure([&] { return Xml::parse_dtd(dtd_text); });
+  } catch (const XML_Exception_at& e) {
+    // Line 1 of the DTD is the line of its "[".
+    throw XML_Exception_at(e.text(), e.line() + lines_in(t, 0, t.find('[', t.find("<!DOCTYPE"))));
+  }
   declared_kinds k = kinds_of_dtd(items);
   k.insert(more.begin(), more.end());
   dtd_reading reading;
+  reading.doctype = doctype_name(t);
   reading.renames = rename_elements(items, k);
   reading.defaults = defaults_of_dtd(items);
   const element_map m = xml_failure([&] { return dtd2StringMap(items); });
@@ -154,13 +193,13 @@ Tabment string2tbt_nur_text(const std::string& text) { return xmlstring2tbt(text
 
 Tabment file2tbt(const std::string& name) {
   std::string text = file2string(name);
-  return read_xml_text(text, &text, name);
+  return placed(name, 0, [&] { return read_xml_text(text, &text, name); });
 }
 
 Tabment tabment_of_xml(const std::string& name) {
   if (!Util::isFileOK(name)) Raise::file_not_allowed();
   std::string text = file2string(name);
-  const Tabment t = read_xml_text(text, &text, name);
+  const Tabment t = placed(name, 0, [&] { return read_xml_text(text, &text, name); });
   return Types::Tag0(cut_end(name, 4), untag_top(t));
 }
 
@@ -427,24 +466,60 @@ std::string dtd_of_ttd(const std::string& ttd) {
 // of the META rules, so that it reads as the writer wrote it (values
 // between elements, parts); the rules then give the collections back their
 // kinds.
-Tabment mentstring2tbt(const std::string& text) {
+namespace {
+
+// The rule lines of the META block of a .ment text, checked one by one so
+// that a refusal names the line (first: the line of "<META!").
+void check_rule_lines(const std::string& ttd, const std::string& source, int64_t first) {
+  size_t b = 0;
+  for (int64_t k = 0; b <= ttd.size(); ++k) {
+    size_t e = ttd.find('\n', b);
+    if (e == std::string::npos) e = ttd.size();
+    const std::string line = ttd.substr(b, e - b);
+    b = e + 1;
+    if (ment_trim(line).empty()) continue;
+    const size_t bang = line.find('!');
+    if (bang == std::string::npos)
+      throw Read_failure::refusal(source, first + k, "die Zeile \"" + ment_trim(line) +
+                                                         "\" des META-Blocks ist keine Regel \"NAME ! Schema\"");
+    const Tab2tbt::text::place at{source, first + k};
+    (void)Tab2tbt::text::scheme_of(line.substr(bang + 1), &at, line);
+  }
+}
+
+// A .ment text of the source read.
+Tabment read_ment(const std::string& text, const std::string& source) {
   const size_t p1 = text.find("<META!");
   const size_t p2 = p1 == std::string::npos ? p1 : text.find("!META>", p1);
+  if (p1 == std::string::npos)
+    throw Read_failure::refusal(source, 1, "der Text beginnt nicht mit einem META-Block (\"<META!\" ... \"!META>\")");
+  const int64_t meta_line = 1 + lines_in(text, 0, p1);
   if (p2 == std::string::npos || p2 < p1 + 6)
-    throw XML_Exception("ment text without a META block (\"<META!\" ... \"!META>\")");
+    throw Read_failure::refusal(source, meta_line, "der META-Block wird nicht mit \"!META>\" geschlossen");
   const size_t p = text.find("!META>");
-  if (p + 7 > text.size()) throw XML_Exception("ment text without XML after \"!META>\"");
+  const int64_t end_line = 1 + lines_in(text, 0, p);
+  if (p + 7 > text.size()) throw Read_failure::refusal(source, end_line, "nach \"!META>\" folgt kein XML");
+  check_rule_lines(text.substr(p1 + 6, p2 - p1 - 6), source, meta_line);
   const ment_rules r = xml_failure([&] { return ment_rules_of(findttd(text)); });
   const std::string head =
       ment_declaration + ("<!DOCTYPE " + r.root + " [\n" + schemelist2dtd(r.rules) + "\n]>\n");
-  const Tabment t = read_xml_text(head + text.substr(p + 7), nullptr, "MENT", text_kinds(r.rules));
+  // The XML part begins on the line after "!META>" (its line end is the
+  // character dropped after it); in the document read it follows the head.
+  const int64_t shift = end_line + (text[p + 6] == '\n' ? 1 : 0) - 1 - lines_in(head, 0, head.size());
+  const Tabment t = placed(source, shift, [&] {
+    return read_xml_text(head + text.substr(p + 7), nullptr, "MENT", text_kinds(r.rules));
+  });
   if (t.kind() != tbt_kind::Tag0) return t;
   return restore(r.rules).walk(t, Types::Inj(t.tag_name()), 0);
 }
 
+}  // namespace
+
+Tabment mentstring2tbt(const std::string& text) { return read_ment(text, "MENT-Text"); }
+
 Tabment tabment_of_ment(const std::string& name) {
   if (!Util::isFileOK(name)) Raise::file_not_allowed();
-  const Tabment t = mentstring2tbt(file2string(name));
+  const Tabment t = read_ment(file2string(name), name);
   return Types::Tag0(cut_end(name, 5), untag_top(t));
 }
 

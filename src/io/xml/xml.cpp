@@ -399,6 +399,7 @@ std::string to_string_dtd_item(const dtd_item& d) {
 // --------------------------------------------------------------- failures
 
 void raise(const std::string& text) { throw Maketbt::XML_Exception(text); }
+void raise_at(const std::string& text, int64_t line) { throw Maketbt::XML_Exception_at(text, line); }
 
 // ------------------------------------------------------ libxml2 settings
 
@@ -410,6 +411,7 @@ namespace {
 
 struct error_log {
   std::vector<std::string> messages;
+  int64_t first_line = 0;  // the line of the first message
 
   // A message repeated at once (an entity expansion stopped at every level
   // of its nesting) is kept once.
@@ -429,6 +431,7 @@ void collect_error(void* user, xmlErrorPtr err) {
   if (ctxt == nullptr || ctxt->_private == nullptr || err == nullptr) return;
   if (err->level < XML_ERR_ERROR) return;
   auto* log = static_cast<error_log*>(ctxt->_private);
+  if (log->messages.empty()) log->first_line = err->line;
   log->add("line " + std::to_string(err->line) + ": " +
            trim_end(err->message != nullptr ? err->message : "unknown error"));
 }
@@ -502,7 +505,7 @@ doc_ptr read_doc(const std::string& text) {
   ctxt->_private = nullptr;
   if (!ok) {
     if (log.messages.empty()) raise("document not well formed");
-    raise("document not well formed: " + Util::join(log.messages, "; "));
+    raise_at("document not well formed: " + Util::join(log.messages, "; "), log.first_line);
   }
   return doc;
 }
@@ -611,7 +614,9 @@ xml convert(xmlNode* n, int depth, const element_path* up) {
     else if (!pending.empty())
       children.push_back(PCData(std::move(pending)));
   }
-  return Element(name, std::move(attrs), std::move(children));
+  xml x = Element(name, std::move(attrs), std::move(children));
+  x.line = n->line;
+  return x;
 }
 
 // The end of the markup declaration that begins at i ("<!" ...): the ">"
@@ -782,8 +787,9 @@ class dtd_reader {
   }
 
   [[noreturn]] void fail(const std::string& what) const {
-    const std::string near = s_.substr(pos_, 40);
-    raise("DTD error (line " + std::to_string(line()) + "): " + what + " at \"" + near + "\"");
+    // What stands there, up to the end of its line.
+    const std::string near = s_.substr(pos_, std::min<size_t>(40, s_.find('\n', pos_) - pos_));
+    raise_at("DTD error (line " + std::to_string(line()) + "): " + what + " at \"" + near + "\"", line());
   }
 
   void skip_past(const char* end, const char* what) {

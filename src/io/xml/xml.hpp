@@ -30,6 +30,7 @@ struct xml {
   std::string name;  // the element name, or the text of a text node
   std::vector<std::pair<std::string, std::string>> attrs;
   std::vector<xml> children;
+  int64_t line = 0;  // where the parsed document has the element; 0: unknown
 
   bool is_element() const { return kind == kind_t::Element; }
   const std::string& text() const { return name; }
@@ -138,6 +139,8 @@ class sibling_names {
 // Raises Maketbt::XML_Exception with the text (defined in xml.cpp so that
 // the header stays light).
 [[noreturn]] void raise(const std::string& text);
+// The same at a line of the document (Maketbt::XML_Exception_at).
+[[noreturn]] void raise_at(const std::string& text, int64_t line);
 
 // Parses a document without checking it against its DTD and gives its root
 // element. The element and attribute declarations of the internal DTD are

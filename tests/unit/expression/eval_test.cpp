@@ -262,10 +262,23 @@ TEST(Load, EndingsWithoutReader) {
             "Types.Fehler: <load_file_by_content>{expression} unknown file extension: .xls");
   EXPECT_EQ(by_name("ab"), "Invalid_argument: String.sub / Bytes.sub");
   EXPECT_EQ(by_name("pdf"), "Invalid_argument: String.sub / Bytes.sub");
-  EXPECT_EQ(by_content("x.rel"), "Types.Fehler: <load_file_by_content> Doesn't support .rel-Files.");
+  EXPECT_EQ(by_content("x.rel"), "Types.Fehler: x.rel: <load_file_by_content> Doesn't support .rel-Files.");
   // .csv and .json have their readers: a missing file is the reader's failure.
   EXPECT_EQ(by_name("x.csv"), "Sys_error: x.csv: No such file or directory");
   EXPECT_EQ(by_name("x.json"), "Sys_error: x.json: No such file or directory");
+}
+
+TEST(Load, AFailureOfAContentNamesItsFile) {
+  const auto by_content = [](const std::string& n, const std::string& content) {
+    return quiet_kind_and_text_of_failure([&] { Expression::load_file_by_content(n, content); });
+  };
+  // A refusal at a line, and a failure of no line.
+  EXPECT_EQ(by_content("k.tab", "\nA,B\n1 x\n2 y\n"),
+            "Types.Fehler: k.tab, Zeile 2: die Schemazeile \"A,B\" beschreibt genau eine Zeile, die Tabelle hat aber 2 "
+            "(tab lesen)");
+  EXPECT_EQ(by_content("k.tab", "A l l\n"),
+            "Types.Fehler: k.tab: Das Tabment enthaelt eine Kollektion von einer Kollektion z.B. (Xl l) \n und kann "
+            "deswegen noch nicht ausgewertet werden");
 }
 
 TEST(Load, DatabaseEndingsWarnAndYieldEmpty) {

@@ -407,21 +407,28 @@ TEST(HsqRead, FailuresAreFailures) {
     const char* message;
   };
   const error_case cases[] = {
-      {"x\n y\n", "<hsqfile2tbt> Invalid Argument: index out of bounds"},
-      {"A?\nx\ny\n", "<hsqfile2tbt> Fehler: keine Kollektion"},
+      // A line indented deeper than the scheme has levels.
+      {"x\n y\n",
+       "<hsqfile2tbt> Fehler: HSQ-Text, Zeile 2: die Zeile ist mit 1 Leerzeichen eingerueckt, das Schema hat aber 1 "
+       "Ebene (0 bis 0 Leerzeichen)"},
+      {"A?\nx\ny\n",
+       "<hsqfile2tbt> Fehler: HSQ-Text, Zeile 2: das Schema \"A?\" beschreibt genau einen Datensatz, der Text hat aber 2 "
+       "(keine Kollektion)"},
       // A record that begins with a list: the line of its B is missing.
-      {"Al,B\nx y\n", "<hsqfile2tbt> Fehler: keine Kollektion"},
+      {"Al,B\nx y\n",
+       "<hsqfile2tbt> Fehler: HSQ-Text, Zeile 2: das Schema \"Al,B\" beschreibt genau einen Datensatz nach seinen "
+       "Listen, der Text hat andere (keine Kollektion)"},
       {"<META!\nTABMENT ! A l\nA ! A,B\nB ! ZAHL\n!META>\n",
        "<hsqfile2tbt> Fehler: HSQ-Text, Zeile 3: Die META-Regeln sind zyklisch (A)"},
       // A refusal whose text is the reader's own names the text and the line
       // (the lines trimmed off at the start count, a META block too) and
-      // what is wrong.
+      // what is wrong, the rest of the line conversion's message after it.
       {"\n\nA,B l\nx 1\ny\n",
-       "<hsqfile2tbt> Fehler: {seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: HSQ-Text, Zeile 5: die Zeile der "
-       "Ebene 0 hat 1 Wert, die Ebene hat die Werte A, B\" at string El_tab (String_v (\"y\"))."},
+       "<hsqfile2tbt> Fehler: HSQ-Text, Zeile 5: die Zeile der Ebene 0 hat 1 Wert, die Ebene hat die Werte A, B "
+       "({seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument\" at string El_tab (String_v (\"y\")).)"},
       {"<META!\nTABMENT ! A,(B,C l) l\nA ! WORT\nB ! WORT\nC ! ZAHL\n!META>\nx\n y 1 2\n",
-       "<hsqfile2tbt> Fehler: {seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: HSQ-Text, Zeile 8: die Zeile der "
-       "Ebene 1 hat 3 Werte, die Ebene hat die Werte B, C\" at string El_tab (String_v (\"y\"))."},
+       "<hsqfile2tbt> Fehler: HSQ-Text, Zeile 8: die Zeile der Ebene 1 hat 3 Werte, die Ebene hat die Werte B, C "
+       "({seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument\" at string El_tab (String_v (\"y\")).)"},
   };
   for (const error_case& c : cases) EXPECT_EQ(outcome(c.text), "failed: " + std::string(c.message)) << c.text;
 
@@ -438,7 +445,8 @@ TEST(HsqRead, FailuresAreFailures) {
   Util::debug = true;
   const std::string d = outcome("A?\nx\ny\n");
   Util::debug = false;
-  EXPECT_EQ(d, "failed: keine Kollektion");
+  EXPECT_EQ(d, "failed: HSQ-Text, Zeile 2: das Schema \"A?\" beschreibt genau einen Datensatz, der Text hat aber 2 "
+               "(keine Kollektion)");
 }
 
 TEST(HsqRead, ARecordOfValuesIsOneRecord) {
@@ -447,7 +455,8 @@ TEST(HsqRead, ARecordOfValuesIsOneRecord) {
   EXPECT_EQ(outcome("A,B\nx y\n"), "[<A>('x');<B>('y');]");
   EXPECT_EQ(outcome("ZAHL,ZAHL,ZAHL\n1 2 3\n"), "[1;2;3;]");
   EXPECT_EQ(outcome("A\n7\n"), "<A>(7)");
-  EXPECT_EQ(outcome("A,B\nx y\nz w\n"), "failed: <hsqfile2tbt> Fehler: keine Kollektion");
+  EXPECT_EQ(outcome("A,B\nx y\nz w\n"), "failed: <hsqfile2tbt> Fehler: HSQ-Text, Zeile 2: das Schema \"A,B\" beschreibt genau einen "
+            "Datensatz, der Text hat aber 2 (keine Kollektion)");
 }
 
 TEST(HsqRead, LevelNameLinesOfAnAnswerAreData) {
@@ -487,6 +496,6 @@ TEST_F(hsq_files, FilesAreNamedAfterThemselves) {
   // A refusal of the reader's own names the file.
   std::ofstream("bad.hsq") << "\nA,B l\r\nx 1\r\ny\r\n";
   EXPECT_EQ(outcome("", false, "bad.hsq"),
-            "failed: <hsqfile2tbt> Fehler: {seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument: bad.hsq, Zeile 4: "
-            "die Zeile der Ebene 0 hat 1 Wert, die Ebene hat die Werte A, B\" at string El_tab (String_v (\"y\")).");
+            "failed: <hsqfile2tbt> Fehler: bad.hsq, Zeile 4: die Zeile der Ebene 0 hat 1 Wert, die Ebene hat die "
+            "Werte A, B ({seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument\" at string El_tab (String_v (\"y\")).)");
 }

@@ -157,7 +157,7 @@ TEST(Tab2tbt, KeylessAndOptionalLevels) {
   EXPECT_EQ(chosen(1), "<B>('y')");
   EXPECT_EQ(chosen(2), "_");
   EXPECT_EQ(quiet_kind_and_text_of_failure([] { Tab2tbt::tab2tbt_t("", "A,B? l\n1 x\n  y\n", false); }),
-            "Types.Fehler: Ein optionaler Wert darf hoechstens ein Element enthalten ");
+            "Types.Fehler: TAB-Text, Zeile 3: Ein optionaler Wert darf hoechstens ein Element enthalten ");
 }
 
 TEST(Tab2tbt, TabhSplitsOneNameListCellsIntoWords) {
@@ -189,12 +189,12 @@ TEST(Tab2tbt, ResultShapes) {
   EXPECT_EQ(Tab2tbt::tab2tbt_t("", "A b\n1\n", false).coll_sym(), Bag);
 
   const char* failing[][2] = {
-      {"A,B\n1 x\n2 y\n", "Types.Fehler: tab lesen"},
-      {"A,B\n", "Types.Fehler: tab lesen"},
+      {"A,B\n1 x\n2 y\n", "Types.Fehler: TAB-Text, Zeile 1: die Schemazeile \"A,B\" beschreibt genau eine Zeile, die Tabelle hat aber 2 (tab lesen)"},
+      {"A,B\n", "Types.Fehler: TAB-Text, Zeile 1: die Schemazeile \"A,B\" beschreibt genau eine Zeile, die Tabelle hat aber 0 (tab lesen)"},
       {"A l l\n", "Types.Fehler: Das Tabment enthaelt eine Kollektion von einer Kollektion z.B. (Xl l) \n"
                   " und kann deswegen noch nicht ausgewertet werden"},
-      {"", "Not_found: Not_found"},
-      {"<META!\nA ! ZAHL\n", "Invalid_argument: index out of bounds"},
+      {"", "Types.Fehler: TAB-Text, Zeile 1: die Tabelle hat keine Schemazeile"},
+      {"<META!\nA ! ZAHL\n", "Types.Fehler: TAB-Text, Zeile 1: der META-Block wird nicht mit \"!META>\" geschlossen (index out of bounds)"},
   };
   for (const auto& c : failing)
     EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::tab2tbt_t("", c[0], false); }), c[1]) << c[0];
@@ -277,16 +277,18 @@ TEST(Tab2tbt, MetaBlockTypesAndRestructures) {
   EXPECT_EQ(quiet_kind_and_text_of_failure([] {
               Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! Al\nA ! ZAHL\n!META>\nA,B l\n1 2\n", false);
             }),
-            "Types.Fehler: B  ist nicht definiert.");
+            "Types.Fehler: TAB-Text, Zeile 5: die Spalte B hat keine META-Regel (B  ist nicht definiert.)");
   EXPECT_EQ(quiet_kind_and_text_of_failure([] {
               Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! Al\nA ! PZAHL\n!META>\nAl\nx\n", false);
             }),
-            "Types.Fehler: Fehler: x ist keine Dezimalzahl mit Punkt");
+            "Types.Fehler: TAB-Text, Zeile 6: \"x\" in der Spalte A ist kein Wert vom Typ PZAHL (Fehler: x ist keine "
+            "Dezimalzahl mit Punkt)");
   // Rules that refer to each other end the reading with a Fehler.
   EXPECT_EQ(quiet_kind_and_text_of_failure([] {
               Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! ROW l\nROW ! A,ROW\nA ! ZAHL\n!META>\nAl\n1\n", false);
             }),
-            "Types.Fehler: [STROKE] Zielstruktur ist rekursiv.");
+            "Types.Fehler: TAB-Text, Zeile 2: die Zeilen lassen sich nicht in die Form der META-Regeln bringen ([STROKE] "
+            "Zielstruktur ist rekursiv.)");
 }
 
 // Unnamed values stand in columns named by their type. Under META rules they
@@ -300,11 +302,21 @@ TEST(Tab2tbt, MetaBlockTypesColumnsOfUnnamedValues) {
       {"<META!\nTABMENT ! ZAHLm\n!META>\nZAHLm\n3\n1\n", "{1;3;}"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_flat(c[0]), c[1]) << c[0];
-  // A cell that does not fit its type fails instead of being dropped.
-  EXPECT_EQ(quiet_kind_and_text_of_failure([] {
-              Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! ZAHL l\n!META>\nZAHL l\n1\nx\n", false);
-            }),
-            "Types.Fehler: Fehler: x ist keine ganze Zahl");
+  // A cell that does not fit its type fails instead of being dropped, at
+  // its line, found in its own column of the columns of that name.
+  const char* const failing[][2] = {
+      {"<META!\nTABMENT ! ZAHL l\n!META>\nZAHL l\n1\nx\n",
+       "Types.Fehler: TAB-Text, Zeile 6: \"x\" in der Spalte ZAHL ist kein Wert vom Typ ZAHL (Fehler: x ist keine "
+       "ganze Zahl)"},
+      {"<META!\nTABMENT ! ZAHL,ZAHL l\n!META>\nZAHL ,ZAHL  l\n\n1     2\nq     3\n",
+       "Types.Fehler: TAB-Text, Zeile 7: \"q\" in der Spalte ZAHL ist kein Wert vom Typ ZAHL (Fehler: q ist keine "
+       "ganze Zahl)"},
+      {"<META!\nTABMENT ! ZAHL,ZAHL l\n!META>\nZAHL ,ZAHL  l\n1     2\n3     q\n",
+       "Types.Fehler: TAB-Text, Zeile 6: \"q\" in der Spalte ZAHL ist kein Wert vom Typ ZAHL (Fehler: q ist keine "
+       "ganze Zahl)"},
+  };
+  for (const auto& c : failing)
+    EXPECT_EQ(quiet_kind_and_text_of_failure([&] { Tab2tbt::tab2tbt_t("", c[0], false); }), c[1]) << c[0];
 }
 
 // Every unnamed value of a tuple stands in a column named by its type, and
@@ -355,7 +367,8 @@ TEST(Tab2tbt, MetaRulesThatGrowTooLargeAreRefused) {
   EXPECT_EQ(quiet_kind_and_text_of_failure([] {
               Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! ROW l\nROW ! A,ROW,ROW\nA ! ZAHL\n!META>\nAl\n1\n", false);
             }),
-            "Types.Fehler: [STROKE] Zielstruktur ist rekursiv.");
+            "Types.Fehler: TAB-Text, Zeile 2: die Zeilen lassen sich nicht in die Form der META-Regeln bringen ([STROKE] "
+            "Zielstruktur ist rekursiv.)");
 }
 
 TEST_F(in_temp_dir, FilesAreCheckedReadAndNamed) {

@@ -161,15 +161,17 @@ TEST(XmlToTabment, Failures) {
        xml_fail + "handle_inj: pcdata? expected tag"},
       {"<!ELEMENT p (b)><!ELEMENT b EMPTY>", "<p/>", xml_fail + "handle_inj: empty"},
       {"<!ELEMENT p (b*)><!ELEMENT b (#PCDATA)>", "<p><b>1</b><b><i/></b></p>",
-       xml_fail + "handle_inj: something left in p <b><i/></b>"},
-      {"<!ELEMENT p ANY>", "<p>x</p>", xml_fail + "handle_inj: something left in p x"},
+       xml_fail + "das Element b darf nach der DTD hier nicht in p stehen (handle_inj: something left in p <b><i/></b>)"},
+      {"<!ELEMENT p ANY>", "<p>x</p>",
+       xml_fail + "der Text \"x\" darf nach der DTD nicht in p stehen (handle_inj: something left in p x)"},
       {"<!ELEMENT p (#PCDATA,#PCDATA)>", "<p>x<i k=\"&quot;\"/></p>",
        xml_fail + "expected PCDATA <i k=\"&quot;\"/>"},
       {"<!ELEMENT p (b|c)><!ELEMENT b EMPTY><!ELEMENT c EMPTY>", "<p><d/></p>",
        xml_fail + "handle alternate no alternates left"},
       {"<!ELEMENT p (b|c)><!ELEMENT b EMPTY><!ELEMENT c EMPTY>", "<p/>",
        xml_fail + "handle alternate no alternates"},
-      {"<!ELEMENT p (b)>", "<p><b/></p>", "Not_found: element not declared in the DTD: b"},
+      {"<!ELEMENT p (b)>", "<p><b/></p>",
+       xml_fail + "das Element b ist in der DTD nicht deklariert (element not declared in the DTD: b)"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(failure_of([&] { raw(c.dtd, c.data); }), c.failure) << c.data;
@@ -517,7 +519,7 @@ TEST(XmlReader, BadInputGivesXmlFailures) {
       {"a DTD with a cycle", doc("a", "<!ELEMENT a (a)>", "<a><a><a/></a></a>"),
        "handle_inj: empty"},
       {"an undeclared element", doc("a", "<!ELEMENT a (b)>", "<a><b/></a>"),
-       "element not declared in the DTD: b"},
+       "das Element b ist in der DTD nicht deklariert (element not declared in the DTD: b)"},
       {"an attribute list of an undeclared element",
        doc("a", "<!ATTLIST b k CDATA #IMPLIED>", "<a/>"),
        "attribute list of an undeclared element: b"},
@@ -547,22 +549,18 @@ TEST(XmlReader, BadInputGivesXmlFailures) {
        "DTD error (line 1): content model nested too deeply"},
       {"bytes that are no UTF-8 under a UTF-8 declaration",
        doc("a", "<!ELEMENT a (#PCDATA)>", "<a>\xFF</a>"), "document not well formed: "},
-      {"no XML after the META block", "<META!\nTABMENT ! a\n!META>",
-       "ment text without XML after \"!META>\""},
-      {"no META block", "<TABM/>", "ment text without a META block"},
   };
   for (const auto& c : cases) {
-    const bool ment = std::string(c.what).find("META") != std::string::npos;  // .ment texts
-    const std::string f = failure_of([&] {
-      if (ment) {
-        Maketbt::mentstring2tbt(c.text);
-      } else {
-        Maketbt::xmlstring2tbt(c.text);
-      }
-    });
+    const std::string f = failure_of([&] { Maketbt::xmlstring2tbt(c.text); });
     EXPECT_EQ(f.substr(0, xml_fail.size() + c.starts.size()), xml_fail + c.starts)
         << c.what << ": " << f;
   }
+  // A .ment text without its parts is refused at the line where one is
+  // missing.
+  EXPECT_EQ(failure_of([] { Maketbt::mentstring2tbt("<META!\nTABMENT ! a\n!META>"); }),
+            "Types.Fehler: MENT-Text, Zeile 3: nach \"!META>\" folgt kein XML");
+  EXPECT_EQ(failure_of([] { Maketbt::mentstring2tbt("<TABM/>"); }),
+            "Types.Fehler: MENT-Text, Zeile 1: der Text beginnt nicht mit einem META-Block (\"<META!\" ... \"!META>\")");
 }
 
 // ------------------------------------------------------------ .ment reader
