@@ -759,7 +759,7 @@ async function runChecks(context, base, workdir) {
   await check("a failure in the web view is shown as text, with the parts that look like markup", async () => {
     await runProgram(page, "<JSON!\n{x\n!JSON>", { output: "web" });
     expectEq(await page.inputValue("#output"),
-             'VelkFehler: "{json2tbt}[json]<Syntax error> (Unspecified Source:1:2):x <read0> Unexpected char: x"\n',
+             'VelkFehler: "JSON-Literal, Zeile 1: {json2tbt}[json]<Syntax error> (Unspecified Source:1:2):x <read0> Unexpected char: x"\n',
              "the failure text whole");
     expect(await page.isVisible("#output") && !(await page.isVisible("#direct")), "text view, no page frame");
   });
