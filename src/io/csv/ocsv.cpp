@@ -350,12 +350,12 @@ class row_reader {
     }
     ++line_;
     if (blank) {
-      held_.push_back({{index, line_}, csv_row(fields.begin(), fields.end())});
+      held_.push_back({index, line_, csv_row(fields.begin(), fields.end())});
       return;
     }
-    for (const auto& [at, r] : held_) {
-      std::vector<std::string_view> v(r.begin(), r.end());
-      emit(at.first, at.second, v);
+    for (const held_row& h : held_) {
+      std::vector<std::string_view> v(h.cells.begin(), h.cells.end());
+      emit(h.index, h.line, v);
     }
     held_.clear();
     emit(index, line_, fields);
@@ -413,7 +413,12 @@ class row_reader {
   size_t line_ = 1;
   size_t named_ = 0;
   std::vector<std::string> names_;
-  std::vector<std::pair<std::pair<size_t, size_t>, csv_row>> held_;  // with their index and line
+  // A blank row held back, with its index among the rows and its line.
+  struct held_row {
+    size_t index, line;
+    csv_row cells;
+  };
+  std::vector<held_row> held_;
   std::vector<std::string> converted_;
   std::vector<std::string_view> cells_;
 };

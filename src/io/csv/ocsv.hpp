@@ -13,9 +13,10 @@
 // Both inputs follow RFC 4180: a field may be quoted with double quotes,
 // holding separators, line ends and doubled quotes (text after the closing
 // quote belongs to the field up to the separator, a quote inside an
-// unquoted field is a character of it); rows end with LF, CR LF or CR; blank lines are skipped, but for a content of one column (no
-// separator), where an empty line is an empty cell (blank lines before the
-// header and at the end aside). Both find their separator in their first
+// unquoted field is a character of it); rows end with LF, CR LF or CR;
+// blank lines are skipped, but for a content of one column (no separator),
+// where an empty line is an empty cell (blank lines before the header and
+// at the end aside). Both find their separator in their first
 // line (";" before ",", the tab where the line holds more tabs than commas,
 // else one cell per line); .csv files are read through libcsv. A UTF-8 byte
 // order mark at the start is no part of the first name. A number is read in

@@ -54,6 +54,10 @@ TEST_F(OcsvFile, QuotesOutOfPlace) {
       {"\"a\"b\r\n\"c\"\r\n", {{"ab"}, {"c"}}},
   };
   for (const auto& [content, rows] : cases) EXPECT_EQ(Ocsv::file_rows(content), rows) << content;
+  // The same in a saved answer, read by its scheme.
+  write("saved.csv", "(A,;B l)\n\"x\"y;2;\n\"z\";3;\n");
+  EXPECT_EQ(shown(Ocsv::tabment_of_file("saved.csv")),
+            shown(table({Tup({Tg("A", W("xy")), Tg("B", I(2))}), Tup({Tg("A", W("z")), Tg("B", I(3))})})));
 }
 
 // The reading of a file's content (twice by libcsv) gives what the matrix
