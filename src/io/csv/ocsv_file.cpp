@@ -275,7 +275,8 @@ void file_parse(const std::string& content, const row_consumer& consume, const s
 size_t line_of_row(const std::string& content, size_t row) {
   const std::string_view body = without_bom(content);
   size_t rows = 0;
-  libcsv_rows r(*separator_in(body, true), [&rows](const std::vector<std::string_view>&) { ++rows; }, "");
+  const row_consumer count = [&rows](const std::vector<std::string_view>&) { ++rows; };
+  libcsv_rows r(*separator_in(body, true), count, "");
   // The content fed line by line: a row begins on the line fed when libcsv
   // is between rows before it and not after it (or has ended a row).
   size_t line = 1;
