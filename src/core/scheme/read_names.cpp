@@ -1,10 +1,12 @@
-// The names readers take from outside data: the renaming of reserved names
-// and of a table's tag that is also a name inside the table.
+// The names readers take from outside data: the renaming of reserved names,
+// of a header's columns of one name and of a table's tag that is also a
+// name inside the table.
 #include "core/scheme/read_names.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <unordered_set>
 #include <utility>
 
 #include "core/types/contents.hpp"
@@ -68,12 +70,27 @@ std::string outside_name(std::string name, const std::function<bool(std::string_
 }
 
 std::vector<std::string> outside_names(std::vector<std::string> names) {
-  if (std::none_of(names.begin(), names.end(), [](const std::string& n) { return is_reserved(n); })) return names;
-  const std::vector<std::string> given = names;
-  const auto taken = [&](std::string_view candidate) {
-    return std::any_of(given.begin(), given.end(), [&](const std::string& n) { return same_name(n, candidate); });
+  const auto upper_name = [](std::string_view n) {
+    std::string u(n);
+    for (char& c : u) c = upper(c);
+    return u;
   };
-  for (std::string& n : names) n = outside_name(std::move(n), taken);
+  std::unordered_set<std::string> given;
+  for (const std::string& n : names) given.insert(upper_name(n));
+  if (given.size() == names.size() &&
+      std::none_of(names.begin(), names.end(), [](const std::string& n) { return is_reserved(n); }))
+    return names;
+  std::unordered_set<std::string> chosen;
+  for (std::string& n : names) {
+    std::string u = upper_name(n);
+    if (is_reserved(n) || chosen.count(u) > 0) {
+      do {
+        n += '_';
+        u += '_';
+      } while (given.count(u) > 0 || chosen.count(u) > 0);
+    }
+    chosen.insert(std::move(u));
+  }
   return names;
 }
 

@@ -9,6 +9,10 @@
 //   so it gets a trailing "_" ("text" -> TEXT_, "Zahl" -> ZAHL_), and a
 //   further "_" as long as the name is one the same table has already
 //   (a column "text" beside a column "text_" becomes TEXT__).
+// - A column whose name an earlier column of the same header has already
+//   (as the tables have it: "a;a;A") would be a second part of one name,
+//   which a program cannot reach, so it gets "_" by the same rule (A, A_,
+//   A__).
 // - A table tagged with its file's name whose tag is also a name inside it
 //   (city.csv with a column "city") would have one rule for two parts, so
 //   the table's tag gets a trailing "_" (CITY_), as many as it takes to be
@@ -42,9 +46,10 @@ bool same_name(std::string_view a, std::string_view b);
 // takes for `taken` to answer false (a null `taken` takes nothing).
 std::string outside_name(std::string name, const std::function<bool(std::string_view)>& taken = nullptr);
 
-// The names of one table (the columns of a header, the elements of a DTD)
-// as a reader gives them: each reserved name renamed by outside_name, so
-// that it meets none of the names.
+// The names of the columns of one header as a reader gives them: each
+// reserved name, and each name that an earlier column has, with "_"
+// appended until it meets none of the names given and none given to the
+// columns before it.
 std::vector<std::string> outside_names(std::vector<std::string> names);
 
 // Whether the name is a tag or scheme name anywhere inside t (in upper case).

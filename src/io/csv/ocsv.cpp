@@ -47,7 +47,26 @@ std::string upper_ascii(std::string s) {
   throw Fehler("{" + step + "}[ocsv] \"Invalid argument: " + text + "\" in line " + line + ".");
 }
 
+// A data row with more cells than the header, on its way to the reading
+// that knows the file and its lines.
+struct long_row {
+  size_t row;     // its index among the rows read
+  size_t line;    // its line, the header being line 1
+  size_t cells;   // up to its last cell that is not empty
+  size_t header;  // the cells of the header
+};
+
+[[noreturn]] void row_too_long(const long_row& r, const std::string* name, size_t line) {
+  throw Fehler(long_row_failure(name, line, r.cells, r.header));
+}
+
 }  // namespace
+
+std::string long_row_failure(const std::string* name, size_t line, size_t cells, size_t header) {
+  return "{csv_to_matrix0}[ocsv] " + (name != nullptr ? *name + ": " : std::string()) +
+         "\"Invalid argument: index out of bounds\" in line " + std::to_string(line) + ": the row has " +
+         std::to_string(cells) + " cells, the header " + std::to_string(header) + ".";
+}
 
 // ------------------------------------------------------- text to matrix
 
@@ -118,8 +137,14 @@ csv_rows double_split(const std::string& s, char sep_char) {
           break;
         }
       }
-      // Whatever follows the closing quote up to the separator is ignored.
+      // Text after the closing quote belongs to the field up to the
+      // separator, as RFC 4180 readers take it ("a"b is ab): the line end
+      // still ends the row.
+      const size_t tail = k;
       while (!line_end(k) && static_cast<unsigned char>(s[k]) != sep) ++k;
+      size_t end = k;
+      while (end > tail && is_blank(s[end - 1]) && s[end - 1] != sep_char) --end;
+      field.append(s, tail, end - tail);
     } else {
       const size_t start = k;
       while (!line_end(k) && static_cast<unsigned char>(s[k]) != sep) ++k;
@@ -296,6 +321,7 @@ class row_reader {
   row_reader(header_fn header, data_fn data) : header_(std::move(header)), data_(std::move(data)) {}
 
   void row(const std::vector<std::string_view>& fields) {
+    const size_t index = rows_++;
     const bool blank = std::all_of(fields.begin(), fields.end(), [](std::string_view c) {
       return c.find_first_not_of(" \t\n") == std::string_view::npos;
     });
@@ -324,15 +350,15 @@ class row_reader {
     }
     ++line_;
     if (blank) {
-      held_.push_back({line_, csv_row(fields.begin(), fields.end())});
+      held_.push_back({index, line_, csv_row(fields.begin(), fields.end())});
       return;
     }
-    for (const auto& [line, r] : held_) {
-      std::vector<std::string_view> v(r.begin(), r.end());
-      emit(line, v);
+    for (const held_row& h : held_) {
+      std::vector<std::string_view> v(h.cells.begin(), h.cells.end());
+      emit(h.index, h.line, v);
     }
     held_.clear();
-    emit(line_, fields);
+    emit(index, line_, fields);
   }
 
   // The end of the rows: a first row held back with no row after it is the
@@ -356,11 +382,11 @@ class row_reader {
     header_(names_);
   }
 
-  void emit(size_t line, const std::vector<std::string_view>& fields) {
+  void emit(size_t index, size_t line, const std::vector<std::string_view>& fields) {
     // Empty cells past the last column (a separator at the end of the row)
     // are no cells; others are a fault of the row.
-    for (size_t j = names_.size(); j < fields.size(); ++j)
-      if (!fields[j].empty()) invalid_argument_in("csv_to_matrix0", "index out of bounds", std::to_string(line));
+    for (size_t j = fields.size(); j > names_.size(); --j)
+      if (!fields[j - 1].empty()) throw long_row{index, line, j, names_.size()};
     converted_.clear();
     converted_.reserve(fields.size());  // the views below point into it
     cells_.assign(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(std::min(fields.size(), names_.size())));
@@ -383,10 +409,16 @@ class row_reader {
   std::optional<csv_row> maybe_header_;  // a first row whose first cell is empty
   bool have_header_ = false;
   bool any_nonblank_ = false;
+  size_t rows_ = 0;  // the rows handed to it
   size_t line_ = 1;
   size_t named_ = 0;
   std::vector<std::string> names_;
-  std::vector<std::pair<size_t, csv_row>> held_;
+  // A blank row held back, with its index among the rows and its line.
+  struct held_row {
+    size_t index, line;
+    csv_row cells;
+  };
+  std::vector<held_row> held_;
   std::vector<std::string> converted_;
   std::vector<std::string_view> cells_;
 };
@@ -411,7 +443,7 @@ csv_matrix matrix_of(Rows&& rows_of, size_t bytes, bool& any_nonblank) {
 
 }  // namespace
 
-csv_matrix csv_to_matrix0(const csv_rows& rows) {
+csv_matrix csv_to_matrix0(const csv_rows& rows) try {
   bool any = false;
   return matrix_of(
       [&rows](const auto& consume) {
@@ -422,14 +454,18 @@ csv_matrix csv_to_matrix0(const csv_rows& rows) {
         }
       },
       0, any);
+} catch (const long_row& r) {
+  row_too_long(r, nullptr, r.line);
 }
 
-csv_matrix file_matrix(const std::string& content, const std::string& name) {
+csv_matrix file_matrix(const std::string& content, const std::string& name) try {
   bool any = false;
   csv_matrix m =
       matrix_of([&](const auto& consume) { file_parse(content, consume, name); }, content.size(), any);
   if (!any) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
   return m;
+} catch (const long_row& r) {
+  row_too_long(r, &name, line_of_row(content, r.row));
 }
 
 csv_rows file_rows(const std::string& content) {
@@ -455,39 +491,50 @@ namespace {
 
 // Whether a text writes a number in decimal notation: an optional sign,
 // digits with one decimal point or comma, an optional exponent; digit
-// grouping by apostrophes, underscores and blanks aside. Hexadecimal forms
-// (0x12), infinities and NaN are texts.
+// grouping by apostrophes and underscores aside, and blanks before and
+// after. A blank inside groups thousands only ("1 000 000,5": one to three
+// digits, then groups of three before the decimal mark); digits that
+// blanks part otherwise ("5 162 60", "1 2") are no number, but a text of
+// several. Hexadecimal forms (0x12), infinities and NaN are texts.
 bool decimal_notation(std::string_view s) {
+  const size_t from = s.find_first_not_of(" \t\n");
+  if (from == std::string_view::npos) return false;
+  s = s.substr(from, s.find_last_not_of(" \t\n") + 1 - from);
   size_t i = 0;
-  const auto skip_grouping = [&] {
-    while (i < s.size() && (s[i] == '\'' || s[i] == '_' || s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
-  };
-  const auto digits = [&] {
+  const auto grouping = [&] { return s[i] == '\'' || s[i] == '_'; };
+  bool parted = false;  // blanks part digits that are no thousands
+  // Digits and grouping marks; `thousands`: blanks may part the digits.
+  const auto digits = [&](bool thousands) {
     size_t n = 0;
-    for (;;) {
-      skip_grouping();
-      if (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-        ++i;
+    size_t group = 0;  // the digits since the last blank
+    bool blank_seen = false;
+    for (; i < s.size(); ++i) {
+      if (s[i] >= '0' && s[i] <= '9') {
         ++n;
-      } else {
-        return n;
+        ++group;
+      } else if (thousands && s[i] == ' ') {
+        parted = parted || group == 0 || group > 3 || (blank_seen && group != 3);
+        blank_seen = true;
+        group = 0;
+      } else if (!grouping()) {
+        break;
       }
     }
+    parted = parted || (blank_seen && group != 3);
+    return n;
   };
-  skip_grouping();
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-  size_t n = digits();
+  size_t n = digits(true);
   if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
     ++i;
-    n += digits();
+    n += digits(false);
   }
-  if (n == 0) return false;
+  if (n == 0 || parted) return false;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-    if (digits() == 0) return false;
+    if (digits(false) == 0) return false;
   }
-  skip_grouping();
   return i == s.size();
 }
 
@@ -883,20 +930,25 @@ constexpr size_t rows_typed_ahead = 4096;
 
 }  // namespace
 
-// One reading: the first rows are kept as texts until they tell the column
-// types, then every row is built as it comes. Where a later row changes what
-// they told (a column's type, an empty cell that makes a column optional, a
-// cell past the kept columns), the rows built are let go and the content is
-// read twice, as the column types of all rows require.
 Tabment tabment_of_file_content(const std::string& content, const std::string& name) {
   csv_content c;
   c.bytes = content.size();
   c.rows = [&](const row_consumer& consume) { file_parse(content, consume, name); };
   c.lines = [&] { return static_cast<size_t>(std::count(content.begin(), content.end(), '\n')); };
+  c.line_of_row = [&](size_t row) { return line_of_row(content, row); };
   return tabment_of_content(c, name);
 }
 
-Tabment tabment_of_content(const csv_content& content, const std::string& name) {
+namespace {
+
+// tabment_of_content, its long rows not yet named by their line.
+//
+// One reading: the first rows are kept as texts until they tell the column
+// types, then every row is built as it comes. Where a later row changes what
+// they told (a column's type, an empty cell that makes a column optional, a
+// cell past the kept columns), the rows built are let go and the content is
+// read twice, as the column types of all rows require.
+Tabment tabment_of_rows(const csv_content& content, const std::string& name) {
   std::optional<table_builder> b;
   std::vector<std::string> names;
   size_t n = 0;
@@ -958,6 +1010,16 @@ Tabment tabment_of_content(const csv_content& content, const std::string& name) 
     return two_readings(content, name);
   }
   return b->finish();
+}
+
+}  // namespace
+
+Tabment tabment_of_content(const csv_content& content, const std::string& name) {
+  try {
+    return tabment_of_rows(content, name);
+  } catch (const long_row& r) {
+    row_too_long(r, &name, content.line_of_row ? content.line_of_row(r.row) : r.line);
+  }
 }
 
 // ------------------------------------------------------------ entry points

@@ -11,14 +11,18 @@
 // collections, empty exactly where the cell was empty.
 //
 // Both inputs follow RFC 4180: a field may be quoted with double quotes,
-// holding separators, line ends and doubled quotes; rows end with LF, CR LF
-// or CR; blank lines are skipped, but for a content of one column (no
-// separator), where an empty line is an empty cell (blank lines before the
-// header and at the end aside). Both find their separator in their first
+// holding separators, line ends and doubled quotes (text after the closing
+// quote belongs to the field up to the separator, a quote inside an
+// unquoted field is a character of it); rows end with LF, CR LF or CR;
+// blank lines are skipped, but for a content of one column (no separator),
+// where an empty line is an empty cell (blank lines before the header and
+// at the end aside). Both find their separator in their first
 // line (";" before ",", the tab where the line holds more tabs than commas,
 // else one cell per line); .csv files are read through libcsv. A UTF-8 byte
 // order mark at the start is no part of the first name. A number is read in
-// decimal notation only: "0x12" and "inf" are texts.
+// decimal notation only: "0x12" and "inf" are texts, and so are digits
+// parted by blanks that do not group thousands ("5 162 60"; "1 000,5" is a
+// number).
 #pragma once
 
 #include <cstddef>
@@ -85,7 +89,8 @@ struct csv_matrix {
 // for a table of rows ("(NAME,;MENGE,;PREIS l)") gives the names in it;
 // otherwise every cell is normalised (norm_header_string), and an empty
 // cell names its column by its place ("_7"). A name that is a base type
-// name gets a trailing "_" (Read_names::outside_names: "Zahl" -> Zahl_).
+// name, or that an earlier column has, gets a trailing "_"
+// (Read_names::outside_names: "Zahl" -> Zahl_; "a;a;A" -> a, a_, A__).
 // `named`: the columns up to the last name that is not such a place name.
 std::vector<std::string> header_names(const std::vector<std::string_view>& fields, size_t& named);
 
@@ -102,8 +107,16 @@ struct csv_content {
   std::function<void(const row_consumer&)> rows;
   // The line ends of the content.
   std::function<size_t()> lines;
+  // The line (from 1) where the row of an index (from 0, among the rows
+  // handed out) begins, for a failure to name it; the row's place among the
+  // rows counted from the header as line 1 where it is not given.
+  std::function<size_t(size_t)> line_of_row;
   size_t bytes = 0;
 };
+
+// The failure text of a data row with more cells than the header: the
+// file (where `name` is given), the line and both counts of cells.
+std::string long_row_failure(const std::string* name, size_t line, size_t cells, size_t header);
 
 // ------------------------------------------------------- text to matrix
 
@@ -126,6 +139,10 @@ csv_rows double_split(const std::string& text, char sep);
 // is never closed.
 void file_parse(const std::string& content, const row_consumer& consume, const std::string& name = "Datei",
                 char separator = 0);
+// The line (from 1) of a .csv file's content on which the row of an index
+// (from 0, among the rows file_parse hands out) begins; a quoted field may
+// hold line ends, and blank lines are no rows.
+size_t line_of_row(const std::string& content, size_t row);
 // The matrix of a .csv file's content; the first rows and the header as for
 // csv_to_matrix0. Fehler naming the file for a content without a non-blank
 // row.
@@ -140,7 +157,8 @@ csv_rows file_rows(const std::string& content);
 // header (a separator ending the rows, as the csv output form writes them)
 // are no cells.
 // Fehler "{csv_to_matrix0}[ocsv] ..." naming the line of a data row with
-// more cells than the header.
+// more cells than the header (the header is line 1), and how many cells
+// each has.
 csv_matrix csv_to_matrix0(const csv_rows& rows);
 // The matrix of a .csv file of the working directory.
 csv_matrix csv_to_matrix(const std::string& name);

@@ -31,8 +31,11 @@ namespace Ocsv {
 namespace {
 
 struct collector {
-  explicit collector(const row_consumer& c) : consume(c) {}
+  collector(const row_consumer& c, bool one) : consume(c), one_column(one) {}
   const row_consumer& consume;
+  // Without a separator libcsv still parts a line at the byte that stands
+  // for it (NUL): the parts are one cell again.
+  bool one_column;
   std::vector<std::string> fields;  // the fields of the current row
   size_t used = 0;                  // how many of them are the current row's
   std::vector<std::string_view> views;
@@ -41,6 +44,11 @@ struct collector {
 
 void on_field(void* data, size_t len, void* state) {
   auto& c = *static_cast<collector*>(state);
+  if (c.one_column && c.used == 1) {
+    c.fields[0].append(1, '\0');
+    if (data != nullptr) c.fields[0].append(static_cast<const char*>(data), len);
+    return;
+  }
   if (c.used == c.fields.size()) c.fields.emplace_back();
   c.fields[c.used++].assign(data == nullptr ? "" : static_cast<const char*>(data), len);
 }
@@ -108,15 +116,22 @@ namespace {
                      " wird nicht geschlossen.");
 }
 
-// libcsv reading a content handed to it in pieces.
+// libcsv reading a content handed to it in pieces. It reads in strict
+// mode, which stops at a quote that RFC 4180 does not place, and goes on as
+// RFC 4180 readers do: a quote inside an unquoted field is a character of
+// it; text after the closing quote of a quoted field (`"a, b"c;`) belongs
+// to the field up to the separator (`a, bc`), and the line end still ends
+// the row. (Without strict mode libcsv would read on in the quoted field
+// and take the line end and the next rows into it.)
 class libcsv_rows {
  public:
-  libcsv_rows(char sep, const row_consumer& consume) : c_(consume) {
+  libcsv_rows(char sep, const row_consumer& consume, const std::string& name)
+      : c_(consume, sep == no_separator), name_(name) {
     // Without a separator an empty line is an empty cell: libcsv reports it.
-    if (csv_init(&p_, sep == no_separator ? CSV_REPALL_NL : 0) != 0)
-      throw Velk::Fehler("{csv_to_matrix}[ocsv] libcsv: init");
+    options_ = CSV_STRICT | (sep == no_separator ? CSV_REPALL_NL : 0);
+    if (csv_init(&p_, options_) != 0) throw Velk::Fehler("{csv_to_matrix}[ocsv] " + name_ + ": libcsv: init");
     // Without a separator every line is one cell: a byte that text never
-    // holds separates.
+    // holds separates (and the collector joins what it parts).
     csv_set_delim(&p_, sep == no_separator ? '\0' : static_cast<unsigned char>(sep));
   }
   libcsv_rows(const libcsv_rows&) = delete;
@@ -124,24 +139,62 @@ class libcsv_rows {
   ~libcsv_rows() { csv_free(&p_); }
 
   void feed(std::string_view piece) {
-    if (csv_parse(&p_, piece.data(), piece.size(), on_field, on_row_end, &c_) != piece.size())
-      throw Velk::Fehler(std::string("{csv_to_matrix}[ocsv] libcsv: ") + csv_strerror(csv_error(&p_)));
+    while (!piece.empty()) {
+      const size_t n = csv_parse(&p_, piece.data(), piece.size(), on_field, on_row_end, &c_);
+      if (n == piece.size()) return;
+      if (csv_error(&p_) != CSV_EPARSE) failed();
+      piece.remove_prefix(n);
+      piece.remove_prefix(misplaced_quote(piece));
+    }
   }
 
   // The end of the content: the last row handed on; false (and nothing
   // handed on) where a quoted field is left open.
   bool finish() {
-    // libcsv's state at the end: a quoted field it is still reading (its
-    // states are 0 before a row, 1 before a field, 2 inside one, 3 after a
-    // quote inside one).
-    if (p_.pstate == 2 && p_.quoted != 0) return false;
+    if (p_.pstate == field_begun && p_.quoted != 0) return false;
     csv_fini(&p_, on_field, on_row_end, &c_);
     return true;
   }
 
+  // Whether the rows so far are complete: the next byte begins a row.
+  bool between_rows() const { return p_.pstate == row_not_begun; }
+
  private:
+  // libcsv's states (csv.h keeps them in the parser): before a row, inside
+  // a field, and after a quote inside a quoted field.
+  static constexpr int row_not_begun = 0, field_begun = 2, field_might_have_ended = 3;
+
+  [[noreturn]] void failed() {
+    throw Velk::Fehler("{csv_to_matrix}[ocsv] " + name_ + ": libcsv: " + csv_strerror(csv_error(&p_)));
+  }
+
+  // Where strict mode stopped at `rest`: the parser set to go on as RFC
+  // 4180 readers do; the bytes of rest it has taken.
+  size_t misplaced_quote(std::string_view rest) {
+    if (p_.quoted != 0) {
+      // After the closing quote: libcsv's field holds it, then the blanks
+      // after it. The quote goes, and the field goes on unquoted.
+      if (p_.pstate != field_might_have_ended || p_.entry_pos < p_.spaces + 1) failed();
+      unsigned char* quote = p_.entry_buf + (p_.entry_pos - p_.spaces - 1);
+      std::memmove(quote, quote + 1, p_.spaces);
+      --p_.entry_pos;
+      p_.spaces = 0;
+      p_.quoted = 0;
+      p_.pstate = field_begun;
+      return 0;
+    }
+    // A quote inside an unquoted field: taken as a character of it.
+    csv_set_opts(&p_, static_cast<unsigned char>(options_ & ~CSV_STRICT));
+    const size_t n = csv_parse(&p_, rest.data(), 1, on_field, on_row_end, &c_);
+    csv_set_opts(&p_, options_);
+    if (n != 1) failed();
+    return 1;
+  }
+
   csv_parser p_{};
   collector c_;
+  std::string name_;
+  unsigned char options_ = 0;
 };
 
 // A file of the working directory, open for reading it from its start as
@@ -214,9 +267,30 @@ bool head_tells(std::string_view head) {
 void file_parse(const std::string& content, const row_consumer& consume, const std::string& name, char separator) {
   const std::string_view body = without_bom(content);
   const char sep = separator != 0 ? separator : *separator_in(body, true);
-  libcsv_rows r(sep, consume);
+  libcsv_rows r(sep, consume, name);
   r.feed(body);
   if (!r.finish()) quote_left_open(name, content, sep);
+}
+
+size_t line_of_row(const std::string& content, size_t row) {
+  const std::string_view body = without_bom(content);
+  size_t rows = 0;
+  const row_consumer count = [&rows](const std::vector<std::string_view>&) { ++rows; };
+  libcsv_rows r(*separator_in(body, true), count, "");
+  // The content fed line by line: a row begins on the line fed when libcsv
+  // is between rows before it and not after it (or has ended a row).
+  size_t line = 1;
+  size_t start = 1;
+  for (size_t from = 0; from < body.size(); ++line) {
+    size_t end = body.find_first_of("\r\n", from);
+    end = end == std::string_view::npos ? body.size() : end + (body.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    if (r.between_rows()) start = line;
+    r.feed(body.substr(from, end - from));
+    if (rows > row) return start;
+    from = end;
+  }
+  if (!r.finish()) return start;
+  return rows > row ? start : line;
 }
 
 Types::Tabment tabment_of_file(const std::string& name, size_t piece) {
@@ -244,7 +318,7 @@ Types::Tabment tabment_of_file(const std::string& name, size_t piece) {
   csv_content content;
   content.bytes = file.size();
   content.rows = [&](const row_consumer& consume) {
-    libcsv_rows r(sep, consume);
+    libcsv_rows r(sep, consume, name);
     file.each(piece, [&r](std::string_view p) {
       r.feed(p);
       return true;
@@ -259,6 +333,7 @@ Types::Tabment tabment_of_file(const std::string& name, size_t piece) {
     });
     return n;
   };
+  content.line_of_row = [&](size_t row) { return line_of_row(file.all(), row); };
   return tabment_of_content(content, name);
 }
 

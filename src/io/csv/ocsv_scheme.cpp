@@ -32,6 +32,7 @@
 #include "core/scheme/rule_index.hpp"
 #include "core/scheme/scheme_read.hpp"
 #include "core/util/run_limits.hpp"
+#include "core/util/util.hpp"
 #include "io/csv/ocsv.hpp"
 
 namespace Ocsv {
@@ -136,8 +137,13 @@ void split_fields(std::string_view s, field_rows& out, const std::string& name, 
           }
           break;
         }
-        // Whatever follows the closing quote up to the separator is ignored.
+        // Text after the closing quote belongs to the field up to the
+        // separator, as in other CSV files ("a"b is ab).
+        const size_t tail = i;
         while (i < n && s[i] != ';' && s[i] != '\n' && s[i] != '\r') ++i;
+        size_t end = i;
+        while (end > tail && is_blank(s[end - 1])) --end;
+        b.append(s.substr(tail, end - tail));
       } else {
         const size_t start = i;
         while (i < n && s[i] != ';' && s[i] != '\n' && s[i] != '\r') ++i;
@@ -182,7 +188,7 @@ bool is_mixed(const std::string& n) { return n == "MIXE" || n == "MIX"; }
 
 class scheme_parts {
  public:
-  explicit scheme_parts(const dtd& d) : rules_(d) {}
+  scheme_parts(const dtd& d, const std::string& name) : rules_(d), name_(name) {}
 
   part of(const scheme& s, size_t& col, int depth) {
     check_depth(depth, "csv META");
@@ -196,7 +202,7 @@ class scheme_parts {
         p.type = "MIXE";
         ++col;
         break;
-      case scheme_kind::Alternate_s: throw Fehler("{csv_to_matrix}[ocsv] the scheme has alternatives, which csv cannot carry");
+      case scheme_kind::Alternate_s: throw Fehler(csv_failure(name_, "the scheme has alternatives, which csv cannot carry"));
       case scheme_kind::Inj: {
         const std::string& n = s.inj_name();
         p.k = part::kind::Leaf;
@@ -225,8 +231,14 @@ class scheme_parts {
           ++col;
           break;
         }
+        // A rule that holds its own name has no end of columns.
+        if (std::find(inside_.begin(), inside_.end(), n) != inside_.end())
+          throw Fehler(csv_failure(name_, "the META rule of " + n + " holds " + n +
+                                              " itself: csv cannot carry a recursive scheme"));
         p.k = part::kind::Tag;
+        inside_.push_back(n);
         p.kids.push_back(of(*r, col, depth + 1));
+        inside_.pop_back();
         // A name whose rule names nothing is a column, as any name is.
         if (col == p.col) ++col;
         break;
@@ -263,6 +275,8 @@ class scheme_parts {
   }
 
   Scheme_util::Rule_index rules_;
+  const std::string& name_;
+  std::vector<std::string> inside_;  // the names whose rules are being read, outermost first
 };
 
 // The leaves in column order.
@@ -410,7 +424,7 @@ std::optional<Tabment> by_scheme(std::string_view rows_text, size_t first_line, 
                                  const std::string& name, bool header_only) {
   field_rows f;
   split_fields(rows_text, f, name, first_line);
-  scheme_parts parts(rules);
+  scheme_parts parts(rules, name);
   size_t columns = 0;
   part p = parts.of(root, columns, 0);
   // The tags around the whole table are not kept: a file is named by its
@@ -423,10 +437,8 @@ std::optional<Tabment> by_scheme(std::string_view rows_text, size_t first_line, 
   std::vector<part*> leaves;
   leaves_of(p, leaves);
   for (size_t r = 0; r < f.rows(); ++r)
-    for (size_t j = columns; j < f.fields(r); ++j)
-      if (!f.field(r, j).empty())
-        throw Fehler("{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line " +
-                     std::to_string(f.line(r)) + ".");
+    for (size_t j = f.fields(r); j > columns; --j)
+      if (!f.field(r, j - 1).empty()) throw Fehler(long_row_failure(&name, f.line(r), j, columns));
   std::vector<bool> heads(columns + 1, false);
   optional_heads(p, heads);
   for (part* l : leaves)
@@ -489,6 +501,26 @@ std::optional<scheme> one_name_over_written_rows(const std::vector<std::string_v
   }
 }
 
+// The rules of a META block (the text between "<META!" and "!META>", whose
+// first line is `line`), read line by line, so that a rule that is no
+// scheme is named with its line.
+dtd meta_rules(std::string_view block, size_t line, const std::string& name) {
+  dtd rules;
+  for (size_t from = 0; from < block.size(); ++line) {
+    size_t end = block.find('\n', from);
+    if (end == std::string_view::npos) end = block.size();
+    const std::string rule(block.substr(from, end - from));
+    from = end + 1;
+    try {
+      for (auto& r : Maketbt::meta2ttd(rule)) rules.push_back(std::move(r));
+    } catch (const Velk::Exn& e) {
+      throw Fehler(csv_failure(name, "Zeile " + std::to_string(line) + ": the META rule \"" + Util::trim(rule) +
+                                         "\" is no scheme (" + e.text() + ")"));
+    }
+  }
+  return rules;
+}
+
 }  // namespace
 
 std::optional<scheme> written_header_scheme(const std::vector<std::string_view>& h) {
@@ -526,9 +558,10 @@ std::optional<Tabment> tabment_of_written_content(const std::string& content, co
   const std::string_view s(content);
   if (s.compare(start, 6, "<META!") == 0) {
     const size_t close = s.find("!META>", start);
-    if (close == std::string_view::npos) throw Fehler(csv_failure(name, "META block without \"!META>\""));
-    const dtd d = Maketbt::meta2ttd(content.substr(start + 6, close - start - 6));
-    if (d.empty()) throw Fehler(csv_failure(name, "empty META block"));
+    const std::string opened = "Zeile " + std::to_string(lines_in(s.substr(0, start)) + 1) + ": ";
+    if (close == std::string_view::npos) throw Fehler(csv_failure(name, opened + "META block without \"!META>\""));
+    const dtd d = meta_rules(s.substr(start + 6, close - start - 6), lines_in(s.substr(0, start)) + 1, name);
+    if (d.empty()) throw Fehler(csv_failure(name, opened + "empty META block"));
     // The header line after the block is passed over.
     size_t rows = line_end(s, close + 6);
     if (s.substr(close + 6, rows - close - 6).find_first_not_of(" \t\r\n") != std::string_view::npos)

@@ -37,6 +37,27 @@ TEST_F(OcsvFile, RowsOfLibcsv) {
             (Ocsv::csv_rows{{"a", "b"}, {"x;\"y\"", "two\nlines"}}));
   EXPECT_EQ(Ocsv::file_rows("a;b\n1;2"), (Ocsv::csv_rows{{"a", "b"}, {"1", "2"}}));
   EXPECT_EQ(Ocsv::file_rows(""), Ocsv::csv_rows{});
+  // Without a separator a line is one cell, whatever bytes it holds.
+  EXPECT_EQ(Ocsv::file_rows(std::string("abc\nx\0y\n", 8)), (Ocsv::csv_rows{{"abc"}, {std::string("x\0y", 3)}}));
+}
+
+// Quotes that RFC 4180 does not place are read as its readers do: text
+// after the closing quote belongs to the field up to the separator (and
+// the line end still ends the row: no later row is taken into the field),
+// a quote inside an unquoted field is a character of it.
+TEST_F(OcsvFile, QuotesOutOfPlace) {
+  const std::vector<std::pair<std::string, Ocsv::csv_rows>> cases = {
+      {"name,x\n\"SELVAGEM GRANDE 1938, Salvage Is,\"I,N -28\n\"b\",2\n\"c\",\"3\"\n",
+       {{"name", "x"}, {"SELVAGEM GRANDE 1938, Salvage Is,I", "N -28"}, {"b", "2"}, {"c", "3"}}},
+      {"a;b\"c\"\n\"p\" \"q\";r\n", {{"a", "b\"c\""}, {"p \"q\"", "r"}}},
+      {"\"a\"  ;\"b\" c ;\"x\"\"y\"z\n", {{"a", "b c", "x\"yz"}}},
+      {"\"a\"b\r\n\"c\"\r\n", {{"ab"}, {"c"}}},
+  };
+  for (const auto& [content, rows] : cases) EXPECT_EQ(Ocsv::file_rows(content), rows) << content;
+  // The same in a saved answer, read by its scheme.
+  write("saved.csv", "(A,;B l)\n\"x\"y;2;\n\"z\";3;\n");
+  EXPECT_EQ(shown(Ocsv::tabment_of_file("saved.csv")),
+            shown(table({Tup({Tg("A", W("xy")), Tg("B", I(2))}), Tup({Tg("A", W("z")), Tg("B", I(3))})})));
 }
 
 // The reading of a file's content (twice by libcsv) gives what the matrix
@@ -45,7 +66,8 @@ TEST_F(OcsvFile, ContentAsTheMatrixOfItsRows) {
   for (const std::string c : {"a;b\n1;2\n\" \";;\" \"\n", "a;b;\n1;2;\n3;;\n", "a;b\n;\n1;\n\n", ";x\nA;B\n1;0\n", "x\n", "\"k\"\"\";b\n\"1;2\";\r\n"})
     EXPECT_EQ(shown(Ocsv::tabment_of_file_content(c)), shown(Ocsv::tabment_of_matrix(Ocsv::file_matrix(c)))) << c;
   EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_file_content("a;b\n\" \";\" \";\" \"\n1;2\n"); }, "no failure"),
-            "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 2.");
+            "{csv_to_matrix0}[ocsv] Datei: \"Invalid argument: index out of bounds\" in line 2: the row has 3 cells, "
+            "the header 2.");
 }
 
 // A large content is read once, the column types taken from its first rows;
@@ -78,7 +100,8 @@ TEST_F(OcsvFile, LaterRowsThatChangeTheColumnTypes) {
         << c.substr(c.size() - 40);
   const std::string late_failure = rows("a;b", "#;#", "1;2;3\n");
   EXPECT_EQ(text_of_failure([&] { Ocsv::tabment_of_file_content(late_failure); }, "no failure"),
-            "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 5002.");
+            "{csv_to_matrix0}[ocsv] Datei: \"Invalid argument: index out of bounds\" in line 5002: the row has 3 "
+            "cells, the header 2.");
 }
 
 // A file is read in pieces; whatever the pieces, its table (or failure) is
@@ -104,6 +127,8 @@ TEST_F(OcsvFile, PiecesAsTheWholeContent) {
       "\xEF\xBB\xBFid\tn\n0\t7\n",
       "\"\",\"a\"\n\"1\",2\n",
       "\r\nh\r\n1\r\n\r\n2\r\n\r\n",
+      "x;y\n\"a\" b\"c;\"d\"e\n\"1\";2\n",
+      "a;b\n1;2\n\n\"x\ny\";2;3\n",
   };
   const auto whole = [](const std::string& c) {
     return test_builders::result_or_failure([&c] {
@@ -203,16 +228,41 @@ TEST_F(OcsvFile, LastSuffixDecides) {
             shown(Tg("PERSONEN.TABH", table({Tup({Tg("NAME", W("Eva")), Tg("ALTER", I(7))})}))));
 }
 
+// A broken file fails naming the file, the line and the cause, whatever
+// the pieces it is read in: a row longer than the header (on the line it
+// begins on, past blank lines and quoted line ends), no row, a quote left
+// open, a saved answer whose META block is cut, empty, or holds a rule that
+// is no scheme or that holds itself.
+TEST_F(OcsvFile, FailuresNameFileLineAndCause) {
+  const std::string too_long = "{csv_to_matrix0}[ocsv] t.csv: \"Invalid argument: index out of bounds\" in line ";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a,b,c,d,e\n1,2,3,4,5,6,7,8,9,10,11,12,13,14\n", too_long + "2: the row has 14 cells, the header 5."},
+      {"a;b\n1;\"x\ny\"\n\n\r\n2;3;4;;\n", too_long + "6: the row has 3 cells, the header 2."},
+      {"a;b\r1;2\r\"3\r\";4;5\r", too_long + "3: the row has 3 cells, the header 2."},
+      {"(A,;B l)\n1;2;\n1;2;3;\n", too_long + "3: the row has 3 cells, the header 2."},
+      {"", "{csv_to_matrix}[ocsv] t.csv enthaelt keine Zeile."},
+      {" \n;\n\n", "{csv_to_matrix}[ocsv] t.csv enthaelt keine Zeile."},
+      {"a;b\n1;\"x\n2;3\n", "{csv_to_matrix}[ocsv] t.csv: das Anfuehrungszeichen in Zeile 2 wird nicht geschlossen."},
+      {"\n<META!\nTABMENT ! L\n", "{csv_to_matrix}[ocsv] t.csv: Zeile 2: META block without \"!META>\""},
+      {"<META!\n!META>\n", "{csv_to_matrix}[ocsv] t.csv: Zeile 1: empty META block"},
+      {"<META!\nTABMENT ! L\nL ! (A,B l\n!META>\n",
+       "{csv_to_matrix}[ocsv] t.csv: Zeile 3: the META rule \"L ! (A,B l\" is no scheme (getschem)"},
+      {"<META!\nTABMENT ! L\nL ! A,L m\nA ! ZAHL\n!META>\n(A,;L m)\n1;\n",
+       "{csv_to_matrix}[ocsv] t.csv: the META rule of L holds L itself: csv cannot carry a recursive scheme"},
+  };
+  for (const auto& [content, failure] : cases) {
+    write("t.csv", content);
+    for (const size_t piece : {1, 7, 1 << 18})
+      EXPECT_EQ(text_of_failure([piece] { Ocsv::tabment_of_file("t.csv", piece); }, "no failure"), failure)
+          << piece << ": " << content;
+  }
+}
+
 TEST_F(OcsvFile, Failures) {
-  write("leer.csv", "");
-  write("blank.csv", " \n;\n\n");
   write("lang.csv", "a;b\n1;2\n1;2;3\n");
-  EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_csv("leer.csv"); }, "no failure"),
-            "{csv_to_matrix}[ocsv] leer.csv enthaelt keine Zeile.");
-  EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_csv("blank.csv"); }, "no failure"),
-            "{csv_to_matrix}[ocsv] blank.csv enthaelt keine Zeile.");
   EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_csv("lang.csv"); }, "no failure"),
-            "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 3.");
+            "{csv_to_matrix0}[ocsv] lang.csv: \"Invalid argument: index out of bounds\" in line 3: the row has 3 "
+            "cells, the header 2.");
   EXPECT_EQ(text_of_failure<Velk::Sys_error>([] { Ocsv::tabment_of_csv("fehlt.csv"); }, "no failure"),
             "fehlt.csv: No such file or directory");
   EXPECT_EQ(text_of_failure<Velk::Invalid_argument>([] { Ocsv::tabment_of_csv("csv"); }, "no failure"),

@@ -51,7 +51,10 @@ TEST(Ocsv, DoubleSplit) {
       {"RFC 4180 quotes", "\"a;b\";\"say \"\"hi\"\"\"\n\" x \";\"two\r\nlines\"", ';',
        {{"a;b", "say \"hi\""}, {" x ", "two\r\nlines"}}},
       {"quoted empty cells", "\"\";x\n\"\"", ';', {{"", "x"}, {""}}},
-      {"text after the closing quote", "\"a\" junk;b", ';', {{"a", "b"}}},
+      // Text after the closing quote belongs to the field, up to the
+      // separator; the line end ends the row all the same.
+      {"text after the closing quote", "\"a\" junk;b\n\"x, y\"z\"w;1\n2;3", ';',
+       {{"a junk", "b"}, {"x, yz\"w", "1"}, {"2", "3"}}},
       {"quote inside a plain cell", "b;a\"c\"", ';', {{"b", "a\"c\""}}},
       {"commas", "a,b\n1,2", ',', {{"a", "b"}, {"1", "2"}}},
       {"no separator", "abc\nd;e,f\n\"g\nh\"", Ocsv::no_separator, {{"abc"}, {"d;e,f"}, {"g\nh"}}},
@@ -86,8 +89,9 @@ TEST(Ocsv, Matrix) {
   EXPECT_EQ(Ocsv::csv_to_matrix0({{"", "x"}}).names, (std::vector<std::string>{"_1", "x"}));
   // A first row of empty cells names nothing.
   EXPECT_EQ(Ocsv::csv_to_matrix0({{"", ""}, {"a", "b"}, {"1", "2"}}).names, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(text_of_failure([] { Ocsv::csv_to_matrix0({{"a", "b"}, {"1", "2"}, {"1", "2", "3"}}); }, "no failure"),
-            "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 3.");
+  EXPECT_EQ(text_of_failure([] { Ocsv::csv_to_matrix0({{"a", "b"}, {"1", "2"}, {"1", "2", "3", ""}}); }, "no failure"),
+            "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 3: the row has 3 cells, the "
+            "header 2.");
   EXPECT_TRUE(Ocsv::csv_to_matrix0({}).names.empty());
   // Empty header cells name their columns by place; where no row fills
   // them (a separator at the end of every row) the table has no such column.
@@ -115,7 +119,8 @@ TEST(Ocsv, Matrix) {
   // Blank rows at the end go, also one too long for the header.
   EXPECT_EQ(Ocsv::csv_to_matrix0({{"a"}, {"1"}, {""}, {" ", " "}}).cells.to_rows(), (csv_rows{{"1"}}));
   EXPECT_EQ(text_of_failure([] { Ocsv::csv_to_matrix0({{"a"}, {" ", " "}, {"1"}}); }, "no failure"),
-            "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 2.");
+            "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 2: the row has 2 cells, the "
+            "header 1.");
 }
 
 TEST(Ocsv, CellReadings) {
@@ -129,10 +134,13 @@ TEST(Ocsv, CellReadings) {
   for (const char* n : {"1.0", " 5", "-", "'", "", "1-2", "abc"}) EXPECT_FALSE(Ocsv::is_int(n)) << n;
 
   const std::vector<std::pair<const char*, double>> floats = {
-      {"3,5", 3.5}, {"1 000,25", 1000.25}, {"1'000.5", 1000.5}, {"-2.5e3", -2500}, {" 4", 4}};
+      {"3,5", 3.5},         {"1 000,25", 1000.25},          {"1'000.5", 1000.5}, {"-2.5e3", -2500}, {" 4", 4},
+      {"12 101 101", 12101101}, {"-1 000 000,5 ", -1000000.5}};
   for (const auto& [s, f] : floats) EXPECT_EQ(Ocsv::get_float(s), f) << s;
-  // Numbers of another notation are no decimals: they stay texts.
-  for (const char* n : {"1.000,5", "abc", "", "0x12", "0x1p3", "inf", "-Infinity", "nan", "1e", "."})
+  // Numbers of another notation are no decimals: they stay texts; so do
+  // digits that blanks part other than in thousands.
+  for (const char* n : {"1.000,5", "abc", "", "0x12", "0x1p3", "inf", "-Infinity", "nan", "1e", ".", "5 162 60", "1 2",
+                        "1 0000", "1000 000", "- 5", "1 000,5 5", "1,000 000", "12\t101", "1 000e1 0"})
     EXPECT_FALSE(Ocsv::is_float(n)) << n;
 
   EXPECT_EQ(Ocsv::get_wort("abc"), "abc");
@@ -227,13 +235,40 @@ TEST(Ocsv, TextEntry) {
       {"no separator", "Worte\nab\ncd", table({Tup({Tg("WORTE", W("ab"))}), Tup({Tg("WORTE", W("cd"))})})},
       {"one column with an empty line", "Worte\nab\n\ncd\n\n",
        table({Tup({Tg("WORTE", W("ab"))}), Tup({Tg("WORTE", W(""))}), Tup({Tg("WORTE", W("cd"))})})},
+      // Blanks inside a number group thousands only, and only where the
+      // column's other cells are numbers too: a blank-separated file read
+      // as one column keeps every row as written.
+      {"digits parted by blanks", "Zeilen\n5 162 60\n1 2\n12 101 101",
+       table({Tup({Tg("ZEILEN", T("5 162 60"))}), Tup({Tg("ZEILEN", T("1 2"))}), Tup({Tg("ZEILEN", T("12 101 101"))})})},
+      {"thousands", "Betrag\n1 000 000,5\n12",
+       table({Tup({Tg("BETRAG", F(1000000.5))}), Tup({Tg("BETRAG", F(12))})})},
   };
   for (const Case& c : cases) {
     const Tabment t = Ocsv::tabment_of_csv1(c.text);
     EXPECT_TRUE(generic_equal(t, c.expected)) << c.what << "\n" << shown(t);
   }
   EXPECT_EQ(text_of_failure([] { Ocsv::tabment_of_csv1("a;b\n1;2\n1;2;3;4"); }, "no failure"),
-            "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 3.");
+            "{csv_to_matrix0}[ocsv] \"Invalid argument: index out of bounds\" in line 3: the row has 4 cells, the "
+            "header 2.");
+}
+
+// Header cells that name one column twice (also in another case, or the
+// place name of an empty cell beside a cell "3") give distinct names by the
+// rule of names read from outside data: the later column gets "_" until its
+// name is one of its own.
+TEST(Ocsv, RepeatedHeaderNames) {
+  const std::vector<std::pair<std::string, Tabment>> cases = {
+      {"a,a\n5,6", table({Tup({Tg("A", I(5)), Tg("A_", I(6))})})},
+      {"a;a;A\n5;6;7", table({Tup({Tg("A", I(5)), Tg("A_", I(6)), Tg("A__", I(7))})})},
+      {"a;a;a_\n5;6;7", table({Tup({Tg("A", I(5)), Tg("A__", I(6)), Tg("A_", I(7))})})},
+      {"a,3,\n5,6,x", table({Tup({Tg("A", I(5)), Tg("_3", I(6)), Tg("_3_", W("x"))})})},
+      {"text;Text\n5;6", table({Tup({Tg("TEXT_", I(5)), Tg("TEXT__", I(6))})})},
+  };
+  for (const auto& [text, want] : cases) {
+    const Tabment t = Ocsv::tabment_of_csv1(text);
+    EXPECT_TRUE(generic_equal(t, want)) << text << "\n" << shown(t);
+  }
+  EXPECT_EQ(Ocsv::csv_to_matrix0({{"a", "a"}}).names, (std::vector<std::string>{"a", "a_"}));
 }
 
 // A flat table written by the csv output form's row writer, under a header

@@ -1,6 +1,6 @@
-// The names readers take from outside data: base type names get "_" as
-// long as they meet a name of the table, and a table's tag that is also a
-// name inside it gets "_".
+// The names readers take from outside data: base type names and repeated
+// column names get "_" as long as they meet a name of the table, and a
+// table's tag that is also a name inside it gets "_".
 #include "core/scheme/read_names.hpp"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ Tabment rows_of(const std::vector<std::string>& names) {
 
 }  // namespace
 
-TEST(ReadNames, ReservedNamesOfOneTable) {
+TEST(ReadNames, ReservedAndRepeatedNamesOfOneTable) {
   struct Case {
     std::vector<std::string> names, expected;
   };
@@ -40,8 +40,12 @@ TEST(ReadNames, ReservedNamesOfOneTable) {
       // The renamed name meets no other name of the table, whatever its case.
       {{"text", "TEXT_"}, {"text__", "TEXT_"}},
       {{"Text", "text__", "text_"}, {"Text___", "text__", "text_"}},
-      // Two columns of one name stay one name.
-      {{"zahl", "zahl"}, {"zahl_", "zahl_"}},
+      // A column of a name that an earlier column has gets "_" by the same
+      // rule, whatever its case; the first keeps its name.
+      {{"zahl", "zahl"}, {"zahl_", "zahl__"}},
+      {{"a", "a", "A"}, {"a", "a_", "A__"}},
+      {{"a", "a", "a_"}, {"a", "a__", "a_"}},
+      {{"a", "_3", "_3"}, {"a", "_3", "_3_"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Read_names::outside_names(c.names), c.expected) << c.names.front();
   EXPECT_EQ(Read_names::outside_name("wort"), "wort_");
