@@ -26,8 +26,8 @@ LIMIT_S = 3
 # Room after the limit: ten times what a machine with every core busy took.
 ROOM_S = 30
 STOPPED = b"* [run stopped: its time limit of 3 s has passed]"
-# The html forms refuse data nested this deep.
-REFUSED = b'VelkFehler: "Fehler bei der Ausgabe.'
+# The html forms refuse data nested this deep, naming the depth.
+REFUSED = b'VelkFehler: "Fehler bei der Ausgabe: das Ergebnis ist 3000 Ebenen tief geschachtelt'
 
 
 def slow():
