@@ -7,7 +7,7 @@
 // (a failed save leaves the older file as it was). The file is written in
 // the form of its ending by the save writer of the table of formats
 // (io/formats); every form is written so that it reads back equal, or the
-// save fails before anything is written.
+// save fails before anything is written, with a refusal that names the file.
 #include <string>
 
 #include "core/tab_oper/names.hpp"
@@ -56,21 +56,20 @@ Tabment save_t(const Tabment& data, const Tabment& name_operand) {
   const Tabment& saved = data.kind() == tbt_kind::Tag0 ? data.tag_tbt() : data;
   // A large file is written while it is made, in pieces; a refusal then
   // leaves the older file as it was all the same.
+  bool failed = false;
   try {
     if (format.save_pieces != nullptr) {
-      if (Util::write_file_atomically(file, [&](const Util::piece_writer& put) { format.save_pieces(saved, put); }))
-        throw Fehler(wrong_name);
+      failed = Util::write_file_atomically(file, [&](const Util::piece_writer& put) { format.save_pieces(saved, put); })
+                   .has_value();
     } else {
-      const std::string text = format.save(saved);
-      if (Util::write_file_atomically(file, text)) throw Fehler(wrong_name);
+      failed = Util::write_file_atomically(file, format.save(saved)).has_value();
     }
   } catch (const Velk::Fehler& e) {
-    // A form's refusal names the part it cannot carry and the cell; the
-    // file too. (The texts of the recursive and alternative schemes stay.)
-    if (e.text().rfind("Die Form ", 0) == 0)
-      throw Fehler("Die Datei " + file + " wird nicht geschrieben: " + e.text());
-    throw;
+    // Every refusal of the form names the file first; its own text names
+    // the form and the part or cell it cannot carry.
+    throw Fehler("Die Datei " + file + " wird nicht geschrieben: " + e.text());
   }
+  if (failed) throw Fehler(wrong_name);
   return Empty_t;
 }
 

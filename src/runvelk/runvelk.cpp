@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "core/tab_oper/tuples.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/util/run_limits.hpp"
@@ -39,6 +43,14 @@ bool is_format_exception(const Velk::Exn& x) { return std::strcmp(x.identity(), 
 
 // ------------------------------------------------------------ output forms
 
+// The meta modes a run is answered in; a run asked for another word is
+// refused before its program runs, as no form could answer it.
+void check_meta_mode(const std::string& meta) {
+  for (const char* m : {"no", "only", "normal", "both"})
+    if (meta == m) return;
+  throw Fehler("Unbekannter Meta-Modus \"" + meta + "\": erlaubt sind no, only, normal und both");
+}
+
 // The format of an output form name; none for a name that is no form.
 const Formats::format* output_form(const std::string& form) {
   const Formats::format* f = Formats::find(form);
@@ -51,6 +63,76 @@ const Formats::format* output_form(const std::string& form) {
 bool without_tuples_under_tags(const Tabment& t) {
   const Tabment* rows = Tabment2table::value_rows_under_tags(t);
   return rows != nullptr && Tabment2table::contents_keep_form(rows->coll_sym(), rows->coll_contents());
+}
+
+// How deep a result each output form writes, in levels of nesting (a list
+// of values is one deep, a list of lists two), in every meta mode: the
+// depth at which the form's walks meet the one depth guard or the scheme
+// printers' bound. The table texts, tab2022, the chart data and json's
+// META block stop where the scheme text does; hsq, hsqh, xml, ment and
+// ocaml where their walks do, which take two levels of the guard to a level
+// of the result; the HTML pages where their element tree does, four
+// elements to a level. 0 for csv, which meets no bound below the depth a
+// program or a reader builds.
+int64_t nesting_limit(Formats::id form) {
+  using Formats::id;
+  switch (form) {
+    case id::Tab: case id::Tabh: case id::Tab2022: case id::Diagramm: case id::Json:
+      return 5001;
+    case id::Hsq: case id::Hsqh: case id::Xml: case id::Ment: case id::Ocaml:
+      return 5000;
+    case id::Html: case id::Bild: case id::Web:
+      return 2499;
+    case id::Edit:
+      return 2498;
+    default:
+      return 0;
+  }
+}
+
+// The levels of nesting of t: the collections, tuples, tags and alternates
+// on its deepest path. Walked with a list of its own, as t may be nested
+// deeper than a recursive walk may go.
+int64_t nesting_depth(const Tabment& t) {
+  int64_t deepest = 0;
+  std::vector<std::pair<const Tabment*, int64_t>> todo{{&t, 0}};
+  uint32_t steps = 0;
+  while (!todo.empty()) {
+    const auto [x, above] = todo.back();
+    todo.pop_back();
+    if ((++steps & 0xFFFF) == 0) Run_limits::safe_point();
+    const int64_t d = above + 1;
+    switch (x->kind()) {
+      case tbt_kind::Empty_t:
+      case tbt_kind::El_tab:
+        continue;
+      case tbt_kind::Tuple_t:
+        for (const Tabment& c : x->tuple()) todo.emplace_back(&c, d);
+        break;
+      case tbt_kind::Coll_t:
+        Types_util::tabc_iter([&](const Tabment& e) { todo.emplace_back(&e, d); }, x->coll_contents());
+        break;
+      case tbt_kind::Alternate_t:
+        todo.emplace_back(&x->alt_tbt(), d);
+        break;
+      case tbt_kind::Tag0:
+        todo.emplace_back(&x->tag_tbt(), d);
+        break;
+    }
+    deepest = std::max(deepest, d);
+  }
+  return deepest;
+}
+
+// The failure of an output whose walk went deeper than it may: the
+// result's depth and the form's bound, which no width changes.
+Fehler nested_too_deep(const std::string& form, const Formats::format* f, const Tabment& t) {
+  const int64_t depth = nesting_depth(t);
+  const int64_t limit = f != nullptr ? nesting_limit(f->kind) : 0;
+  std::string why = "Fehler bei der Ausgabe: das Ergebnis ist " + std::to_string(depth) + " Ebenen tief geschachtelt, ";
+  why += limit > 0 && depth > limit ? "die Form " + form + " gibt hoechstens " + std::to_string(limit) + " Ebenen aus"
+                                    : "zu tief fuer die Form " + form;
+  return Fehler(why + " (eine groessere width hilft nicht; probieren Sie ggf. eine andere Ausgabeform!)");
 }
 
 // The rules of the whole result, a walk over every row, are derived only
@@ -151,6 +233,7 @@ void run_driver(run_answer& r, const std::optional<files_map>& files, const std:
                 int64_t width, const std::string& meta, Velk_lexer::lexbuf& b) {
   Answer::sink& out = r.answer;
   release_leftovers();
+  check_meta_mode(meta);
   const tree_com program = Velk_parser::main(b);
   leftovers().programs.push_back(program);
   if (output_type == "debug") {
@@ -234,6 +317,7 @@ std::string print_tbt(const std::string& form, int64_t width, const std::string&
 void print_tbt_to(Answer::sink& out, const std::string& form, int64_t width, const std::string& meta,
                   const Tabment& result, std::string* not_saveable) {
   if (not_saveable != nullptr) not_saveable->clear();
+  check_meta_mode(meta);
   // Forms that do not keep tuples, known or not, get the tuples of their
   // RGB and TUP tags joined into words first.
   const Formats::format* f = output_form(form);
@@ -257,6 +341,10 @@ void print_tbt_to(Answer::sink& out, const std::string& form, int64_t width, con
   } catch (const Velk::Not_found&) {
     out.clear();
     throw Fehler("Ausgabefehler3: Uncaught Not_Found Exception.");
+  } catch (const Velk::Stack_overflow&) {
+    // Deep data is named in every mode, as the statements name it.
+    out.clear();
+    throw nested_too_deep(form, f, t);
   } catch (const Velk::Exn& x) {
     out.clear();
     if (is_format_exception(x)) throw Format_exception("Ausgabefehler1: " + x.text());

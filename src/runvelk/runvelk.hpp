@@ -136,6 +136,9 @@ inline constexpr int max_call_depth = 1000;
 // The answer text of the result t in the output form. A table text that
 // would not read back as a file is written all the same; not_saveable, where
 // given, gets the refusal that save would give (see run_answer), or empty.
+// Fehler for a meta mode other than "no", "only", "normal" and "both", and
+// for a result nested deeper than the form writes, naming the result's
+// depth and the form's bound.
 std::string print_tbt(const std::string& form, int64_t width, const std::string& meta,
                       const Types::Tabment& t, std::string* not_saveable = nullptr);
 // The same written into out, the pages of the HTML forms row by row. A
@@ -168,12 +171,13 @@ struct run_answer {
   Answer::sink answer;
   answer_kind kind = answer_kind::result;
   int64_t line = 0;
-  std::string not_saveable;
+  std::string not_saveable = {};
   bool failed() const { return kind != answer_kind::result; }
 };
 
 // Parses, runs and renders one program into out (which starts empty), under
-// the run limits the caller has set: a failure that comes while the answer
+// the run limits the caller has set; a meta mode that no form answers in is
+// refused before the program is parsed. A failure that comes while the answer
 // is written replaces all of it by its own answer, and a stop that the
 // driver could not put into its answer (it came while parsing or rendering,
 // or was only marked) replaces it by "* [", the stop's text and "]". With the

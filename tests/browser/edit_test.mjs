@@ -276,7 +276,8 @@ async function runChecks(context, base, workdir) {
     await setFileName(page, "orte.xml");
     const before = fs.readFileSync(file("orte.xml"), "utf8");
     expectEq((await saveAll(page, seen)).join("|"),
-             "Overwrite \"orte.xml\" ?|orte.xml was not saved: xml: element ORT holds a structure where its scheme says TEXT",
+             "Overwrite \"orte.xml\" ?|orte.xml was not saved: Die Form xml kann die Zelle ORT (Tupel PLZ,ORTSNAME; " +
+               "Regel ORT ! TEXT) nicht tragen",
              "the refusal");
     expectEq(fs.readFileSync(file("orte.xml"), "utf8"), before, "the file is unchanged");
     // A save request that fails on its way.

@@ -67,6 +67,15 @@ if [[ $status -ne 2 || $why != *"cannot be entered"* ]]; then
   echo "FAIL velk-run: a missing data folder gave status $status and \"$why\""
   failed=1
 fi
+# A width that is no whole number is refused, not run with another width.
+for width in abc "" 12x; do
+  why=$(printf '1\n' | "$velk_run" tab "$width" no "$scratch" 2>&1 >/dev/null)
+  status=$?
+  if [[ $status -ne 2 || $why != "velk-run: the width must be a whole number, not \"$width\"" ]]; then
+    echo "FAIL velk-run: the width \"$width\" gave status $status and \"$why\""
+    failed=1
+  fi
+done
 # The exit status tells a result (0) from a failed run (1: a syntax error,
 # a run failure, a stop by the run limits), whose answer is the failure text.
 while IFS='|' read -r want program limit; do

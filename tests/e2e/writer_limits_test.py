@@ -31,8 +31,8 @@ ROOM_S = 30
 STOPPED = b"* [run stopped: its time limit of 3 s has passed]"
 # A server whose runs end, far beyond what they take on a busy machine.
 AMPLE_MS = "300000"
-# The html forms refuse data nested this deep.
-REFUSED = b'VelkFehler: "Fehler bei der Ausgabe.'
+# The html forms refuse data nested this deep, naming the depth.
+REFUSED = b'VelkFehler: "Fehler bei der Ausgabe: das Ergebnis ist 3000 Ebenen tief geschachtelt'
 
 
 def slow():

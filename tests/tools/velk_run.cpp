@@ -3,7 +3,7 @@
 //   velk-run FORM WIDTH META [DATADIR] < program
 //
 // The program runs as a run request would run it: its text followed by one
-// line end, the width (100 when WIDTH is not a number), in the data folder
+// line end, the width (a whole number), in the data folder
 // as the working directory (the current directory when none is given), with
 // "workdir.txt" there obeyed as the server obeys it, on a thread with a
 // worker-sized stack, under the run limits that the server's settings give
@@ -21,19 +21,21 @@
 //   1  the program failed (a syntax error, a run failure, a stop by the run
 //      limits): the answer is the failure's text, as the server answers it;
 //   2  velk-run could not run the program or give its answer (usage, a
-//      setting of another shape, a data folder that cannot be entered, a
-//      failure that passes the driver, standard output that cannot be
-//      written), with a line on standard error, never with an uncaught
-//      exception.
+//      width or a setting of another shape, a data folder that cannot be
+//      entered, a failure that passes the driver, standard output that
+//      cannot be written), with a line on standard error, never with an
+//      uncaught exception.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -61,14 +63,16 @@ struct Job {
   std::shared_ptr<void> leftovers;  // the run's tables, never freed
 };
 
-int64_t width_of(const std::string& s) {
+// The width WIDTH names: a whole number, or none for a text of another
+// shape (a caller that typed one would get an answer of another width).
+std::optional<int64_t> width_of(const std::string& s) {
   try {
     size_t used = 0;
     const long long w = std::stoll(s, &used);
-    return used == s.size() ? w : 100;
+    if (used == s.size() && !std::isspace(static_cast<unsigned char>(s.front()))) return w;
   } catch (const std::exception&) {
-    return 100;
   }
+  return std::nullopt;
 }
 
 // One line on standard error.
@@ -180,7 +184,12 @@ int run_main(int argc, char** argv) {
   }
   Job job;
   job.form = argv[1];
-  job.width = width_of(argv[2]);
+  const std::optional<int64_t> width = width_of(argv[2]);
+  if (!width) {
+    say(std::string("velk-run: the width must be a whole number, not \"") + argv[2] + "\"");
+    return 2;
+  }
+  job.width = *width;
   job.meta = argv[3];
   job.program = read_input();
 

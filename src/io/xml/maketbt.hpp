@@ -245,10 +245,12 @@ using element_text_kinds = std::unordered_map<std::string, element_text_kind>;
 
 // The document element of a Tabment, written as the DTD that the dtd d
 // (the Tabment's dtd without format tags, Scheme_util::dtd_t) declares;
-// without d, the Tabment's own. kinds: the kinds of the texts written.
+// without d, the Tabment's own. kinds: the kinds of the texts written;
+// form: the form written, which its refusals name.
 Xml::xml tbt2xml(const Types::Tabment& t);
-Xml::xml tbt2xml(const Types::Tabment& t, const Types::dtd& d);
-Xml::xml tbt2xml(const Types::Tabment& t, const Types::dtd& d, element_text_kinds& kinds);
+Xml::xml tbt2xml(const Types::Tabment& t, const Types::dtd& d, const std::string& form = "xml");
+Xml::xml tbt2xml(const Types::Tabment& t, const Types::dtd& d, element_text_kinds& kinds,
+                 const std::string& form = "xml");
 // tbt2xml printed by the indented printer.
 std::string tbt2xml_string(const Types::Tabment& t);
 std::string tbt2xml_string(const Types::Tabment& t, const Types::dtd& d);

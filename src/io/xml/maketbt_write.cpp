@@ -665,8 +665,9 @@ scheme coll_scheme_of(const Tabment& t) {
 class writer {
  public:
   // d: the rules the DTD was written from (without format tags); out: where
-  // the document goes.
-  writer(const Types::dtd& d, xml_sink& out) : sink_(&out) {
+  // the document goes; form: the output form or file form it is written
+  // for, named by its refusals.
+  writer(const Types::dtd& d, xml_sink& out, std::string form = "xml") : sink_(&out), form_(std::move(form)) {
     for (const auto& [n, s] : d) rules_.emplace(n, s);  // the first rule of a name counts
   }
 
@@ -743,6 +744,7 @@ class writer {
   }
 
   xml_sink* sink_;
+  std::string form_;
   std::unordered_map<std::string, scheme> rules_;
   // By element name: its content scheme (the rule, or the scheme of the
   // first content met) and whether its collections are parts.
@@ -829,12 +831,25 @@ class writer {
   }
   static std::string value_scheme_name(const scheme& s) { return is_mixe(s) ? std::string("MIXE") : s.inj_name(); }
 
+  // What a structure t is, for a refusal: "Kollektion ZAHLl".
+  static std::string structure_text(const Tabment& t) {
+    const std::string s = Scheme_util::string_of_scheme(Tab_tree::type_t(t));
+    return t.kind() == tbt_kind::Tuple_t ? "Tupel " + s : t.kind() == tbt_kind::Coll_t ? "Kollektion " + s : s;
+  }
+
+  // The structure t at the place `name` whose scheme s is a value: the DTD
+  // declares text there, so the form refuses it, naming the cell, the
+  // structure and the rule (or the scheme) that says the value.
+  [[noreturn]] void refuse_structure_in_value(const std::string& name, const Tabment& t, const scheme& s) const {
+    const std::string said = rules_.count(name) != 0 ? "Regel " + name + " ! " : std::string("Schema ");
+    throw Velk::Fehler("Die Form " + form_ + " kann die Zelle " + name + " (" + structure_text(t) + "; " + said +
+                       value_scheme_name(s) + ") nicht tragen");
+  }
+
   // A place whose scheme is a value holds no structure: the DTD declares a
   // value there (a collection whose scheme says MIXE may hold a tuple).
-  static void refuse_structure(const scheme* ex, const where& at) {
-    if (ex != nullptr && is_value_scheme(*ex))
-      throw Velk::Fehler("xml: " + name_of(at) + " holds a structure where its scheme says " +
-                         value_scheme_name(*ex));
+  void refuse_structure(const Tabment& t, const scheme* ex, const where& at) const {
+    if (ex != nullptr && is_value_scheme(*ex)) refuse_structure_in_value(name_of(at), t, *ex);
   }
 
   // The content c of a tag written as one text (an attribute's value): its
@@ -862,9 +877,7 @@ class writer {
     const bool parts = in.parts;
     // An element whose scheme is a value (a name met with a structure and
     // with a value is widened to MIXE or TEXT) holds text only.
-    if (is_value_scheme(keep) && !value_like(t))
-      throw Velk::Fehler("xml: element " + name + " holds a structure where its scheme says " +
-                         value_scheme_name(keep));
+    if (is_value_scheme(keep) && !value_like(t)) refuse_structure_in_value(name, t, keep);
     sink_->open(name);
     // A part of nothing is an empty element, as the DTD declares it.
     if (t.kind() != tbt_kind::Empty_t) piece(f, t, &keep, place::whole, {nullptr, &name, 0}, parts, depth + 1);
@@ -924,7 +937,7 @@ class writer {
         return;
       }
       case tbt_kind::Tuple_t: {
-        refuse_structure(ex, at);
+        refuse_structure(t, ex, at);
         const size_t n = t.tuple().size();
         const scheme* te =
             ex != nullptr && ex->kind() == scheme_kind::Tuple_s && ex->schemes().size() == n ? ex : nullptr;
@@ -934,7 +947,7 @@ class writer {
         return;
       }
       case tbt_kind::Coll_t:
-        refuse_structure(ex, at);
+        refuse_structure(t, ex, at);
         return collection(f, t, ex, p, at, wrap, depth);
       case tbt_kind::Alternate_t: {
         const std::vector<scheme>& alts =
@@ -1012,9 +1025,9 @@ namespace {
 
 // The tree of a document written under the rules d, and the kinds of the
 // texts it holds.
-Xml::xml document_tree(const Tabment& t, const Types::dtd& d, text_kinds* kinds) {
+Xml::xml document_tree(const Tabment& t, const Types::dtd& d, text_kinds* kinds, const std::string& form) {
   tree_sink tree;
-  writer w(d, tree);
+  writer w(d, tree, form);
   w.top(t);
   if (kinds != nullptr) *kinds = w.kinds();
   Xml::xml& holder = tree.holder();
@@ -1085,10 +1098,12 @@ xml_piece tbt2pieces(const Tabment& t) {
 
 Xml::xml tbt2xml(const Tabment& t) { return tbt2xml(t, Scheme_util::dtd_t(t, true)); }
 
-Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d) { return document_tree(t, d, nullptr); }
+Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d, const std::string& form) {
+  return document_tree(t, d, nullptr, form);
+}
 
-Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d, element_text_kinds& kinds) {
-  return document_tree(t, d, &kinds);
+Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d, element_text_kinds& kinds, const std::string& form) {
+  return document_tree(t, d, &kinds, form);
 }
 
 std::string tbt2xml_string(const Tabment& t) { return tbt2xml_string(t, Scheme_util::dtd_t(t, true)); }

@@ -183,10 +183,10 @@ ment_parts ment_of(const Tabment& root, bool with_ftags, bool readable) {
     refuse_empty_tuples_inside(d);
   }
   Maketbt::element_text_kinds k;
-  Xml::xml x = Maketbt::tbt2xml(root, d, k);
+  Xml::xml x = Maketbt::tbt2xml(root, d, k, "ment");
   bool renamed = false;
   dtd exact = exact_rules(d, k, renamed);
-  if (renamed) x = Maketbt::tbt2xml(root, exact);
+  if (renamed) x = Maketbt::tbt2xml(root, exact, "ment");
   if (with_ftags) exact = exact_rules(Scheme_util::dtd_t(root), k, renamed);
   return {std::move(exact), Xml::to_string_fmt(x)};
 }

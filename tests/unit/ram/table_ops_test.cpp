@@ -424,7 +424,7 @@ TEST_F(Table_ops, SaveRefusesBadNamesAndHonoursTheLock) {
   // Data with an alternative has no sequence form; no file is left behind.
   const Tabment alt = Alternate_t({Inj("ZAHL"), Inj("TEXT")}, El_tab(Int_v(Strint::one())));
   EXPECT_EQ(quiet_text_of_failure([&] { Update::save_t(alt, Tag0("alt.hsq", Empty_t)); }),
-            "Tabment enthaelt | Symbol");
+            "Die Datei alt.hsq wird nicht geschrieben: Tabment enthaelt | Symbol");
   EXPECT_FALSE(fs::exists("alt.hsq"));
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(".")) left.push_back(e.path().filename().string());
@@ -434,8 +434,12 @@ TEST_F(Table_ops, SaveRefusesBadNamesAndHonoursTheLock) {
 TEST_F(Table_ops, SaveRefusesWhatWouldNotReadBackNamingTheFile) {
   // Refused before anything is written, naming the file, the form and the
   // part or cell it cannot carry.
+  std::string wide = "<JSON!\n[{";
+  for (int k = 0; k < 1000; ++k) wide += (k > 0 ? ", \"C" : "\"C") + std::to_string(k) + "\": 1";
+  wide += "}]\n!JSON>";
+  const char* const structure_in_value = "<JSON!\n[{\"AF\": 1}, {\"AF\": [1, 2]}]\n!JSON>";
   const struct {
-    const char* data;
+    std::string data;
     const char* file;
     const char* refusal;
   } cases[]{
@@ -453,11 +457,27 @@ TEST_F(Table_ops, SaveRefusesWhatWouldNotReadBackNamingTheFile) {
       {"((1 tag0 Y), (5 tag0 X)) rename Y ! TEXT", "d.hsq",
        "Die Datei d.hsq wird nicht geschrieben: Die Form hsq kann den Namen \"TEXT\" nicht tragen: er ist der Name "
        "eines Typs, als den ihn das Lesen nimmt (Regel TEXT ! ZAHL)"},
+      {"<JSON!\n[\"a\\nb\"]\n!JSON>", "e.tab",
+       "Die Datei e.tab wird nicht geschrieben: Der Text der Zelle WORT enthaelt einen Zeilenumbruch, was die Form "
+       "tab nicht tragen kann: \"a\\nb\""},
+      {wide, "f.tab",
+       "Die Datei f.tab wird nicht geschrieben: Tabelle hat mehr als 999 Spalten (Spalte 1000: C999), mehr als die "
+       "Form tab tragen kann"},
+      // A name that tags a value at one place and a structure at another.
+      {structure_in_value, "g.ment",
+       "Die Datei g.ment wird nicht geschrieben: Die Form ment kann die Zelle AF (Kollektion ZAHLl; Regel AF ! MIXE) "
+       "nicht tragen"},
+      {structure_in_value, "g.xml",
+       "Die Datei g.xml wird nicht geschrieben: Die Form xml kann die Zelle AF (Kollektion ZAHLl; Regel AF ! MIXE) "
+       "nicht tragen"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(quiet(std::string(c.data) + "\nsave " + c.file), std::string("* [Fehler: ") + c.refusal +
-                                                                    "] in program Zeile: 2\n")
-        << c.data;
+    // The program's last line is the save.
+    const std::string program = c.data + "\nsave " + c.file;
+    const auto lines = std::count(program.begin(), program.end(), '\n') + 1;
+    EXPECT_EQ(quiet(program), std::string("* [Fehler: ") + c.refusal + "] in program Zeile: " +
+                                  std::to_string(lines) + "\n")
+        << c.data.substr(0, 60);
     EXPECT_FALSE(fs::exists(c.file)) << c.file;
   }
 }
@@ -476,7 +496,8 @@ TEST_F(Table_ops, LargeSaveRefusedHalfWayLeavesTheOlderFile) {
     rows.push_back(Tuple_t({Tag0("K", key), Tag0("T", El_tab(String_v(i + 1 < n ? "a b" : "x\ny")))}));
   const Tabment data = Coll_t(List, kt, List_c(clist{n, std::move(rows)}));
   EXPECT_EQ(quiet_text_of_failure([&] { Update::save_t(data, Tag0("kunden.hsq", Empty_t)); }),
-            "Der Text der Zelle T enthaelt einen Zeilenumbruch, den die Form hsq nicht tragen kann: \"x\\ny\"");
+            "Die Datei kunden.hsq wird nicht geschrieben: Der Text der Zelle T enthaelt einen Zeilenumbruch, den die "
+            "Form hsq nicht tragen kann: \"x\\ny\"");
   EXPECT_EQ(read_file("kunden.hsq"), before);
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(".")) left.push_back(e.path().filename().string());

@@ -174,7 +174,7 @@ TEST_F(TableSave, RefusedTextsLeaveTheFileAsItWas) {
       // A column that holds a list in one row and a text in another makes
       // no document: each element has one content.
       {"{[TAG, TYPE]}\n{[NAME, KINDER], [Anna, {[KIND], [Ben]}], [Zoe, ]}",
-       "xml: element KINDER holds a structure where its scheme says TEXT"}};
+       "Die Form xml kann die Zelle KINDER (Kollektion KINDl; Regel KINDER ! TEXT) nicht tragen"}};
   for (const auto& [text, why] : bad) {
     EXPECT_EQ(Velk_cgi::save_editor_table("t.xml", text), std::string("t.xml was not saved: ") + why) << text;
     EXPECT_EQ(file("t.xml"), old_text) << text;

@@ -299,11 +299,11 @@ TEST(DtdWriter, RefusalsNameTheFormAndThePart) {
   EXPECT_EQ(refusal([&] {
               xml_of_tabment("normal", coll(List, sc::I("L"), {tag("L", pair), tag("L", str("x"))}));
             }),
-            "xml: element L holds a structure where its scheme says TEXT");
+            "Die Form xml kann die Zelle L (Tupel ZAHL,ZAHL; Regel L ! TEXT) nicht tragen");
   EXPECT_EQ(refusal([&] {
               xml_of_tabment("normal", coll(List, sc::I("L"), {tag("L", pair), tag("L", Empty_t)}));
             }),
-            "xml: element L holds a structure where its scheme says MIXE");
+            "Die Form xml kann die Zelle L (Tupel ZAHL,ZAHL; Regel L ! MIXE) nicht tragen");
   // A tuple in a collection whose scheme says MIXE (a colour among values):
   // refused before anything is written, in the words of the other forms.
   EXPECT_EQ(refusal([] { xml_of_tabment("normal", coll(List, Mixe_s, {num("1"), tup({num("2"), num("3")})})); }),
