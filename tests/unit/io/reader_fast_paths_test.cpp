@@ -60,7 +60,7 @@ std::vector<table_text> table_texts() {
   std::sort(out.begin(), out.end(), [](const table_text& a, const table_text& b) { return a.where < b.where; });
   const size_t files = out.size();
   for (size_t i = 0; i < files; ++i) {
-    const table_text& t = out[i];
+    const table_text t = out[i];  // a copy: the pushes below may move the elements
     const size_t end = t.text.find("!META>");
     if (t.text.rfind("<META!", 0) != 0 || end == std::string::npos) continue;
     for (const char* rules : {"ZYKLUS ! SCHLEIFE\nSCHLEIFE ! ZYKLUS\n", "ABSEITS ! ..X,Y\n"})
