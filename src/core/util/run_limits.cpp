@@ -128,7 +128,7 @@ void check_time_and_client(run_state& r, bool throw_ok) {
 // The heap keeps the pages of freed blocks for a while (heap_setup.hpp),
 // each thread's in its own arena, where the runs beside it cannot use
 // them; the count leaves them out. They must not take the process past the
-// line: once its resident bytes have grown by seven eighths of the line
+// line: once its resident bytes have grown by three quarters of the line
 // since the first run (less what was kept for the process or set aside
 // since), and it holds a step more beyond the count than it did after the
 // last give-back, one thread has the heap give its unused pages back to
@@ -158,7 +158,7 @@ void keep_resident_within(int64_t line, int64_t want) {
   while (excess < floor && !g_excess_floor.compare_exchange_weak(floor, excess, std::memory_order_relaxed)) {
   }
   const int64_t grown = resident - offset - g_base.load(std::memory_order_relaxed);
-  if (grown + want <= line - line / 8 || excess < std::max<int64_t>(floor, 0) + excess_step(line)) return;
+  if (grown + want <= line - line / 4 || excess < std::max<int64_t>(floor, 0) + excess_step(line)) return;
   if (g_giving_back.exchange(true)) return;
   Heap_setup::give_back();
   const int64_t after = Heap_setup::resident_bytes();
