@@ -18,9 +18,9 @@
 //   and the name of a collection of values without names (KINDER ! WORTl)
 //   may come back on its values (a header KINDERl: a list of values named
 //   KINDER);
-// - the forms other than tab, tabh, hsq and hsqh write the tuple of a colour
-//   (under a tag whose name begins with "RGB") as one word of its values
-//   joined by ",", and read that word back;
+// - every form that a file is saved in writes the tuple of a colour (under a
+//   tag whose name begins with "RGB") as the tuple it is, not as one word of
+//   its values joined by ",";
 // - the forms that read their names from the file as names of outside data
 //   (json: its keys; csv: its header) give a name that is a base type name
 //   or TABMENT a trailing "_" (a tag TEXT reads back as TEXT_), the one
@@ -37,7 +37,6 @@
 #include <vector>
 
 #include "../test_builders.hpp"
-#include "core/tab_oper/tuples.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/value_text.hpp"
 #include "core/types/velk_int.hpp"
@@ -420,9 +419,9 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
     const Tabment t = Runvelk::run_public(std::nullopt, Velk_parser::parse_string(std::string(s.literal) + "\n"),
                                           Empty_t);
     for (const form& f : forms) {
-      // What the answer of the form holds: its colours joined into words
-      // where the form does not keep them as tuples.
-      const Tabment written = Formats::find(f.name)->keeps_tuples ? t : Tab_oper::tup2csv_t(t);
+      // The answer holds the table as it is, its colours' tuples too.
+      EXPECT_TRUE(Formats::find(f.name)->keeps_tuples) << f.name;
+      const Tabment& written = t;
       // The client saves the answer of a run in the form of the suffix.
       for (const char* meta : {"normal", "both"}) {
         const std::string key = std::string(s.what) + " / " + f.name + " / " + meta;
