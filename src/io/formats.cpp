@@ -51,7 +51,7 @@ Tabment qry_placeholder(const std::string&) {
 void hsq_refusals(const Tabment& t) {
   const dtd d = Scheme_util::dtd_t(t);
   Maketbt::refuse_type_names(t, d, "hsq");
-  if (Scheme_util::contains_alternate_dtd(d)) throw Velk::Fehler("Tabment enthaelt | Symbol");
+  Tabment2table::refuse_alternatives(d, "hsq");
   if (Scheme_util::recursive_dtd(Tabment2table::without_type_named_values(d))) throw Velk::Fehler("Tabment ist rekursiv");
 }
 std::string hsq_save(const Tabment& t) {

@@ -114,6 +114,25 @@ void check_meta_readable(const Types::dtd& d, const std::string& form);
 // keeps it; t itself where it holds none (its own tag, the table's name,
 // stays).
 Types::Tabment names_on_values(const Types::Tabment& t);
+// Without its META block (meta mode "normal") a table text names only its
+// values: its header line (or scheme line) has no place for a name over a
+// structure (a record, a collection of records, a tag over another tag or
+// over nothing), and the table reads back without it ("gib (NAME, STADT)
+// m" over the saved file finds no STADT). Fehler "Die Form F kann den
+// Namen N (Regel N ! S) ohne META-Block nicht tragen: ..." for the first
+// such rule of d after its root. Not such names: the table's own (its
+// reader names the table by its file) and one over a collection of values
+// without names of their own (KINDER ! WORTl, written on its values as
+// KINDERl).
+void refuse_names_of_structures(const Types::dtd& d, const std::string& form);
+// The table texts and csv have no place for alternatives (XML's mixed
+// content: a text or an element by turns, "MIXED ! (PCDATA_|B) l"): Fehler
+// "Tabment enthaelt | Symbol: die Form F kann die Alternativen ... in N
+// ... nicht tragen", naming the first rule of d that holds one.
+void refuse_alternatives(const Types::dtd& d, const std::string& form);
+// The scheme text for a message: at most 200 bytes of it, in whole
+// characters, and " ..." where it goes on.
+std::string shown_scheme(const Types::scheme& s);
 // check_tagged_part for every tag of t under the rules of t.
 void refuse_parts_rules_do_not_describe(const Types::Tabment& t, const Types::dtd& rules,
                                         const std::string& form);

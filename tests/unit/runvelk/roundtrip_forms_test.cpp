@@ -3,8 +3,9 @@
 // suffix, in any meta mode; `save` writes .tab, .hsq, .xml and .ment), reads
 // back equal. The expectations that are no loss are spelled out:
 //
-// - meta mode "normal" carries no types and no names of structures: the
-//   values come back typed by their texts, under the structure they had;
+// - meta mode "normal" carries no types: the values come back typed by
+//   their texts, under the structure and the names they had (an answer
+//   whose header cannot show a name of a structure is marked);
 // - meta modes "no" (rows without their scheme) and "only" (the scheme
 //   without rows) are no table file: the client refuses to save them;
 // - an answer that its run marks as not read back as a file (not_saveable)
@@ -13,8 +14,8 @@
 //   lists of the same elements in the same order;
 // - in meta mode "normal" a tuple of one component is that component (JSON
 //   writes a tagged value inside a list as an object of one member, which
-//   reads back as a tuple of one), a tuple inside a tuple, the name of
-//   its structure gone, is spliced into it (as the normal form splices it),
+//   reads back as a tuple of one), a tuple without a name inside a tuple
+//   is spliced into it (as the normal form splices it),
 //   and the name of a collection of values without names (KINDER ! WORTl)
 //   may come back on its values (a header KINDERl: a list of values named
 //   KINDER);
@@ -255,6 +256,26 @@ const shape shapes[] = {
     // A list of words under a name of its own (KINDER ! WORTl).
     {"list of words under its name",
      "<JSON!\n[{\"name\": \"Anna\", \"kinder\": [\"Ben\", \"Eva\"]}, {\"name\": \"Udo\", \"kinder\": []}]\n!JSON>"},
+    // Names of structures: a list of records under a name, one of them
+    // empty; elements of a document that hold records.
+    {"list of records under its name",
+     "<JSON!\n[{\"name\": \"Anna\", \"kinder\": [{\"vorname\": \"Ben\", \"alter\": 3}, {\"vorname\": \"Eva\", "
+     "\"alter\": 5}]}, {\"name\": \"Udo\", \"kinder\": []}]\n!JSON>"},
+    {"countries and their cities",
+     "<XML!\n<!DOCTYPE LAENDER [<!ELEMENT LAENDER (LAND*)><!ELEMENT LAND (NAME, STADT*)><!ELEMENT STADT (SNAME, EINW)>"
+     "<!ELEMENT NAME (#PCDATA)><!ELEMENT SNAME (#PCDATA)><!ELEMENT EINW (#PCDATA)>]>\n<LAENDER><LAND><NAME>DE</NAME>"
+     "<STADT><SNAME>Berlin</SNAME><EINW>3664088</EINW></STADT><STADT><SNAME>Bonn</SNAME><EINW>300000</EINW></STADT>"
+     "</LAND><LAND><NAME>LU</NAME></LAND></LAENDER>\n!XML>"},
+    // Lists under one name whose elements differ in kind: the rule of the
+    // name says a mixed value (EXT ! MIXE).
+    {"lists of different kinds under one name",
+     "<JSON!\n{\"a\": {\"ext\": [\"p\", \"q\"], \"n\": 1}, \"b\": {\"ext\": [\"123\"], \"n\": 2}}\n!JSON>"},
+    // A column of numbers whose integers stand among decimals (P ! PZAHL).
+    {"integers in a column of decimals", "<JSON!\n[{\"p\": 10, \"n\": \"a\"}, {\"p\": 10.5, \"n\": \"b\"}]\n!JSON>"},
+    // Mixed content: texts and elements by turns.
+    {"mixed content",
+     "<XML!\n<!DOCTYPE doc [<!ELEMENT doc (#PCDATA|b)*><!ELEMENT b (#PCDATA)>]>\n"
+     "<doc>Hello <b>big</b> world <b>again</b>!</doc>\n!XML>"},
 };
 
 // The forms that files are saved in, with their suffix and whether they
@@ -290,15 +311,11 @@ bool names_its_values(const Tabment& t) {
   return values;
 }
 
-// The members of a tuple; shape_only: a member that is a tuple once the
-// names of its structures are gone is spliced in.
+// The members of a tuple; shape_only: a member that is a tuple without a
+// name is spliced in.
 void spliced(const Tabment& t, bool shape_only, std::vector<Tabment>& out) {
   for (const Tabment& c : t.tuple()) {
-    Tabment m = c;
-    while (shape_only && m.kind() == tbt_kind::Tag0 && m.tag_tbt().kind() != tbt_kind::El_tab &&
-           m.tag_tbt().kind() != tbt_kind::Empty_t)
-      m = Tabment(m.tag_tbt());
-    if (shape_only && m.kind() == tbt_kind::Tuple_t) spliced(m, shape_only, out);
+    if (shape_only && c.kind() == tbt_kind::Tuple_t) spliced(c, shape_only, out);
     else out.push_back(c);
   }
 }
@@ -306,7 +323,7 @@ void spliced(const Tabment& t, bool shape_only, std::vector<Tabment>& out) {
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
 // (every digit), element order. keep_kinds false: every collection a list.
 // shape_only: values as their texts (the types that meta mode "normal"
-// does not carry), tags only on values, the elements of sets and bags in
+// does not carry), the elements of sets and bags in
 // the order of their texts. names_on_values: the name of a collection of
 // values without names of their own on each of its values instead.
 std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only, bool names_on_values = false) {
@@ -327,9 +344,7 @@ std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only, bool nam
         return text_of(Coll_t(t.tag_tbt().coll_sym(), Inj(t.tag_name()), Types_util::tablist_to_tabcontainer(std::move(l))),
                        keep_kinds, shape_only, names_on_values);
       }
-      const bool on_value = t.tag_tbt().kind() == tbt_kind::El_tab || t.tag_tbt().kind() == tbt_kind::Empty_t;
-      const std::string inner = text_of(t.tag_tbt(), keep_kinds, shape_only, names_on_values);
-      return shape_only && !on_value ? inner : "<" + t.tag_name() + ">" + inner;
+      return "<" + t.tag_name() + ">" + text_of(t.tag_tbt(), keep_kinds, shape_only, names_on_values);
     }
     case tbt_kind::Tuple_t: {
       if (shape_only && t.tuple().size() == 1) return text_of(t.tuple().front(), keep_kinds, shape_only, names_on_values);
@@ -432,7 +447,8 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
         if (answer.rfind("VelkFehler", 0) == 0 || answer.rfind("*", 0) == 0) {
           // Refused before anything is saved: the refusal names what it
           // cannot carry.
-          if (answer.find("Zelle") == std::string::npos && answer.find("Form") == std::string::npos)
+          if (answer.find("Zelle") == std::string::npos && answer.find("Form") == std::string::npos &&
+              answer.find("element ") == std::string::npos)
             check(key, "refused without naming the cell: " + answer);
           continue;
         }
@@ -468,7 +484,8 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
             return std::nullopt;
           });
       if (!content) {
-        if (refusal.find("Form") == std::string::npos && refusal.find("Zelle") == std::string::npos)
+        if (refusal.find("Form") == std::string::npos && refusal.find("Zelle") == std::string::npos &&
+            refusal.find("element ") == std::string::npos)
           check(key, "refused without naming the form: " + refusal);
         continue;
       }
@@ -500,6 +517,41 @@ TEST_F(RoundTrip, NormalAnswersKeepTheNameOfAListOfValues) {
         },
         [](const Velk::Exn& e) { return std::string("does not read back: ") + e.text(); });
     EXPECT_NE(back.find("<KINDER>6'Ben';<KINDER>6'Eva'"), std::string::npos) << f << "\n" << back;
+  }
+  Trace::flush();
+}
+
+TEST_F(RoundTrip, NormalAnswersThatCannotShowANameOfAStructureAreMarked) {
+  // Without META the header names only values: a saved file would read back
+  // without the name (a list of records, an element holding records, a
+  // colour's tuple), so the answer is marked and the client refuses to save
+  // it; meta "both" keeps the name.
+  const struct {
+    const char* literal;
+    const char* lost;
+  } cases[] = {
+      {"<JSON!\n[{\"name\": \"Anna\", \"kinder\": [{\"vorname\": \"Ben\"}, {\"vorname\": \"Eva\"}]}, "
+       "{\"name\": \"Udo\", \"kinder\": []}]\n!JSON>",
+       "KINDER (Regel KINDER ! VORNAME l)"},
+      {"<XML!\n<!DOCTYPE L [<!ELEMENT L (LAND*)><!ELEMENT LAND (NAME, STADT*)><!ELEMENT STADT (SNAME)>"
+       "<!ELEMENT NAME (#PCDATA)><!ELEMENT SNAME (#PCDATA)>]>\n<L><LAND><NAME>DE</NAME><STADT><SNAME>Bonn</SNAME>"
+       "</STADT></LAND></L>\n!XML>",
+       "LAND (Regel LAND ! NAME,STADTl)"},
+      {"<TAB!\n<META!\nTABMENT ! X,RGB l\nX ! ZAHL\nRGB ! ZAHL,ZAHL,ZAHL\n!META>\nX ,ZAHL ,ZAHL ,ZAHL l\n"
+       "1  22    187   206\n!TAB>",
+       "RGB (Regel RGB ! ZAHL,ZAHL,ZAHL)"},
+  };
+  for (const auto& c : cases) {
+    const Tabment t = Runvelk::run_public(std::nullopt, Velk_parser::parse_string(std::string(c.literal) + "\n"), Empty_t);
+    for (const char* f : {"tab", "tabh", "hsq", "hsqh", "csv"}) {
+      std::string mark;
+      Runvelk::print_tbt(f, 100, "normal", t, &mark);
+      EXPECT_EQ(mark, std::string("Die Form ") + f + " kann den Namen " + c.lost +
+                          " ohne META-Block nicht tragen: sie nennt dann nur die Namen von Werten (meta both traegt "
+                          "ihn)");
+      Runvelk::print_tbt(f, 100, "both", t, &mark);
+      EXPECT_EQ(mark, "") << f << " / " << c.lost;
+    }
   }
   Trace::flush();
 }
