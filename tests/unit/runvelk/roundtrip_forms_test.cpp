@@ -8,6 +8,10 @@
 //   whose header cannot show a name of a structure is marked);
 // - meta modes "no" (rows without their scheme) and "only" (the scheme
 //   without rows) are no table file: the client refuses to save them;
+// - the client saves a .json file as the JSON text alone, without the META
+//   block of meta mode "both" (other programs read it): it is read back as
+//   meta mode "normal" is (the answer as it came, with the block, is read
+//   by its rules);
 // - an answer that its run marks as not read back as a file (not_saveable)
 //   is shown, and the client refuses to save it: no loss either;
 // - the forms that have no sets or bags (xml, json, csv) read them back as
@@ -374,11 +378,13 @@ std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only, bool nam
 Tabment untagged(const Tabment& t) { return t.kind() == tbt_kind::Tag0 ? Tabment(t.tag_tbt()) : t; }
 
 // What the client saves of an answer: its meta part (of an hsq answer only
-// the META block or the first line), a line end, its data part.
+// the META block or the first line), a line end, its data part; of a json
+// answer the JSON text alone.
 std::string client_file(const std::string& answer, const std::string& form) {
   const size_t i = answer.find("\n\n");
   std::string meta = i == std::string::npos ? "" : answer.substr(0, i);
   const std::string data = i == std::string::npos ? answer : answer.substr(i + 2);
+  if (form == "json") return data;
   if (form == "hsq" || form == "hsqh") {
     const size_t end = meta.rfind("<META!", 0) == 0 ? meta.find("!META>") : std::string::npos;
     if (end != std::string::npos) meta = meta.substr(0, end + 6);
@@ -460,8 +466,11 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
           continue;
         }
         const bool names_of_files = std::string(f.name) == "json" || std::string(f.name) == "csv";
+        // A .json file holds no META block: its values are typed by their
+        // texts whatever the meta mode.
+        const bool typed_by_texts = std::string(meta) == "normal" || std::string(f.name) == "json";
         check(key, read_back(std::string("rt.") + f.name, client_file(answer, f.name), written, f.keeps_kinds,
-                             std::string(meta) == "normal", names_of_files));
+                             typed_by_texts, names_of_files));
         // The answer saved as it came (a script that stores what the
         // server answers). The level name lines of hsq and hsqh are no part
         // of a file (the client leaves them out; the reader reads them as
