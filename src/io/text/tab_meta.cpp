@@ -135,9 +135,13 @@ struct kind_check {
         if (e == nullptr || e->kind() != scheme_kind::Inj) return;
         const std::string& b = e->inj_name();
         const value& v = t.el();
-        // A TEXT rule takes a word as the text of its characters.
+        // A TEXT rule takes a word as the text of its characters; the PZAHL
+        // rule of a name an integer, written without a point
+        // (Tab2tbt::text::typed_value).
         const std::string k = Tab_tree::type_v(v);
-        if (!Value_util::is_value_name(b) || k == b || (b == "TEXT" && k == "WORT")) return;
+        if (!Value_util::is_value_name(b) || k == b || (b == "TEXT" && k == "WORT") ||
+            (b == "PZAHL" && k == "ZAHL" && !cell.empty()))
+          return;
         throw Fehler("Die Form " + form + " kann den Wert " + Value_util::string_of_value(v) + " (" + k +
                      ") der Zelle " + (cell.empty() ? b : cell) +
                      " nicht tragen: gelesen wird er als " + b);

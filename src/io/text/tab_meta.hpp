@@ -80,10 +80,10 @@ void unless_noted(F&& check) {
 void check_tagged_part(const std::string& form, const std::string& n, const Types::scheme& r,
                        const Types::Tabment& x);
 // The table file forms type the cells of a column by its rule or its
-// element scheme (a base type): a value of another kind there (an integer
-// among the decimals of a PZAHL list, a number under a TEXT rule) would
+// element scheme (a base type): a value of another kind there (a decimal
+// among the integers of a ZAHL list, a number under a TEXT rule) would
 // read back converted, or not at all. (A TEXT rule takes a word as the
-// text of its characters.) Fehler "Die Form F kann den Wert ... nicht
+// text of its characters, the PZAHL rule of a name an integer as itself.) Fehler "Die Form F kann den Wert ... nicht
 // tragen", naming the value, its cell and the type it would be read as.
 void refuse_values_of_other_kinds(const Types::Tabment& t, const Types::dtd& rules, const std::string& form);
 // The table texts write the values of a row side by side: a tag over

@@ -564,3 +564,26 @@ TEST_F(RoundTrip, NormalAnswersThatCannotShowANameOfAStructureAreMarked) {
   }
   Trace::flush();
 }
+
+TEST_F(RoundTrip, IntegersAmongTheDecimalsOfANameAreCarried) {
+  // P ! PZAHL over 10 and 10.5: the table texts write the integer without a
+  // point and read it back as the integer, as csv does; neither marked nor
+  // refused.
+  const Tabment t = Runvelk::run_public(
+      std::nullopt, Velk_parser::parse_string("<JSON!\n[{\"p\": 10, \"n\": \"a\"}, {\"p\": 10.5, \"n\": \"b\"}]\n!JSON>\n"),
+      Empty_t);
+  const std::string want = text_of(t, true, false);
+  const auto back = [&](const std::string& file, const std::string& content) {
+    return test_builders::result_or<Velk::Exn>(
+        [&] { return text_of(untagged(Expression::load_file_by_content(file, content)), true, false); },
+        [](const Velk::Exn& e) { return std::string("does not read back: ") + e.text(); });
+  };
+  for (const char* f : {"tab", "tabh", "hsq", "hsqh", "csv"}) {
+    std::string mark;
+    const std::string answer = Runvelk::print_tbt(f, 100, "both", t, &mark);
+    EXPECT_EQ(mark, "") << f;
+    EXPECT_EQ(back(std::string("p.") + f, client_file(answer, f)), want) << f << "\n" << answer;
+  }
+  for (const char* ext : {"tab", "hsq"}) EXPECT_EQ(back(std::string("p.") + ext, Update::save_text(t, ext, "p")), want) << ext;
+  Trace::flush();
+}
