@@ -905,9 +905,20 @@ std::string tabment2csv(const std::string& meta, const Tabment& whole, const dtd
   // list's elements after its first would read back lost; without META the
   // header shows no names of structures. Such answers are written all the
   // same, marked (see Unsaveable_notes).
+  // The file's name is the table's: a second name over the table (a tag
+  // under its tag) has no place either.
   const auto mark_what_would_be_lost = [&] {
     if (!value_rows) unless_noted([&] { refuse_parts_rules_do_not_describe(u, rules_of_u(), "csv"); });
     if (meta == "normal") unless_noted([&] { refuse_names_of_structures(rules_of_u(), "csv"); });
+    const auto names_a_part = [](const Tabment& x) {
+      return x.kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(x.tag_name());
+    };
+    if (!names_a_part(t) || !names_a_part(t.tag_tbt())) return;
+    const Tabment& inner = t.tag_tbt();
+    if (inner.tag_tbt().kind() != tbt_kind::El_tab)
+      refuse_read_back("Die Form csv kann den Namen " + inner.tag_name() + " (Regel " + inner.tag_name() + " ! " +
+                       shown_scheme(Tab_tree::type_t(inner.tag_tbt())) + ") unter dem Namen " + t.tag_name() +
+                       " der Tabelle nicht tragen: ihr Leser nennt die Tabelle nach der Datei");
   };
   const auto meta_lines = [&] { return dtd2str(rules_of_t()); };
   if (meta == "only") return meta_lines() + "\n\n";

@@ -276,6 +276,9 @@ const shape shapes[] = {
      "<JSON!\n{\"a\": {\"ext\": [\"p\", \"q\"], \"n\": 1}, \"b\": {\"ext\": [\"123\"], \"n\": 2}}\n!JSON>"},
     // A column of numbers whose integers stand among decimals (P ! PZAHL).
     {"integers in a column of decimals", "<JSON!\n[{\"p\": 10, \"n\": \"a\"}, {\"p\": 10.5, \"n\": \"b\"}]\n!JSON>"},
+    // A table under two names: the outer one is the file's.
+    {"table under two names", "<JSON!\n{\"a\": {\"b\": [{\"x\": 1, \"y\": \"p\"}, {\"x\": 2, \"y\": \"q\"}], \"c\": 3}}\n!JSON>"},
+    {"table under two tags", "((<TAB!\nA ,B l\n1  x\n2  y\n!TAB> tag0 INNER) tag0 OUTER)"},
     // Mixed content: texts and elements by turns.
     {"mixed content",
      "<XML!\n<!DOCTYPE doc [<!ELEMENT doc (#PCDATA|b)*><!ELEMENT b (#PCDATA)>]>\n"
@@ -498,7 +501,8 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
           check(key, "refused without naming the form: " + refusal);
         continue;
       }
-      check(key, read_back("rt." + ext, *content, t, f.keeps_kinds, false));
+      // The name of the table saved is the file's.
+      check(key, read_back("rt." + ext, *content, untagged(t), f.keeps_kinds, false));
     }
   }
   Trace::flush();
