@@ -923,7 +923,9 @@ std::string tabment2csv(const std::string& meta, const Tabment& whole, const dtd
   const auto meta_lines = [&] { return dtd2str(rules_of_t()); };
   if (meta == "only") return meta_lines() + "\n\n";
   // No place for alternatives (mixed content): refused before any row.
-  if (!value_rows) refuse_alternatives(rules_of_t(), "csv");
+  if (!value_rows)
+    refuse_alternatives(rules_of_u(), "csv",
+                        t.kind() == tbt_kind::Tag0 && u.kind() != tbt_kind::Tag0 ? t.tag_name() : std::string());
   const Tabment& below = u.kind() == tbt_kind::Tag0 ? u.tag_tbt() : u;
   std::string nothing;
   const std::string rows = content_of(u, &below == table ? value_rows : rows_of_single_values(below), &nothing);

@@ -447,13 +447,14 @@ const scheme* first_alternative(const scheme& s, int depth) {
 
 }  // namespace
 
-void refuse_alternatives(const dtd& d, const std::string& form) {
+void refuse_alternatives(const dtd& d, const std::string& form, const std::string& table) {
   for (const rule& r : d) {
     const scheme* a = first_alternative(r.second, 0);
     if (a == nullptr) continue;
-    const std::string where = r.first == "TABMENT" ? "" : " in " + r.first;
+    const std::string& name = r.first == "TABMENT" ? table : r.first;
+    const std::string where = name.empty() ? "" : " in " + name;
     throw Fehler("Tabment enthaelt | Symbol: die Form " + form + " kann die Alternativen " + shown_scheme(*a) +
-                 where + " (Regel " + r.first + " ! " + shown_scheme(r.second) +
+                 where + " (Regel " + (name.empty() ? r.first : name) + " ! " + shown_scheme(r.second) +
                  ") nicht tragen; die Formen json, xml und ment schreiben sie");
   }
 }

@@ -128,8 +128,9 @@ void refuse_names_of_structures(const Types::dtd& d, const std::string& form);
 // The table texts and csv have no place for alternatives (XML's mixed
 // content: a text or an element by turns, "MIXED ! (PCDATA_|B) l"): Fehler
 // "Tabment enthaelt | Symbol: die Form F kann die Alternativen ... in N
-// ... nicht tragen", naming the first rule of d that holds one.
-void refuse_alternatives(const Types::dtd& d, const std::string& form);
+// ... nicht tragen", naming the first rule of d that holds one; table: the
+// name of the table whose rules d are, where its root rule names none.
+void refuse_alternatives(const Types::dtd& d, const std::string& form, const std::string& table = "");
 // The scheme text for a message: at most 200 bytes of it, in whole
 // characters, and " ..." where it goes on.
 std::string shown_scheme(const Types::scheme& s);
