@@ -880,16 +880,11 @@ std::string tabment2csv(const std::string& meta, const Tabment& whole, const dtd
   const auto rules = [&](const Tabment& x) {
     return value_rows ? dtd_of_value_rows(x, *table) : Scheme_util::dtd_t(x, true);
   };
-  // The rules of u and of t, each worked out once.
+  // The rules of u, worked out once.
   std::optional<dtd> of_u;
-  std::optional<dtd> of_t;
   const auto rules_of_u = [&]() -> const dtd& {
     if (!of_u) of_u = rules(u);
     return *of_u;
-  };
-  const auto rules_of_t = [&]() -> const dtd& {
-    if (!of_t) of_t = rules(t);
-    return *of_t;
   };
   // The header shows the nesting of the columns; a table whose rows would
   // not show where its elements begin is refused.
@@ -904,9 +899,8 @@ std::string tabment2csv(const std::string& meta, const Tabment& whole, const dtd
   // over lists of words here and of numbers there) has one column, and a
   // list's elements after its first would read back lost; without META the
   // header shows no names of structures. Such answers are written all the
-  // same, marked (see Unsaveable_notes).
-  // The file's name is the table's: a second name over the table (a tag
-  // under its tag) has no place either.
+  // same, marked (see Unsaveable_notes). The file's name is the table's: a
+  // second name over the table (a tag under its tag) has no place either.
   const auto mark_what_would_be_lost = [&] {
     if (!value_rows) unless_noted([&] { refuse_parts_rules_do_not_describe(u, rules_of_u(), "csv"); });
     if (meta == "normal") unless_noted([&] { refuse_names_of_structures(rules_of_u(), "csv"); });
@@ -920,7 +914,7 @@ std::string tabment2csv(const std::string& meta, const Tabment& whole, const dtd
                        shown_scheme(Tab_tree::type_t(inner.tag_tbt())) + ") unter dem Namen " + t.tag_name() +
                        " der Tabelle nicht tragen: ihr Leser nennt die Tabelle nach der Datei");
   };
-  const auto meta_lines = [&] { return dtd2str(rules_of_t()); };
+  const auto meta_lines = [&] { return dtd2str(rules(t)); };
   if (meta == "only") return meta_lines() + "\n\n";
   // No place for alternatives (mixed content): refused before any row.
   if (!value_rows)
