@@ -51,7 +51,7 @@ Tabment qry_placeholder(const std::string&) {
 void hsq_refusals(const Tabment& t) {
   const dtd d = Scheme_util::dtd_t(t);
   Maketbt::refuse_type_names(t, d, "hsq");
-  if (Scheme_util::contains_alternate_dtd(d)) throw Velk::Fehler("Tabment enthaelt | Symbol");
+  Tabment2table::refuse_alternatives(d, "hsq");
   if (Scheme_util::recursive_dtd(Tabment2table::without_type_named_values(d))) throw Velk::Fehler("Tabment ist rekursiv");
 }
 std::string hsq_save(const Tabment& t) {
@@ -118,7 +118,8 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .read_literal = [](const std::string& b) { return upper(Maketbt::mentstring2tbt(b)); },
      .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
                  const dtd& d) { o.take(Tabment2table::ment_of_tabment(m, t, d)); },
-     .save = [](const Tabment& t) { return Tabment2table::ment_file_text(t); }},
+     .save = [](const Tabment& t) { return Tabment2table::ment_file_text(t); },
+     .keeps_tuples = true},
     {.kind = id::Xml,
      .read_file = [](const std::string& n) { return Maketbt::tabment_of_xml(n); },
      .read_content = [](const std::string&, const std::string& c) { return Maketbt::xmlstring2tbt(c); },
@@ -127,13 +128,15 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
                  const dtd&) { o.take(Maketbt::xml_of_tabment(m, t)); },
      // The declarations name the document's own root element (not the
      // file's base name), so that the file is a valid document.
-     .save = [](const Tabment& t) { return Maketbt::xml_file_text(t); }},
+     .save = [](const Tabment& t) { return Maketbt::xml_file_text(t); },
+     .keeps_tuples = true},
     {.kind = id::Csv,
      .read_file = [](const std::string& n) { return Ocsv::tabment_of_csv(n); },
      .read_content = [](const std::string&, const std::string& c) { return Ocsv::tabment_of_csv1(c); },
      .read_literal = [](const std::string& b) { return upper(Ocsv::tabment_of_csv1(b)); },
      .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
-                 const dtd& d) { o.take(Tabment2table::tabment2csv(m, t, d)); }},
+                 const dtd& d) { o.take(Tabment2table::tabment2csv(m, t, d)); },
+     .keeps_tuples = true},
     {.kind = id::Hsq,
      .read_file = [](const std::string& n) { return Tab2tbt::hsqfile2tbt(false, n, "", false); },
      .read_content = [](const std::string& n,
@@ -167,6 +170,7 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .read_literal = [](const std::string& b) { return upper(Json::json2tbt(b)); },
      .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
                  const dtd& d) { o.take(Json::of_input(m, t, d)); },
+     .keeps_tuples = true,
      .needs_rules = true},
     // Pictures: the decoder is attached at start-up.
     {.kind = id::Jpg,

@@ -463,6 +463,20 @@ async function runChecks(context, base, workdir) {
     const hsq = fs.readFileSync(path.join(workdir, "countries.hsq"), "utf8");
     expect(hsq.startsWith("<META!") && hsq.includes("!META>\n" + hsqData), "hsq keeps the META block only");
 
+    // A .json file is JSON: the META block stays out, and the answer says so.
+    await runProgram(page, COUNTRIES_PROGRAM, { output: "json", meta: "both" });
+    const jsonData = await page.inputValue("#output");
+    await page.fill("#filename", "countries.json");
+    dialogs.length = 0;
+    await page.click("#save");
+    await waitFor(() => dialogs.length > 0, "the json save answer");
+    const saved = fs.readFileSync(path.join(workdir, "countries.json"), "utf8");
+    expectEq(saved, jsonData, "json file");
+    expectEq(JSON.parse(saved).length, 4, "rows of the json file");
+    expectEq(dialogs.join("|"), 'wrote the file "countries.json" (the JSON text alone: the kinds of collections ' +
+             "and values that its META block names are not kept; its values read back typed by their texts)",
+             "json save answer");
+
     await page.fill("#filename", "notes.txt");
     dialogs.length = 0;
     await page.click("#save");

@@ -8,7 +8,9 @@
 # directory, and one expected answer per run, named
 # expect-FORM-WIDTH-META.txt (for example expect-tab-100-both.txt). Answers
 # are compared byte for byte; a program that fails on purpose compares its
-# failure text (velk-run then ends with status 1, which is no failure here). With UPDATE=1 the expected files are written
+# failure text (velk-run then ends with status 1, which is no failure here).
+# A case holding a file named quiet must write nothing on the console
+# (standard error) either. With UPDATE=1 the expected files are written
 # from the current answers instead (review them before committing).
 #
 # velk-run works in the folder it is given, so that a program's `save` lands
@@ -39,7 +41,9 @@ for case_dir in "$golden"/*/; do
     actual=$(mktemp)
     scratch=$(mktemp -d)
     [[ -d $case_dir/data ]] && cp -R "$case_dir/data/." "$scratch/"
-    "$velk_run" "$form" "$width" "$meta" "$scratch" <"$program" >"$actual"
+    console=/dev/stderr
+    [[ -f $case_dir/quiet ]] && console=$(mktemp)
+    "$velk_run" "$form" "$width" "$meta" "$scratch" <"$program" >"$actual" 2>"$console"
     status=$?
     rm -rf "$scratch"
     if [[ ${UPDATE:-0} == 1 ]]; then
@@ -48,7 +52,12 @@ for case_dir in "$golden"/*/; do
       echo "FAIL $name ($form $width $meta), exit status $status:"
       diff -u "$expected" "$actual"
       failed=1
+    elif [[ $console != /dev/stderr && -s $console ]]; then
+      echo "FAIL $name ($form $width $meta) wrote on the console:"
+      cat "$console"
+      failed=1
     fi
+    [[ $console != /dev/stderr ]] && rm -f "$console"
     rm -f "$actual"
   done
 done

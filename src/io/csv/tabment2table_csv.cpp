@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -879,17 +880,46 @@ std::string tabment2csv(const std::string& meta, const Tabment& whole, const dtd
   const auto rules = [&](const Tabment& x) {
     return value_rows ? dtd_of_value_rows(x, *table) : Scheme_util::dtd_t(x, true);
   };
+  // The rules of u, worked out once.
+  std::optional<dtd> of_u;
+  const auto rules_of_u = [&]() -> const dtd& {
+    if (!of_u) of_u = rules(u);
+    return *of_u;
+  };
   // The header shows the nesting of the columns; a table whose rows would
   // not show where its elements begin is refused.
   const auto header = [&] {
-    const dtd r = rules(u);
+    const dtd& r = rules_of_u();
     refuse_mixed_names(r);
     const scheme root = expanded_root(r);
     refuse_unreadable(root, root, 0);
     return correct_sch(header_text(root, root, 0, true));
   };
+  // A name whose rule says a value but that holds a structure (EXT ! MIXE
+  // over lists of words here and of numbers there) has one column, and a
+  // list's elements after its first would read back lost; without META the
+  // header shows no names of structures. Such answers are written all the
+  // same, marked (see Unsaveable_notes). The file's name is the table's: a
+  // second name over the table (a tag under its tag) has no place either.
+  const auto mark_what_would_be_lost = [&] {
+    if (!value_rows) unless_noted([&] { refuse_parts_rules_do_not_describe(u, rules_of_u(), "csv"); });
+    if (meta == "normal") unless_noted([&] { refuse_names_of_structures(rules_of_u(), "csv"); });
+    const auto names_a_part = [](const Tabment& x) {
+      return x.kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(x.tag_name());
+    };
+    if (!names_a_part(t) || !names_a_part(t.tag_tbt())) return;
+    const Tabment& inner = t.tag_tbt();
+    if (inner.tag_tbt().kind() != tbt_kind::El_tab)
+      refuse_read_back("Die Form csv kann den Namen " + inner.tag_name() + " (Regel " + inner.tag_name() + " ! " +
+                       shown_scheme(Tab_tree::type_t(inner.tag_tbt())) + ") unter dem Namen " + t.tag_name() +
+                       " der Tabelle nicht tragen: ihr Leser nennt die Tabelle nach der Datei");
+  };
   const auto meta_lines = [&] { return dtd2str(rules(t)); };
   if (meta == "only") return meta_lines() + "\n\n";
+  // No place for alternatives (mixed content): refused before any row.
+  if (!value_rows)
+    refuse_alternatives(rules_of_u(), "csv",
+                        t.kind() == tbt_kind::Tag0 && u.kind() != tbt_kind::Tag0 ? t.tag_name() : std::string());
   const Tabment& below = u.kind() == tbt_kind::Tag0 ? u.tag_tbt() : u;
   std::string nothing;
   const std::string rows = content_of(u, &below == table ? value_rows : rows_of_single_values(below), &nothing);
@@ -901,6 +931,7 @@ std::string tabment2csv(const std::string& meta, const Tabment& whole, const dtd
   if (!nothing.empty())
     throw Fehler("csv nicht definiert: die Form csv hat keine Zeile fuer ein Element ohne Werte (Teil " + nothing +
                  ")");
+  mark_what_would_be_lost();
   if (meta == "normal") return h + "\n\n" + rows;
   return "<META!\n" + meta_lines() + "!META>\n" + h + "\n\n" + rows;
 }

@@ -598,7 +598,7 @@ class cell_typer {
     std::optional<value> v;
     if (typ) {
       try {
-        v = Value_util::text2value(std::string(txt), *typ);
+        v = Tab2tbt::text::typed_value(std::string(txt), *typ, name != *typ);
       } catch (const std::bad_alloc&) {
         throw;
       } catch (const Velk::Exn&) {
@@ -1430,7 +1430,7 @@ class value_rows_reader {
       if (auto kept = c.cache.find(txt)) return std::move(kept->cell);
     value v;
     try {
-      v = Value_util::text2value(std::string(txt), c.type);
+      v = Tab2tbt::text::typed_value(std::string(txt), c.type, !c.bare);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const Velk::Exn&) {

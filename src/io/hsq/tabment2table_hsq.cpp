@@ -891,6 +891,7 @@ std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const
   const Tabment named = Maketbt::without_name_of_a_column(table);
   const Tabment t = meta == "normal" ? names_on_values(named) : named;
   hsq_parts p = rules_of(t);
+  if (meta != "only") refuse_alternatives(p.rules, horizontal ? "hsqh" : "hsq");
   if (meta != "no") {
     Maketbt::refuse_type_names(t, p.rules, horizontal ? "hsqh" : "hsq");
     refuse_empty_elements(p.rules, horizontal ? "hsqh" : "hsq");
@@ -903,6 +904,7 @@ std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const
     unless_noted([&] { refuse_elements_without_values(t, p.rules, horizontal ? "hsqh" : "hsq"); });
   if ((meta == "both" || meta == "normal") && !p.rows)
     unless_noted([&] { refuse_values_of_other_kinds(t, meta == "both" ? p.rules : dtd{}, horizontal ? "hsqh" : "hsq"); });
+  if (meta == "normal") unless_noted([&] { refuse_names_of_structures(p.rules, horizontal ? "hsqh" : "hsq"); });
   if (meta == "only") {
     // The rules alone; the lines are not made. A table with a part of
     // mixed structures, which the lines cannot hold, shows the rules of its

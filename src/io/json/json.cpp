@@ -542,6 +542,8 @@ class writer {
       : text_mark_(typed ? "\\\"" : ""), word_mark_(typed ? "'" : ""), onr_mark_(typed ? "$" : "") {}
 
   std::string out;
+  // The first alternatives written and where they stand, or empty.
+  std::string alternative;
 
   // A Tabment as a JSON value; `member`: as a member of the object being
   // written, where a tag is written as its name and value.
@@ -557,7 +559,13 @@ class writer {
         out += "\n}\n";
         return;
       case tbt_kind::Coll_t: put_coll(f, t, depth, member); return;
-      case tbt_kind::Alternate_t: throw Fehler("tbt2json nicht definiert");
+      // An alternative is the part it holds (mixed content: a text or an
+      // element by turns).
+      case tbt_kind::Alternate_t:
+        if (alternative.empty())
+          alternative = Tabment2table::shown_scheme(Alternate_s(t.alt_schemes())) + (path_.empty() ? "" : " in " + cell());
+        put(f, t.alt_tbt(), depth + 1, member);
+        return;
       case tbt_kind::Tag0:
         if (member || Types_util::is_format_tag(t.tag_name())) return put_tag(f, t, depth, member);
         // A tag that is no member of an object (the whole table, an
@@ -633,6 +641,7 @@ class writer {
     switch (t.kind()) {
       case tbt_kind::Tag0:
         return !Types_util::is_format_tag(t.tag_name()) || has_member_name(t.tag_tbt());
+      case tbt_kind::Alternate_t: return has_member_name(t.alt_tbt());
       case tbt_kind::Coll_t: {
         if (t.coll_sym() != S1) return false;
         const tabc& c = t.coll_contents();
@@ -737,11 +746,29 @@ std::string tbt2json(const Tabment& t, bool typed) {
   return std::move(w.out);
 }
 
+namespace {
+
+// The JSON text of an answer. JSON has no alternatives: each is written as
+// the part it holds, and a file of the answer reads back a record of parts
+// that may be absent in its place. An answer that the client saves as a file
+// (meta "normal", "both") is marked so (see Tabment2table::Unsaveable_notes).
+std::string answer_json(const std::string& meta, const Tabment& t) {
+  writer w(false);
+  w.put(nullptr, t, 0);
+  if (!w.alternative.empty() && meta != "no")
+    Tabment2table::refuse_read_back("Die Form json kann die Alternativen " + w.alternative +
+                                    " nicht tragen: gelesen wird jede als Satz von Teilen, die fehlen duerfen "
+                                    "(die Formen xml und ment tragen sie)");
+  return std::move(w.out);
+}
+
+}  // namespace
+
 std::string of_input(const std::string& meta, const Tabment& t, const dtd&) {
-  if (meta == "no" || meta == "normal") return "\n\n" + tbt2json(t);
+  if (meta == "no" || meta == "normal") return "\n\n" + answer_json(meta, t);
   const std::string rules = Tabment2table::dtd2str(Scheme_util::dtd_t(t, true));
   if (meta == "only") return rules + "\n\n";
-  return "<META!\n" + rules + "!META>\n\n" + tbt2json(t);
+  return "<META!\n" + rules + "!META>\n\n" + answer_json(meta, t);
 }
 
 }  // namespace Json

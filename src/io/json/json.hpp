@@ -31,7 +31,8 @@
 // tag that is no member of an object (a tagged table) is an object of one
 // member; a part of a tuple without a name of its own (a value, a tuple or
 // a collection without a tag) is the member "#k" of its place k, counted
-// from 1, which the reader takes back as that part. Format tags are not written but format the numbers below them
+// from 1, which the reader takes back as that part; an alternative (XML's
+// mixed content) is the part it holds. Format tags are not written but format the numbers below them
 // (a formatted number that is no JSON number is written as a text).
 #pragma once
 
@@ -63,13 +64,14 @@ std::string readfile(const std::string& name);
 Types::Tabment file_to_tbt(const std::string& name);
 
 // The JSON text of a Tabment; with `typed` texts, words and order numbers
-// carry the marks of the typed dialect. Fehler "tbt2json nicht definiert"
-// for an alternative anywhere in it.
+// carry the marks of the typed dialect.
 std::string tbt2json(const Types::Tabment& t, bool typed = false);
 
 // The output form "json": by the meta mode, the META block of the
 // Tabment's rules (format tags left out) and the JSON text. The dtd the
-// dispatcher computed is not used.
+// dispatcher computed is not used. An answer of alternatives, which its file
+// would read back as records of parts that may be absent, is marked as not
+// saveable in the meta modes that the client saves (Unsaveable_notes).
 std::string of_input(const std::string& meta, const Types::Tabment& t, const Types::dtd& d);
 
 }  // namespace Json

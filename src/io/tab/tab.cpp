@@ -604,7 +604,15 @@ std::string tab_of_tbt(const Tabment& t, bool with_header) {
 
 std::string tab_fullstring_of_tbt(const std::string& meta, const Tabment& t) {
   const bool with_header = meta == "normal" || meta == "both";
-  std::string table = tab_of_tbt(t, with_header);
+  std::string table;
+  try {
+    table = tab_of_tbt(t, with_header);
+  } catch (const Velk::Failure&) {
+    // The table has no place for alternatives (XML's mixed content): said
+    // so, naming them.
+    Tabment2table::refuse_alternatives(Scheme_util::dtd_t(t, true), "tab2022");
+    throw;
+  }
   const std::string rules = Tabment2table::dtd2str(Scheme_util::dtd_t(t, true));
   if (meta == "both") return table.insert(0, "<META!\n" + rules + "!META>\n");
   if (meta == "only") return rules + "\n\n";

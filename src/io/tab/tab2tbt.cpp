@@ -257,7 +257,17 @@ value cell_value(const std::string& text, const std::string& type) {
         return is_cell_blank(static_cast<unsigned char>(c));
       }))
     return Stringi_v(text);
-  return Value_util::text2value(text, type);
+  return typed_value(text, type, true);
+}
+
+value typed_value(const std::string& text, const std::string& type, bool named) {
+  // The integer as the writers write it: no leading zero, no "-0".
+  const size_t from = !text.empty() && text.front() == '-' ? 1 : 0;
+  const bool integer = named && type == "PZAHL" && text.size() > from && (text[from] != '0' || text.size() == 1) &&
+                       text != "-0" &&
+                       std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                                   [](char c) { return c >= '0' && c <= '9'; });
+  return Value_util::text2value(text, integer ? "ZAHL" : type);
 }
 
 void check_utf8(std::string_view line) {

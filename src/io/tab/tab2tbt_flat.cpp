@@ -533,7 +533,7 @@ class reader {
       }
     value v;
     try {
-      v = Value_util::text2value(std::string(txt), c.type);
+      v = Tab2tbt::text::typed_value(std::string(txt), c.type, !c.bare);
     } catch (const Velk::Exn&) {
       gave_up_ = true;
       return false;
@@ -572,7 +572,7 @@ class reader {
       return true;
     }
     try {
-      c.kinds |= bit(Value_util::text2value(std::string(txt), c.type).kind());
+      c.kinds |= bit(Tab2tbt::text::typed_value(std::string(txt), c.type, !c.bare).kind());
     } catch (const Velk::Exn&) {
       gave_up_ = true;
       return false;

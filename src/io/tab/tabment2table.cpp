@@ -327,13 +327,14 @@ table_rows rows_walked(const Tabment& t, const std::string& meta, bool tabh) {
 // Unsaveable_notes).
 void check_rules(const Tabment& t, const dtd& sd, const std::string& meta, bool tabh) {
   const char* form = tabh ? "tabh" : "tab";
+  refuse_alternatives(sd, form);
   if (meta == "normal" || meta == "both" || meta == "only") {
     Maketbt::refuse_type_names(t, sd, form);
     refuse_empty_elements(sd, form);
   }
   if (meta == "normal" || meta == "both") unless_noted([&] { refuse_elements_without_values(t, sd, form); });
+  if (meta == "normal") unless_noted([&] { refuse_names_of_structures(sd, form); });
   if (meta == "both") check_meta_readable(sd, form);
-  if (Scheme_util::contains_alternate_dtd(sd)) throw Fehler("Tabment enthaelt | Symbol");
   if (Scheme_util::recursive_dtd(without_type_named_values(sd))) throw Fehler("Tabment ist rekursiv");
 }
 
@@ -459,13 +460,7 @@ namespace {
   const Unsaveable_pause no_text;
   const std::string form = tabh ? "tabh" : "tab";
   refuse_parts_rules_do_not_describe(t, Scheme_util::dtd_t(t, true), form);
-  std::string what = Scheme_util::string_of_scheme(Tab_tree::type_t(t));
-  if (what.size() > 200) {
-    size_t n = 200;
-    while (n > 0 && (static_cast<unsigned char>(what[n]) & 0xC0) == 0x80) --n;  // whole characters
-    what = what.substr(0, n) + " ...";
-  }
-  throw Fehler("Die Form " + form + " kann die Tabelle " + what +
+  throw Fehler("Die Form " + form + " kann die Tabelle " + shown_scheme(Tab_tree::type_t(t)) +
                " nicht in Spalten legen: ihre Teile stehen nicht nebeneinander; die Formen hsq, json und xml "
                "schreiben sie");
 }

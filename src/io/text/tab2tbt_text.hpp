@@ -78,10 +78,16 @@ std::vector<char> key_columns(const Types::scheme& line);
 // and whose text needs the quotes. Every other cell stands for itself, so
 // that a cell that merely holds quotes reads as it always did.
 bool quoted_cell(std::string_view cell, std::string& inner);
-// The value of a cell's text under a base type name (text2value), where a
-// word may also be empty or blank: only a cell in double quotes gives such a
-// text, and the empty word is a word the system itself makes.
+// The value of the text of a named cell under a base type name
+// (typed_value), where a word may also be empty or blank: only a cell in
+// double quotes gives such a text, and the empty word is a word the system
+// itself makes.
 Types::value cell_value(const std::string& text, const std::string& type);
+// text2value; named: the cell's column has a name of its own (not that of
+// its type), and then an integer's text under PZAHL (the rule of a name
+// whose numbers are integers among decimals) is that integer: the table
+// texts write a decimal with its point ("10."), an integer without ("10").
+Types::value typed_value(const std::string& text, const std::string& type, bool named);
 // Fails with the character functions' failure when a line is not valid UTF-8.
 void check_utf8(std::string_view line);
 // The character positions of a text as byte offsets, one per character and

@@ -135,9 +135,13 @@ struct kind_check {
         if (e == nullptr || e->kind() != scheme_kind::Inj) return;
         const std::string& b = e->inj_name();
         const value& v = t.el();
-        // A TEXT rule takes a word as the text of its characters.
+        // A TEXT rule takes a word as the text of its characters; the PZAHL
+        // rule of a name an integer, written without a point
+        // (Tab2tbt::text::typed_value).
         const std::string k = Tab_tree::type_v(v);
-        if (!Value_util::is_value_name(b) || k == b || (b == "TEXT" && k == "WORT")) return;
+        if (!Value_util::is_value_name(b) || k == b || (b == "TEXT" && k == "WORT") ||
+            (b == "PZAHL" && k == "ZAHL" && !cell.empty()))
+          return;
         throw Fehler("Die Form " + form + " kann den Wert " + Value_util::string_of_value(v) + " (" + k +
                      ") der Zelle " + (cell.empty() ? b : cell) +
                      " nicht tragen: gelesen wird er als " + b);
@@ -375,6 +379,84 @@ void refuse_elements_without_values(const Tabment& t, const dtd& rules, const st
   bool any = false;
   for (const rule& r : rules) any = any || c.holds(r.second, 0);
   if (any || c.holds(Tab_tree::type_t(t), 0)) c.walk(t, "", 0);
+}
+
+namespace {
+
+// Whether the scheme names n somewhere.
+bool names_in(const scheme& s, const std::string& n, int depth) {
+  check_depth(depth, "tab");
+  switch (s.kind()) {
+    case scheme_kind::Inj: return s.inj_name() == n;
+    case scheme_kind::Coll_s: return names_in(s.coll_elem(), n, depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      return std::any_of(s.schemes().begin(), s.schemes().end(),
+                         [&](const scheme& x) { return names_in(x, n, depth + 1); });
+    default: return false;
+  }
+}
+
+// A collection of values without names of their own (KINDER ! WORTl): the
+// forms without META write it under its name (KINDERl).
+bool values_without_names(const scheme& r) {
+  return r.kind() == scheme_kind::Coll_s && r.coll_elem().kind() == scheme_kind::Inj &&
+         Value_util::is_value_name(r.coll_elem().inj_name());
+}
+
+}  // namespace
+
+std::string shown_scheme(const scheme& s) {
+  std::string what = Scheme_util::string_of_scheme(s);
+  if (what.size() <= 200) return what;
+  size_t n = 200;
+  while (n > 0 && (static_cast<unsigned char>(what[n]) & 0xC0) == 0x80) --n;  // whole characters
+  return what.substr(0, n) + " ...";
+}
+
+void refuse_names_of_structures(const dtd& d, const std::string& form) {
+  if (d.size() < 2) return;
+  // The table's own name, where no rule names it again inside the table.
+  std::string own = d.front().second.kind() == scheme_kind::Inj ? d.front().second.inj_name() : "";
+  for (size_t k = 1; k < d.size() && !own.empty(); ++k)
+    if (names_in(d[k].second, own, 0)) own.clear();
+  for (size_t k = 1; k < d.size(); ++k) {
+    const auto& [n, r] = d[k];
+    if (n == own || Types_util::is_format_tag(n) || names_values(r) || values_without_names(r))
+      continue;
+    throw Fehler("Die Form " + form + " kann den Namen " + n + " (Regel " + n + " ! " + shown_scheme(r) +
+                 ") ohne META-Block nicht tragen: sie nennt dann nur die Namen von Werten (meta both traegt ihn)");
+  }
+}
+
+namespace {
+
+// The first alternative in s, or null.
+const scheme* first_alternative(const scheme& s, int depth) {
+  check_depth(depth, "tab");
+  switch (s.kind()) {
+    case scheme_kind::Alternate_s: return &s;
+    case scheme_kind::Coll_s: return first_alternative(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+      for (const scheme& x : s.schemes())
+        if (const scheme* a = first_alternative(x, depth + 1)) return a;
+      return nullptr;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void refuse_alternatives(const dtd& d, const std::string& form, const std::string& table) {
+  for (const rule& r : d) {
+    const scheme* a = first_alternative(r.second, 0);
+    if (a == nullptr) continue;
+    const std::string& name = r.first == "TABMENT" ? table : r.first;
+    const std::string where = name.empty() ? "" : " in " + name;
+    throw Fehler("Tabment enthaelt | Symbol: die Form " + form + " kann die Alternativen " + shown_scheme(*a) +
+                 where + " (Regel " + (name.empty() ? r.first : name) + " ! " + shown_scheme(r.second) +
+                 ") nicht tragen; die Formen json, xml und ment schreiben sie");
+  }
 }
 
 void check_tagged_part(const std::string& form, const std::string& n, const scheme& r, const Tabment& x) {

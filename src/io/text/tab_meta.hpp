@@ -80,10 +80,10 @@ void unless_noted(F&& check) {
 void check_tagged_part(const std::string& form, const std::string& n, const Types::scheme& r,
                        const Types::Tabment& x);
 // The table file forms type the cells of a column by its rule or its
-// element scheme (a base type): a value of another kind there (an integer
-// among the decimals of a PZAHL list, a number under a TEXT rule) would
+// element scheme (a base type): a value of another kind there (a decimal
+// among the integers of a ZAHL list, a number under a TEXT rule) would
 // read back converted, or not at all. (A TEXT rule takes a word as the
-// text of its characters.) Fehler "Die Form F kann den Wert ... nicht
+// text of its characters, the PZAHL rule of a name an integer as itself.) Fehler "Die Form F kann den Wert ... nicht
 // tragen", naming the value, its cell and the type it would be read as.
 void refuse_values_of_other_kinds(const Types::Tabment& t, const Types::dtd& rules, const std::string& form);
 // The table texts write the values of a row side by side: a tag over
@@ -114,6 +114,26 @@ void check_meta_readable(const Types::dtd& d, const std::string& form);
 // keeps it; t itself where it holds none (its own tag, the table's name,
 // stays).
 Types::Tabment names_on_values(const Types::Tabment& t);
+// Without its META block (meta mode "normal") a table text names only its
+// values: its header line (or scheme line) has no place for a name over a
+// structure (a record, a collection of records, a tag over another tag or
+// over nothing), and the table reads back without it ("gib (NAME, STADT)
+// m" over the saved file finds no STADT). Fehler "Die Form F kann den
+// Namen N (Regel N ! S) ohne META-Block nicht tragen: ..." for the first
+// such rule of d after its root. Not such names: the table's own (its
+// reader names the table by its file) and one over a collection of values
+// without names of their own (KINDER ! WORTl, written on its values as
+// KINDERl).
+void refuse_names_of_structures(const Types::dtd& d, const std::string& form);
+// The table texts and csv have no place for alternatives (XML's mixed
+// content: a text or an element by turns, "MIXED ! (PCDATA_|B) l"): Fehler
+// "Tabment enthaelt | Symbol: die Form F kann die Alternativen ... in N
+// ... nicht tragen", naming the first rule of d that holds one; table: the
+// name of the table whose rules d are, where its root rule names none.
+void refuse_alternatives(const Types::dtd& d, const std::string& form, const std::string& table = "");
+// The scheme text for a message: at most 200 bytes of it, in whole
+// characters, and " ..." where it goes on.
+std::string shown_scheme(const Types::scheme& s);
 // check_tagged_part for every tag of t under the rules of t.
 void refuse_parts_rules_do_not_describe(const Types::Tabment& t, const Types::dtd& rules,
                                         const std::string& form);

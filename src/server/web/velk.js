@@ -754,10 +754,13 @@ function saves_editor(name) {
 }
 
 // The content saved under a name, or null when the name's kind is unknown.
+// A .json file is the JSON text alone, which other programs read: the META
+// block of an answer in the meta mode "both" is no part of it.
 function save_content(name) {
   if (saves_editor(name)) return $("velk").value;
   var form = table_form(name);
   if (form === null) return null;
+  if (form === "json") return output_text();
   var meta = $("outputmeta").value;
   if (form === "hsq" || form === "hsqh") meta = hsq_meta(meta);
   return meta + "\n" + output_text();
@@ -779,7 +782,12 @@ function save() {
       return;
     }
     return post("file.cgi", "save\n" + name + "\n" + content).then(function (saved) {
-      if (saved === "wrote the file \"" + name + "\"" && saves_editor(name)) velkState.editorSaved = content;
+      var wrote = saved === "wrote the file \"" + name + "\"";
+      if (wrote && saves_editor(name)) velkState.editorSaved = content;
+      // What the META block said and the JSON file does not keep.
+      if (wrote && form === "json" && $("outputmeta").value.indexOf("<META!") === 0)
+        saved += " (the JSON text alone: the kinds of collections and values that its META block names are not " +
+                 "kept; its values read back typed by their texts)";
       alert(saved);
     }, requestFailed);
   }, requestFailed);

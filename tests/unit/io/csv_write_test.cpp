@@ -10,6 +10,7 @@
 #include "core/types/types_print.hpp"
 #include "io/csv/ocsv.hpp"
 #include "io/csv/tabment2table_csv.hpp"
+#include "io/text/tab_meta.hpp"
 #include "tab_fixture.hpp"
 
 namespace {
@@ -135,8 +136,14 @@ TEST(CsvWrite, NestedTablesAndEmptyParts) {
 
   const Tabment people =
       Lst(Tuple_s({Inj("NAME"), Inj("LEUTE")}), {Tup({Tg("NAME", W("a")), Tg("LEUTE", Lst(Inj("VORNAME"), {Tg("VORNAME", W("x"))}))})});
-  // The header spells out the nesting that the rules' names hide.
-  EXPECT_EQ(Tabment2table::tabment2csv("normal", people, {}), "(NAME,;VORNAMEl l)\n\na;x;\n");
+  // The header spells out the nesting that the rules' names hide; the name
+  // LEUTE it does not show, so that the answer is marked.
+  {
+    const Tabment2table::Unsaveable_notes notes;
+    EXPECT_EQ(Tabment2table::tabment2csv("normal", people, {}), "(NAME,;VORNAMEl l)\n\na;x;\n");
+    EXPECT_EQ(notes.reason(), "Die Form csv kann den Namen LEUTE (Regel LEUTE ! VORNAMEl) ohne META-Block nicht "
+                              "tragen: sie nennt dann nur die Namen von Werten (meta both traegt ihn)");
+  }
   // A name of a list of values without names (KINDER ! WORTl) names them in
   // the header, so that the name reads back.
   const Tabment kids = Lst(Tuple_s({Inj("NAME"), Inj("KINDER")}),
@@ -239,27 +246,34 @@ TEST(CsvWrite, ElementsOfNothingAreRefused) {
     const char* what;
     Tabment t;
     std::string part;  // empty: written
+    std::string lost;  // written: the name that the header without META does not show
   };
   const std::vector<Case> cases = {
-      {"list of nulls", Lst(Empty_s, {Empty_t, Empty_t}), "()l"},
-      {"list of an empty record", Lst(Tuple_s({}), {Tup({})}), " l"},
-      {"null among values", Lst(z, {I(1), Empty_t, I(2)}), "ZAHLl"},
+      {"list of nulls", Lst(Empty_s, {Empty_t, Empty_t}), "()l", ""},
+      {"list of an empty record", Lst(Tuple_s({}), {Tup({})}), " l", ""},
+      {"null among values", Lst(z, {I(1), Empty_t, I(2)}), "ZAHLl", ""},
       {"records of a null member", Lst(Tuple_s({Inj("A")}), {Tup({Tg("A", Empty_t)}), Tup({Tg("A", Empty_t)})}),
-       "A l"},
-      {"list of nulls in a record", Tup({Tg("A", Lst(Empty_s, {Empty_t})), Tg("B", I(1))}), "()l"},
+       "A l", ""},
+      {"list of nulls in a record", Tup({Tg("A", Lst(Empty_s, {Empty_t})), Tg("B", I(1))}), "()l", ""},
       {"empty records in a nested list",
        Lst(Tuple_s({Inj("A"), Inj("L")}), {Tup({Tg("A", I(1)), Tg("L", Lst(Tuple_s({}), {Tup({}), Tup({})}))})}),
-       " l"},
-      {"empty list of nothing", Tup({Tg("A", I(1)), Tg("F", Lst(Empty_s, {}))}), ""},
+       " l", ""},
+      {"empty list of nothing", Tup({Tg("A", I(1)), Tg("F", Lst(Empty_s, {}))}), "", "F (Regel F ! ()l)"},
       {"null member beside a value", Lst(Tuple_s({Inj("A"), Inj("B")}), {Tup({Tg("A", I(1)), Tg("B", Empty_t)})}),
-       ""},
+       "", "B (Regel B ! ())"},
   };
   for (const Case& c : cases) {
     for (const char* mode : {"normal", "both"}) {
+      const Tabment2table::Unsaveable_notes notes;
       const std::string got = quiet_text_of_failure([&] { Tabment2table::tabment2csv(mode, c.t, {}); });
       EXPECT_EQ(got, c.part.empty() ? "no failure"
                                     : "csv nicht definiert: die Form csv hat keine Zeile fuer ein Element ohne "
                                       "Werte (Teil " + c.part + ")")
+          << c.what << " / " << mode;
+      EXPECT_EQ(notes.reason(), c.lost.empty() || std::string(mode) == "both"
+                                    ? ""
+                                    : "Die Form csv kann den Namen " + c.lost + " ohne META-Block nicht tragen: sie "
+                                      "nennt dann nur die Namen von Werten (meta both traegt ihn)")
           << c.what << " / " << mode;
     }
     // Without a header the answer is no table file: its rows are written.

@@ -12,6 +12,7 @@
 #include "core/types/contents.hpp"
 #include "core/value/value_text.hpp"
 #include "io/json/json.hpp"
+#include "io/text/tab_meta.hpp"
 #include "tab_fixture.hpp"
 
 namespace {
@@ -79,15 +80,33 @@ TEST(JsonWrite, Texts) {
     EXPECT_EQ(Json::tbt2json(c.t), c.plain) << c.what;
     EXPECT_EQ(Json::tbt2json(c.t, true), c.typed) << c.what;
   }
-  EXPECT_EQ(text_of_failure([] { Json::tbt2json(Tup({I(1), Alternate_t({zahl, Inj("TEXT")}, I(2))})); },
-                            "no failure"),
-            "tbt2json nicht definiert");
+  // An alternative is the part it holds.
+  EXPECT_EQ(Json::tbt2json(Tup({I(1), Alternate_t({zahl, Inj("TEXT")}, I(2))})), "{\n\"#1\":1, \"#2\":2\n}\n");
   // A number that JSON cannot write is refused with the cell it stands in.
   EXPECT_EQ(text_of_failure([] { Json::tbt2json(Tg("T", Lst(Tuple_s({Inj("X")}), {Tup({Tg("X", F(1.0 / 0.0))})}))); },
                             "no failure"),
             "json: the number inf in T/X has no JSON form");
   EXPECT_EQ(text_of_failure([] { Json::tbt2json(F(-1.0 / 0.0)); }, "no failure"),
             "json: the number -inf in the whole table has no JSON form");
+}
+
+TEST(JsonWrite, MixedContentIsAnsweredAndMarkedNotSaveable) {
+  // XML's mixed content: texts and elements by turns, under the element M.
+  const std::vector<scheme> alts = {Inj("PCDATA_"), Inj("B")};
+  const Tabment t = Tg("M", Lst(Alternate_s(alts), {Alternate_t(alts, Tg("PCDATA_", T("Hello "))),
+                                                    Alternate_t(alts, Tg("B", W("big")))}));
+  const std::string data = "{\n\"M\":[\n{\n\"PCDATA_\":\"Hello \"\n}\n, {\n\"B\":\"big\"\n}\n\n]\n\n}\n";
+  for (const char* meta : {"no", "normal", "both"}) {
+    const Tabment2table::Unsaveable_notes notes;
+    const std::string answer = Json::of_input(meta, t, {});
+    EXPECT_EQ(answer.substr(answer.find("\n\n") + 2), data) << meta;
+    // Its file would read back records of parts that may be absent.
+    EXPECT_EQ(notes.reason(), std::string(meta) == "no" ? ""
+                                                        : "Die Form json kann die Alternativen (PCDATA_|B) in M nicht "
+                                                          "tragen: gelesen wird jede als Satz von Teilen, die fehlen "
+                                                          "duerfen (die Formen xml und ment tragen sie)")
+        << meta;
+  }
 }
 
 TEST(JsonWrite, MetaModes) {

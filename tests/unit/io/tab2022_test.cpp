@@ -164,8 +164,13 @@ TEST(Tab2022, Failures) {
             "{tab_of_strtbt}[io/tab] Accepts only  String-values in Tabment parameter.");
   EXPECT_EQ(failure_of<Velk::Failure>([] { Tab::tbl_of_strtbt(T("x")); }),
             "{tbl_of_strtbt}[io/tab] Shouldn't contain untagged El_tab.");
-  EXPECT_EQ(failure_of<Velk::Failure>([] { normal(Alternate_t({Inj("ZAHL"), Inj("TEXT")}, I(1))); }),
+  EXPECT_EQ(failure_of<Velk::Failure>([] { Tab::tbl_of_strtbt(Alternate_t({Inj("ZAHL"), Inj("TEXT")}, I(1))); }),
             "{tab_of_strtbt}[io/tab] Currently doesn't support Alternate-type Tabments.");
+  // The answer names the alternatives it has no place for.
+  EXPECT_EQ(failure_of<Velk::Fehler>([] { normal(Tg("M", Lst(Alternate_s({Inj("A"), Inj("B")}),
+                                                              {Alternate_t({Inj("A"), Inj("B")}, Tg("A", T("x")))}))); }),
+            "Tabment enthaelt | Symbol: die Form tab2022 kann die Alternativen (A|B) in M (Regel M ! (A|B) l) nicht "
+            "tragen; die Formen json, xml und ment schreiben sie");
 }
 
 TEST(Tab2022, EmptyCollectionOfTuplesKeepsLaterColumns) {

@@ -272,7 +272,13 @@ TEST(Tab2tbt, MetaBlockTypesAndRestructures) {
   const std::string text =
       "<META!\nTABMENT ! ROW l\nROW ! NAME,AGE\nNAME ! TEXT\nAGE ! PZAHL\n!META>\n\nNAME  ,AGE l\nann    3\nbob    4.5\n";
   const Tabment t = Tab2tbt::tab2tbt_t("", text, false);
-  EXPECT_EQ(flat(t), "{<ROW>([<NAME>(\"ann\");<AGE>(3.f);]);<ROW>([<NAME>(\"bob\");<AGE>(4.5f);]);}");
+  // A decimal is written with its point: an integer's text under PZAHL is
+  // the integer (a column of integers among decimals), one with a point a
+  // decimal; a column named by its type reads every cell as a decimal.
+  EXPECT_EQ(flat(t), "{<ROW>([<NAME>(\"ann\");<AGE>(3);]);<ROW>([<NAME>(\"bob\");<AGE>(4.5f);]);}");
+  EXPECT_EQ(flat(Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! AGEl\nAGE ! PZAHL\n!META>\nAGEl\n3.\n-4\n007\n", false)),
+            "{<AGE>(3.f);<AGE>(-4);<AGE>(7.f);}");
+  EXPECT_EQ(flat(Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! PZAHLl\n!META>\nPZAHLl\n3\n4.5\n", false)), "{3.f;4.5f;}");
   // Every named cell needs a rule.
   EXPECT_EQ(quiet_kind_and_text_of_failure([] {
               Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! Al\nA ! ZAHL\n!META>\nA,B l\n1 2\n", false);

@@ -82,7 +82,9 @@ TEST(TabWriter, TablesWithoutColumns) {
 TEST(TabWriter, Refusals) {
   const Tabment alt = Tup({W("a"), Alternate_t({Inj("ZAHL"), Inj("TEXT")}, I(1))});
   for (const char* meta : {"no", "only", "normal"})
-    EXPECT_EQ(failure_of<Velk::Fehler>([&] { tab(alt, meta); }), "Tabment enthaelt | Symbol");
+    EXPECT_EQ(failure_of<Velk::Fehler>([&] { tab(alt, meta); }),
+              "Tabment enthaelt | Symbol: die Form tab kann die Alternativen (ZAHL|TEXT) (Regel TABMENT ! "
+              "WORT,(ZAHL|TEXT)) nicht tragen; die Formen json, xml und ment schreiben sie");
   EXPECT_EQ(failure_of<Velk::Fehler>([] { tab(Tup({I(1), Col(S1, Inj("ZAHL"), {I(2), I(3)})})); }),
             "<first_row> es gibt hoechstens einen optionalen Wert");
 }
@@ -92,7 +94,11 @@ TEST(TabWriter, MetaTextComesFromTheTaggedTabment) {
   const Tabment t = Lst(Inj("P"), {Tg("P", Tup({Tg("x", I(1)), Tg("y", I(2))}))});
   const std::string out = tab(t, "only");
   EXPECT_EQ(out, "TABMENT ! Pl\nP ! x,y\nx ! ZAHL\ny ! ZAHL\n\n");
+  // Without the rules the name P is not written: the answer is marked.
+  const T2::Unsaveable_notes notes;
   EXPECT_EQ(tab(t), "x ,y  l\n\n1  2");
+  EXPECT_EQ(notes.reason(), "Die Form tab kann den Namen P (Regel P ! x,y) ohne META-Block nicht tragen: sie nennt "
+                            "dann nur die Namen von Werten (meta both traegt ihn)");
 }
 
 // ------------------------------------------------------------ rows

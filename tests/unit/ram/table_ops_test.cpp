@@ -423,8 +423,9 @@ TEST_F(Table_ops, SaveRefusesBadNamesAndHonoursTheLock) {
 
   // Data with an alternative has no sequence form; no file is left behind.
   const Tabment alt = Alternate_t({Inj("ZAHL"), Inj("TEXT")}, El_tab(Int_v(Strint::one())));
-  EXPECT_EQ(quiet_text_of_failure([&] { Update::save_t(alt, Tag0("alt.hsq", Empty_t)); }),
-            "Die Datei alt.hsq wird nicht geschrieben: Tabment enthaelt | Symbol");
+  EXPECT_EQ(quiet_text_of_failure([&] { Update::save_t(alt, Tag0("alt.hsq", Empty_t)); }).rfind(
+                "Die Datei alt.hsq wird nicht geschrieben: Tabment enthaelt | Symbol: die Form hsq kann die Alternativen (ZAHL|TEXT)", 0),
+            0);
   EXPECT_FALSE(fs::exists("alt.hsq"));
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(".")) left.push_back(e.path().filename().string());

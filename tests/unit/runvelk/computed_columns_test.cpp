@@ -182,7 +182,7 @@ TEST(ComputedColumns, ExtensionStatementGivesTheTableOfTheExtension) {
                                     {{"1", "a", "5"}, {"2", "b", "4"}, {"3", "c", "3"}, {"4", "d", "9"}, {"5", "e", "8"}}),
        "X := C + A", true},
       {"a set with a decimal column", table(abc, "m", {"PZAHL", "WORT", "ZAHL"},
-                                            {{"1.5", "x", "2"}, {"-0.25", "y", "3"}, {"2", "z", "2"}, {"7.75", "w", "1"}}),
+                                            {{"1.5", "x", "2"}, {"-0.25", "y", "3"}, {"2.", "z", "2"}, {"7.75", "w", "1"}}),
        "X := A + C", true},
       {"a set of words", table(abc, "m", {"WORT", "WORT", "ZAHL"}, {{"b", "x", "2"}, {"a", "y", "3"}, {"c", "z", "2"}, {"B", "w", "1"}}),
        "X := C + C", true},

@@ -3,24 +3,29 @@
 // suffix, in any meta mode; `save` writes .tab, .hsq, .xml and .ment), reads
 // back equal. The expectations that are no loss are spelled out:
 //
-// - meta mode "normal" carries no types and no names of structures: the
-//   values come back typed by their texts, under the structure they had;
+// - meta mode "normal" carries no types: the values come back typed by
+//   their texts, under the structure and the names they had (an answer
+//   whose header cannot show a name of a structure is marked);
 // - meta modes "no" (rows without their scheme) and "only" (the scheme
 //   without rows) are no table file: the client refuses to save them;
+// - the client saves a .json file as the JSON text alone, without the META
+//   block of meta mode "both" (other programs read it): it is read back as
+//   meta mode "normal" is (the answer as it came, with the block, is read
+//   by its rules);
 // - an answer that its run marks as not read back as a file (not_saveable)
 //   is shown, and the client refuses to save it: no loss either;
 // - the forms that have no sets or bags (xml, json, csv) read them back as
 //   lists of the same elements in the same order;
 // - in meta mode "normal" a tuple of one component is that component (JSON
 //   writes a tagged value inside a list as an object of one member, which
-//   reads back as a tuple of one), a tuple inside a tuple, the name of
-//   its structure gone, is spliced into it (as the normal form splices it),
+//   reads back as a tuple of one), a tuple without a name inside a tuple
+//   is spliced into it (as the normal form splices it),
 //   and the name of a collection of values without names (KINDER ! WORTl)
 //   may come back on its values (a header KINDERl: a list of values named
 //   KINDER);
-// - the forms other than tab, tabh, hsq and hsqh write the tuple of a colour
-//   (under a tag whose name begins with "RGB") as one word of its values
-//   joined by ",", and read that word back;
+// - every form that a file is saved in writes the tuple of a colour (under a
+//   tag whose name begins with "RGB") as the tuple it is, not as one word of
+//   its values joined by ",";
 // - the forms that read their names from the file as names of outside data
 //   (json: its keys; csv: its header) give a name that is a base type name
 //   or TABMENT a trailing "_" (a tag TEXT reads back as TEXT_), the one
@@ -37,7 +42,6 @@
 #include <vector>
 
 #include "../test_builders.hpp"
-#include "core/tab_oper/tuples.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/value_text.hpp"
 #include "core/types/velk_int.hpp"
@@ -256,6 +260,29 @@ const shape shapes[] = {
     // A list of words under a name of its own (KINDER ! WORTl).
     {"list of words under its name",
      "<JSON!\n[{\"name\": \"Anna\", \"kinder\": [\"Ben\", \"Eva\"]}, {\"name\": \"Udo\", \"kinder\": []}]\n!JSON>"},
+    // Names of structures: a list of records under a name, one of them
+    // empty; elements of a document that hold records.
+    {"list of records under its name",
+     "<JSON!\n[{\"name\": \"Anna\", \"kinder\": [{\"vorname\": \"Ben\", \"alter\": 3}, {\"vorname\": \"Eva\", "
+     "\"alter\": 5}]}, {\"name\": \"Udo\", \"kinder\": []}]\n!JSON>"},
+    {"countries and their cities",
+     "<XML!\n<!DOCTYPE LAENDER [<!ELEMENT LAENDER (LAND*)><!ELEMENT LAND (NAME, STADT*)><!ELEMENT STADT (SNAME, EINW)>"
+     "<!ELEMENT NAME (#PCDATA)><!ELEMENT SNAME (#PCDATA)><!ELEMENT EINW (#PCDATA)>]>\n<LAENDER><LAND><NAME>DE</NAME>"
+     "<STADT><SNAME>Berlin</SNAME><EINW>3664088</EINW></STADT><STADT><SNAME>Bonn</SNAME><EINW>300000</EINW></STADT>"
+     "</LAND><LAND><NAME>LU</NAME></LAND></LAENDER>\n!XML>"},
+    // Lists under one name whose elements differ in kind: the rule of the
+    // name says a mixed value (EXT ! MIXE).
+    {"lists of different kinds under one name",
+     "<JSON!\n{\"a\": {\"ext\": [\"p\", \"q\"], \"n\": 1}, \"b\": {\"ext\": [\"123\"], \"n\": 2}}\n!JSON>"},
+    // A column of numbers whose integers stand among decimals (P ! PZAHL).
+    {"integers in a column of decimals", "<JSON!\n[{\"p\": 10, \"n\": \"a\"}, {\"p\": 10.5, \"n\": \"b\"}]\n!JSON>"},
+    // A table under two names: the outer one is the file's.
+    {"table under two names", "<JSON!\n{\"a\": {\"b\": [{\"x\": 1, \"y\": \"p\"}, {\"x\": 2, \"y\": \"q\"}], \"c\": 3}}\n!JSON>"},
+    {"table under two tags", "((<TAB!\nA ,B l\n1  x\n2  y\n!TAB> tag0 INNER) tag0 OUTER)"},
+    // Mixed content: texts and elements by turns.
+    {"mixed content",
+     "<XML!\n<!DOCTYPE doc [<!ELEMENT doc (#PCDATA|b)*><!ELEMENT b (#PCDATA)>]>\n"
+     "<doc>Hello <b>big</b> world <b>again</b>!</doc>\n!XML>"},
 };
 
 // The forms that files are saved in, with their suffix and whether they
@@ -291,15 +318,11 @@ bool names_its_values(const Tabment& t) {
   return values;
 }
 
-// The members of a tuple; shape_only: a member that is a tuple once the
-// names of its structures are gone is spliced in.
+// The members of a tuple; shape_only: a member that is a tuple without a
+// name is spliced in.
 void spliced(const Tabment& t, bool shape_only, std::vector<Tabment>& out) {
   for (const Tabment& c : t.tuple()) {
-    Tabment m = c;
-    while (shape_only && m.kind() == tbt_kind::Tag0 && m.tag_tbt().kind() != tbt_kind::El_tab &&
-           m.tag_tbt().kind() != tbt_kind::Empty_t)
-      m = Tabment(m.tag_tbt());
-    if (shape_only && m.kind() == tbt_kind::Tuple_t) spliced(m, shape_only, out);
+    if (shape_only && c.kind() == tbt_kind::Tuple_t) spliced(c, shape_only, out);
     else out.push_back(c);
   }
 }
@@ -307,7 +330,7 @@ void spliced(const Tabment& t, bool shape_only, std::vector<Tabment>& out) {
 // The text of a Tabment for comparing: symbols, tags, value kinds and texts
 // (every digit), element order. keep_kinds false: every collection a list.
 // shape_only: values as their texts (the types that meta mode "normal"
-// does not carry), tags only on values, the elements of sets and bags in
+// does not carry), the elements of sets and bags in
 // the order of their texts. names_on_values: the name of a collection of
 // values without names of their own on each of its values instead.
 std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only, bool names_on_values = false) {
@@ -328,9 +351,7 @@ std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only, bool nam
         return text_of(Coll_t(t.tag_tbt().coll_sym(), Inj(t.tag_name()), Types_util::tablist_to_tabcontainer(std::move(l))),
                        keep_kinds, shape_only, names_on_values);
       }
-      const bool on_value = t.tag_tbt().kind() == tbt_kind::El_tab || t.tag_tbt().kind() == tbt_kind::Empty_t;
-      const std::string inner = text_of(t.tag_tbt(), keep_kinds, shape_only, names_on_values);
-      return shape_only && !on_value ? inner : "<" + t.tag_name() + ">" + inner;
+      return "<" + t.tag_name() + ">" + text_of(t.tag_tbt(), keep_kinds, shape_only, names_on_values);
     }
     case tbt_kind::Tuple_t: {
       if (shape_only && t.tuple().size() == 1) return text_of(t.tuple().front(), keep_kinds, shape_only, names_on_values);
@@ -360,11 +381,13 @@ std::string text_of(const Tabment& t, bool keep_kinds, bool shape_only, bool nam
 Tabment untagged(const Tabment& t) { return t.kind() == tbt_kind::Tag0 ? Tabment(t.tag_tbt()) : t; }
 
 // What the client saves of an answer: its meta part (of an hsq answer only
-// the META block or the first line), a line end, its data part.
+// the META block or the first line), a line end, its data part; of a json
+// answer the JSON text alone.
 std::string client_file(const std::string& answer, const std::string& form) {
   const size_t i = answer.find("\n\n");
   std::string meta = i == std::string::npos ? "" : answer.substr(0, i);
   const std::string data = i == std::string::npos ? answer : answer.substr(i + 2);
+  if (form == "json") return data;
   if (form == "hsq" || form == "hsqh") {
     const size_t end = meta.rfind("<META!", 0) == 0 ? meta.find("!META>") : std::string::npos;
     if (end != std::string::npos) meta = meta.substr(0, end + 6);
@@ -420,9 +443,9 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
     const Tabment t = Runvelk::run_public(std::nullopt, Velk_parser::parse_string(std::string(s.literal) + "\n"),
                                           Empty_t);
     for (const form& f : forms) {
-      // What the answer of the form holds: its colours joined into words
-      // where the form does not keep them as tuples.
-      const Tabment written = Formats::find(f.name)->keeps_tuples ? t : Tab_oper::tup2csv_t(t);
+      // The answer holds the table as it is, its colours' tuples too.
+      EXPECT_TRUE(Formats::find(f.name)->keeps_tuples) << f.name;
+      const Tabment& written = t;
       // The client saves the answer of a run in the form of the suffix.
       for (const char* meta : {"normal", "both"}) {
         const std::string key = std::string(s.what) + " / " + f.name + " / " + meta;
@@ -433,7 +456,8 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
         if (answer.rfind("VelkFehler", 0) == 0 || answer.rfind("*", 0) == 0) {
           // Refused before anything is saved: the refusal names what it
           // cannot carry.
-          if (answer.find("Zelle") == std::string::npos && answer.find("Form") == std::string::npos)
+          if (answer.find("Zelle") == std::string::npos && answer.find("Form") == std::string::npos &&
+              answer.find("element ") == std::string::npos)
             check(key, "refused without naming the cell: " + answer);
           continue;
         }
@@ -445,8 +469,11 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
           continue;
         }
         const bool names_of_files = std::string(f.name) == "json" || std::string(f.name) == "csv";
+        // A .json file holds no META block: its values are typed by their
+        // texts whatever the meta mode.
+        const bool typed_by_texts = std::string(meta) == "normal" || std::string(f.name) == "json";
         check(key, read_back(std::string("rt.") + f.name, client_file(answer, f.name), written, f.keeps_kinds,
-                             std::string(meta) == "normal", names_of_files));
+                             typed_by_texts, names_of_files));
         // The answer saved as it came (a script that stores what the
         // server answers). The level name lines of hsq and hsqh are no part
         // of a file (the client leaves them out; the reader reads them as
@@ -469,11 +496,13 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
             return std::nullopt;
           });
       if (!content) {
-        if (refusal.find("Form") == std::string::npos && refusal.find("Zelle") == std::string::npos)
+        if (refusal.find("Form") == std::string::npos && refusal.find("Zelle") == std::string::npos &&
+            refusal.find("element ") == std::string::npos)
           check(key, "refused without naming the form: " + refusal);
         continue;
       }
-      check(key, read_back("rt." + ext, *content, t, f.keeps_kinds, false));
+      // The name of the table saved is the file's.
+      check(key, read_back("rt." + ext, *content, untagged(t), f.keeps_kinds, false));
     }
   }
   Trace::flush();
@@ -502,5 +531,63 @@ TEST_F(RoundTrip, NormalAnswersKeepTheNameOfAListOfValues) {
         [](const Velk::Exn& e) { return std::string("does not read back: ") + e.text(); });
     EXPECT_NE(back.find("<KINDER>6'Ben';<KINDER>6'Eva'"), std::string::npos) << f << "\n" << back;
   }
+  Trace::flush();
+}
+
+TEST_F(RoundTrip, NormalAnswersThatCannotShowANameOfAStructureAreMarked) {
+  // Without META the header names only values: a saved file would read back
+  // without the name (a list of records, an element holding records, a
+  // colour's tuple), so the answer is marked and the client refuses to save
+  // it; meta "both" keeps the name.
+  const struct {
+    const char* literal;
+    const char* lost;
+  } cases[] = {
+      {"<JSON!\n[{\"name\": \"Anna\", \"kinder\": [{\"vorname\": \"Ben\"}, {\"vorname\": \"Eva\"}]}, "
+       "{\"name\": \"Udo\", \"kinder\": []}]\n!JSON>",
+       "KINDER (Regel KINDER ! VORNAME l)"},
+      {"<XML!\n<!DOCTYPE L [<!ELEMENT L (LAND*)><!ELEMENT LAND (NAME, STADT*)><!ELEMENT STADT (SNAME)>"
+       "<!ELEMENT NAME (#PCDATA)><!ELEMENT SNAME (#PCDATA)>]>\n<L><LAND><NAME>DE</NAME><STADT><SNAME>Bonn</SNAME>"
+       "</STADT></LAND></L>\n!XML>",
+       "LAND (Regel LAND ! NAME,STADTl)"},
+      {"<TAB!\n<META!\nTABMENT ! X,RGB l\nX ! ZAHL\nRGB ! ZAHL,ZAHL,ZAHL\n!META>\nX ,ZAHL ,ZAHL ,ZAHL l\n"
+       "1  22    187   206\n!TAB>",
+       "RGB (Regel RGB ! ZAHL,ZAHL,ZAHL)"},
+  };
+  for (const auto& c : cases) {
+    const Tabment t = Runvelk::run_public(std::nullopt, Velk_parser::parse_string(std::string(c.literal) + "\n"), Empty_t);
+    for (const char* f : {"tab", "tabh", "hsq", "hsqh", "csv"}) {
+      std::string mark;
+      Runvelk::print_tbt(f, 100, "normal", t, &mark);
+      EXPECT_EQ(mark, std::string("Die Form ") + f + " kann den Namen " + c.lost +
+                          " ohne META-Block nicht tragen: sie nennt dann nur die Namen von Werten (meta both traegt "
+                          "ihn)");
+      Runvelk::print_tbt(f, 100, "both", t, &mark);
+      EXPECT_EQ(mark, "") << f << " / " << c.lost;
+    }
+  }
+  Trace::flush();
+}
+
+TEST_F(RoundTrip, IntegersAmongTheDecimalsOfANameAreCarried) {
+  // P ! PZAHL over 10 and 10.5: the table texts write the integer without a
+  // point and read it back as the integer, as csv does; neither marked nor
+  // refused.
+  const Tabment t = Runvelk::run_public(
+      std::nullopt, Velk_parser::parse_string("<JSON!\n[{\"p\": 10, \"n\": \"a\"}, {\"p\": 10.5, \"n\": \"b\"}]\n!JSON>\n"),
+      Empty_t);
+  const std::string want = text_of(t, true, false);
+  const auto back = [&](const std::string& file, const std::string& content) {
+    return test_builders::result_or<Velk::Exn>(
+        [&] { return text_of(untagged(Expression::load_file_by_content(file, content)), true, false); },
+        [](const Velk::Exn& e) { return std::string("does not read back: ") + e.text(); });
+  };
+  for (const char* f : {"tab", "tabh", "hsq", "hsqh", "csv"}) {
+    std::string mark;
+    const std::string answer = Runvelk::print_tbt(f, 100, "both", t, &mark);
+    EXPECT_EQ(mark, "") << f;
+    EXPECT_EQ(back(std::string("p.") + f, client_file(answer, f)), want) << f << "\n" << answer;
+  }
+  for (const char* ext : {"tab", "hsq"}) EXPECT_EQ(back(std::string("p.") + ext, Update::save_text(t, ext, "p")), want) << ext;
   Trace::flush();
 }
