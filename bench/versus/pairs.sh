@@ -118,16 +118,31 @@ numbers() {
          if (s != "") print s }' "$1" | LC_ALL=C sort
 }
 
+# close_numbers A B: whether the number lists A and B (of `numbers`) agree
+# line by line, each number within a relative 1e-9: a float that one side
+# writes to twelve digits and `numbers` rounds again to ten can land one
+# unit off the other side's.
+close_numbers() {
+  [ -s "$1" ] && [ -s "$2" ] || return 1
+  awk 'NR == FNR { a[FNR] = $0; n = FNR; next }
+       { m = split(a[FNR], x, " ")
+         if (FNR > n || split($0, y, " ") != m) bad = 1
+         for (i = 1; i <= m && !bad; i++) {
+           d = x[i] - y[i]; s = x[i] < 0 ? -x[i] : x[i]
+           if (d > 1e-9 * s || -d > 1e-9 * s) bad = 1 } }
+       END { exit bad || FNR != n }' "$1" "$2"
+}
+
 # same_answer KEY [VELK_OUT [ANCHOR_OUT]]: the two answers (by default those
 # of the last pair, out.v and out.a) must hold the same numbers.
 same_answer() {
-  local key=$1 fv=${2:-$work/out.v} fa=${3:-$work/out.a} v a
-  v=$(numbers "$fv" | md5sum)
-  a=$(numbers "$fa" | md5sum)
+  local key=$1 fv=${2:-$work/out.v} fa=${3:-$work/out.a}
+  numbers "$fv" >"$work/numbers.v"
+  numbers "$fa" >"$work/numbers.a"
   if [ ! -s "$fv" ]; then
     DIFF[$key]="velk gave no answer"
     note "$key: velk gave no answer"
-  elif [ "$v" != "$a" ]; then
+  elif ! cmp -s "$work/numbers.v" "$work/numbers.a" && ! close_numbers "$work/numbers.v" "$work/numbers.a"; then
     DIFF[$key]="velk $(numbers "$fv" | head -c 60 | tr '\n' '/'), anchor $(numbers "$fa" | head -c 60 | tr '\n' '/')"
     note "$key: the answers differ: ${DIFF[$key]}"
   fi
