@@ -21,7 +21,9 @@
 #                    of this tree's build/, so that a build without the
 #                    benchmarks can be measured)
 #
-# How it measures, the same for every row:
+# How it measures, the same for every row (the pairs, the check of the
+# answers and the table's lines are bench/versus/pairs.sh, which the users'
+# table, speed_users.sh, shares):
 #   - whole processes: every figure is a process from its start to its end
 #     (bench/micro/proc_time: wall time to the microsecond, processor time,
 #     peak resident memory), reading its input files and writing its answer
