@@ -197,21 +197,23 @@ table_head() {
   printf '%-44s %8s %9s %9s %11s %6s  %-17s %-7s %7s %6s %5s\n' workload rows "velk s" "anchor s" figure cpu target result "peak MB" "B/row" load
 }
 
-# line KEY LABEL ROWS CMP LIMIT [MEM_LIMIT_B_PER_ROW [FIGURE_FIELD [UNIT]]]:
-# the row KEY measured, beside its target (CMP LIMIT, and at most
-# MEM_LIMIT bytes of Velk's peak per row); nothing when it was not run.
+# line KEY LABEL ROWS CMP LIMIT [MEM_LIMIT_B_PER_ROW [FIGURE_FIELD [UNIT
+# [FLAT_PEAK_KIB]]]]: the row KEY measured, beside its target (CMP LIMIT,
+# at most MEM_LIMIT bytes of Velk's peak per row, and a peak of at most
+# FLAT_PEAK_KIB); nothing when it was not run.
 line() {
-  local key=$1 label=$2 rows=$3 cmp=$4 limit=$5 mem=${6:-} field=${7:-3} unit=${8:-}
+  local key=$1 label=$2 rows=$3 cmp=$4 limit=$5 mem=${6:-} field=${7:-3} unit=${8:-} flat=${9:-}
   [ -n "${R[$key]:-}" ] || return 0
   local diff=${DIFF[$key]:-}
   awk -v r="${R[$key]}" -v label="$label" -v rows="$rows" -v cmp="$cmp" -v limit="$limit" -v mem="$mem" \
-    -v field="$field" -v unit="$unit" -v diff="$diff" -v load="${L[$key]:-}" 'BEGIN {
+    -v field="$field" -v unit="$unit" -v flat="$flat" -v diff="$diff" -v load="${L[$key]:-}" 'BEGIN {
     split(r, f, " ")
     fig = f[field]
     ok = (cmp == "<" && fig < limit) || (cmp == "<=" && fig <= limit) || (cmp == ">=" && fig >= limit)
     bpr = rows > 0 && f[5] > 0 ? f[5] * 1024 / rows : 0
     target = cmp " " limit unit
     if (mem != "") { target = target ", <= " mem " B"; if (bpr > mem) ok = 0 }
+    if (flat != "") { target = target ", flat peak"; if (f[5] > flat) ok = 0 }
     res = f[6] > 0 ? "FAILED" : diff != "" ? "DIFF" : fig == "-" ? "unclear" : ok ? "met" : "missed"
     rate = f[4] == "-"
     vs = rate ? sprintf("%.0f/s", f[1]) : sprintf("%.3f", f[1])

@@ -73,7 +73,8 @@
 #   growth     the gib of harmless without its sel at the three counts of
 #              GROWTH: Velk's time per row at 4M and at 10M over its time per
 #              row at 1M, per round of the six runs (Velk and python3 at
-#              each count); python3's figures and Velk's peaks beside it
+#              each count), and a flat peak (at most 1.1 times the peak at
+#              1M); python3's figures and Velk's peaks beside it
 #
 # The picture's table in Velk ends in one closing element (254, 254, 254);
 # the C loop counts it too. Velk's JPEG decoder and djpeg may differ by a
@@ -393,6 +394,8 @@ if wanted growth; then
     L[growth$big]=${L[growth]}
     note "growth $big: ${R[growth$big]}"
   done
+  # a flat peak: at most 1.1 times the largest peak at the small count
+  flat_kib=$(awk '{ if ($4 > m) m = $4 } END { printf "%.0f", 1.1 * m }' "$work/g.v.rounds")
   peaks=$(awk '{ for (c = 4; c <= 14; c += 5) if ($c > pk[c]) pk[c] = $c }
     END { printf "%.0f %.0f %.0f", pk[4] / 1024, pk[9] / 1024, pk[14] / 1024 }' "$work/g.v.rounds")
 fi
@@ -424,8 +427,8 @@ line picsel "$megapixels sel on a channel, counted / djpeg+C" "$pixels" "<=" 10 
 line picsum "$megapixels a channel's sum / djpeg + C loop" "$pixels" "<=" 10 64
 line piccolours "$megapixels gib of colours / djpeg + C loop" "$pixels" "<=" 10 64
 line picscheme "$megapixels scheme, meta only (s) / rdjpgcom" "$pixels" "<" 0.5 "" 1 " s"
-line growthmid "gib, per row $(mega "$g_mid") / $(mega "$g_small") (velk-run)" "$g_mid" "<=" 1.1
-line growthbig "gib, per row $(mega "$g_big") / $(mega "$g_small") (velk-run)" "$g_big" "<=" 1.1
+line growthmid "gib, per row $(mega "$g_mid") / $(mega "$g_small") (velk-run)" "$g_mid" "<=" 1.1 "" 3 "" "${flat_kib:-}"
+line growthbig "gib, per row $(mega "$g_big") / $(mega "$g_small") (velk-run)" "$g_big" "<=" 1.1 "" 3 "" "${flat_kib:-}"
 if [ -n "${R[growthmid]:-}" ]; then
   awk -v m="${R[growthmid]}" -v b="${R[growthbig]}" -v peaks="$peaks" -v s="$(mega "$g_small")" \
     -v mi="$(mega "$g_mid")" -v bi="$(mega "$g_big")" 'BEGIN {
