@@ -82,6 +82,10 @@
 # rows check their program otherwise: on a small picture, the C loop run
 # over the pixels Velk decoded must give Velk's answer.
 #
+# Progress goes to standard error; the table comes at the end. On 8 shared
+# cores at a load of 15 to 25 the whole table takes about 16 minutes (the
+# gib of the picture's colours alone five), QUICK=1 under a minute.
+#
 # Needs sqlite3, djpeg, cjpeg, rdjpgcom, cc, Debian's /usr/bin/python3, and
 # a Release build with velk-run (and bench/proc_time, or this tree's).
 set -euo pipefail
