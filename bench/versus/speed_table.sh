@@ -21,7 +21,9 @@
 #                    of this tree's build/, so that a build without the
 #                    benchmarks can be measured)
 #
-# How it measures, the same for every row:
+# How it measures, the same for every row (the pairs, the check of the
+# answers and the table's lines are bench/versus/pairs.sh, which the users'
+# table, speed_users.sh, shares):
 #   - whole processes: every figure is a process from its start to its end
 #     (bench/micro/proc_time: wall time to the microsecond, processor time,
 #     peak resident memory), reading its input files and writing its answer
@@ -92,6 +94,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../lib.sh"
+. "$here/pairs.sh"
 build=$(bench_build "${1:-}")
 quick=${QUICK:-}
 if [ -n "$quick" ]; then
@@ -123,37 +126,12 @@ sizes=$(for row in $sized_rows; do row_sizes "$row"; done | tr ' ' '\n' | sort -
 read -r lin_small lin_big <<<"$linear_sizes"
 read -r pic_w pic_h <<<"$picture"
 run=$build/velk-run
-# proc_time from the build measured, else from this tree's build (a build
-# without the benchmarks can be measured with the tree's own proc_time).
-pt=${PROC_TIME:-$build/bench/proc_time}
-[ -x "$pt" ] || pt=$bench_root/build/bench/proc_time
+pt=$(pairs_timer "$build")
 py=/usr/bin/python3
-skip=" ${SKIP:-} "
 
 need_tool sqlite3 djpeg cjpeg "$py"
 need_built "$run" "$build/velk" "$pt"
-bench_workdir
-mkdir -p "$work/prog"
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-started=$(date +%s)
-
-# wanted NAME [SIZE]: whether ONLY and SKIP let the row (at this size) run.
-wanted() {
-  local name=$1 size=${2:-} w names=0 sized=0 hit_name=0 hit_size=0
-  case "$skip" in *" $name "*) return 1 ;; esac
-  if [ -n "$size" ]; then case "$skip" in *" $size "*) return 1 ;; esac; fi
-  for w in ${ONLY:-}; do
-    case $w in
-      [0-9]*) sized=1; [ "$w" = "$size" ] && hit_size=1 ;;
-      *) names=1; [ "$w" = "$name" ] && hit_name=1 ;;
-    esac
-  done
-  ((names == 0 || hit_name == 1)) || return 1
-  [ -z "$size" ] || ((sized == 0 || hit_size == 1)) || return 1
-  return 0
-}
-
-note() { echo "[$(date +%T) load $(cut -d' ' -f1 /proc/loadavg)] $*" >&2; }
+pairs_start
 
 # ---------------------------------------------------------------- the data
 
@@ -179,8 +157,7 @@ make_data() {
       }'
       ;;
     g1k | g100k)  # the benchmark rows: a word key and a number
-      awk -v n="$n" -v keys="$([ "$set" = g1k ] && echo 1000 || echo 100000)" -v tab="$d/$set/big.tab" \
-        -v csv="$d/$set.csv" -f "$bench_root/bench/gen/rows.awk"
+      benchmark_rows "$n" "$([ "$set" = g1k ] && echo 1000 || echo 100000)" "$d/$set/big.tab" "$d/$set.csv"
       ;;
     join)  # A (K, X) and B (K, Y), about half of the rows with a partner
       "$py" - "$n" "$d" <<'EOF'
@@ -216,7 +193,6 @@ EOF
 
 # ------------------------------------------------------------ the programs
 
-p=$work/prog
 printf 'big.tab\ngib (KEY, VAL) m VAL := VAL ! ++\n' >"$p/gibsum.velk"
 printf 'rows.tab\ngib (C, N, D) m N := C ! ++1 D := A ! ++:\n' >"$p/gibavg.velk"
 printf 'rows.tab\nX := A + C\n++1\n' >"$p/ext.velk"
@@ -232,15 +208,6 @@ printf 'big.hsq\n++1\n' >"$p/hsq.velk"
 printf 'big.tab\n++1\n' >"$p/tab.velk"
 printf 'big.tab\nsave w.hsq\n++1\n' >"$p/save.velk"
 
-# sqlite3 scripts: the import of CSV, then the statements.
-sql() {  # sql NAME TABLE COLUMNS CSV_BASENAME STATEMENT...
-  local name=$1 table=$2 cols=$3 csv=$4
-  shift 4
-  {
-    printf 'CREATE TABLE %s(%s);\n.mode csv\n.import --skip 1 CSVDIR/%s %s\n.mode list\n' "$table" "$cols" "$csv" "$table"
-    printf '%s\n' "$@"
-  } >"$p/$name.sql.in"
-}
 sql groupsum r "key TEXT, val INTEGER" g100k.csv 'SELECT key, sum(val) FROM r GROUP BY key;'
 sql gibsum r "key TEXT, val INTEGER" g1k.csv 'SELECT key, sum(val) FROM r GROUP BY key;'
 sql gibavg r "a INTEGER, b TEXT, c INTEGER" rows.csv 'SELECT c, count(*), avg(a) FROM r GROUP BY c ORDER BY c;'
@@ -252,11 +219,6 @@ sql selhalf r "a INTEGER, b TEXT, c INTEGER" rows.csv 'SELECT count(*) FROM r WH
   printf '.import --skip 1 CSVDIR/a.csv a\n.import --skip 1 CSVDIR/b.csv b\n.mode list\n'
   printf 'CREATE INDEX b_k ON b(k);\nSELECT count(*) FROM a NATURAL JOIN b;\n'
 } >"$p/join.sql.in"
-sql_for() {  # sql_for NAME DIR: the script of NAME reading the CSV files of DIR
-  sed "s|CSVDIR|$2|" "$p/$1.sql.in" >"$p/$1.$(basename "$2").sql"
-  echo "$p/$1.$(basename "$2").sql"
-}
-
 cat >"$p/gibsum.py" <<'EOF'
 import csv, sys
 sums = {}
@@ -310,80 +272,8 @@ def read(path):
 print(len(read(sys.argv[1]) | read(sys.argv[2])))
 EOF
 
-# ------------------------------------------------------------------ timing
-
-# timed FILE COMMAND...: one run, its "wall user sys peak status" appended
-# to FILE; the caller redirects its input and output.
-timed() {
-  local f=$1
-  shift
-  "$pt" -o "$f" "$@" 2>>"$work/stderr" || true
-}
-
-declare -A R  # R[row/size] = "velk_s anchor_s ratio cpu_ratio peak_kib failed"
-declare -A L  # L[row/size] = the median 1-minute load at the pairs' starts
-
-load1() { cut -d' ' -f1 /proc/loadavg; }
-
-# pair KEY VELK_FN ANCHOR_FN: RUNS pairs; VELK_FN and ANCHOR_FN each run
-# once per call, appending to the file they are given.
-pair() {
-  local key=$1 vf=$2 af=$3 r loads=""
-  : >"$work/t.v"
-  : >"$work/t.a"
-  for ((r = 0; r < runs; r++)); do
-    loads+="$(load1) "
-    if ((r % 2 == 0)); then
-      "$vf" "$work/t.v"
-      "$af" "$work/t.a"
-    else
-      "$af" "$work/t.a"
-      "$vf" "$work/t.v"
-    fi
-  done
-  R[$key]=$(paste -d' ' "$work/t.v" "$work/t.a" | awk "$awk_median"'
-    { t["v", ++n["v"]] = $1; t["a", ++n["a"]] = $6
-      t["r", ++n["r"]] = $6 > 0 ? $1 / $6 : 0
-      t["c", ++n["c"]] = ($7 + $8) > 0 ? ($2 + $3) / ($7 + $8) : 0
-      if ($4 > pk) pk = $4
-      if ($5 != 0 || $10 != 0) bad++ }
-    END { printf "%.4f %.4f %.4f %.4f %d %d\n", median("v"), median("a"), median("r"), median("c"), pk, bad }')
-  L[$key]=$(echo "$loads" | median)
-  note "$key: ${R[$key]}"
-}
-
-# numbers FILE: the numbers of an answer, line by line in sorted order: the
-# rows' order, separators, words around numbers and the writing of a float
-# ("450." or "450.0") drop out, what was computed stays.
-numbers() {
-  awk '{ s = ""
-         while (match($0, /[0-9]+(\.[0-9]*)?/)) {
-           x = substr($0, RSTART, RLENGTH)
-           s = s (index(x, ".") ? sprintf("%.10g", x) : x) " "
-           $0 = substr($0, RSTART + RLENGTH) }
-         if (s != "") print s }' "$1" | LC_ALL=C sort
-}
-
-# same_answer KEY: the answers of the last pair must hold the same numbers.
-declare -A DIFF
-same_answer() {
-  local v a
-  v=$(numbers "$work/out.v" | md5sum)
-  a=$(numbers "$work/out.a" | md5sum)
-  if [ ! -s "$work/out.v" ]; then
-    DIFF[$1]="velk gave no answer"
-    note "$1: velk gave no answer"
-  elif [ "$v" != "$a" ]; then
-    DIFF[$1]="velk $(numbers "$work/out.v" | head -c 60 | tr '\n' '/'), anchor $(numbers "$work/out.a" | head -c 60 | tr '\n' '/')"
-    note "$1: the answers differ: ${DIFF[$1]}"
-  fi
-}
-
 # ------------------------------------------------------------- sized rows
 
-velk_in() {  # velk_in FILE DIR PROGRAM [FORM]: velk-run on DIR, answer to out.v
-  timed "$1" "$run" "${4:-tab}" 100 no "$2" <"$p/$3.velk" >"$work/out.v"
-}
 sqlite_do() { timed "$1" sqlite3 <"$sqlfile" >"$work/out.a"; }
 py_do() { timed "$1" "$py" "$p/$pyprog" "${pyargs[@]}" >"$work/out.a"; }
 
@@ -441,32 +331,8 @@ done
 # ------------------------------------------------------------- fixed rows
 
 # need_pic: the picture, PICTURE's size (3 MP by default): smooth waves of
-# colour with noise, as a photograph compresses, saved as a baseline JPEG
-# (quality 85, 4:2:0) by cjpeg.
-need_pic() {
-  [ -f "$work/pic/pic.jpg" ] && return 0
-  note "making the picture ($pic_w x $pic_h)"
-  mkdir -p "$work/pic"
-  "$py" - "$pic_w" "$pic_h" "$work/pic.ppm" <<'PY'
-import math, random, sys
-w, h, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
-noise = random.Random(1).randbytes(w * h)
-sx = [100 * math.sin(x / 53.0) for x in range(w)]
-gd = [90 * math.sin(k / 97.0) for k in range(w + h)]
-clip = lambda v: 0 if v < 0 else 255 if v > 255 else int(v)
-with open(out, "wb") as f:
-    f.write(b"P6\n%d %d\n255\n" % (w, h))
-    for y in range(h):
-        cy, dy, row = math.cos(y / 71.0), y - 0.6 * h, bytearray(3 * w)
-        for x in range(w):
-            n = noise[y * w + x] % 25 - 12
-            row[3 * x] = clip(128 + sx[x] * cy + n)
-            row[3 * x + 1] = clip(128 + gd[x + y] + n)
-            row[3 * x + 2] = clip(128 + 110 * math.cos(math.hypot(x - 0.4 * w, dy) / 40.0) + n)
-        f.write(row)
-PY
-  cjpeg -quality 85 -sample 2x2 "$work/pic.ppm" >"$work/pic/pic.jpg"
-}
+# colour with noise, as a photograph compresses (bench/gen/picture.py).
+need_pic() { make_picture "$pic_w" "$pic_h" "$work/pic/pic.jpg"; }
 pixels=$((pic_w * pic_h))
 v_jpg() { velk_in "$1" "$work/pic" jpg; }
 v_pixels() { velk_in "$1" "$work/pic" pixels; }
@@ -535,45 +401,7 @@ fi
 
 # ------------------------------------------------------------------ table
 
-load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-echo "Velk speed table: $runs pairs per row, whole processes, the median of the per-pair ratios"
-echo "machine: $(nproc) cores; load before $load_before, after $load_after; $(($(date +%s) - started)) s"
-if [ -n "$quick" ] || ((runs < 5)); then
-  echo "QUICK: small rows or fewer than five pairs; a try, not a measurement"
-fi
-printf '%-44s %8s %9s %9s %11s %6s  %-17s %-7s %7s %6s %5s\n' workload rows "velk s" "anchor s" figure cpu target result "peak MB" "B/row" load
-
-# line KEY LABEL ROWS CMP LIMIT [MEM_LIMIT_B_PER_ROW [FIGURE_FIELD [UNIT]]]
-line() {
-  local key=$1 label=$2 rows=$3 cmp=$4 limit=$5 mem=${6:-} field=${7:-3} unit=${8:-}
-  [ -n "${R[$key]:-}" ] || return 0
-  local diff=${DIFF[$key]:-}
-  awk -v r="${R[$key]}" -v label="$label" -v rows="$rows" -v cmp="$cmp" -v limit="$limit" -v mem="$mem" \
-    -v field="$field" -v unit="$unit" -v diff="$diff" -v load="${L[$key]:-}" 'BEGIN {
-    split(r, f, " ")
-    fig = f[field]
-    ok = (cmp == "<" && fig < limit) || (cmp == "<=" && fig <= limit) || (cmp == ">=" && fig >= limit)
-    bpr = rows > 0 && f[5] > 0 ? f[5] * 1024 / rows : 0
-    target = cmp " " limit unit
-    if (mem != "") { target = target ", <= " mem " B"; if (bpr > mem) ok = 0 }
-    res = f[6] > 0 ? "FAILED" : diff != "" ? "DIFF" : fig == "-" ? "unclear" : ok ? "met" : "missed"
-    rate = f[4] == "-"
-    vs = rate ? sprintf("%.0f/s", f[1]) : sprintf("%.3f", f[1])
-    as = rate ? sprintf("%.0f/s", f[2]) : sprintf("%.3f", f[2])
-    cpu = rate ? "-" : sprintf("%.2f", f[4])
-    mb = f[5] > 0 ? sprintf("%.0f", f[5] / 1024) : "-"
-    per = bpr > 0 ? sprintf("%.0f", bpr) : "-"
-    shown = fig == "-" ? "-" : sprintf(unit == " s" ? "%.3f%s" : unit == " MB/s" ? "%.0f%s" : "%.2f%s", fig, unit)
-    printf "%-44s %8s %9s %9s %11s %6s  %-17s %-7s %7s %6s %5s\n", label, (rows > 0 ? rows : "-"), vs, as, shown,
-      cpu, target, res, mb, per, load
-  }'
-}
-sized() {  # sized ROW LABEL CMP LIMIT [ARGS...]: the row at every size
-  local row=$1 label=$2 n
-  shift 2
-  for n in $sizes; do line "$row/$n" "$label" "$n" "$@"; done
-}
-mega() { awk -v n="$1" 'BEGIN { printf(n >= 1e6 ? "%gM" : n >= 1e3 ? "%gk" : "%g", n >= 1e6 ? n / 1e6 : n >= 1e3 ? n / 1e3 : n) }'; }
+table_head "Velk speed table"
 megapixels=$(awk -v n="$pixels" 'BEGIN { printf "%.1f MP", n / 1e6 }')
 sized groupsum "gib group-sum, 100k keys / sqlite3" "<" 1
 sized gibsum "gib sum, 1k keys / python3 dict" "<" 1
@@ -594,6 +422,4 @@ line linear "read + gib, per row $(mega "$lin_big") / $(mega "$lin_small") (velk
 line server "server: small runs/s, 8 clients / 1" 0 ">=" 4
 [ -n "${R[linear]:-}" ] && awk -v r="${R[linear]}" -v big="$(mega "$lin_big")" -v small="$(mega "$lin_small")" \
   'BEGIN { split(r, f, " "); printf "  linear: sqlite3 .import + GROUP BY, per row %s / %s: %.2f\n", big, small, f[7] }'
-for k in "${!DIFF[@]}"; do echo "  $k: the answers differ (${DIFF[$k]})"; done
-echo "figure: median of the per-pair ratios velk / anchor (< 1 is faster); cpu: the same of user + system time;"
-echo "B/row: Velk's largest peak over the rows (over the pixels for the picture); load: median 1-minute load at the pairs' starts"
+table_foot
