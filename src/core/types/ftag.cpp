@@ -8,21 +8,30 @@
 
 #include "core/types/strint.hpp"
 #include "core/util/trace.hpp"
-#include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
 
 namespace Ftag {
 
 namespace {
 
-// The integer after a prefix of k characters, or nothing when taking or
-// reading the rest fails in any way.
-std::optional<int64_t> count_after(const std::string& s, int64_t k) {
+// The digit count after a prefix of k bytes: a decimal integer written
+// plainly (an optional minus sign and digits, within the machine range),
+// or nothing. "_ROUNDING" and "_ROUND1_" are names, not tags.
+std::optional<int64_t> count_after(const std::string& s, size_t k) {
+  const std::string_view rest = std::string_view(s).substr(k);
+  const size_t first = !rest.empty() && rest[0] == '-' ? 1 : 0;
+  if (first == rest.size()) return std::nullopt;
+  for (size_t i = first; i < rest.size(); ++i)
+    if (rest[i] < '0' || rest[i] > '9') return std::nullopt;
   try {
-    return Util::int_of_string(Utf8_util::strUTF8sub(s, k, Utf8_util::length_unicode(s) - k));
-  } catch (const Velk::Exn&) {
+    return Util::int_of_string(std::string(rest));
+  } catch (const Velk::Failure&) {
     return std::nullopt;
   }
+}
+
+bool starts_with(const std::string& s, std::string_view prefix) {
+  return s.size() > prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
 }
 
 std::string decimal(int64_t n) { return std::to_string(n); }
@@ -41,12 +50,13 @@ format_tag from_string(const std::string& s) {
   if (s == "_APO4") return {K::Apo, 4};
   if (s == "_NORM10E") return {K::Norm10e, 0};
   if (s == "_NORM10M") return {K::Norm10m, 0};
-  const int64_t len = Utf8_util::length_unicode(s);
-  if (len >= 6 && Utf8_util::strUTF8sub(s, 0, 6) == "_ROUND") {
+  // A tag of a digit count is its prefix and the count, nothing else: any
+  // other name beginning so is a name of its own.
+  if (starts_with(s, "_ROUND")) {
     const auto n = count_after(s, 6);
     return n ? format_tag{K::Trunc, *n} : format_tag{};
   }
-  if (len >= 5 && Utf8_util::strUTF8sub(s, 0, 5) == "_MANT") {
+  if (starts_with(s, "_MANT")) {
     const auto n = count_after(s, 5);
     return n ? format_tag{K::Mant, *n} : format_tag{};
   }
@@ -383,13 +393,11 @@ namespace Types_util {
 bool is_format_tag(const std::string& s) {
   // Every format tag begins with "_": most names are told at their first byte.
   if (s.empty() || s[0] != '_') return false;
-  if (s == "_APO3" || s == "_APO4" || s == "_NORM10E" || s == "_NORM10M") return true;
-  if (s.size() > 6 && Utf8_util::strUTF8sub(s, 0, 6) == "_ROUND") return true;
-  return s.size() > 5 && Utf8_util::strUTF8sub(s, 0, 5) == "_MANT";
+  return Ftag::from_string(s).kind != Ftag::format_tag_kind::No_format;
 }
 
 bool is_format_tag_remove_on_change(const std::string& s) {
-  return s.size() > 6 && s.compare(0, 6, "_ROUND") == 0;
+  return !s.empty() && s[0] == '_' && Ftag::from_string(s).kind == Ftag::format_tag_kind::Trunc;
 }
 
 Ftag::format_config get_default_format() { return Ftag::empty_format_config(); }
