@@ -92,12 +92,51 @@ TEST(ValueOrder, Failures) {
   EXPECT_EQ(printed_failure([] { Cmp_tab::cmp_onr("1", "4611686018427387904"); }),
             (Printed_failure{"kein ONR-Wort (2)", "4611686018427387904\n"}));
   EXPECT_EQ(Cmp_tab::cmp_onr("-4611686018427387904", "1"), -1);
+}
 
-  // An integer beyond the machine range cannot meet a float.
-  const value huge = Int_v(Strint::strint_of_string("4611686018427387904"));
-  EXPECT_EQ(test_builders::text_of_failure<Failure>([&] { Cmp_tab::cmp_value(huge, Float_v(1.0)); }),
-            "int_of_string");
-  EXPECT_EQ(Cmp_tab::cmp_value(huge, Rv(1, 1)), 1);  // exact, never fails
+// Floats against integers and ratios of any size, exactly: no machine
+// conversion to fail beyond 63 bits, and no rounding of the integer.
+TEST(ValueOrder, FloatsAgainstIntegersExactly) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto big = [](const std::string& s) { return Int_v(Strint::strint_of_string(s)); };
+  const auto ratio = [](const std::string& p, const std::string& q) {
+    return Ratio_v(Strint::strint_of_string(p), Strint::strint_of_string(q));
+  };
+  struct Case {
+    value a, b;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {Float_v(1.5), big("12345678901234567890"), -1},
+      {Float_v(1.5e19), big("12345678901234567890"), 1},
+      {Float_v(-1.5), big("-4611686018427387905"), 1},
+      {Float_v(12345678901234567168.0), big("12345678901234567168"), 0},
+      {Float_v(12345678901234567168.0), big("12345678901234567169"), -1},
+      // 2^53 + 1 is no float: the nearest float is less.
+      {Float_v(9007199254740992.0), big("9007199254740993"), -1},
+      {Float_v(-0.5), Iv(0), -1},
+      {Float_v(0.0), Iv(0), 0},
+      {Float_v(inf), big("1" + std::string(400, '0')), 1},
+      {Float_v(-inf), big("-1" + std::string(400, '0')), -1},
+      {Float_v(nan), big("12345678901234567890"), -1},
+      {Float_v(0.1), Rv(1, 10), 1},  // the float 0.1 lies above one tenth
+      {Float_v(0.5), Rv(-1, -2), 0},
+      {Float_v(1e-300), ratio("1", "1" + std::string(400, '0')), 1},
+      {Float_v(2.5), ratio("50000000000000000000", "20000000000000000000"), 0},
+      {Float_v(1e300), Rv(1, 0), -1},  // a zero denominator is the float division's infinity
+      {Float_v(nan), Rv(0, 0), 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cmp_tab::cmp_value(c.a, c.b), c.want)
+        << Cmp_tab::str_of_value(c.a) << " vs " << Cmp_tab::str_of_value(c.b);
+    EXPECT_EQ(Cmp_tab::cmp_value(c.b, c.a), -c.want)
+        << Cmp_tab::str_of_value(c.b) << " vs " << Cmp_tab::str_of_value(c.a);
+  }
+  // A set of such values is built, in their numeric order.
+  const ctree c = Tab_tree::list_to_ctree(
+      {El_tab(big("12345678901234567890")), El_tab(Float_v(1.5)), El_tab(Iv(2)), El_tab(Float_v(1.5))}, Set);
+  EXPECT_EQ(Cmp_tab::ppflat(Tuple_t(Cmp_tab::celements(c))), "[1.5f;2;12345678901234567890;]");
 }
 
 TEST(ValueOrder, SplitAndTexts) {
