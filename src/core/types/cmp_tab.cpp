@@ -143,17 +143,33 @@ std::optional<int64_t> read_int63(const std::string& s) {
   return static_cast<int64_t>(v);
 }
 
-std::vector<int64_t> onr_parts(const std::string& s, const char* failure) {
+// The integer parts of an order number, or nothing where a part is none.
+std::optional<std::vector<int64_t>> read_onr_parts(const std::string& s) {
   std::vector<int64_t> out;
   for (const std::string& part : split_str(s)) {
     const std::optional<int64_t> n = read_int63(part);
-    if (!n) {
-      Trace::out_text() << s << std::endl;
-      throw Types::Fehler(failure);
-    }
+    if (!n) return std::nullopt;
     out.push_back(*n);
   }
   return out;
+}
+
+std::vector<int64_t> onr_parts(const std::string& s, const char* failure) {
+  std::optional<std::vector<int64_t>> parts = read_onr_parts(s);
+  if (!parts) {
+    Trace::out_text() << s << std::endl;
+    throw Types::Fehler(failure);
+  }
+  return std::move(*parts);
+}
+
+// Two order numbers part by part; a proper prefix first.
+int cmp_onr_parts(const std::vector<int64_t>& x, const std::vector<int64_t>& y) {
+  const std::size_t n = std::min(x.size(), y.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+  }
+  return cmp_plain(x.size(), y.size());
 }
 
 std::string drop_final_point(const std::string& s) {
@@ -500,7 +516,7 @@ int cmp_value(const value& a, const value& b) {
           return Strint::compare(Strint::mul_any(a.as_int(), b.as_ratio().den), b.as_ratio().num);
         case value_kind::String_v: return cmp_text(itext(a.as_int()), b.as_text());
         case value_kind::Stringi_v: return cmp_bytes(itext(a.as_int()), b.as_text(), false, true);
-        case value_kind::Onr_v: return cmp_onr(itext(a.as_int()), b.as_text());
+        case value_kind::Onr_v: return cmp_onr_total(itext(a.as_int()), b.as_text());
         default: return by_kind();
       }
     case value_kind::Float_v:
@@ -510,7 +526,7 @@ int cmp_value(const value& a, const value& b) {
         case value_kind::Ratio_v: return cmp_float_fraction(a.as_float(), b.as_ratio().num, b.as_ratio().den);
         case value_kind::String_v: return cmp_text(ftext(a.as_float()), b.as_text());
         case value_kind::Stringi_v: return cmp_bytes(ftext(a.as_float()), b.as_text(), false, true);
-        case value_kind::Onr_v: return cmp_onr(ftext(a.as_float()), b.as_text());
+        case value_kind::Onr_v: return cmp_onr_total(ftext(a.as_float()), b.as_text());
         default: return by_kind();
       }
     case value_kind::Ratio_v: {
@@ -534,7 +550,7 @@ int cmp_value(const value& a, const value& b) {
         case value_kind::Float_v: return cmp_text(a.as_text(), ftext(b.as_float()));
         case value_kind::String_v:
         case value_kind::Stringi_v: return cmp_folded(a.as_text(), b.as_text());
-        case value_kind::Onr_v: return cmp_onr(a.as_text(), b.as_text());
+        case value_kind::Onr_v: return cmp_onr_total(a.as_text(), b.as_text());
         default: return by_kind();
       }
     case value_kind::Stringi_v:
@@ -543,16 +559,16 @@ int cmp_value(const value& a, const value& b) {
         case value_kind::Float_v: return cmp_bytes(a.as_text(), ftext(b.as_float()), true, false);
         case value_kind::String_v: return cmp_folded(a.as_text(), b.as_text());
         case value_kind::Stringi_v: return cmp_text(a.as_text(), b.as_text());
-        case value_kind::Onr_v: return cmp_onr(a.as_text(), b.as_text());
+        case value_kind::Onr_v: return cmp_onr_total(a.as_text(), b.as_text());
         default: return by_kind();
       }
     case value_kind::Onr_v:
       switch (kb) {
-        case value_kind::Int_v: return cmp_onr(a.as_text(), itext(b.as_int()));
-        case value_kind::Float_v: return cmp_onr(a.as_text(), ftext(b.as_float()));
+        case value_kind::Int_v: return cmp_onr_total(a.as_text(), itext(b.as_int()));
+        case value_kind::Float_v: return cmp_onr_total(a.as_text(), ftext(b.as_float()));
         case value_kind::String_v:
         case value_kind::Stringi_v:
-        case value_kind::Onr_v: return cmp_onr(a.as_text(), b.as_text());
+        case value_kind::Onr_v: return cmp_onr_total(a.as_text(), b.as_text());
         default: return by_kind();
       }
   }
@@ -591,11 +607,16 @@ int cmp_onr(const std::string& a, const std::string& b) {
   if (b.empty()) return 1;
   const std::vector<int64_t> x = onr_parts(drop_final_point(a), "kein ONR-Wort (1)");
   const std::vector<int64_t> y = onr_parts(drop_final_point(b), "kein ONR-Wort (2)");
-  const std::size_t n = std::min(x.size(), y.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-  }
-  return cmp_plain(x.size(), y.size());
+  return cmp_onr_parts(x, y);
+}
+
+int cmp_onr_total(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return cmp_plain(!a.empty(), !b.empty());
+  const std::optional<std::vector<int64_t>> x = read_onr_parts(drop_final_point(a));
+  const std::optional<std::vector<int64_t>> y = read_onr_parts(drop_final_point(b));
+  if (x && y) return cmp_onr_parts(*x, *y);
+  if (x || y) return x ? -1 : 1;
+  return cmp_text(a, b);
 }
 
 std::vector<std::string> split_str(const std::string& s) {

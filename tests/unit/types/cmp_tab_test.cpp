@@ -83,8 +83,6 @@ TEST(ValueOrder, AcrossKinds) {
 TEST(ValueOrder, Failures) {
   using test_builders::printed_failure;
   using test_builders::Printed_failure;
-  EXPECT_EQ(printed_failure([] { Cmp_tab::cmp_value(Onr_v("1.2"), String_v("abc")); }),
-            (Printed_failure{"kein ONR-Wort (2)", "abc\n"}));
   // the left text fails first
   EXPECT_EQ(printed_failure([] { Cmp_tab::cmp_onr("1..2.", "x"); }),
             (Printed_failure{"kein ONR-Wort (1)", "1..2\n"}));
@@ -92,6 +90,45 @@ TEST(ValueOrder, Failures) {
   EXPECT_EQ(printed_failure([] { Cmp_tab::cmp_onr("1", "4611686018427387904"); }),
             (Printed_failure{"kein ONR-Wort (2)", "4611686018427387904\n"}));
   EXPECT_EQ(Cmp_tab::cmp_onr("-4611686018427387904", "1"), -1);
+}
+
+// The value order is total where an order number meets a text that is
+// none: order numbers first (compared as before), then the other texts as
+// texts; nothing is written. Pairs that compared before keep their order.
+TEST(ValueOrder, OrderNumbersBesideOtherWords) {
+  struct Case {
+    value a, b;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {Onr_v("1.2.3"), Stringi_v("X"), -1},
+      {Onr_v("1.2.3"), String_v("abc"), -1},
+      {Onr_v("1.2.3"), Stringi_v("-3"), 1},  // -3 is an order number of one part
+      {Onr_v("9.9"), Stringi_v("1.x"), -1},
+      {Onr_v("1.x"), Onr_v("1.y"), -1},      // neither an order number: as texts
+      {Onr_v("1.x"), Onr_v(""), 1},
+      {Onr_v("1"), Int_v(Strint::strint_of_string("4611686018427387904")), -1},
+      {Onr_v("1"), Float_v(1e20), -1},       // the float text 1e+020 is no order number
+      {Onr_v("1.10"), Stringi_v("1.2"), 1},  // as before
+      {Iv(3), Onr_v("2.9"), 1},
+  };
+  for (const Case& c : cases) {
+    Trace::flush();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Cmp_tab::cmp_value(c.a, c.b), c.want)
+        << Cmp_tab::str_of_value(c.a) << " vs " << Cmp_tab::str_of_value(c.b);
+    EXPECT_EQ(Cmp_tab::cmp_value(c.b, c.a), -c.want)
+        << Cmp_tab::str_of_value(c.b) << " vs " << Cmp_tab::str_of_value(c.a);
+    Trace::flush();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  }
+  // A set of them is built, the words after the order numbers.
+  const ctree c = Tab_tree::list_to_ctree({El_tab(Stringi_v("X")), El_tab(Onr_v("1.2.3")), El_tab(Stringi_v("-3")),
+                                           El_tab(Onr_v("1.10")), El_tab(Stringi_v("X"))},
+                                          Set);
+  std::string texts;
+  for (const Tabment& e : Cmp_tab::celements(c)) texts += Cmp_tab::str_of_value(e.el()) + " ";
+  EXPECT_EQ(texts, "-3 1.2.3 1.10 X ");
 }
 
 // Floats against integers and ratios of any size, exactly: no machine
