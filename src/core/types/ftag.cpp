@@ -14,24 +14,26 @@ namespace Ftag {
 
 namespace {
 
-// The digit count after a prefix of k bytes: a decimal integer written
-// plainly (an optional minus sign and digits, within the machine range),
-// or nothing. "_ROUNDING" and "_ROUND1_" are names, not tags.
-std::optional<int64_t> count_after(const std::string& s, size_t k) {
-  const std::string_view rest = std::string_view(s).substr(k);
-  const size_t first = !rest.empty() && rest[0] == '-' ? 1 : 0;
-  if (first == rest.size()) return std::nullopt;
+// Whether s is the prefix followed by a digit count written plainly: an
+// optional minus sign and digits. "_ROUNDING" and "_ROUND1_" are names.
+bool prefix_and_count(const std::string& s, std::string_view prefix) {
+  if (s.size() <= prefix.size() || std::string_view(s).substr(0, prefix.size()) != prefix) return false;
+  const std::string_view rest = std::string_view(s).substr(prefix.size());
+  const size_t first = rest[0] == '-' ? 1 : 0;
+  if (first == rest.size()) return false;
   for (size_t i = first; i < rest.size(); ++i)
-    if (rest[i] < '0' || rest[i] > '9') return std::nullopt;
+    if (rest[i] < '0' || rest[i] > '9') return false;
+  return true;
+}
+
+// The digit count after the prefix, or nothing where it is beyond the
+// machine range (the tag then changes no configuration).
+std::optional<int64_t> count_after(const std::string& s, size_t k) {
   try {
-    return Util::int_of_string(std::string(rest));
+    return Util::int_of_string(s.substr(k));
   } catch (const Velk::Failure&) {
     return std::nullopt;
   }
-}
-
-bool starts_with(const std::string& s, std::string_view prefix) {
-  return s.size() > prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
 }
 
 std::string decimal(int64_t n) { return std::to_string(n); }
@@ -52,11 +54,11 @@ format_tag from_string(const std::string& s) {
   if (s == "_NORM10M") return {K::Norm10m, 0};
   // A tag of a digit count is its prefix and the count, nothing else: any
   // other name beginning so is a name of its own.
-  if (starts_with(s, "_ROUND")) {
+  if (prefix_and_count(s, "_ROUND")) {
     const auto n = count_after(s, 6);
     return n ? format_tag{K::Trunc, *n} : format_tag{};
   }
-  if (starts_with(s, "_MANT")) {
+  if (prefix_and_count(s, "_MANT")) {
     const auto n = count_after(s, 5);
     return n ? format_tag{K::Mant, *n} : format_tag{};
   }
@@ -393,12 +395,11 @@ namespace Types_util {
 bool is_format_tag(const std::string& s) {
   // Every format tag begins with "_": most names are told at their first byte.
   if (s.empty() || s[0] != '_') return false;
-  return Ftag::from_string(s).kind != Ftag::format_tag_kind::No_format;
+  if (s == "_APO3" || s == "_APO4" || s == "_NORM10E" || s == "_NORM10M") return true;
+  return Ftag::prefix_and_count(s, "_ROUND") || Ftag::prefix_and_count(s, "_MANT");
 }
 
-bool is_format_tag_remove_on_change(const std::string& s) {
-  return !s.empty() && s[0] == '_' && Ftag::from_string(s).kind == Ftag::format_tag_kind::Trunc;
-}
+bool is_format_tag_remove_on_change(const std::string& s) { return Ftag::prefix_and_count(s, "_ROUND"); }
 
 Ftag::format_config get_default_format() { return Ftag::empty_format_config(); }
 
