@@ -650,6 +650,11 @@ bool integer_text(std::string_view s) {
   return true;
 }
 
+namespace {
+
+// A text that may write a number as a whole: no blank after its sign (the
+// float reader would skip it), and every apostrophe or underscore between
+// two digits (1'000.5, not '5').
 bool number_shaped(std::string_view s) {
   const size_t start = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
   // The float reader skips every blank before the number, not only spaces.
@@ -661,8 +666,6 @@ bool number_shaped(std::string_view s) {
   }
   return true;
 }
-
-namespace {
 
 // A number written in another base than ten: "0x", "0X" after an optional
 // sign (the float reader takes hexadecimal floats, the guess does not).

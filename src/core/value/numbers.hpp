@@ -40,10 +40,6 @@ std::optional<Types::ratio> fraction_of_text(std::string_view s);
 // apostrophe only between two digits (1'000, 004, +2). Unlike the integer
 // reader, which drops leading zeros up to a sign, it takes no "0-99".
 bool integer_text(std::string_view s);
-// A text that may write a number as a whole: no blank after its sign (the
-// float reader would skip it), and every apostrophe or underscore between
-// two digits (1'000.5, not '5').
-bool number_shaped(std::string_view s);
 
 // ------------------------------------------------------------ number texts
 
