@@ -190,7 +190,7 @@ name_class get_type(std::string_view w) {
   if (w.size() == 1) return is_upper_invariant(w) ? name_class::Name : name_class::Str;
   if (w.size() == 2) {
     if (is_upper_invariant(w) && w[1] != '?') return name_class::Name;
-    if (w[0] >= 'A' && w[0] <= 'Z' && is_coll_letter(w[1])) return name_class::Namec;
+    if (((w[0] >= 'A' && w[0] <= 'Z') || w[0] == '_') && is_coll_letter(w[1])) return name_class::Namec;
     return name_class::Str;
   }
   const std::string_view last2 = w.substr(w.size() - 2);
@@ -200,7 +200,7 @@ name_class get_type(std::string_view w) {
     return name_class::Namecminus;
   const std::string_view rest1 = w.substr(0, w.size() - 1);
   if (is_coll_letter(w.back()) && is_upper_invariant(rest1) &&
-      !is_string_utf8_letter_dot(rest1) && w[0] >= 'A' && w[0] <= 'Z')
+      !is_string_utf8_letter_dot(rest1) && ((w[0] >= 'A' && w[0] <= 'Z') || w[0] == '_'))
     return name_class::Namec;
   if (const Format_names::format* f = Format_names::ending_of(w, Format_names::in_programs))
     return f->kind == Format_names::id::Ram ? name_class::Ram : name_class::File;

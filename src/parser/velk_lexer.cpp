@@ -180,23 +180,42 @@ struct scanner {
 
   // ---- names ----
 
-  // name: the longest of: letter namechar* "?"?; upper uppernamechar* [abslm] "-";
-  // upper uppernamechar* "?" "-".
+  // The start of a name: a letter, or the "_" with which the readers name
+  // columns that have no name of a letter (_1960, _1, _).
+  size_t name_start(size_t p) const { return at(p, '_') ? 1 : letter(p); }
+  size_t upper_name_start(size_t p) const { return at(p, '_') ? 1 : upper(p); }
+  // "-" and a digit, then upper name characters: a part of a name that is
+  // no subtraction, since a name followed by a negative number means
+  // nothing (ISO-3, _3166-3). "-1mat" stays the inverse of a matrix.
+  size_t hyphen_digits(size_t a) const {
+    if (!at(a, '-') || !digit(a + 1)) return 0;
+    if (s.size() >= a + 5 && s[a + 1] == '1' && (s[a + 2] | 0x20) == 'm' && (s[a + 3] | 0x20) == 'a' &&
+        (s[a + 4] | 0x20) == 't')
+      return 0;
+    size_t b = a + 1;
+    while (const size_t n = uppernamechar(b)) b += n;
+    return b - a;
+  }
+
+  // name: the longest of: start namechar* "?"?; upper uppernamechar* [abslm] "-";
+  // upper uppernamechar* "?" "-"; upper uppernamechar* ("-" digit uppernamechar*)+.
   size_t name(size_t p) const {
     size_t best = 0;
-    if (const size_t l = letter(p)) {
+    if (const size_t l = name_start(p)) {
       size_t a = p + l;
       while (const size_t n = namechar(a)) a += n;
       if (at(a, '?')) ++a;
       best = a;
     }
-    if (const size_t u = upper(p)) {
+    if (const size_t u = upper_name_start(p)) {
       size_t a = p + u;
       while (const size_t n = uppernamechar(a)) a += n;
       if (a < s.size() && std::string_view("abslm").find(s[a]) != std::string_view::npos &&
           at(a + 1, '-'))
         best = std::max(best, a + 2);
       if (at(a, '?') && at(a + 1, '-')) best = std::max(best, a + 2);
+      while (const size_t h = hyphen_digits(a)) a += h;
+      best = std::max(best, a);
     }
     return best;
   }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/types/contents.hpp"
+#include "core/types/ftag.hpp"
 #include "core/util/run_limits.hpp"
 
 namespace Read_names {
@@ -62,8 +63,16 @@ int reserved_index(std::string_view name) {
 
 bool is_reserved(std::string_view name) { return reserved_index(name) >= 0; }
 
+bool is_marked_on_reading(std::string_view name) {
+  if (is_reserved(name)) return true;
+  if (name.empty() || name[0] != '_') return false;
+  std::string upper_name(name);
+  for (char& c : upper_name) c = upper(c);
+  return Types_util::is_format_tag(upper_name);
+}
+
 std::string outside_name(std::string name, const std::function<bool(std::string_view)>& taken) {
-  if (!is_reserved(name)) return name;
+  if (!is_marked_on_reading(name)) return name;
   name += '_';
   while (taken && taken(name)) name += '_';
   return name;
@@ -78,12 +87,12 @@ std::vector<std::string> outside_names(std::vector<std::string> names) {
   std::unordered_set<std::string> given;
   for (const std::string& n : names) given.insert(upper_name(n));
   if (given.size() == names.size() &&
-      std::none_of(names.begin(), names.end(), [](const std::string& n) { return is_reserved(n); }))
+      std::none_of(names.begin(), names.end(), [](const std::string& n) { return is_marked_on_reading(n); }))
     return names;
   std::unordered_set<std::string> chosen;
   for (std::string& n : names) {
     std::string u = upper_name(n);
-    if (is_reserved(n) || chosen.count(u) > 0) {
+    if (is_marked_on_reading(n) || chosen.count(u) > 0) {
       do {
         n += '_';
         u += '_';

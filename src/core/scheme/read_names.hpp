@@ -9,6 +9,9 @@
 //   so it gets a trailing "_" ("text" -> TEXT_, "Zahl" -> ZAHL_), and a
 //   further "_" as long as the name is one the same table has already
 //   (a column "text" beside a column "text_" becomes TEXT__).
+// - A name that is a number format tag (_ROUND2, _APO3) would format the
+//   numbers below it instead of naming them, so it gets a trailing "_" the
+//   same way (a JSON key "_round1" becomes _ROUND1_).
 // - A column whose name an earlier column of the same header has already
 //   (as the tables have it: "a;a;A") would be a second part of one name,
 //   which a program cannot reach, so it gets "_" by the same rule (A, A_,
@@ -41,9 +44,13 @@ int reserved_index(std::string_view name);
 // Whether two names are one name of the tables (equal in upper case).
 bool same_name(std::string_view a, std::string_view b);
 
+// Whether a reader renames the name: a reserved name or a format tag.
+bool is_marked_on_reading(std::string_view name);
+
 // The name a reader gives a name of outside data: the name itself, or for
-// a reserved name the name with as many "_" appended (at least one) as it
-// takes for `taken` to answer false (a null `taken` takes nothing).
+// a reserved name or a format tag the name with as many "_" appended (at
+// least one) as it takes for `taken` to answer false (a null `taken` takes
+// nothing).
 std::string outside_name(std::string name, const std::function<bool(std::string_view)>& taken = nullptr);
 
 // The names of the columns of one header as a reader gives them: each

@@ -38,26 +38,25 @@ int sign_of(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
 
 bool is_zero_int(const Strint::t& n) { return Strint::compare(n, Strint::zero()) == 0; }
 
-// A ZAHL, PZAHL or RATIO as a float; integers through the machine integer,
-// a ratio's denominator converted before its numerator.
-double as_float(const value& v) {
-  switch (v.kind()) {
-    case value_kind::Int_v: return static_cast<double>(Velk_int::int_of_big_int(v.as_int()));
-    case value_kind::Float_v: return v.as_float();
-    case value_kind::Ratio_v: {
-      const double d = static_cast<double>(Velk_int::int_of_big_int(v.as_ratio().den));
-      const double n = static_cast<double>(Velk_int::int_of_big_int(v.as_ratio().num));
-      return n / d;
-    }
-    default: not_comparable();
+// A PZAHL against a ZAHL, PZAHL or RATIO, or the reverse, exactly (an
+// integer of any size against a float); NaN before every number and equal
+// to NaN.
+int cmp_float(const value& a, const value& b) {
+  const auto fraction = [](const value& v) {
+    return v.kind() == value_kind::Ratio_v ? v.as_ratio() : Types::ratio{v.as_int(), Strint::one()};
+  };
+  if (a.kind() == value_kind::Float_v && b.kind() == value_kind::Float_v) {
+    const double x = a.as_float(), y = b.as_float();
+    const bool nx = std::isnan(x), ny = std::isnan(y);
+    if (nx || ny) return nx && ny ? 0 : (nx ? -1 : 1);
+    return x < y ? -1 : (x > y ? 1 : 0);
   }
-}
-
-// Floats by value; NaN before every number and equal to NaN.
-int cmp_float(double x, double y) {
-  const bool nx = std::isnan(x), ny = std::isnan(y);
-  if (nx || ny) return nx && ny ? 0 : (nx ? -1 : 1);
-  return x < y ? -1 : (x > y ? 1 : 0);
+  if (a.kind() == value_kind::Float_v) {
+    const Types::ratio r = fraction(b);
+    return Cmp_tab::cmp_float_fraction(a.as_float(), r.num, r.den);
+  }
+  const Types::ratio r = fraction(a);
+  return -Cmp_tab::cmp_float_fraction(b.as_float(), r.num, r.den);
 }
 
 // ZAHL against RATIO, RATIO against ZAHL and RATIO against RATIO by cross
@@ -144,18 +143,18 @@ int cmp_simple_v(const value& a, const value& b) {
       not_comparable();
     case value_kind::Int_v:
       if (kb == value_kind::Int_v) return sign_of(Strint::compare(a.as_int(), b.as_int()));
-      if (kb == value_kind::Float_v) return cmp_float(as_float(a), as_float(b));
+      if (kb == value_kind::Float_v) return cmp_float(a, b);
       if (kb == value_kind::Ratio_v) return cmp_exact(a, b);
       if (kb == value_kind::Stringi_v) return cmp_bytes(number_text(a), b.as_text());
       if (kb == value_kind::Onr_v) return cmp_order(a, b);
       not_comparable();
     case value_kind::Float_v:
-      if (is_number(kb)) return cmp_float(as_float(a), as_float(b));
+      if (is_number(kb)) return cmp_float(a, b);
       if (kb == value_kind::Stringi_v) return cmp_bytes(number_text(a), b.as_text());
       if (kb == value_kind::Onr_v) return cmp_order(a, b);
       not_comparable();
     case value_kind::Ratio_v:
-      if (kb == value_kind::Float_v) return cmp_float(as_float(a), as_float(b));
+      if (kb == value_kind::Float_v) return cmp_float(a, b);
       if (kb == value_kind::Int_v || kb == value_kind::Ratio_v) return cmp_exact(a, b);
       not_comparable();
     case value_kind::String_v:

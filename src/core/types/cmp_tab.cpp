@@ -82,15 +82,10 @@ std::string itext(const Strint::t& n) { return Strint::string_of_strint(n); }
 // Floats with NaN below every number and equal to NaN.
 int cmp_float(double a, double b) { return Util::generic_compare(a, b); }
 
-double machine_float(const Strint::t& n) {
-  return static_cast<double>(Velk_int::int_of_big_int(n));
-}
+int sign_of(const Strint::t& n) { return Strint::compare(n, Strint::zero()); }
 
-double ratio_float(const Types::ratio& r) {
-  // The denominator is read first, as the ratio conversion does.
-  const double d = machine_float(r.den);
-  return machine_float(r.num) / d;
-}
+// 2^k for k >= 0.
+Strint::t power_of_two(int64_t k) { return Strint::pot(Strint::of_int(2), Strint::of_int(k)); }
 
 // ---- order-number parts -----------------------------------------------------
 
@@ -148,17 +143,33 @@ std::optional<int64_t> read_int63(const std::string& s) {
   return static_cast<int64_t>(v);
 }
 
-std::vector<int64_t> onr_parts(const std::string& s, const char* failure) {
+// The integer parts of an order number, or nothing where a part is none.
+std::optional<std::vector<int64_t>> read_onr_parts(const std::string& s) {
   std::vector<int64_t> out;
   for (const std::string& part : split_str(s)) {
     const std::optional<int64_t> n = read_int63(part);
-    if (!n) {
-      Trace::out_text() << s << std::endl;
-      throw Types::Fehler(failure);
-    }
+    if (!n) return std::nullopt;
     out.push_back(*n);
   }
   return out;
+}
+
+std::vector<int64_t> onr_parts(const std::string& s, const char* failure) {
+  std::optional<std::vector<int64_t>> parts = read_onr_parts(s);
+  if (!parts) {
+    Trace::out_text() << s << std::endl;
+    throw Types::Fehler(failure);
+  }
+  return std::move(*parts);
+}
+
+// Two order numbers part by part; a proper prefix first.
+int cmp_onr_parts(const std::vector<int64_t>& x, const std::vector<int64_t>& y) {
+  const std::size_t n = std::min(x.size(), y.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+  }
+  return cmp_plain(x.size(), y.size());
 }
 
 std::string drop_final_point(const std::string& s) {
@@ -500,29 +511,29 @@ int cmp_value(const value& a, const value& b) {
     case value_kind::Int_v:
       switch (kb) {
         case value_kind::Int_v: return Strint::compare(a.as_int(), b.as_int());
-        case value_kind::Float_v: return cmp_float(machine_float(a.as_int()), b.as_float());
+        case value_kind::Float_v: return -cmp_float_fraction(b.as_float(), a.as_int(), Strint::one());
         case value_kind::Ratio_v:
           return Strint::compare(Strint::mul_any(a.as_int(), b.as_ratio().den), b.as_ratio().num);
         case value_kind::String_v: return cmp_text(itext(a.as_int()), b.as_text());
         case value_kind::Stringi_v: return cmp_bytes(itext(a.as_int()), b.as_text(), false, true);
-        case value_kind::Onr_v: return cmp_onr(itext(a.as_int()), b.as_text());
+        case value_kind::Onr_v: return cmp_onr_total(itext(a.as_int()), b.as_text());
         default: return by_kind();
       }
     case value_kind::Float_v:
       switch (kb) {
-        case value_kind::Int_v: return cmp_float(a.as_float(), machine_float(b.as_int()));
+        case value_kind::Int_v: return cmp_float_fraction(a.as_float(), b.as_int(), Strint::one());
         case value_kind::Float_v: return cmp_float(a.as_float(), b.as_float());
-        case value_kind::Ratio_v: return cmp_float(a.as_float(), ratio_float(b.as_ratio()));
+        case value_kind::Ratio_v: return cmp_float_fraction(a.as_float(), b.as_ratio().num, b.as_ratio().den);
         case value_kind::String_v: return cmp_text(ftext(a.as_float()), b.as_text());
         case value_kind::Stringi_v: return cmp_bytes(ftext(a.as_float()), b.as_text(), false, true);
-        case value_kind::Onr_v: return cmp_onr(ftext(a.as_float()), b.as_text());
+        case value_kind::Onr_v: return cmp_onr_total(ftext(a.as_float()), b.as_text());
         default: return by_kind();
       }
     case value_kind::Ratio_v: {
       const Types::ratio& r = a.as_ratio();
       switch (kb) {
         case value_kind::Int_v: return Strint::compare(r.num, Strint::mul_any(b.as_int(), r.den));
-        case value_kind::Float_v: return cmp_float(ratio_float(r), b.as_float());
+        case value_kind::Float_v: return -cmp_float_fraction(b.as_float(), r.num, r.den);
         case value_kind::Ratio_v: {
           const Types::ratio& s = b.as_ratio();
           return Strint::compare(Strint::mul_any(r.num, s.den), Strint::mul_any(s.num, r.den));
@@ -539,7 +550,7 @@ int cmp_value(const value& a, const value& b) {
         case value_kind::Float_v: return cmp_text(a.as_text(), ftext(b.as_float()));
         case value_kind::String_v:
         case value_kind::Stringi_v: return cmp_folded(a.as_text(), b.as_text());
-        case value_kind::Onr_v: return cmp_onr(a.as_text(), b.as_text());
+        case value_kind::Onr_v: return cmp_onr_total(a.as_text(), b.as_text());
         default: return by_kind();
       }
     case value_kind::Stringi_v:
@@ -548,20 +559,46 @@ int cmp_value(const value& a, const value& b) {
         case value_kind::Float_v: return cmp_bytes(a.as_text(), ftext(b.as_float()), true, false);
         case value_kind::String_v: return cmp_folded(a.as_text(), b.as_text());
         case value_kind::Stringi_v: return cmp_text(a.as_text(), b.as_text());
-        case value_kind::Onr_v: return cmp_onr(a.as_text(), b.as_text());
+        case value_kind::Onr_v: return cmp_onr_total(a.as_text(), b.as_text());
         default: return by_kind();
       }
     case value_kind::Onr_v:
       switch (kb) {
-        case value_kind::Int_v: return cmp_onr(a.as_text(), itext(b.as_int()));
-        case value_kind::Float_v: return cmp_onr(a.as_text(), ftext(b.as_float()));
+        case value_kind::Int_v: return cmp_onr_total(a.as_text(), itext(b.as_int()));
+        case value_kind::Float_v: return cmp_onr_total(a.as_text(), ftext(b.as_float()));
         case value_kind::String_v:
         case value_kind::Stringi_v:
-        case value_kind::Onr_v: return cmp_onr(a.as_text(), b.as_text());
+        case value_kind::Onr_v: return cmp_onr_total(a.as_text(), b.as_text());
         default: return by_kind();
       }
   }
   return 0;
+}
+
+int cmp_float_fraction(double f, const Strint::t& num, const Strint::t& den) {
+  const int den_sign = sign_of(den);
+  if (den_sign == 0) {
+    const int num_sign = sign_of(num);
+    return cmp_float(f, num_sign > 0 ? HUGE_VAL : num_sign < 0 ? -HUGE_VAL : std::nan(""));
+  }
+  if (std::isnan(f)) return -1;
+  if (std::isinf(f)) return f > 0 ? 1 : -1;
+  // An integer of at most 53 bits is a float exactly: the common case.
+  constexpr int64_t exact_limit = int64_t{1} << 53;
+  int64_t small = 0;
+  if (den_sign > 0 && Strint::inline_value(den, small) && small == 1 && Strint::inline_value(num, small) &&
+      small >= -exact_limit && small <= exact_limit)
+    return cmp_float(f, static_cast<double>(small));
+  // f = m · 2^e with an integer m, and f - num/den has the sign of
+  // m · 2^e · |den| - num · sign(den).
+  int e = 0;
+  const double fraction = std::frexp(f, &e);
+  const auto m = static_cast<int64_t>(std::ldexp(fraction, 53));
+  const int64_t shift = int64_t{e} - 53;
+  const Strint::t left = Strint::mul_any(Strint::of_int(m), Strint::abs(den));
+  const Strint::t right = den_sign > 0 ? num : Strint::inv(num);
+  if (shift >= 0) return Strint::compare(Strint::mul_any(left, power_of_two(shift)), right);
+  return Strint::compare(left, Strint::mul_any(right, power_of_two(-shift)));
 }
 
 int cmp_onr(const std::string& a, const std::string& b) {
@@ -570,11 +607,16 @@ int cmp_onr(const std::string& a, const std::string& b) {
   if (b.empty()) return 1;
   const std::vector<int64_t> x = onr_parts(drop_final_point(a), "kein ONR-Wort (1)");
   const std::vector<int64_t> y = onr_parts(drop_final_point(b), "kein ONR-Wort (2)");
-  const std::size_t n = std::min(x.size(), y.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-  }
-  return cmp_plain(x.size(), y.size());
+  return cmp_onr_parts(x, y);
+}
+
+int cmp_onr_total(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return cmp_plain(!a.empty(), !b.empty());
+  const std::optional<std::vector<int64_t>> x = read_onr_parts(drop_final_point(a));
+  const std::optional<std::vector<int64_t>> y = read_onr_parts(drop_final_point(b));
+  if (x && y) return cmp_onr_parts(*x, *y);
+  if (x || y) return x ? -1 : 1;
+  return cmp_text(a, b);
 }
 
 std::vector<std::string> split_str(const std::string& s) {
@@ -621,9 +663,9 @@ int cmp_v(const value& a, const value& b) {
   if (ka == value_kind::Int_v && kb == value_kind::Int_v)
     return at_most(Strint::compare(a.as_int(), b.as_int()) <= 0);
   if (ka == value_kind::Int_v && kb == value_kind::Float_v)
-    return at_most(machine_float(a.as_int()) <= b.as_float());
+    return at_most(cmp_float_fraction(b.as_float(), a.as_int(), Strint::one()) >= 0);
   if (ka == value_kind::Float_v && kb == value_kind::Int_v)
-    return at_most(a.as_float() <= machine_float(b.as_int()));
+    return at_most(!std::isnan(a.as_float()) && cmp_float_fraction(a.as_float(), b.as_int(), Strint::one()) <= 0);
   if (ka == value_kind::Float_v && kb == value_kind::Float_v) {
     const double x = a.as_float();
     const double y = b.as_float();

@@ -62,12 +62,21 @@ std::string ppflat(const Tabment& t);
 
 // ---- the value order ------------------------------------------------------
 
-// -1, 0 or 1: numbers numerically, numbers against texts as texts, texts
-// folded, order numbers part by part, the other kinds by kind.
+// -1, 0 or 1: numbers numerically and exactly, numbers against texts as texts, texts
+// folded, order numbers part by part (cmp_onr_total), the other kinds by kind.
 int cmp_value(const value& a, const value& b);
+// A float against the fraction num/den, exactly (integers of any size, no
+// rounding): -1, 0 or 1. NaN comes before every number and equals NaN; a
+// zero denominator stands for the infinity or NaN its float division gives.
+int cmp_float_fraction(double f, const Strint::t& num, const Strint::t& den);
 // The order of dotted order numbers; a part that is no integer writes the
 // text on standard output and fails with Fehler "kein ONR-Wort (1)" or (2).
 int cmp_onr(const std::string& a, const std::string& b);
+// cmp_onr made total, as the value order needs it for sets and bags of
+// order numbers beside other words: texts that are order numbers compare
+// as cmp_onr compares them and come before those that are none, which
+// compare as texts byte by byte.
+int cmp_onr_total(const std::string& a, const std::string& b);
 // The parts of an order number between its points.
 std::vector<std::string> split_str(const std::string& s);
 // The plain text of a value.

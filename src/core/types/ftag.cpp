@@ -8,19 +8,30 @@
 
 #include "core/types/strint.hpp"
 #include "core/util/trace.hpp"
-#include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
 
 namespace Ftag {
 
 namespace {
 
-// The integer after a prefix of k characters, or nothing when taking or
-// reading the rest fails in any way.
-std::optional<int64_t> count_after(const std::string& s, int64_t k) {
+// Whether s is the prefix followed by a digit count written plainly: an
+// optional minus sign and digits. "_ROUNDING" and "_ROUND1_" are names.
+bool prefix_and_count(const std::string& s, std::string_view prefix) {
+  if (s.size() <= prefix.size() || std::string_view(s).substr(0, prefix.size()) != prefix) return false;
+  const std::string_view rest = std::string_view(s).substr(prefix.size());
+  const size_t first = rest[0] == '-' ? 1 : 0;
+  if (first == rest.size()) return false;
+  for (size_t i = first; i < rest.size(); ++i)
+    if (rest[i] < '0' || rest[i] > '9') return false;
+  return true;
+}
+
+// The digit count after the prefix, or nothing where it is beyond the
+// machine range (the tag then changes no configuration).
+std::optional<int64_t> count_after(const std::string& s, size_t k) {
   try {
-    return Util::int_of_string(Utf8_util::strUTF8sub(s, k, Utf8_util::length_unicode(s) - k));
-  } catch (const Velk::Exn&) {
+    return Util::int_of_string(s.substr(k));
+  } catch (const Velk::Failure&) {
     return std::nullopt;
   }
 }
@@ -41,12 +52,13 @@ format_tag from_string(const std::string& s) {
   if (s == "_APO4") return {K::Apo, 4};
   if (s == "_NORM10E") return {K::Norm10e, 0};
   if (s == "_NORM10M") return {K::Norm10m, 0};
-  const int64_t len = Utf8_util::length_unicode(s);
-  if (len >= 6 && Utf8_util::strUTF8sub(s, 0, 6) == "_ROUND") {
+  // A tag of a digit count is its prefix and the count, nothing else: any
+  // other name beginning so is a name of its own.
+  if (prefix_and_count(s, "_ROUND")) {
     const auto n = count_after(s, 6);
     return n ? format_tag{K::Trunc, *n} : format_tag{};
   }
-  if (len >= 5 && Utf8_util::strUTF8sub(s, 0, 5) == "_MANT") {
+  if (prefix_and_count(s, "_MANT")) {
     const auto n = count_after(s, 5);
     return n ? format_tag{K::Mant, *n} : format_tag{};
   }
@@ -384,13 +396,10 @@ bool is_format_tag(const std::string& s) {
   // Every format tag begins with "_": most names are told at their first byte.
   if (s.empty() || s[0] != '_') return false;
   if (s == "_APO3" || s == "_APO4" || s == "_NORM10E" || s == "_NORM10M") return true;
-  if (s.size() > 6 && Utf8_util::strUTF8sub(s, 0, 6) == "_ROUND") return true;
-  return s.size() > 5 && Utf8_util::strUTF8sub(s, 0, 5) == "_MANT";
+  return Ftag::prefix_and_count(s, "_ROUND") || Ftag::prefix_and_count(s, "_MANT");
 }
 
-bool is_format_tag_remove_on_change(const std::string& s) {
-  return s.size() > 6 && s.compare(0, 6, "_ROUND") == 0;
-}
+bool is_format_tag_remove_on_change(const std::string& s) { return Ftag::prefix_and_count(s, "_ROUND"); }
 
 Ftag::format_config get_default_format() { return Ftag::empty_format_config(); }
 

@@ -41,7 +41,8 @@ struct format_tag {
 format_config empty_format_config();
 // A new record with the same field values.
 format_config clone_fmt(const format_config& c);
-// Reads a tag name; every name that is no format tag reads as No_format.
+// Reads a tag name (exactly as is_format_tag tells it); every name that is
+// no format tag reads as No_format.
 format_tag from_string(const std::string& s);
 // Changes c as the tag s says and returns c itself.
 format_config& adjust_fmt_ftag(format_config& c, const std::string& s);
@@ -97,10 +98,11 @@ namespace Types_util {
 // the default format.
 using fmt_opt = std::shared_ptr<Ftag::format_config>;
 
-// True for the names of the format tags (_APO3, _APO4, _NORM10E, _NORM10M,
-// and every longer name beginning with _ROUND or _MANT).
+// True for the names of the format tags: _APO3, _APO4, _NORM10E, _NORM10M,
+// and _ROUND or _MANT followed by a digit count (_ROUND2, _ROUND-1). Any
+// other name, _ROUNDING and _ROUND alone among them, is a name.
 bool is_format_tag(const std::string& s);
-// True for the tags whose meaning is lost when the value changes (_ROUND...).
+// True for the tags whose meaning is lost when the value changes (_ROUND<n>).
 bool is_format_tag_remove_on_change(const std::string& s);
 Ftag::format_config get_default_format();
 Ftag::format_config& add_ftag_to_format(Ftag::format_config& c, const std::string& s);

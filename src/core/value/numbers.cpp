@@ -629,21 +629,42 @@ std::optional<Strint::t> big_int_of_text(std::string_view text) {
 std::optional<Types::ratio> fraction_of_text(std::string_view s) {
   const size_t slash = s.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
-  auto d = big_int_of_text(s.substr(slash + 1));
-  if (!d) return std::nullopt;
-  auto n = big_int_of_text(s.substr(0, slash));
-  if (!n) return std::nullopt;
-  return signed_ratio(std::move(*n), std::move(*d));
+  const std::string_view num = s.substr(0, slash), den = s.substr(slash + 1);
+  if (!integer_text(num) || !integer_text(den)) return std::nullopt;
+  return signed_ratio(*big_int_of_text(num), *big_int_of_text(den));
 }
 
 namespace {
 
-// What Velk_int::big_int_of_string reads (apostrophes and leading zeros
-// dropped, then a sign and decimal digits), of any size, with one digit at
-// least.
-bool decimal_integer(std::string_view s) {
-  const std::optional<Strint::t> n = big_int_of_text(s);
-  return n && Strint::digits(*n) > 0;
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool integer_text(std::string_view s) {
+  const size_t start = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  if (start == s.size() || !is_digit(s[start]) || !is_digit(s.back())) return false;
+  for (size_t i = start + 1; i < s.size(); ++i) {
+    if (is_digit(s[i])) continue;
+    if (s[i] != '\'' || !is_digit(s[i - 1]) || !is_digit(s[i + 1])) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// A text that may write a number as a whole: no blank after its sign (the
+// float reader would skip it), and every apostrophe or underscore between
+// two digits (1'000.5, not '5').
+bool number_shaped(std::string_view s) {
+  const size_t start = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  // The float reader skips every blank before the number, not only spaces.
+  if (start == s.size() || std::string_view(" \t\n\v\f\r").find(s[start]) != std::string_view::npos)
+    return false;
+  for (size_t i = start; i < s.size(); ++i) {
+    if (s[i] != '\'' && s[i] != '_') continue;
+    if (i == start || i + 1 == s.size() || !is_digit(s[i - 1]) || !is_digit(s[i + 1])) return false;
+  }
+  return true;
 }
 
 // A number written in another base than ten: "0x", "0X" after an optional
@@ -682,14 +703,17 @@ value_kind basic_kind(std::string_view s) {
     if (signed_text) return value_kind::Stringi_v;
     std::string no_points;
     const std::string_view digits = without(s, '.', '.', no_points);
-    return big_int_of_text(digits) ? value_kind::Onr_v : value_kind::Stringi_v;
+    return integer_text(digits) ? value_kind::Onr_v : value_kind::Stringi_v;
   };
   if (has_char(s, '/')) return fraction_of_text(s) ? value_kind::Ratio_v : fallback();
-  // A text is a number only when the reader of that number takes it whole:
-  // an integer of any size is ZAHL; a text in another base ("0x9501", a key
-  // or a code in many files) is no decimal number and stays a word.
-  if (decimal_integer(s)) return value_kind::Int_v;
-  if (!other_base(s) && f_of_text(s)) return value_kind::Float_v;
+  // A text is a number only when the whole of it writes that number: an
+  // integer of any size is ZAHL ("0-99" and "0+5" are words, though the
+  // integer reader, dropping leading zeros, would take them); a text in
+  // another base ("0x9501", a key or a code in many files) is no decimal
+  // number and stays a word, and so does a text the float reader takes only
+  // by skipping what is not a number ("\t5", "'5'").
+  if (integer_text(s)) return value_kind::Int_v;
+  if (number_shaped(s) && !other_base(s) && f_of_text(s)) return value_kind::Float_v;
   if (s == "|") return value_kind::Bar;
   if (s == "si" || s == "no") return value_kind::Bool_v;
   return fallback();

@@ -32,9 +32,14 @@ std::optional<double> f_of_text(std::string_view s);
 // Velk_int::big_int_of_string: an integer of any size (apostrophes and
 // leading zeros dropped, one sign).
 std::optional<Strint::t> big_int_of_text(std::string_view s);
-// ratio_of_string of an "n/d" text: the unreduced ratio, the sign on the
-// numerator; nothing without a slash.
+// ratio_of_string of an "n/d" text whose two sides are integer texts: the
+// unreduced ratio, the sign on the numerator; nothing else ("+/-180" and
+// "1/2/3" are no fractions).
 std::optional<Types::ratio> fraction_of_text(std::string_view s);
+// A decimal integer written whole: an optional sign, then digits, an
+// apostrophe only between two digits (1'000, 004, +2). Unlike the integer
+// reader, which drops leading zeros up to a sign, it takes no "0-99".
+bool integer_text(std::string_view s);
 
 // ------------------------------------------------------------ number texts
 

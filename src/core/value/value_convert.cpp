@@ -83,9 +83,11 @@ Strint::t truncated(double x) {
 // ---------------------------------------------------------- text to value
 
 value text2value(const std::string& text, const std::string& name) {
+  // An integer (and each side of a fraction) is taken only when the whole
+  // text writes it: the integer reader alone would read "0-99" as -99.
   if (name == "ZAHL") {
-    return read_or_refuse(text, " ist keine ganze Zahl",
-                          [&] { return Types::Int_v(Velk_int::big_int_of_string(text)); });
+    if (!integer_text(text)) refuse(text, " ist keine ganze Zahl");
+    return Types::Int_v(Velk_int::big_int_of_string(text));
   }
   if (name == "PZAHL") {
     return read_or_refuse(text, " ist keine Dezimalzahl mit Punkt",
@@ -93,7 +95,9 @@ value text2value(const std::string& text, const std::string& name) {
   }
   if (name == "RATIO") {
     const size_t slash = text.find('/');
-    if (slash == std::string::npos) refuse(text, " ist kein Bruch");
+    if (slash == std::string::npos || !integer_text(std::string_view(text).substr(0, slash)) ||
+        !integer_text(std::string_view(text).substr(slash + 1)))
+      refuse(text, " ist kein Bruch");
     return read_or_refuse(text, " ist kein Bruch", [&] { return read_fraction(text, slash); });
   }
   if (name == "BOOL") {

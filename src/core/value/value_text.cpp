@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -72,9 +73,35 @@ std::string fold(const std::string& s) {
   return r;
 }
 
-// An integer through its signed 63-bit machine value, as the float order needs it.
+// An integer through its signed 63-bit machine value, as the float conversions need it.
 double to_float(const Strint::t& n) { return static_cast<double>(Velk_int::int_of_big_int(n)); }
-double ratio_float(const ratio& r) { return to_float(r.num) / to_float(r.den); }
+
+// The order of two numbers of which one at least is a float, exactly (an
+// integer of any size against a float, no machine conversion); nothing
+// where a NaN takes part, since no float comparison holds for it.
+std::optional<int> float_order(const value& a, const value& b) {
+  const auto fraction = [](const value& v) {
+    return v.kind() == V::Ratio_v ? v.as_ratio() : ratio{v.as_int(), Strint::one()};
+  };
+  const auto nan_fraction = [](const ratio& r) {
+    return Strint::compare(r.num, Strint::zero()) == 0 && Strint::compare(r.den, Strint::zero()) == 0;
+  };
+  if (a.kind() == V::Float_v && b.kind() == V::Float_v) {
+    const double x = a.as_float(), y = b.as_float();
+    if (std::isnan(x) || std::isnan(y)) return std::nullopt;
+    return (x > y) - (x < y);
+  }
+  const bool float_first = a.kind() == V::Float_v;
+  const double f = float_first ? a.as_float() : b.as_float();
+  const ratio r = fraction(float_first ? b : a);
+  if (std::isnan(f) || nan_fraction(r)) return std::nullopt;
+  const int c = Cmp_tab::cmp_float_fraction(f, r.num, r.den);
+  return float_first ? c : -c;
+}
+bool float_le(const value& a, const value& b) {
+  const std::optional<int> c = float_order(a, b);
+  return c && *c <= 0;
+}
 
 bool positive(const Strint::t& n) { return Strint::compare(n, Strint::zero()) > 0; }
 bool int_le(const Strint::t& a, const Strint::t& b) { return Strint::compare(a, b) <= 0; }
@@ -123,11 +150,11 @@ bool le_int_float(const value& a, const value& b) {
   switch (b.kind()) {
     case V::Bar: mis_le();
     case V::Int_v:
-      return is_int ? int_le(a.as_int(), b.as_int()) : a.as_float() <= to_float(b.as_int());
-    case V::Float_v: return (is_int ? to_float(a.as_int()) : a.as_float()) <= b.as_float();
+      return is_int ? int_le(a.as_int(), b.as_int()) : float_le(a, b);
+    case V::Float_v: return float_le(a, b);
     case V::Ratio_v: {
       const ratio& r = b.as_ratio();
-      if (!is_int) return a.as_float() <= ratio_float(r);
+      if (!is_int) return float_le(a, b);
       const Strint::t ns = Strint::mul_any(a.as_int(), r.den);
       return positive(r.den) ? int_le(ns, r.num) : int_le(r.num, ns);
     }
@@ -146,7 +173,7 @@ bool le_ratio(const value& a, const value& b) {
     case V::String_v:
     case V::Stringi_v: mis_le();
     case V::Int_v: return int_le(p.num, Strint::mul_any(b.as_int(), p.den));
-    case V::Float_v: return ratio_float(p) <= b.as_float();
+    case V::Float_v: return float_le(a, b);
     case V::Ratio_v: {
       const ratio& r = b.as_ratio();
       const Strint::t ps = Strint::mul_any(p.num, r.den);
@@ -211,14 +238,8 @@ bool le_onr(const value& a, const value& b) {
 
 bool less_numbers(const value& a, const value& b) {
   if (a.kind() == V::Float_v || b.kind() == V::Float_v) {
-    auto as_f = [](const value& v) {
-      switch (v.kind()) {
-        case V::Int_v: return to_float(v.as_int());
-        case V::Ratio_v: return ratio_float(v.as_ratio());
-        default: return v.as_float();
-      }
-    };
-    return as_f(a) < as_f(b);
+    const std::optional<int> c = float_order(a, b);
+    return c && *c < 0;
   }
   // integers and ratios, exactly: n is n/1
   const Strint::t an = a.kind() == V::Int_v ? a.as_int() : a.as_ratio().num;

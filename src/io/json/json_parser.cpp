@@ -199,6 +199,7 @@ class parser {
       name.append(suffix_[static_cast<size_t>(base)], '_');
       return name;
     }
+    if (Read_names::is_marked_on_reading(name)) return Read_names::outside_name(std::move(name));
     if (name.empty() || name.back() != '_') return name;
     const size_t stem = name.find_last_not_of('_') + 1;
     const int suffixed = Read_names::reserved_index(std::string_view(name).substr(0, stem));

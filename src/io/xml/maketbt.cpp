@@ -225,7 +225,7 @@ element_renames rename_elements(std::vector<Xml::dtd_item>& items, declared_kind
     return std::any_of(names.begin(), names.end(), [n](const std::string& m) { return Read_names::same_name(m, n); });
   };
   for (const std::string& n : names) {
-    if (!Read_names::is_reserved(n)) continue;
+    if (!Read_names::is_marked_on_reading(n)) continue;
     if (is_value_element(n) && of_text.contains(n) && !with_attributes.contains(n)) continue;
     r.emplace(n, Read_names::outside_name(n, taken));
   }

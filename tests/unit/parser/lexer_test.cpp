@@ -96,7 +96,14 @@ TEST(Lexer, TokensOfLiteralsNamesAndSigns) {
       {R"("a\")", "STRING a\\ | EOF"},
       // names and their classes
       {"x-1", "STRING2 x-1 | EOF"},
-      {"X-1", "NAME X | INTEGER -1 | EOF"},
+      // A name followed by "-" and a digit goes on (a name followed by a
+      // negative number means nothing); "-" before a letter is a minus.
+      {"X-1", "NAME X-1 | EOF"},
+      {"ISO-3166-1 A-B X-1MAT", "NAME ISO-3166-1 | NAME A | MINUS | NAME B | NAME X | INVERSMAT | EOF"},
+      // The names readers give columns without a name of a letter.
+      {"_1960 _1 _ _3166-3 _ROUNDING_ _A.B", "NAME _1960 | NAME _1 | NAME _ | NAME _3166-3 | NAME _ROUNDING_ | NAME _A.B | EOF"},
+      {"_1960m _m _Xb- (_1)l _1/_2", "NAMEC _1960m | NAMEC _m | NAMECMINUS _Xb- | LPAREN | NAME _1 | RPAREN | COLL 2 | PATHNAME _1/_2 | EOF"},
+      {"_rounding _x-1", "STRING2 _rounding | STRING2 _x | INTEGER -1 | EOF"},
       {"x", "STRING2 x | EOF"},
       {"X", "NAME X | EOF"},
       {"e", "EULER | EOF"},
@@ -161,7 +168,7 @@ TEST(Lexer, TokensOfLiteralsNamesAndSigns) {
 TEST(Lexer, LexicalErrorsNameTheirPosition) {
   const std::vector<lex_case> cases{
       {"@", "ERROR @ at 1:0"},
-      {"x\n  _", "ERROR _ at 2:2"},
+      {"x\n  `", "ERROR ` at 2:2"},
       {"1.2.", "ERROR . at 1:3"},
       {"1..3", "ERROR . at 1:2"},
       {"a///b", "ERROR / at 1:1"},

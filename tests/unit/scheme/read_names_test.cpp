@@ -46,6 +46,10 @@ TEST(ReadNames, ReservedAndRepeatedNamesOfOneTable) {
       {{"a", "a", "A"}, {"a", "a_", "A__"}},
       {{"a", "a", "a_"}, {"a", "a__", "a_"}},
       {{"a", "_3", "_3"}, {"a", "_3", "_3_"}},
+      // A name that is a number format tag would format its column instead
+      // of naming it; one that only begins like one is a name as it is.
+      {{"_round1", "_APO3", "_Mant2", "_norm10e", "_rounding", "_ROUND", "_digits"},
+       {"_round1_", "_APO3_", "_Mant2_", "_norm10e_", "_rounding", "_ROUND", "_digits"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Read_names::outside_names(c.names), c.expected) << c.names.front();
   EXPECT_EQ(Read_names::outside_name("wort"), "wort_");

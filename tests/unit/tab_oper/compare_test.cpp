@@ -72,11 +72,12 @@ TEST(CmpSimple, FailuresOfConversionsPassThrough) {
   const Tabment big = Zs("12345678901234567890");
   const Tabment big_ratio = El_tab(
       Ratio_v(Velk_int::big_int_of_string("12345678901234567890"), Velk_int::big_int_of_int(3)));
-  EXPECT_EQ(test_builders::text_of_failure<Failure>([&] { cmp_simple_t(big, P(1.5)); }),
-            "int_of_string");
-  EXPECT_EQ(test_builders::text_of_failure<Failure>([&] { cmp_simple_t(big_ratio, P(1.5)); }),
-            "int_of_string");
-  // Integers and ratios of any size compare exactly.
+  // Integers and ratios of any size compare exactly, also with floats.
+  EXPECT_EQ(cmp(big, P(1.5)), "1");
+  EXPECT_EQ(cmp(P(1.5), big), "-1");
+  EXPECT_EQ(cmp(big_ratio, P(1.5)), "1");
+  EXPECT_EQ(cmp(P(12345678901234567168.0), Zs("12345678901234567168")), "0");
+  EXPECT_EQ(cmp(P(9007199254740992.0), Zs("9007199254740993")), "-1");
   EXPECT_EQ(cmp(big, Zs("12345678901234567891")), "-1");
   EXPECT_EQ(cmp(big, R(1, 2)), "1");
   // A float whose text has an exponent is no order number.

@@ -83,8 +83,6 @@ TEST(ValueOrder, AcrossKinds) {
 TEST(ValueOrder, Failures) {
   using test_builders::printed_failure;
   using test_builders::Printed_failure;
-  EXPECT_EQ(printed_failure([] { Cmp_tab::cmp_value(Onr_v("1.2"), String_v("abc")); }),
-            (Printed_failure{"kein ONR-Wort (2)", "abc\n"}));
   // the left text fails first
   EXPECT_EQ(printed_failure([] { Cmp_tab::cmp_onr("1..2.", "x"); }),
             (Printed_failure{"kein ONR-Wort (1)", "1..2\n"}));
@@ -92,12 +90,90 @@ TEST(ValueOrder, Failures) {
   EXPECT_EQ(printed_failure([] { Cmp_tab::cmp_onr("1", "4611686018427387904"); }),
             (Printed_failure{"kein ONR-Wort (2)", "4611686018427387904\n"}));
   EXPECT_EQ(Cmp_tab::cmp_onr("-4611686018427387904", "1"), -1);
+}
 
-  // An integer beyond the machine range cannot meet a float.
-  const value huge = Int_v(Strint::strint_of_string("4611686018427387904"));
-  EXPECT_EQ(test_builders::text_of_failure<Failure>([&] { Cmp_tab::cmp_value(huge, Float_v(1.0)); }),
-            "int_of_string");
-  EXPECT_EQ(Cmp_tab::cmp_value(huge, Rv(1, 1)), 1);  // exact, never fails
+// The value order is total where an order number meets a text that is
+// none: order numbers first (compared as before), then the other texts as
+// texts; nothing is written. Pairs that compared before keep their order.
+TEST(ValueOrder, OrderNumbersBesideOtherWords) {
+  struct Case {
+    value a, b;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {Onr_v("1.2.3"), Stringi_v("X"), -1},
+      {Onr_v("1.2.3"), String_v("abc"), -1},
+      {Onr_v("1.2.3"), Stringi_v("-3"), 1},  // -3 is an order number of one part
+      {Onr_v("9.9"), Stringi_v("1.x"), -1},
+      {Onr_v("1.x"), Onr_v("1.y"), -1},      // neither an order number: as texts
+      {Onr_v("1.x"), Onr_v(""), 1},
+      {Onr_v("1"), Int_v(Strint::strint_of_string("4611686018427387904")), -1},
+      {Onr_v("1"), Float_v(1e20), -1},       // the float text 1e+020 is no order number
+      {Onr_v("1.10"), Stringi_v("1.2"), 1},  // as before
+      {Iv(3), Onr_v("2.9"), 1},
+  };
+  for (const Case& c : cases) {
+    Trace::flush();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Cmp_tab::cmp_value(c.a, c.b), c.want)
+        << Cmp_tab::str_of_value(c.a) << " vs " << Cmp_tab::str_of_value(c.b);
+    EXPECT_EQ(Cmp_tab::cmp_value(c.b, c.a), -c.want)
+        << Cmp_tab::str_of_value(c.b) << " vs " << Cmp_tab::str_of_value(c.a);
+    Trace::flush();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  }
+  // A set of them is built, the words after the order numbers.
+  const ctree c = Tab_tree::list_to_ctree({El_tab(Stringi_v("X")), El_tab(Onr_v("1.2.3")), El_tab(Stringi_v("-3")),
+                                           El_tab(Onr_v("1.10")), El_tab(Stringi_v("X"))},
+                                          Set);
+  std::string texts;
+  for (const Tabment& e : Cmp_tab::celements(c)) texts += Cmp_tab::str_of_value(e.el()) + " ";
+  EXPECT_EQ(texts, "-3 1.2.3 1.10 X ");
+}
+
+// Floats against integers and ratios of any size, exactly: no machine
+// conversion to fail beyond 63 bits, and no rounding of the integer.
+TEST(ValueOrder, FloatsAgainstIntegersExactly) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto big = [](const std::string& s) { return Int_v(Strint::strint_of_string(s)); };
+  const auto ratio = [](const std::string& p, const std::string& q) {
+    return Ratio_v(Strint::strint_of_string(p), Strint::strint_of_string(q));
+  };
+  struct Case {
+    value a, b;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {Float_v(1.5), big("12345678901234567890"), -1},
+      {Float_v(1.5e19), big("12345678901234567890"), 1},
+      {Float_v(-1.5), big("-4611686018427387905"), 1},
+      {Float_v(12345678901234567168.0), big("12345678901234567168"), 0},
+      {Float_v(12345678901234567168.0), big("12345678901234567169"), -1},
+      // 2^53 + 1 is no float: the nearest float is less.
+      {Float_v(9007199254740992.0), big("9007199254740993"), -1},
+      {Float_v(-0.5), Iv(0), -1},
+      {Float_v(0.0), Iv(0), 0},
+      {Float_v(inf), big("1" + std::string(400, '0')), 1},
+      {Float_v(-inf), big("-1" + std::string(400, '0')), -1},
+      {Float_v(nan), big("12345678901234567890"), -1},
+      {Float_v(0.1), Rv(1, 10), 1},  // the float 0.1 lies above one tenth
+      {Float_v(0.5), Rv(-1, -2), 0},
+      {Float_v(1e-300), ratio("1", "1" + std::string(400, '0')), 1},
+      {Float_v(2.5), ratio("50000000000000000000", "20000000000000000000"), 0},
+      {Float_v(1e300), Rv(1, 0), -1},  // a zero denominator is the float division's infinity
+      {Float_v(nan), Rv(0, 0), 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cmp_tab::cmp_value(c.a, c.b), c.want)
+        << Cmp_tab::str_of_value(c.a) << " vs " << Cmp_tab::str_of_value(c.b);
+    EXPECT_EQ(Cmp_tab::cmp_value(c.b, c.a), -c.want)
+        << Cmp_tab::str_of_value(c.b) << " vs " << Cmp_tab::str_of_value(c.a);
+  }
+  // A set of such values is built, in their numeric order.
+  const ctree c = Tab_tree::list_to_ctree(
+      {El_tab(big("12345678901234567890")), El_tab(Float_v(1.5)), El_tab(Iv(2)), El_tab(Float_v(1.5))}, Set);
+  EXPECT_EQ(Cmp_tab::ppflat(Tuple_t(Cmp_tab::celements(c))), "[1.5f;2;12345678901234567890;]");
 }
 
 TEST(ValueOrder, SplitAndTexts) {

@@ -198,14 +198,24 @@ TEST(FtagTags, RecognitionAndReading) {
       {"_ROUND", false, {}, false},
       {"_ROUND2", true, {K::Trunc, 2}, true},
       {"_ROUND-1", true, {K::Trunc, -1}, true},
-      {"_ROUND1'0", true, {K::Trunc, 10}, true},
-      {"_ROUNDB3", true, {}, true},
-      {"_ROUNDB4", true, {}, true},
-      {"_ROUNDxy", true, {}, true},
+      {"_ROUND02", true, {K::Trunc, 2}, true},
       {"_MANT", false, {}, false},
       {"_MANT3", true, {K::Mant, 3}, false},
-      {"_MANTab", true, {}, false},
-      {"_ROUNDÄ", true, {}, true},
+      // A name that only begins like a tag of a digit count is a name: such
+      // names read from files keep their names.
+      {"_ROUNDING", false, {}, false},
+      {"_ROUNDI", false, {}, false},
+      {"_ROUNDS", false, {}, false},
+      {"_ROUNDB3", false, {}, false},
+      {"_ROUND1'0", false, {}, false},
+      {"_ROUND1_", false, {}, false},
+      {"_ROUND+1", false, {}, false},
+      {"_ROUND-", false, {}, false},
+      // A count beyond the machine range keeps the tag, which changes nothing.
+      {"_ROUND99999999999999999999", true, {}, true},
+      {"_MANTab", false, {}, false},
+      {"_ROUNDÄ", false, {}, false},
+      {"_MANT\xff", false, {}, false},
       {"NAME", false, {}, false},
       {"", false, {}, false},
   };
@@ -214,9 +224,6 @@ TEST(FtagTags, RecognitionAndReading) {
     EXPECT_EQ(Ftag::from_string(c.name), c.reads_as) << c.name;
     EXPECT_EQ(Types_util::is_format_tag_remove_on_change(c.name), c.removed_on_change) << c.name;
   }
-  // Long enough to reach a prefix test, but not UTF-8.
-  EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([&] { Types_util::is_format_tag("_MANT\xff"); }), "[UTF8_Util] Error: \"\xFF\" is not a valid UTF8 String.");
-  EXPECT_EQ(test_builders::text_of_failure<Velk::Invalid_argument>([&] { Ftag::from_string("_MAN\xc3"); }), "String.sub / Bytes.sub");
   EXPECT_FALSE(Types_util::is_format_tag("_MA\xff"));
 }
 

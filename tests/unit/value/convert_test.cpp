@@ -27,6 +27,9 @@ TEST(TextToValue, StrictReading) {
       {"1'000", "ZAHL", "Int 1000"},
       {"007", "ZAHL", "Int 7"},
       {"12a", "ZAHL", "Types.Fehler: Fehler: 12a ist keine ganze Zahl"},
+      // The whole text must be the integer: no leading zeros before a sign.
+      {"0-99", "ZAHL", "Types.Fehler: Fehler: 0-99 ist keine ganze Zahl"},
+      {"0+5", "ZAHL", "Types.Fehler: Fehler: 0+5 ist keine ganze Zahl"},
       {"1,5", "PZAHL", "Types.Fehler: Fehler: 1,5 ist keine Dezimalzahl mit Punkt"},
       {"1.5", "PZAHL", "Float 1.5"},
       {" 1.5", "PZAHL", "Float 1.5"},
@@ -34,6 +37,8 @@ TEST(TextToValue, StrictReading) {
       {"6/8", "RATIO", "Ratio 6/8"},
       {"6/-8", "RATIO", "Ratio -6/8"},
       {"6/x", "RATIO", "Types.Fehler: Fehler: 6/x ist kein Bruch"},
+      {"+/-180", "RATIO", "Types.Fehler: Fehler: +/-180 ist kein Bruch"},
+      {"0-1/2", "RATIO", "Types.Fehler: Fehler: 0-1/2 ist kein Bruch"},
       {"ja", "BOOL", "Types.Fehler: Fehler: ja ist weder si noch no"},
       {"si", "BOOL", "Bool si"},
       {"no", "BOOL", "Bool no"},

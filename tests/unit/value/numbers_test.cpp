@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,13 @@ TEST(LiteralTyping, Guesses) {
       {"no", "BOOL"},     {"", "WORT"},       {"2e3", "ZAHL"},    {"3m2", "ZAHL"},
       {"1.5e3", "PZAHL"}, {"3m1.5", "PZAHL"}, {"1.5e-2", "PZAHL"}, {"2e3e4", "WORT"},
       {"2E3", "PZAHL"},   {"e3", "WORT"},     {"abc", "WORT"},    {"1\t2", "WORT"},
+      // Only a text that is a number as a whole is typed as one: the
+      // integer reader alone takes "0-99" as -99 (it drops leading zeros up
+      // to a sign), the float reader "_1" as 1 and "\t5" as 5.
+      {"004", "ZAHL"},    {"+2", "ZAHL"},     {"0-99", "WORT"},   {"0+5", "WORT"},
+      {"00-99", "WORT"},  {"0-359", "WORT"},  {"+/-180", "WORT"}, {"1/+", "WORT"},
+      {"0-1.2", "WORT"},  {"_1", "WORT"},     {"'5'", "WORT"},    {"\t5", "WORT"},
+      {"1'000.5", "PZAHL"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Value_util::suggest2str(Value_util::suggestType(c.text)), c.guess) << c.text;
@@ -339,7 +347,8 @@ TEST(LiteralTyping, ElementsFromLiterals) {
       {"1'000", "Int 1000"},     {"1.5", "Float 1.5"},       {"6/8", "Ratio 6/8"},
       {"3/-4", "Ratio -3/4"},    {"a b", "Text a b"},        {"abc", "Wort abc"},
       {"|", "Bar"},              {"2e3", "Int 2000"},        {"3m1.5", "Float 1500"},
-      {"1.5e-2", "Float 0.014999999999999999"},
+      {"1.5e-2", "Float 0.014999999999999999"}, {"004", "Int 4"}, {"+2", "Int 2"},
+      {"0/-180", "Ratio 0/180"},
   };
   for (const auto& c : cases) {
     const Types::Tabment t = Value_util::suggest_El_tab(c.text);
@@ -366,6 +375,23 @@ bool reads(F&& f) {
 }
 
 bool has(const std::string& s, char c) { return s.find(c) != std::string::npos; }
+
+// A number is typed only where the whole text writes it: an integer is a
+// sign and digits grouped by apostrophes; a decimal has no blank after its
+// sign and no apostrophe or underscore beside anything but digits.
+bool integer_written(const std::string& s) {
+  static const std::regex whole("[+-]?[0-9]+('[0-9]+)*");
+  return std::regex_match(s, whole);
+}
+bool decimal_written(const std::string& s) {
+  static const std::regex blank_first("[+-]?[ \t\n\v\f\r].*");
+  static const std::regex loose_mark("(^|[^0-9])['_]|['_]($|[^0-9])");
+  return !std::regex_match(s, blank_first) && !std::regex_search(s, loose_mark);
+}
+bool fraction_written(const std::string& s) {
+  const size_t slash = s.find('/');
+  return slash != std::string::npos && integer_written(s.substr(0, slash)) && integer_written(s.substr(slash + 1));
+}
 
 std::string basic(const std::string& s);
 
@@ -394,15 +420,17 @@ std::string basic(const std::string& s) {
     if (c != '.') no_points += c;
   const bool signed_text = !s.empty() && (s[0] == '+' || s[0] == '-');
   const std::string fallback =
-      reads([&] { Velk_int::big_int_of_string(no_points); }) && !signed_text ? "ONR" : "WORT";
-  if (has(s, '/')) return reads([&] { Value_util::ratio_of_string(s); }) ? "RATIO" : fallback;
+      integer_written(no_points) && reads([&] { Velk_int::big_int_of_string(no_points); }) && !signed_text
+          ? "ONR"
+          : "WORT";
+  if (has(s, '/'))
+    return fraction_written(s) && reads([&] { Value_util::ratio_of_string(s); }) ? "RATIO" : fallback;
   // A number only where its reader takes the whole text: an integer of any
   // size; a decimal, but not a text in base 16.
-  if (reads([&] { Velk_int::big_int_of_string(s); }) && Strint::digits(Velk_int::big_int_of_string(s)) > 0)
-    return "ZAHL";
+  if (integer_written(s) && reads([&] { Velk_int::big_int_of_string(s); })) return "ZAHL";
   const size_t sign = s[0] == '-' || s[0] == '+' ? 1 : 0;
   const bool hex = s.size() > sign + 1 && s[sign] == '0' && (s[sign + 1] == 'x' || s[sign + 1] == 'X');
-  if (!hex && reads([&] { Util::f_of_str(s); })) return "PZAHL";
+  if (!hex && decimal_written(s) && reads([&] { Util::f_of_str(s); })) return "PZAHL";
   return fallback;
 }
 
@@ -454,7 +482,7 @@ std::string typed(const std::string& s) {
 std::vector<std::string> number_shaped_texts() {
   std::vector<std::string> l = {
       "", "0", "-0", "+0", "00", "-00", "007", "-007", "42", "-42", "+42", "1'000", "1_000", "_1",
-      "1'0'0", "'", "-", "+", "--5", "-0-5", "4611686018427387903", "4611686018427387904",
+      "1'0'0", "'", "-", "+", "--5", "-0-5", "0-99", "0+5", "00-99", "+/-180", "0/-180", "'5'", "1''0", "4611686018427387903", "4611686018427387904",
       "-4611686018427387904", "-4611686018427387905", "999999999999999999", "1000000000000000000",
       "123456789012345678901234567890", "0x1F", "0X1f", "-0x10", "0o17", "0b101", "0u12", "0x", "0x.p1",
       "0x1.8p3", "0x1p", "1.5", "-1.5", ".5", "1.", ".", "1.2.10", "-1.2.10", "1..2", "1/2", "-6/8",
@@ -503,8 +531,11 @@ TEST(NumberReaders, WithoutFailureAgreeWithTheReaders) {
       EXPECT_EQ(show(Types::Int_v(*big)), show(Types::Int_v(*ref))) << s;
     }
     if (s.find('/') != std::string::npos) {
+      // A fraction only where both sides are integers written whole.
       const auto r = Value_util::fraction_of_text(s);
-      const auto rr = caught<Types::ratio>([&] { return Value_util::ratio_of_string(s); });
+      const auto rr = reference::fraction_written(s)
+                          ? caught<Types::ratio>([&] { return Value_util::ratio_of_string(s); })
+                          : std::nullopt;
       ASSERT_EQ(r.has_value(), rr.has_value()) << s;
       if (r) {
         EXPECT_EQ(show(*r), show(*rr)) << s;

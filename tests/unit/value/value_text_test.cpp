@@ -204,6 +204,19 @@ TEST(ValueCompare, LessOrEqual) {
   EXPECT_FALSE(eq_v(I_(1), I_(2)));
 }
 
+// A float meets an integer or ratio of any size exactly: nothing beyond 63
+// bits fails, and no integer is rounded to the float it is compared with.
+TEST(ValueCompare, FloatsAgainstLargeIntegers) {
+  const value huge = Int_v(big("12345678901234567890"));
+  EXPECT_TRUE(le_value(Float_v(1.5), huge));
+  EXPECT_FALSE(le_value(huge, Float_v(1.5)));
+  EXPECT_TRUE(less_value(Float_v(1.5), huge));
+  EXPECT_FALSE(less_value(huge, Float_v(-1e300)) || less_value(Float_v(std::nan("")), huge));
+  EXPECT_TRUE(le_value(Ratio_v(big("12345678901234567890"), big("3")), Float_v(1e19)));
+  EXPECT_TRUE(eq_v(Float_v(12345678901234567168.0), Int_v(big("12345678901234567168"))));
+  EXPECT_FALSE(eq_v(Float_v(9007199254740992.0), Int_v(big("9007199254740993"))));
+}
+
 // Ratios of more than half a million digits above and below compare
 // exactly: the cross products only a comparison needs have no digit limit.
 TEST(ValueOrder, RatiosOfManyDigitsCompare) {
