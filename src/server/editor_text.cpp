@@ -1,6 +1,7 @@
 // Reader of the table editor's escaped table text: one pass of recursive
 // descent over the text; every cell is read as a text and reshaped by the
-// scheme of its header row. A text that is not two tables, or that goes on
+// scheme of its header row, and a cell left empty is no value (its column
+// becomes optional). A text that is not two tables, or that goes on
 // after them, is refused with the place (a character of the text, counted
 // from 1) and what is wrong, before anything is built from it. Also the table
 // save, which writes what the reader built as an XML document, or writes
@@ -10,11 +11,13 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "core/util/base/exn.hpp"
 #include "core/types/contents.hpp"
+#include "core/types/tab_tree.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/scheme/scheme_read.hpp"
 #include "core/scheme/scheme_text.hpp"
@@ -222,6 +225,9 @@ class reader {
       }
     }
     ++pos_;
+    // The page writes the one cell of a row of a single column between the
+    // brackets: "[]" is that cell left empty.
+    if (cells.empty()) return Types::El_tab(Types::String_v(""));
     if (cells.size() == 1) return cells.front();
     return Types::Tuple_t(std::move(cells));
   }
@@ -406,6 +412,172 @@ scheme_map table2map(const Tabment& t) {
   return m;
 }
 
+// ------------------------------------------------------------ empty cells
+//
+// A cell left empty is no value: the record it stands in lacks that part,
+// and the part is optional in every record of its column, so that the saved
+// file keeps the type of the column's values (an empty text among numbers
+// would make the column one of mixed values). The page has no way to mark
+// an empty text (quotes are part of a text as typed), so every empty cell
+// goes.
+//
+// A column is known by its place: the name of the nearest tag around it (its
+// rule in the saved document, "" for the whole table) and the steps from
+// there, "e" into the elements of a collection, "?" into an optional part,
+// ".i:" into part i of a record. The same column in another row, or in the
+// nested table of another row, has the same place.
+class empty_cells {
+ public:
+  explicit empty_cells(const Tabment& t) {
+    std::string place = "/";
+    collect(t, place, 0);
+  }
+
+  bool any() const { return found_; }
+
+  // t with every empty cell made an absent optional part, and every column
+  // that holds one made optional.
+  Tabment rewrite(const Tabment& t) const {
+    std::string place = "/";
+    return at(t, nullptr, place, 0);
+  }
+
+ private:
+  std::set<std::string> places_;
+  bool found_ = false;
+
+  static bool empty_value(const Tabment& t) {
+    if (t.kind() == tbt_kind::Empty_t) return true;
+    if (t.kind() != tbt_kind::El_tab) return false;
+    const auto k = t.el().kind();
+    return (k == Types::value_kind::String_v || k == Types::value_kind::Stringi_v) && t.el().as_text().empty();
+  }
+
+  // An empty cell, alone or under the name of its column.
+  static bool empty_cell(const Tabment& t) {
+    return empty_value(t) || (t.kind() == tbt_kind::Tag0 && empty_value(t.tag_tbt()));
+  }
+
+  static bool optional(const Tabment& t) { return t.kind() == tbt_kind::Coll_t && t.coll_sym() == Types::S1; }
+
+  // An optional part whose content is an empty cell: already optional, it
+  // is simply absent.
+  static bool optional_left_empty(const Tabment& t) {
+    return optional(t) && t.coll_contents().kind() == Types::tabc_kind::One_c && empty_cell(t.coll_contents().one());
+  }
+
+  static std::string part(size_t i) { return "." + std::to_string(i) + ":"; }
+
+  void collect(const Tabment& t, std::string& place, int depth) {
+    Types::check_depth(depth, "empty cells");
+    if (empty_cell(t)) {
+      places_.insert(place);
+      found_ = true;
+      return;
+    }
+    const size_t len = place.size();
+    switch (t.kind()) {
+      case tbt_kind::Tag0: {
+        std::string inner = t.tag_name() + "/";
+        collect(t.tag_tbt(), inner, depth + 1);
+        return;
+      }
+      case tbt_kind::Tuple_t:
+        for (size_t i = 0; i < t.tuple().size(); ++i) {
+          place += part(i);
+          collect(t.tuple()[i], place, depth + 1);
+          place.resize(len);
+        }
+        return;
+      case tbt_kind::Coll_t:
+        if (optional_left_empty(t)) {
+          found_ = true;
+          return;
+        }
+        place += optional(t) ? "?" : "e";
+        for (const Tabment& x : Types_util::tabc_to_list(t.coll_contents())) collect(x, place, depth + 1);
+        place.resize(len);
+        return;
+      default:
+        return;
+    }
+  }
+
+  bool marked(const std::string& place) const { return places_.count(place) != 0; }
+
+  // The scheme s of the column at `place`, optional where a column below it
+  // holds an empty cell.
+  scheme scheme_at(const scheme& s, std::string& place, int depth) const {
+    Types::check_depth(depth, "empty cells");
+    const bool wrap = marked(place) && !(s.kind() == scheme_kind::Coll_s && s.coll_sym() == Types::S1);
+    scheme inner = s;
+    const size_t len = place.size();
+    if (s.kind() == scheme_kind::Tuple_s) {
+      std::vector<scheme> l;
+      l.reserve(s.schemes().size());
+      for (size_t i = 0; i < s.schemes().size(); ++i) {
+        place += part(i);
+        l.push_back(scheme_at(s.schemes()[i], place, depth + 1));
+        place.resize(len);
+      }
+      inner = Types::Tuple_s(std::move(l));
+    } else if (s.kind() == scheme_kind::Coll_s) {
+      place += s.coll_sym() == Types::S1 ? "?" : "e";
+      inner = Types::Coll_s(s.coll_sym(), scheme_at(s.coll_elem(), place, depth + 1));
+      place.resize(len);
+    }
+    return wrap ? Types::Coll_s(Types::S1, std::move(inner)) : inner;
+  }
+
+  // The Tabment t at `place`; `declared` is its column's scheme where an
+  // enclosing collection names it.
+  Tabment at(const Tabment& t, const scheme* declared, std::string& place, int depth) const {
+    Types::check_depth(depth, "empty cells");
+    if (!marked(place) || optional(t)) return inside(t, declared, place, depth);
+    // Where no collection names the column, its cells say what it is: a
+    // name, or texts (an empty cell among them adds nothing).
+    const scheme s = declared != nullptr    ? *declared
+                     : !empty_value(t)      ? Tab_tree::type_t(t)
+                                            : Types::Inj("TEXT");
+    if (empty_cell(t)) return Types::Coll_t(Types::S1, s, Types::Empty_c);
+    return Types::Coll_t(Types::S1, s, Types::One_c(inside(t, declared, place, depth)));
+  }
+
+  Tabment inside(const Tabment& t, const scheme* declared, std::string& place, int depth) const {
+    const size_t len = place.size();
+    switch (t.kind()) {
+      case tbt_kind::Tag0: {
+        std::string inner = t.tag_name() + "/";
+        return Types::Tag0(t.tag_name(), at(t.tag_tbt(), nullptr, inner, depth + 1));
+      }
+      case tbt_kind::Tuple_t: {
+        const bool parts = declared != nullptr && declared->kind() == scheme_kind::Tuple_s &&
+                           declared->schemes().size() == t.tuple().size();
+        std::vector<Tabment> l;
+        l.reserve(t.tuple().size());
+        for (size_t i = 0; i < t.tuple().size(); ++i) {
+          place += part(i);
+          l.push_back(at(t.tuple()[i], parts ? &declared->schemes()[i] : nullptr, place, depth + 1));
+          place.resize(len);
+        }
+        return Types::Tuple_t(std::move(l));
+      }
+      case tbt_kind::Coll_t: {
+        const scheme& e = t.coll_scheme();
+        if (optional_left_empty(t)) return Types::Coll_t(Types::S1, e, Types::Empty_c);
+        place += optional(t) ? "?" : "e";
+        const scheme now = scheme_at(e, place, depth + 1);
+        const auto f = [&](const Tabment& x) { return at(x, &e, place, depth + 1); };
+        Tabment out = Types::Coll_t(t.coll_sym(), now, Types_util::tabc_map_cont(f, t.coll_sym(), t.coll_contents()));
+        place.resize(len);
+        return out;
+      }
+      default:
+        return t;
+    }
+  }
+};
+
 }  // namespace
 
 Tabment esc2tbt(const std::string& text) {
@@ -414,7 +586,8 @@ Tabment esc2tbt(const std::string& text) {
   const scheme_map m = table2map(schemes);
   Tabment data = r.table(m);
   r.at_end();
-  return data;
+  const empty_cells empty(data);
+  return empty.any() ? empty.rewrite(data) : data;
 }
 
 namespace {

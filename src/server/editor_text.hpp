@@ -11,7 +11,8 @@
 namespace Velk_cgi {
 
 // The Tabment of the data table, reshaped by the header rows and by the
-// schemes the scheme table names.
+// schemes the scheme table names. A cell left empty is no value: its record
+// lacks the part, which is optional in every record of its column.
 // A text that is not two such tables, or that has more than separators
 // after the data table, is refused (Failure naming the place in the text and
 // what is wrong).

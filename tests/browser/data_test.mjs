@@ -231,18 +231,19 @@ async function runChecks(context, base, workdir) {
     });
     await edit.click('input[type="button"]');
     await waitFor(() => seen.length > 0, "the save answer");
-    // The new row's number left empty is saved as an empty text: the
-    // question says so.
+    // The new row's cells left empty are saved without a value: their
+    // columns become optional, keeping their types, and the question says so.
     await waitFor(() => seen.length > 1, "the question and the save answer");
-    expectEq(seen.join("|"), "The column EINW holds values of the type ZAHL; saved, it becomes MIXE, a column of " +
-             "mixed values whose texts sums pass over:\n- an empty cell is saved as an empty text\n" +
-             "Save all the same?|wrote staedte_neu.xml", "a new file is saved after the type question");
+    expectEq(seen.join("|"), "The column LAND becomes optional: an empty cell is saved without a value; its values " +
+             "keep the type WORT.\nThe column EINW becomes optional: an empty cell is saved without a value; its " +
+             "values keep the type ZAHL.\nSave all the same?|wrote staedte_neu.xml",
+             "a new file is saved after the question");
     const saved = fs.readFileSync(path.join(workdir, "staedte_neu.xml"), "utf8");
 
     await runProgram(page, "staedte_neu.xml");
     expectEq(await page.inputValue("#output"),
-             "Bonn    DE    3664088\nHamburg DE    1852478\nMünchen DE    1488202\nParis   FR    2113705\n" +
-             "Wien    AT    1982097\nOslo          ", "the saved table read back");
+             "Bonn    DE     3664088\nHamburg DE     1852478\nMünchen DE     1488202\nParis   FR     2113705\n" +
+             "Wien    AT     1982097\nOslo", "the saved table read back");
 
     // Saving again asks first: no means the file stays as it was.
     seen.length = 0;
@@ -275,13 +276,13 @@ async function runChecks(context, base, workdir) {
     await edit.evaluate(() => { document.getElementById("filename").textContent = "orte_neu.xml"; });
     await edit.click('input[type="button"]');
     await waitFor(() => seen.length > 1, "the question and the save answer");
-    expectEq(seen.join("|"), "The column PLZ holds values of the type ZAHL; saved, it becomes MIXE, a column of " +
-             "mixed values whose texts sums pass over:\n- an empty cell is saved as an empty text\n" +
-             "Save all the same?|wrote orte_neu.xml", "save answer");
+    expectEq(seen.join("|"), "The column PLZ becomes optional: an empty cell is saved without a value; its values " +
+             "keep the type ZAHL.\nThe column ORTSNAME becomes optional: an empty cell is saved without a value; its " +
+             "values keep the type WORT.\nSave all the same?|wrote orte_neu.xml", "save answer");
     await edit.close();
     await runProgram(page, "orte_neu.xml");
     expectEq(await page.inputValue("#output"),
-             "Berlin 10115 Mitte\nParis  75001 Louvre\nOslo         ", "read back");
+             "Berlin 10115 Mitte\nParis  75001 Louvre\nOslo", "read back");
   });
 
   await check("a table file opened for edit is saved under its name after a run", async () => {

@@ -1,9 +1,10 @@
 // Browser tests of the page of the output form "edit" with the shapes that
 // real tables have: a new row in a table with a list column (a person and
 // the names of the children), a text with an emoji and blanks at its ends,
-// changes that change the type of their column (letters, an emptied cell, a
-// new empty row, a decimal written with a comma, a text in a list of
-// words), saves that fail, and leaving the page with changes not saved.
+// cells left empty (an emptied cell, a new empty row), which the save leaves
+// out and whose column becomes optional, changes that change the type of
+// their column (a decimal written with a comma, a text in a list of words),
+// saves that fail, and leaving the page with changes not saved.
 // Every check that saves reads the saved file back through the server.
 //
 //   node edit_test.mjs <velk binary>
@@ -189,39 +190,66 @@ async function runChecks(context, base, workdir) {
     await page.close();
   });
 
-  await check("a change of a column's type is saved only when the user agrees to what the question says", async () => {
-    const { page, seen } = await openEdit(context, base, "staedte.xml");
-    await setFileName(page, "staedte_neu.xml");
-    const question = (...lines) => "The column EINW holds values of the type ZAHL; saved, it becomes MIXE, " +
-                                   "a column of mixed values whose texts sums pass over:\n- " + lines.join("\n- ") +
-                                   "\nSave all the same?";
-    const empty = "an empty cell is saved as an empty text";
-    seen.dismiss = true;
-    // An emptied number cell is no value: the save writes an empty text.
+  await check("an emptied cell or a new empty row is saved without a value, its column optional with its type", async () => {
+    const optional = (...columns) => columns.map(([c, t]) => `The column ${c} becomes optional: ` +
+                                                             `an empty cell is saved without a value; its values keep the type ${t}.`)
+                                            .join("\n") + "\nSave all the same?";
+    // An emptied number cell.
+    let { page, seen } = await openEdit(context, base, "staedte.xml");
+    await setFileName(page, "staedte_leer.xml");
     await selectCell(page, "1982097");
     await page.keyboard.press("Backspace");
-    expectEq((await saveAll(page, seen)).join("|"), question(empty), "an emptied cell");
+    seen.dismiss = true;
+    expectEq((await saveAll(page, seen)).join("|"), optional(["EINW", "ZAHL"]), "the question");
+    expect(!fs.existsSync(file("staedte_leer.xml")), "nothing is saved on no");
     await page.keyboard.type("1982097");
     expectEq(await page.evaluate(async () => (await typeChanges(tableText())).length), 0,
              "no question once the number is back");
-    // A new row whose cells stay empty: the words' column keeps its type.
+    await selectCell(page, "1982097");
+    await page.keyboard.press("Backspace");
+    seen.dismiss = false;
+    expectEq((await saveAll(page, seen)).join("|"), `${optional(["EINW", "ZAHL"])}|wrote staedte_leer.xml`, "saved on yes");
+    expectEq(await readBack(page, "staedte_leer.xml"), "Berlin 3664088\nWien", "the saved table read back");
+    let rules = await readBack(page, "staedte_leer.xml", "both");
+    expect(rules.includes(" ! STADT,EINW? l\n") && rules.includes("\nEINW ! ZAHL\n"), `the rules: ${rules}`);
+    await page.close();
+    // A new row whose cells stay empty.
+    ({ page, seen } = await openEdit(context, base, "staedte.xml"));
+    await setFileName(page, "staedte_zeile.xml");
     await caretInto(page, "Wien");
     await page.keyboard.press("Control+ArrowDown");
-    expectEq((await saveAll(page, seen)).join("|"), question(empty), "a new empty row");
-    // A decimal written with a comma is a text that sums pass over.
+    expectEq((await saveAll(page, seen)).join("|"), `${optional(["STADT", "WORT"], ["EINW", "ZAHL"])}|wrote staedte_zeile.xml`,
+             "the question and the save");
+    rules = await readBack(page, "staedte_zeile.xml", "both");
+    expect(rules.includes(" ! STADT?,EINW? l\n") && rules.includes("\nSTADT ! WORT\n") &&
+           rules.includes("\nEINW ! ZAHL\n"), `the rules: ${rules}`);
+    await page.close();
+  });
+
+  await check("a change of a column's type is saved only when the user agrees to what the question says", async () => {
+    const { page, seen } = await openEdit(context, base, "staedte.xml");
+    await setFileName(page, "staedte_neu.xml");
+    // A decimal written with a comma is a text that sums pass over; a cell
+    // left empty beside it makes the column optional too.
+    await caretInto(page, "Wien");
+    await page.keyboard.press("Control+ArrowDown");
     await page.keyboard.type("Bergen");
     await caretToColumn(page, 1);
     await page.keyboard.type("4200,75");
     await page.keyboard.press("Control+ArrowDown");
-    await caretToColumn(page, 1);
-    await page.keyboard.type("285900");
-    const comma = question("\"4200,75\" is saved as a text (a decimal number takes a point: 4200.75)");
-    expectEq((await saveAll(page, seen)).join("|"), comma, "a comma decimal");
+    await caretToColumn(page, 0);
+    await page.keyboard.type("Oslo");
+    const question = "The column EINW holds values of the type ZAHL; saved, it becomes MIXE, " +
+                     "a column of mixed values whose texts sums pass over:\n" +
+                     "- an empty cell is saved without a value, and EINW becomes optional\n" +
+                     "- \"4200,75\" is saved as a text (a decimal number takes a point: 4200.75)\nSave all the same?";
+    seen.dismiss = true;
+    expectEq((await saveAll(page, seen)).join("|"), question, "a comma decimal");
     expect(!fs.existsSync(file("staedte_neu.xml")), "nothing is saved on no");
     seen.dismiss = false;
-    expectEq((await saveAll(page, seen)).join("|"), `${comma}|wrote staedte_neu.xml`, "saved on yes");
+    expectEq((await saveAll(page, seen)).join("|"), `${question}|wrote staedte_neu.xml`, "saved on yes");
     expectEq(await readBack(page, "staedte_neu.xml"),
-             "Berlin 3664088\nWien   1982097\nBergen 4200,75\n        285900", "the saved table read back");
+             "Berlin 3664088\nWien   1982097\nBergen 4200,75\nOslo", "the saved table read back");
     expect((await readBack(page, "staedte_neu.xml", "both")).includes("\nEINW ! MIXE\n"), "the file reads back MIXE");
     // Saved, the table is what changes are measured against.
     expectEq((await saveAll(page, seen)).join("|"), "Overwrite \"staedte_neu.xml\" ?|wrote staedte_neu.xml",

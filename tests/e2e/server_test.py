@@ -378,10 +378,11 @@ class Answers(unittest.TestCase):
                                    b"(the scheme table and the data table): \"{\" at character 34"), r)
         self.assertFalse(os.path.exists(self.srv.path("two.xml")))
         # The edit page's question before a save: the rules the saved file
-        # would read back with; nothing is written.
+        # would read back with (an empty cell is no value: its column keeps
+        # its type and becomes optional); nothing is written.
         files = sorted(os.listdir(self.srv.dir))
         r = post(self.port, "/web/calc.cgi", "savetypes\n{[TAG, TYPE]}\n{[NAME, N], [x, 1], [y, ]}")
-        self.assertTrue(r.endswith(b"\n\n<META!\nTABMENT ! TABM\nTABM ! NAME,N l\nNAME ! WORT\nN ! MIXE\n!META>"), r)
+        self.assertTrue(r.endswith(b"\n\n<META!\nTABMENT ! TABM\nTABM ! NAME,N? l\nNAME ! WORT\nN ! ZAHL\n!META>"), r)
         self.assertEqual(sorted(os.listdir(self.srv.dir)), files)
 
     def test_limits(self):

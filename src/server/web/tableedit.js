@@ -5,9 +5,10 @@
 // request writes as an XML document.
 //
 // Before it saves, the page asks when a change would change the type of its
-// column in the saved file (letters or an empty cell in a column of
-// numbers), and it shows every answer of the save, a refusal or a failure
-// too. Leaving the page asks first while the table has changes not saved.
+// column in the saved file (letters in a column of numbers) or make the
+// column optional (a cell left empty, which is saved without a value), and
+// it shows every answer of the save, a refusal or a failure too. Leaving
+// the page asks first while the table has changes not saved.
 //
 // Classes that carry the editing state (the last word of a class attribute):
 //   TBT2  header row of a tuple table (exactly one data row)
@@ -438,8 +439,8 @@ function columnHeaderText(cell) {
 
 // A cell of a structure that was left empty (as in a new row) is saved as
 // the table that Ctrl+Q would open in it, left empty: a collection without
-// rows, or a tuple of empty cells. As a plain empty text it would stand
-// where the structure belongs, and the saved file would not read back.
+// rows, or a tuple of empty cells (which the save leaves out). Saved as an
+// empty cell it would be no value, and its column would become optional.
 function emptyStructure(headerText, depth) {
   var s = depth > MAX_SCHEME_DEPTH ? null : structureOfName(headerName(headerText));
   if (!s) return null;
@@ -515,19 +516,23 @@ function answered(resp) {
 //
 // The readers give a column the type of its values, guessed from their
 // look; values of different types make a column of mixed values (MIXE),
-// which sums pass over. Before it saves, the page asks the server which
-// rules the saved file would read back with, for the table as it was last
-// loaded or saved and for the table as it is, and asks the user about every
-// column whose type would change: it names the column, the types, and what
-// the save writes for each changed cell. An empty cell is no value: the save
-// writes it as an empty text.
+// which sums pass over. An empty cell is no value: the save leaves it out of
+// its record, and its column becomes optional, keeping the type of its
+// values. Before it saves, the page asks the server which rules the saved
+// file would read back with, for the table as it was last loaded or saved
+// and for the table as it is, and asks the user about every column whose
+// type would change or that would become optional: it names the column,
+// the types, and what the save writes for each changed cell.
 
 var VALUE_TYPES = ["ZAHL", "PZAHL", "RATIO", "BOOL", "TEXT", "WORT", "ONR", "BAR"];
 var NUMBER_TYPES = ["ZAHL", "PZAHL", "RATIO"];
 // Header texts of values without names of their own: their type.
 var UNNAMED_VALUES = VALUE_TYPES.concat(["MIXE", "MIX"]);
-// A rule of values: a base type, mixed values, or a list of them ("WORTl").
-var VALUE_RULE = /^(ZAHL|PZAHL|RATIO|BOOL|TEXT|WORT|ONR|BAR|MIXE|MIX)(m-|b-|l-|[mbl?as])?$/;
+// A rule of values: a base type, mixed values, or a list of them ("WORTl",
+// "WORT? l" where an element may be left out).
+var VALUE_RULE = /^(ZAHL|PZAHL|RATIO|BOOL|TEXT|WORT|ONR|BAR|MIXE|MIX)(\?)?\s*(m-|b-|l-|[mbl?as])?$/;
+// The parts of a rule that may be left out: a name followed by "?".
+var OPTIONAL_PART = /([^\s(),|?]+)\?/g;
 // Changed cells the question names, for each column, before "and n more".
 var NAMED_CHANGES = 5;
 
@@ -660,8 +665,18 @@ function emptyCellsOf(headerText, depth) {
   return names;
 }
 
-// The columns whose type the save would change, each with its type before
-// and after and the changed values in it.
+// The names of the parts of a rule that may be left out.
+function optionalParts(rule) {
+  var out = [];
+  var m;
+  OPTIONAL_PART.lastIndex = 0;
+  while ((m = OPTIONAL_PART.exec(rule)) !== null) out.push(m[1]);
+  return out;
+}
+
+// The columns whose type the save would change or that it would make
+// optional, each with its type before and after (a change of type), or
+// the type it keeps (a column made optional), and the changed values in it.
 function typeChanges(text) {
   var before = savedRules !== null ? Promise.resolve(savedRules)
              : rulesOf(savedText).then(function (r) { savedRules = r; return r; });
@@ -671,11 +686,35 @@ function typeChanges(text) {
     if (was === null || now === null) return [];
     var values = changedValues();
     var changes = [];
+    var byColumn = {};
+    var change = function (name) {
+      if (!byColumn[name]) {
+        byColumn[name] = { column: name, was: null, becomes: null, optional: false, keeps: null,
+                           values: values[name] || [] };
+        changes.push(byColumn[name]);
+      }
+      return byColumn[name];
+    };
     Object.keys(now).forEach(function (name) {
       var a = valueType(was[name]);
       var b = valueType(now[name]);
-      if (a === null || b === null || a === b) return;
-      changes.push({ column: name, was: a, becomes: b, values: values[name] || [] });
+      if (a !== null && b !== null && a !== b) {
+        var c = change(name);
+        c.was = a;
+        c.becomes = b;
+      }
+      if (was[name] === undefined) return;
+      // A part that may be left out now and could not before: a column
+      // that holds an empty cell. Values without names of their own are
+      // named by the rule that holds them, their list's column.
+      var before = optionalParts(was[name]);
+      optionalParts(now[name]).forEach(function (part) {
+        if (before.indexOf(part) >= 0) return;
+        var unnamed = UNNAMED_VALUES.indexOf(part) >= 0;
+        var o = change(unnamed ? name : part);
+        o.optional = true;
+        o.keeps = unnamed ? part : valueType(now[part]);
+      });
     });
     return changes;
   });
@@ -690,16 +729,25 @@ function savedValue(text) {
   return "\"" + text + "\" is saved as " + what + comma;
 }
 
+// What the save does with the empty cells of a column made optional.
+function emptiedCells(c) {
+  var empty = c.values.filter(function (v) { return v === ""; }).length;
+  if (empty === 1) return "an empty cell is saved without a value";
+  return (empty > 1 ? empty : "its") + " empty cells are saved without a value";
+}
+
 function typeQuestion(changes) {
   return changes.map(function (c) {
+    if (c.becomes === null) {
+      return "The column " + c.column + " becomes optional: " + emptiedCells(c) +
+             (c.keeps !== null ? "; its values keep the type " + c.keeps : "") + ".";
+    }
     var mixed = c.becomes === "MIXE" || c.becomes === "MIX";
     var sums = NUMBER_TYPES.indexOf(c.was) >= 0 ? " whose texts sums pass over" : "";
     var head = "The column " + c.column + " holds values of the type " + c.was + "; saved, it becomes " + c.becomes +
                (mixed ? ", a column of mixed values" + sums : "");
-    var empty = c.values.filter(function (v) { return v === ""; }).length;
     var lines = [];
-    if (empty === 1) lines.push("an empty cell is saved as an empty text");
-    if (empty > 1) lines.push(empty + " empty cells are saved as empty texts");
+    if (c.optional) lines.push(emptiedCells(c) + ", and " + c.column + " becomes optional");
     // The values of another type than the column's; all of them where the
     // look of none tells it.
     var typed = c.values.filter(function (v) { return v !== ""; });

@@ -11,6 +11,7 @@
 
 #include "io/xml/maketbt.hpp"
 #include "core/tab_oper/convert.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/scheme/scheme_read.hpp"
@@ -40,17 +41,10 @@ TEST(EditorText, ReadsTablesRowsAndCells) {
       // Base type names leave the texts as they are; a two-cell row is a tuple.
       {"{[TAG, TYPE]}\n{[ZAHL, TEXT], [1, a]}",
        Coll_t(List, Tuple_s({Inj("ZAHL"), Inj("TEXT")}), One_c(Tuple_t({txt("1"), txt("a")})))},
-      // A trailing comma adds an empty cell; an empty text between commas stays a text.
-      {"{[TAG, TYPE]}\n{[ZAHL, TEXT, TEXT], [1,,]}",
-       Coll_t(List, Tuple_s({Inj("ZAHL"), Inj("TEXT"), Inj("TEXT")}),
-              One_c(Tuple_t({txt("1"), txt(""), Empty_t})))},
-      // The page writes ", ]" after a new row's last empty cell: an empty text too.
-      {"{[TAG, TYPE]}\n{[ZAHL, TEXT, TEXT], [1, , ]}",
-       Coll_t(List, Tuple_s({Inj("ZAHL"), Inj("TEXT"), Inj("TEXT")}),
-              One_c(Tuple_t({txt("1"), txt(""), txt("")})))},
       // "?!" is an empty optional cell; "?" before a content is ignored.
-      {"{[TAG, TYPE]}\n{[ZAHL, TEXT], [?!, ?b]}",
-       Coll_t(List, Tuple_s({Inj("ZAHL"), Inj("TEXT")}), One_c(Tuple_t({Empty_t, txt("b")})))},
+      {"{[TAG, TYPE]}\n{[ZAHL%3F, TEXT], [?!, ?b]}",
+       Coll_t(List, Tuple_s({Coll_s(S1, Inj("ZAHL")), Inj("TEXT")}),
+              One_c(Tuple_t({Coll_t(S1, Inj("ZAHL"), Empty_c), txt("b")})))},
       // Escapes: line feed, plus kept, Latin-1 and higher characters as UTF-8.
       {"{[TAG, TYPE]}\n{[TEXT], [a%0Ab+%E4%u20AC]}",
        Coll_t(List, Inj("TEXT"), One_c(txt("a\nb+\xC3\xA4\xE2\x82\xAC")))},
@@ -58,6 +52,57 @@ TEST(EditorText, ReadsTablesRowsAndCells) {
       // surrogate pair: one character of four bytes in UTF-8.
       {"{[TAG, TYPE]}\n{[TEXT], [Zo%EB%20%uD83D%uDE00]}",
        Coll_t(List, Inj("TEXT"), One_c(txt("Zo\xC3\xAB \xF0\x9F\x98\x80")))},
+  };
+  for (const tcase& c : cases) EXPECT_EQ(read(c.text), pp(c.want)) << c.text;
+}
+
+// An empty cell is no value: its record lacks the part, and the column is
+// optional in every record, wherever the page writes the cell left empty.
+TEST(EditorText, EmptyCellsAreAbsentPartsOfOptionalColumns) {
+  struct tcase {
+    const char* text;
+    Tabment want;
+  };
+  const scheme einw = Inj("EINW");
+  const auto some = [](const scheme& s, const Tabment& t) { return Coll_t(S1, s, One_c(t)); };
+  const auto none = [](const scheme& s) { return Coll_t(S1, s, Empty_c); };
+  const auto rows = [](std::vector<Tabment> l) { return Types_util::tablist_to_tabcontainer(std::move(l)); };
+  const auto rec = [](const Tabment& a, const Tabment& b) { return Tuple_t({a, b}); };
+  const Tabment absent_text = none(Inj("TEXT"));
+  const tcase cases[] = {
+      // An emptied cell: the column is optional in the other rows too.
+      {"{[TAG, TYPE]}\n{[STADT, EINW], [Berlin, 1], [Wien, ]}",
+       Coll_t(List, Tuple_s({Inj("STADT"), Coll_s(S1, einw)}),
+              rows({rec(Tag0("STADT", txt("Berlin")), some(einw, Tag0("EINW", txt("1")))),
+                    rec(Tag0("STADT", txt("Wien")), none(einw))}))},
+      // Empty cells between commas, before "]" after a blank (the last cell
+      // of a new row) or right after a comma.
+      {"{[TAG, TYPE]}\n{[ZAHL, TEXT, TEXT], [1, , ]}",
+       Coll_t(List, Tuple_s({Inj("ZAHL"), Coll_s(S1, Inj("TEXT")), Coll_s(S1, Inj("TEXT"))}),
+              One_c(Tuple_t({txt("1"), absent_text, absent_text})))},
+      {"{[TAG, TYPE]}\n{[ZAHL, TEXT, TEXT], [1,,]}",
+       Coll_t(List, Tuple_s({Inj("ZAHL"), Coll_s(S1, Inj("TEXT")), Coll_s(S1, Inj("TEXT"))}),
+              One_c(Tuple_t({txt("1"), absent_text, absent_text})))},
+      // The one cell of a table of one column, left empty ("[]").
+      {"{[TAG, TYPE]}\n{[ZAHL], [1], []}",
+       Coll_t(List, Coll_s(S1, Inj("ZAHL")), rows({some(Inj("ZAHL"), txt("1")), none(Inj("ZAHL"))}))},
+      // A column that is optional already stays as it is; its filled cell
+      // emptied ("?" and nothing) is absent.
+      {"{[TAG, TYPE]}\n{[A%3F], [?x], [?], [?!]}",
+       Coll_t(List, Coll_s(S1, Inj("A")),
+              rows({some(Inj("A"), Tag0("A", txt("x"))), none(Inj("A")), none(Inj("A"))}))},
+      // A cell left empty in the nested table of one row makes the column
+      // optional in the nested tables of every row: the saved file has one
+      // rule for it.
+      {"{[TAG, TYPE]}\n{[NAME, KINDER], [Anna, {[KIND], [Ben], []}], [Bert, {[KIND], [Dora]}]}",
+       Coll_t(List, Tuple_s({Inj("NAME"), Inj("KINDER")}),
+              rows({rec(Tag0("NAME", txt("Anna")),
+                        Tag0("KINDER", Coll_t(List, Coll_s(S1, Inj("KIND")),
+                                              rows({some(Inj("KIND"), Tag0("KIND", txt("Ben"))),
+                                                    none(Inj("KIND"))})))),
+                    rec(Tag0("NAME", txt("Bert")),
+                        Tag0("KINDER", Coll_t(List, Coll_s(S1, Inj("KIND")),
+                                              One_c(some(Inj("KIND"), Tag0("KIND", txt("Dora")))))))}))},
   };
   for (const tcase& c : cases) EXPECT_EQ(read(c.text), pp(c.want)) << c.text;
 }
@@ -126,7 +171,13 @@ TEST(EditorText, SavedDocumentReadsBack) {
                          // Characters of four bytes in UTF-8, blanks at the ends of a text.
                          "{[TAG, TYPE]}\n{[NAME], [Zo%EB%20%uD83D%uDE00], [%20Eva%20]}",
                          // A new row whose list was left empty.
-                         "{[TAG, TYPE]}\n{[NAME, KINDER], [Anna, {[KIND], [Ben], [Cem]}], [Zoe, {[KIND]}]}"};
+                         "{[TAG, TYPE]}\n{[NAME, KINDER], [Anna, {[KIND], [Ben], [Cem]}], [Zoe, {[KIND]}]}",
+                         // Cells left empty: an emptied number, a new empty row, an
+                         // empty element of a nested list, a record left empty.
+                         "{[TAG, TYPE]}\n{[STADT, EINW], [Berlin, 3664088], [Wien, ], [, ]}",
+                         "{[TAG, TYPE]}\n{[NAME, KINDER], [Anna, {[KIND], [Ben], []}], [Bert, {[KIND], [Dora]}]}",
+                         "{[TAG, TYPE], [ORT, PLZ%2CORTSNAME]}\n"
+                         "{[STADT, ORT], [Berlin, ${$[PLZ, ORTSNAME], [10115, Mitte]}], [Bonn, ${$[PLZ, ORTSNAME], [, ]}]}"};
   for (const char* text : texts) {
     const Types::Tabment t = Velk_cgi::esc2tbt(text);
     const std::string xml = Maketbt::tbt2dtdxml(t, Scheme_util::dtd_t(t));
@@ -173,7 +224,8 @@ TEST_F(TableSave, RefusedTextsLeaveTheFileAsItWas) {
        "the table text goes on after its two tables (the scheme table and the data table): \"{\" at character 29"},
       // A column that holds a list in one row and a text in another makes
       // no document: each element has one content.
-      {"{[TAG, TYPE]}\n{[NAME, KINDER], [Anna, {[KIND], [Ben]}], [Zoe, ]}",
+      {"{[TAG, TYPE]}
+{[NAME, KINDER], [Anna, {[KIND], [Ben]}], [Zoe, x]}",
        "Die Form xml kann die Zelle KINDER (Kollektion KINDl; Regel KINDER ! TEXT) nicht tragen"}};
   for (const auto& [text, why] : bad) {
     EXPECT_EQ(Velk_cgi::save_editor_table("t.xml", text), std::string("t.xml was not saved: ") + why) << text;
@@ -183,14 +235,22 @@ TEST_F(TableSave, RefusedTextsLeaveTheFileAsItWas) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
-// The rules the saved document reads back with: an empty cell in a column
-// of numbers is an empty text there, which makes the column MIXE.
+// The rules the saved document reads back with: a column with an empty cell
+// keeps the type of its values and becomes optional, a column of numbers
+// with a text becomes MIXE.
 TEST_F(TableSave, RulesOfTheSavedDocumentAndNothingWritten) {
   const std::pair<const char*, const char*> cases[] = {
       {"{[TAG, TYPE]}\n{[STADT, EINW], [Berlin, 3664088], [Wien, 1982097]}",
        "<META!\nTABMENT ! TABM\nTABM ! STADT,EINW l\nSTADT ! WORT\nEINW ! ZAHL\n!META>"},
       {"{[TAG, TYPE]}\n{[STADT, EINW], [Berlin, 3664088], [Wien, ]}",
+       "<META!\nTABMENT ! TABM\nTABM ! STADT,EINW? l\nSTADT ! WORT\nEINW ! ZAHL\n!META>"},
+      {"{[TAG, TYPE]}\n{[STADT, EINW], [Berlin, 3664088], [Wien, 4200%2C75]}",
        "<META!\nTABMENT ! TABM\nTABM ! STADT,EINW l\nSTADT ! WORT\nEINW ! MIXE\n!META>"},
+      {"{[TAG, TYPE]}\n{[STADT, EINW], [Berlin, 3664088], [, ]}",
+       "<META!\nTABMENT ! TABM\nTABM ! STADT?,EINW? l\nSTADT ! WORT\nEINW ! ZAHL\n!META>"},
+      // Values without names of their own: the list's rule says that one may be left out.
+      {"{[TAG, TYPE]}\n{[NAME, KINDER], [Anna, {[WORT], [Ben], []}], [Bert, {[WORT], [Dora]}]}",
+       "<META!\nTABMENT ! TABM\nTABM ! NAME,KINDER l\nNAME ! WORT\nKINDER ! WORT? l\n!META>"},
       {"garbage", "not saveable: the table text has \"g\" at character 1 where a table (\"{\") belongs"}};
   for (const auto& [text, rules] : cases) EXPECT_EQ(Velk_cgi::saved_rules(text), rules) << text;
   EXPECT_EQ(file("t.xml"), old_text);
