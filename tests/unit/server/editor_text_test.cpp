@@ -224,8 +224,7 @@ TEST_F(TableSave, RefusedTextsLeaveTheFileAsItWas) {
        "the table text goes on after its two tables (the scheme table and the data table): \"{\" at character 29"},
       // A column that holds a list in one row and a text in another makes
       // no document: each element has one content.
-      {"{[TAG, TYPE]}
-{[NAME, KINDER], [Anna, {[KIND], [Ben]}], [Zoe, x]}",
+      {"{[TAG, TYPE]}\n{[NAME, KINDER], [Anna, {[KIND], [Ben]}], [Zoe, x]}",
        "Die Form xml kann die Zelle KINDER (Kollektion KINDl; Regel KINDER ! TEXT) nicht tragen"}};
   for (const auto& [text, why] : bad) {
     EXPECT_EQ(Velk_cgi::save_editor_table("t.xml", text), std::string("t.xml was not saved: ") + why) << text;
