@@ -24,6 +24,7 @@
 #include "ext/extcommon.hpp"
 #include "syntree/ordered_cont.hpp"
 #include "core/stroke/row_extension.hpp"
+#include "core/util/fast_ways.hpp"
 
 namespace Row_columns {
 
@@ -417,6 +418,7 @@ std::optional<tabc> extended_set(column_pass& pass) {
 std::optional<Tabment> rows_with_columns(const env& e, const Tabment& t, const dtd& d,
                                          const std::vector<new_column>& columns,
                                          const std::function<Tabment(const Tabment&)>& general) {
+  if (!Fast_ways::on(Fast_ways::way::row_columns)) return std::nullopt;
   column_pass pass(e, t, d, columns, general);
   if (!pass.open()) return std::nullopt;
   bool taken = true;
@@ -486,6 +488,7 @@ std::shared_ptr<Stroke::row_extension> columns_row_by_row(const env& e, const Ta
                                                           std::vector<new_column> columns,
                                                           std::function<Tabment(const Tabment&)> general,
                                                           std::function<Tabment()> whole) {
+  if (!Fast_ways::on(Fast_ways::way::row_columns)) return nullptr;
   const Tabment& c = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
   if (c.kind() != tbt_kind::Coll_t || !c.coll_knows(coll_facts::value_rows) || columns.empty()) return nullptr;
   const tabc_kind k = c.coll_contents().kind();

@@ -11,6 +11,7 @@
 #include "core/tab_oper/tuples.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/dtd.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
@@ -49,6 +50,7 @@ const Formats::format* output_form(const std::string& form) {
 // under a tag: when their contents also keep their form, tup2csv_t would
 // give them back as they are, after a walk over every row.
 bool without_tuples_under_tags(const Tabment& t) {
+  if (!Fast_ways::on(Fast_ways::way::rgb_tuples)) return false;
   const Tabment* rows = Tabment2table::value_rows_under_tags(t);
   return rows != nullptr && Tabment2table::contents_keep_form(rows->coll_sym(), rows->coll_contents());
 }

@@ -37,6 +37,7 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/types/contents.hpp"
 #include "core/types/tab_tree.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/heap_setup.hpp"
 #include "core/util/run_limits.hpp"
 #include "core/types/strint.hpp"
@@ -734,7 +735,7 @@ class groups {
 // -------------------------------------------------------------- the entry
 
 std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<tree_com>& block, size_t read) {
-  if (general_only_now() || read + 1 >= block.size()) return std::nullopt;
+  if (read + 1 >= block.size()) return std::nullopt;
   if (std::optional<streamed_read> c = counted_read_for_next(e, block, read)) return c;
   if (std::optional<streamed_read> x = extended_read_for_next(e, block, read)) return x;
   const tree_com& s = block[read + 1];
@@ -742,10 +743,11 @@ std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<
   std::optional<group_plan> grouped;
   if (s.kind() == tc_kind::TCSelection3) {
     const tc_selection3_r& sel = s.as<tc_selection3_r>();
-    if (!sel.keep || !sel.paths.empty()) return std::nullopt;
+    if (!Fast_ways::on(Fast_ways::way::streamed_selection) || !sel.keep || !sel.paths.empty()) return std::nullopt;
     test = plan_test(sel.cond);
     if (!test) return std::nullopt;
   } else if (s.kind() == tc_kind::TCStroke) {
+    if (!Fast_ways::on(Fast_ways::way::streamed_gib)) return std::nullopt;
     grouped = plan_groups(s.as<tc_stroke_r>());
     if (!grouped) return std::nullopt;
   } else {
@@ -780,7 +782,8 @@ std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<
     bool used = false;
     {
       Tab2tbt::flat::row_test_scope scope(keep);
-      scope.take_texts([&g](const std::vector<std::string_view>& texts) { return g->take_texts(texts); });
+      if (Fast_ways::on(Fast_ways::way::rows_as_texts))
+        scope.take_texts([&g](const std::vector<std::string_view>& texts) { return g->take_texts(texts); });
       sc = &scope;
       t = read_file(name);
       used = scope.used();

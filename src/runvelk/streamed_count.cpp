@@ -32,6 +32,7 @@
 #include "core/types/contents.hpp"
 #include "core/types/lazy_list.hpp"
 #include "core/types/strint.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/run_limits.hpp"
 #include "expression/expression_load.hpp"
 #include "io/jpg/jpg.hpp"
@@ -203,7 +204,9 @@ bool rules_unread(const std::vector<tree_com>& block, size_t after) {
 }  // namespace
 
 std::optional<streamed_read> counted_read_for_next(const env& e, const std::vector<tree_com>& block, size_t read) {
-  if (read + 1 >= block.size() || block[read + 1].kind() != tc_kind::TCSelection3) return std::nullopt;
+  if (!Fast_ways::on(Fast_ways::way::picture_places) || read + 1 >= block.size() ||
+      block[read + 1].kind() != tc_kind::TCSelection3)
+    return std::nullopt;
   const tc_selection3_r& sel = block[read + 1].as<tc_selection3_r>();
   if (!sel.keep || !sel.paths.empty() || !rules_unread(block, read + 2)) return std::nullopt;
   std::shared_ptr<const place_test> test = plan_places(sel.cond);

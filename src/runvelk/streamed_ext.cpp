@@ -21,6 +21,7 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/value/numbers.hpp"
+#include "core/util/fast_ways.hpp"
 #include "expression/expression_load.hpp"
 #include "ext/ext.hpp"
 #include "ext/row_columns.hpp"
@@ -107,7 +108,7 @@ class ext_maker : public Tab2tbt::flat::row_maker {
 
 std::optional<streamed_read> extended_read_for_next(const env& e, const std::vector<tree_com>& block, size_t read) {
   const tree_com& s = block[read + 1];
-  if (s.kind() != tc_kind::TCExt) return std::nullopt;
+  if (!Fast_ways::on(Fast_ways::way::streamed_extension) || s.kind() != tc_kind::TCExt) return std::nullopt;
   const tc_ext_r& r = s.as<tc_ext_r>();
   if (!r.at.empty()) return std::nullopt;
   auto [column, x] = named_expression(r.expr);

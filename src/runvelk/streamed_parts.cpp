@@ -28,16 +28,6 @@ namespace Runvelk::Streamed {
 using namespace Types;
 using namespace Syntax;
 
-namespace {
-
-thread_local bool general_only_ = false;
-
-}  // namespace
-
-general_only::general_only() : before_(general_only_) { general_only_ = true; }
-
-general_only::~general_only() { general_only_ = before_; }
-
 namespace Parts {
 
 namespace {
@@ -92,8 +82,6 @@ const Strint::t* column_int(const std::vector<Tabment>& cells, const std::string
 }
 
 }  // namespace
-
-bool general_only_now() { return general_only_; }
 
 std::optional<std::string> file_read_alone(const env& e, const std::vector<tree_com>& block, size_t read,
                                            Formats::id reader) {

@@ -17,9 +17,6 @@
 
 namespace Runvelk::Streamed::Parts {
 
-// Whether a general_only lives on this thread.
-bool general_only_now();
-
 // The name of the file that the statement block[read] reads when it is a
 // file expression and nothing else, the file's ending chooses the reader
 // given, the run holds no table of that name, and no other statement of the

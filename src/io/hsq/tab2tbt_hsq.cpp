@@ -1816,7 +1816,8 @@ bool one_pass_form(const scheme& fs, bool horizontal) {
 // rules; nothing where the plan refuses or a row does not fit it.
 std::optional<Tabment> meta_value_rows(hsq_parts& p) {
   const scheme& fs = p.hs.file_scheme;
-  return Fast_path::run(flat::meta_plan_of(fs, false, p.hs.dtd, structure_rules(p.hs.dtd)),
+  return Fast_path::run(Fast_ways::way::hsq_meta_rows,
+                        [&] { return flat::meta_plan_of(fs, false, p.hs.dtd, structure_rules(p.hs.dtd)); },
                         [&](const flat::meta_plan& plan) -> std::optional<Tabment> {
                           std::vector<std::string> names;
                           for (const std::string& c : Scheme_util::names_s(plan.line.coll_elem())) names.push_back(c);
@@ -1834,7 +1835,8 @@ std::optional<Tabment> meta_value_rows(hsq_parts& p) {
 // plan refuses, a row does not fit it or a cell could not be typed.
 std::optional<Tabment> own_value_rows(hsq_parts& p) {
   const scheme& fs = p.hs.file_scheme;
-  return Fast_path::run(own_value_columns(fs), [&](const std::vector<std::string>& cols) -> std::optional<Tabment> {
+  return Fast_path::run(Fast_ways::way::hsq_own_rows, [&] { return own_value_columns(fs); },
+                        [&](const std::vector<std::string>& cols) -> std::optional<Tabment> {
     cell_typer typer(p.lines, p.hs.dtd);
     value_rows_reader reader(cols, {}, &typer, p.lines);
     std::optional<std::vector<Tabment>> rows = Value_util::timed_typing([&] { return reader.read(p.body); });
@@ -1899,14 +1901,13 @@ Tabment named_after(const std::string& file, bool horizontal, const Tabment& r) 
   return Tag0(tag, r);
 }
 
-// one_pass: the rows of single values are read in one pass where they can.
-Tabment read_hsq(bool content, const std::string& name, const std::string& given, bool horizontal,
-                 bool one_pass) {
+// The rows of single values are read in one pass where they can.
+Tabment read_hsq(bool content, const std::string& name, const std::string& given, bool horizontal) {
   hsq_source src = hsq_text(content, name, given, horizontal);
   hsq_parts p = split_hsq(src);
   const scheme& fs = p.hs.file_scheme;
   if (empty_of_nothing(p)) return named_after(src.file, horizontal, Coll_t(fs.coll_sym(), Empty_s, Empty_c));
-  const bool fast = one_pass && one_pass_form(fs, horizontal);
+  const bool fast = one_pass_form(fs, horizontal);
   if (fast && src.has_meta)
     if (std::optional<Tabment> t = meta_value_rows(p)) return named_after(src.file, horizontal, *t);
   Tabment r = Fast_path::or_walk(fast && !src.has_meta ? own_value_rows(p) : Fast_path::give_up,
@@ -1917,7 +1918,7 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& given
 }  // namespace
 
 Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::string& text, bool horizontal) {
-  return read_hsq(content, name, text, horizontal, true);
+  return read_hsq(content, name, text, horizontal);
 }
 
 namespace {
@@ -1951,9 +1952,9 @@ bool translate(const Velk::Exn& e, std::string& msg) {
 
 namespace {
 
-Tabment guarded(bool content, const std::string& name, const std::string& text, bool horizontal, bool one_pass) {
+Tabment guarded(bool content, const std::string& name, const std::string& text, bool horizontal) {
   try {
-    return read_hsq(content, name, text, horizontal, one_pass);
+    return read_hsq(content, name, text, horizontal);
   } catch (const std::bad_alloc&) {
     read_failed("<hsqfile2tbt> not enough memory");
   } catch (const Velk::Exn& e) {
@@ -1972,11 +1973,7 @@ Tabment guarded(bool content, const std::string& name, const std::string& text, 
 }  // namespace
 
 Tabment hsqfile2tbt(bool content, const std::string& name, const std::string& text, bool horizontal) {
-  return guarded(content, name, text, horizontal, true);
-}
-
-Tabment hsqfile2tbt_general(const std::string& text, bool horizontal) {
-  return guarded(true, "", text, horizontal, false);
+  return guarded(content, name, text, horizontal);
 }
 
 }  // namespace Tab2tbt

@@ -23,6 +23,7 @@
 #include "core/util/util.hpp"
 #include "core/util/util_files.hpp"
 #include "core/util/base/prefetch.hpp"
+#include "core/util/fast_ways.hpp"
 #include "io/jpg/jpg_jpeg.hpp"
 #include "io/text/tab_meta.hpp"
 
@@ -390,8 +391,10 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
   const scheme s = Tab_tree::type_t(list->closing());
   // The tag names are upper case: upper-casing the table need not look.
   // Every element is (X: decimal, RGB: three integers, Y: decimal).
-  Tabment t = Coll_t_known(List, s, lazy_list(static_cast<int64_t>(n + 1), std::move(list)),
-                           coll_facts::names_upper | coll_facts::one_form);
+  const auto count = static_cast<int64_t>(n + 1);
+  tabc pixels = Fast_ways::on(Fast_ways::way::picture_on_demand) ? lazy_list(count, std::move(list))
+                                                                   : List_c(clist{count, list->make()});
+  Tabment t = Coll_t_known(List, s, std::move(pixels), coll_facts::names_upper | coll_facts::one_form);
   if (watch != nullptr) watch->last_ = picture_watch::seen{t, width, height};
   return t;
 }

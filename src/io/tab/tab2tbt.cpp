@@ -1495,7 +1495,8 @@ std::optional<scheme> plain_rows_plan(const table_head& hd, bool h) {
 // The rows of the commonest form read in one pass, given the collection
 // symbols of the scheme; nothing where the one-pass reader gives up.
 std::optional<Tabment> plain_rows(table_source& src, const table_head& hd, bool h) {
-  return Fast_path::run(plain_rows_plan(hd, h), [&](const scheme& s) -> std::optional<Tabment> {
+  return Fast_path::run(Fast_ways::way::tab_rows, [&] { return plain_rows_plan(hd, h); },
+                        [&](const scheme& s) -> std::optional<Tabment> {
     bool symbol_given = false;
     std::optional<Tabment> rows = flat::read(s, hd.line, hd.parts.body, &symbol_given);
     if (!rows) return Fast_path::give_up;
@@ -1517,7 +1518,8 @@ std::optional<flat::meta_plan> meta_rows_plan(const table_head& hd, bool h) {
 // file follows the head's body.
 std::optional<Tabment> meta_rows(table_source& src, const table_head& hd, bool h,
                                  flat::file_pieces* pieces = nullptr) {
-  return Fast_path::run(meta_rows_plan(hd, h), [&](const flat::meta_plan& p) -> std::optional<Tabment> {
+  return Fast_path::run(Fast_ways::way::tab_meta_rows, [&] { return meta_rows_plan(hd, h); },
+                        [&](const flat::meta_plan& p) -> std::optional<Tabment> {
     // In pieces, the body read from the head ends where the head does (the
     // text has a line end added); the scheme line ends inside it.
     std::string_view body = hd.parts.body;
@@ -1681,10 +1683,6 @@ std::vector<char> text::key_columns(const scheme& line) {
     if (k > 0 && static_cast<size_t>(k) <= columns) keys[static_cast<size_t>(k)] = 1;
   }
   return keys;
-}
-
-Tabment flat::general_t(const std::string& f, const std::string& x, bool h) {
-  return read_table(f, x, h, false);
 }
 
 // ------------------------------------------------------ unused conversions

@@ -109,9 +109,6 @@ inline Types::Tabment hsqfile2tbt(const std::string& name, const std::string& te
                                   bool horizontal) {
   return hsqfile2tbt(false, name, text, horizontal);
 }
-// The guarded reader of a given text without its one-pass path: every text
-// through the general reading (for comparing both).
-Types::Tabment hsqfile2tbt_general(const std::string& text, bool horizontal);
 // The unguarded driver.
 Types::Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::string& text,
                                 bool horizontal);

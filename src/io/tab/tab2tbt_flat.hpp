@@ -213,8 +213,4 @@ class row_maker_scope {
 // read_meta shapes the rows it reads. Not empty.
 Types::Tabment shape_meta_rows(const meta_plan& p, std::vector<Types::Tabment> rows);
 
-// The table reader without its one-pass paths: every text through the
-// general reader (for comparing both).
-Types::Tabment general_t(const std::string& fname, const std::string& text, bool tabh);
-
 }  // namespace Tab2tbt::flat

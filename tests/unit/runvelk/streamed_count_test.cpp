@@ -12,6 +12,7 @@
 
 #include "core/types/contents.hpp"
 #include "core/types/lazy_list.hpp"
+#include "core/util/fast_ways.hpp"
 #include "parser/velk_parser.hpp"
 #include "runvelk/streamed.hpp"
 #include "../scratch_dir.hpp"
@@ -29,7 +30,7 @@ std::string run(const std::string& program, const std::string& form = "tab") {
 }
 
 std::string run_general(const std::string& program, const std::string& form = "tab") {
-  const Runvelk::Streamed::general_only general;
+  const Fast_ways::switched_off general;
   return run(program, form);
 }
 

@@ -18,6 +18,7 @@
 #include "core/types/types_print.hpp"
 #include "io/tab/tab2tbt.hpp"
 #include "io/tab/tab2tbt_flat.hpp"
+#include "core/util/fast_ways.hpp"
 #include "parser/velk_parser.hpp"
 #include "runvelk/streamed.hpp"
 #include "syntree/ordered_cont.hpp"
@@ -37,7 +38,7 @@ std::string run(const std::string& form, const std::string& meta, const std::str
 }
 
 std::string run_general(const std::string& form, const std::string& meta, const std::string& program) {
-  const Runvelk::Streamed::general_only general;
+  const Fast_ways::switched_off general;
   return run(form, meta, program);
 }
 
