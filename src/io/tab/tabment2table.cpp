@@ -265,11 +265,29 @@ std::optional<const Tabment*> value_rows_plan(const Tabment& t) {
   return rows;
 }
 
+// Whether a value comes before another in the Tabment order (words byte
+// for byte).
+bool value_before(const Types::value& a, const Types::value& b) {
+  if (a.kind() == Types::value_kind::Stringi_v && b.kind() == Types::value_kind::Stringi_v)
+    return a.as_text() < b.as_text();
+  return Cmp_tab::cmp_value(a, b) < 0;
+}
+
 // Whether the elements of a tree stand in strictly ascending order. A tree
 // built as a set does, unless its elements changed after they were placed
 // (a gib whose aggregates come before its keys): a new tree of them then
-// orders them anew.
-bool ascending_elements(const tabc& c) {
+// orders them anew. Rows whose first values are in order are in order (the
+// Tabment order compares a tuple's first cell first, a tag's value before
+// its name): the rows' cells, where they are gathered, tell it at a glance;
+// other rows are compared whole.
+bool ascending_elements(const tabc& c, const std::optional<value_cells>& cells) {
+  if (cells && cells->columns > 0) {
+    const std::vector<const Types::value*>& v = cells->values;
+    bool at_a_glance = true;
+    for (size_t i = cells->columns; i < v.size() && at_a_glance; i += cells->columns)
+      at_a_glance = value_before(*v[i - cells->columns], *v[i]);
+    if (at_a_glance) return true;
+  }
   const Tabment* before = nullptr;
   bool ascending = true;
   Types_util::tabc_iter(
@@ -304,7 +322,7 @@ std::optional<table_rows> value_rows_pass(const Tabment* rows, const Tabment& t,
   const bool kept = walked.kind() == tabc_kind::One_c ||
                     (walked.kind() == tabc_kind::List_c && sym != Set && sym != Bag) ||
                     (walked.kind() == tabc_kind::Tree_c && sym == Set && walked.tree().cs == Set &&
-                     ascending_elements(walked));
+                     ascending_elements(walked, out.cells));
   const scheme& cs = rows->coll_scheme();
   const scheme es = cs.kind() == scheme_kind::Mixe_s ? cs : Tab_tree::type_t(Types_util::tabc_first(walked));
   out.work = Coll_t(sym, es, kept ? walked : Types_util::tabc_map_cont(same, sym, walked));
