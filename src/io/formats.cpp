@@ -104,14 +104,16 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .write = [](Answer::sink& o, int64_t w, const std::string& m, const Tabment& t,
                  const dtd& d) { o.take(Tabment2table::tab_of_tabment(false, w, m, t, d)); },
      .save = tab_save,
-     .keeps_tuples = true},
+     .keeps_tuples = true,
+     .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::tab2tbt_t(n, "", false, &r); }},
     {.kind = id::Tabh,
      .read_file = [](const std::string& n) { return Tab2tbt::tab2tbt_t(n, "", true); },
      .read_content = [](const std::string&, const std::string& c) { return Tab2tbt::tab2tbt_t("", c, true); },
      .read_literal = [](const std::string& b) { return upper(Tab2tbt::tab2tbt_t("", b, true)); },
      .write = [](Answer::sink& o, int64_t w, const std::string& m, const Tabment& t,
                  const dtd& d) { o.take(Tabment2table::tab_of_tabment(true, w, m, t, d)); },
-     .keeps_tuples = true},
+     .keeps_tuples = true,
+     .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::tab2tbt_t(n, "", true, &r); }},
     {.kind = id::Ment,
      .read_file = [](const std::string& n) { return Maketbt::tabment_of_ment(n); },
      .read_content = [](const std::string&, const std::string& c) { return Maketbt::mentstring2tbt(c); },
@@ -143,7 +145,8 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
                  const dtd& d) { o.take(Tabment2table::tabment2hsq(false, w, m, t, d)); },
      .save = hsq_save,
      .save_pieces = hsq_save_pieces,
-     .keeps_tuples = true},
+     .keeps_tuples = true,
+     .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::hsqfile2tbt(false, n, "", false, &r); }},
     {.kind = id::Hsqh,
      .read_file = [](const std::string& n) { return Tab2tbt::hsqfile2tbt(false, n, "", true); },
      .read_content = [](const std::string& n,
@@ -151,7 +154,8 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .read_literal = [](const std::string& b) { return upper(Tab2tbt::hsqfile2tbt(false, "", b, true)); },
      .write = [](Answer::sink& o, int64_t w, const std::string& m, const Tabment& t,
                  const dtd& d) { o.take(Tabment2table::tabment2hsq(true, w, m, t, d)); },
-     .keeps_tuples = true},
+     .keeps_tuples = true,
+     .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::hsqfile2tbt(false, n, "", true, &r); }},
     {.kind = id::Txt,
      .read_file = [](const std::string& n) { return Tab2tbt::txt2tbt(n, ""); },
      .read_content = [](const std::string&, const std::string& c) { return Tab2tbt::txt2tbt("", c); },
@@ -231,10 +235,11 @@ const format* find_literal(std::string_view mark) {
   return nullptr;
 }
 
-void attach_readers(id kind, file_reader read_file, content_reader read_content) {
+void attach_readers(id kind, file_reader read_file, content_reader read_content, row_reader read_rows) {
   format& f = table[static_cast<std::size_t>(kind)];
   f.read_file = read_file;
   f.read_content = read_content;
+  f.read_rows = read_rows;
 }
 
 void attach_writer(id kind, writer write) { table[static_cast<std::size_t>(kind)].write = write; }

@@ -44,7 +44,6 @@
 #include "core/value/numbers.hpp"
 #include "expression/expression.hpp"
 #include "expression/expression_load.hpp"
-#include "io/tab/tab2tbt_flat.hpp"
 #include "runvelk/streamed_count.hpp"
 #include "runvelk/streamed_ext.hpp"
 #include "runvelk/streamed_parts.hpp"
@@ -753,49 +752,37 @@ std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<
   } else {
     return std::nullopt;
   }
-  // Only the table text reader tests rows as it reads them.
-  const std::optional<std::string> file = file_read_alone(e, block, read, Formats::id::Tab);
+  const std::optional<std::string> file = file_read_alone(e, block, read);
   if (!file) return std::nullopt;
   const std::string& name = *file;
   if (test)
     return streamed_read{[name, test](const Tabment&) {
-                           const Tab2tbt::flat::row_test keep = [&test](const std::vector<Tabment>& cells) {
+                           Formats::row_request request;
+                           request.keep = [&test](const Formats::row_cells& cells) {
                              return decide(*test, cells) != truth::no;
                            };
-                           const Tab2tbt::flat::row_test_scope scope(keep, [&test](const std::string& n) { return reads_column(*test, n); });
-                           return read_file(name);
+                           request.reads = [&test](const std::string& n) { return reads_column(*test, n); };
+                           return read_file(name, request);
                          },
                          nullptr};
   // The read counts and sums the rows by key in g and keeps the first row
-  // alone; the gib over it tells g the form of the set to build. Where
-  // either gives up, the file is read again whole and the gib runs over it
-  // as always.
+  // alone; the gib over it tells g the form of the set to build. Where g
+  // gives up while the rows come, the reader reads them as without it.
   auto g = std::make_shared<groups>(std::move(*grouped));
   auto kept = std::make_shared<bool>(false);  // the table read holds only the first row
   streamed_read out;
   out.read = [name, g, kept](const Tabment&) {
-    const Tab2tbt::flat::row_test_scope* sc = nullptr;
-    const Tab2tbt::flat::row_test keep = [&g, &sc](const std::vector<Tabment>& cells) {
-      return g->take(cells, sc->symbol());
+    Formats::row_request request;
+    request.keep = [&g, &request](const Formats::row_cells& cells) {
+      const bool keep = g->take(cells, request.symbol);
+      if (g->spoiled()) request.withdrawn = true;
+      return keep;
     };
-    Tabment t;
-    bool used = false;
-    {
-      Tab2tbt::flat::row_test_scope scope(keep);
-      if (Fast_ways::on(Fast_ways::way::rows_as_texts))
-        scope.take_texts([&g](const std::vector<std::string_view>& texts) { return g->take_texts(texts); });
-      sc = &scope;
-      t = read_file(name);
-      used = scope.used();
-    }
+    if (Fast_ways::on(Fast_ways::way::rows_as_texts))
+      request.take_texts = [&g](const std::vector<std::string_view>& texts) { return g->take_texts(texts); };
+    Tabment t = read_file(name, request);
     g->read_done();
-    if (!used) return t;
-    if (g->spoiled()) {
-      // Given up: the whole table.
-      t = Tabment();
-      return read_file(name);
-    }
-    *kept = true;
+    *kept = request.used;
     return t;
   };
   out.then = [name, g, kept](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
@@ -804,7 +791,8 @@ std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<
     if (std::optional<Tabment> whole = g->finish(r)) return *whole;
     // Given up: the whole table.
     r = Tabment();
-    return next(read_file(name));
+    Formats::row_request none;
+    return next(read_file(name, none));
   };
   return out;
 }

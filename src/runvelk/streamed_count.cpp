@@ -11,8 +11,8 @@
 // of its value at the element and inside it alike, and a comparison that
 // meets no value inside the element holds nowhere, so the condition holds
 // inside an element only where it holds at it. So the elements kept are
-// counted from the places of the elements (Jpg::places_of, as the picture
-// makes them), none made; the selection's answer is a list of that count
+// counted from the places of the elements (as the picture's reader tells
+// them, Formats::row_request::places), none made; the selection's answer is a list of that count
 // made on first use: the picture's elements, made then, at the places
 // where the condition holds. It is the answer of the selection in every
 // other way too: a list of the picture's scheme, no facts noted (the
@@ -35,7 +35,6 @@
 #include "core/util/fast_ways.hpp"
 #include "core/util/run_limits.hpp"
 #include "expression/expression_load.hpp"
-#include "io/jpg/jpg.hpp"
 #include "runvelk/streamed_parts.hpp"
 
 namespace Runvelk::Streamed {
@@ -45,6 +44,9 @@ using namespace Syntax;
 using namespace Parts;
 
 namespace {
+
+// Where the elements of a picture lie, as its reader tells it.
+using element_places = Formats::row_request::element_places;
 
 // The condition over an element's X and Y.
 struct place_test {
@@ -135,7 +137,7 @@ bool holds(const place_test& n, double x, double y) {
 // Each place of the picture's elements in list order, the closing element
 // last: f(index, holds), the run's limits checked on the way.
 template <class F>
-void each_place(const place_test& test, const Jpg::pixel_places& p, F&& f) {
+void each_place(const place_test& test, const element_places& p, F&& f) {
   std::size_t i = 0;
   for (const double x : p.x) {
     Run_limits::safe_point();
@@ -148,7 +150,7 @@ void each_place(const place_test& test, const Jpg::pixel_places& p, F&& f) {
 // first use from the picture's own.
 class kept_elements final : public Lazy_list {
  public:
-  kept_elements(Tabment picture, std::shared_ptr<const place_test> test, Jpg::pixel_places places, int64_t count)
+  kept_elements(Tabment picture, std::shared_ptr<const place_test> test, element_places places, int64_t count)
       : picture_(std::move(picture)), test_(std::move(test)), places_(std::move(places)), count_(count) {}
 
   std::vector<Tabment> make() override {
@@ -165,19 +167,19 @@ class kept_elements final : public Lazy_list {
  private:
   Tabment picture_;
   std::shared_ptr<const place_test> test_;
-  Jpg::pixel_places places_;
+  element_places places_;
   int64_t count_;
 };
 
-// The selection's answer over the picture seen, or nothing where the
-// selection is to run: cur is not that picture, or it keeps fewer than two
-// elements.
-std::optional<Tabment> kept_of(const Tabment& cur, const Jpg::picture_watch::seen& seen,
+// The selection's answer over the picture read (cur, of the size told by
+// its reader), or nothing where the selection is to run: cur is not the
+// list of the picture's elements, or the selection keeps fewer than two.
+std::optional<Tabment> kept_of(const Tabment& cur, const element_places& at,
                                const std::shared_ptr<const place_test>& test) {
-  if (cur.node() != seen.picture.node() || cur.kind() != tbt_kind::Coll_t || cur.coll_sym() != List ||
-      cur.coll_contents().kind() != tabc_kind::List_c)
+  if (cur.kind() != tbt_kind::Coll_t || cur.coll_sym() != List || cur.coll_contents().kind() != tabc_kind::List_c ||
+      cur.coll_contents().list_count() != static_cast<int64_t>(at.x.size() * at.y.size() + 1))
     return std::nullopt;
-  Jpg::pixel_places places = Jpg::places_of(seen.width, seen.height);
+  element_places places = at;
   int64_t count = 0;
   each_place(*test, places, [&count](std::size_t, bool h) { count += h ? 1 : 0; });
   if (count == cur.coll_contents().list_count()) return cur;
@@ -211,16 +213,18 @@ std::optional<streamed_read> counted_read_for_next(const env& e, const std::vect
   if (!sel.keep || !sel.paths.empty() || !rules_unread(block, read + 2)) return std::nullopt;
   std::shared_ptr<const place_test> test = plan_places(sel.cond);
   if (!test) return std::nullopt;
-  // Only a picture's elements follow from their places.
-  const std::optional<std::string> file = file_read_alone(e, block, read, Formats::id::Jpg);
+  // Only a picture's elements follow from their places: its reader tells
+  // its size.
+  const std::optional<std::string> file = file_read_alone(e, block, read);
   if (!file) return std::nullopt;
   const std::string& name = *file;
-  auto seen = std::make_shared<std::optional<Jpg::picture_watch::seen>>();
+  auto seen = std::make_shared<std::optional<element_places>>();
   streamed_read out;
   out.read = [name, seen](const Tabment&) {
-    const Jpg::picture_watch watch;
-    Tabment t = read_file(name);
-    *seen = watch.last();
+    Formats::row_request request;
+    request.count_only = true;
+    Tabment t = read_file(name, request);
+    if (request.used) *seen = std::move(request.places);
     return t;
   };
   out.then = [seen, test](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {

@@ -83,15 +83,14 @@ const Strint::t* column_int(const std::vector<Tabment>& cells, const std::string
 
 }  // namespace
 
-std::optional<std::string> file_read_alone(const env& e, const std::vector<tree_com>& block, size_t read,
-                                           Formats::id reader) {
+std::optional<std::string> file_read_alone(const env& e, const std::vector<tree_com>& block, size_t read) {
   const tree_com& r = block[read];
   if (r.kind() != tc_kind::TCExpr) return std::nullopt;
   const ex& file = r.as<tc_ex_r>().expr;
   if (file.kind() != ex_kind::File_ex) return std::nullopt;
   const std::string& name = file.as<file_r>().name;
   try {
-    if (Expression::reader_of(name, "load_file_by_name") != reader) return std::nullopt;
+    if (Formats::of(Expression::reader_of(name, "load_file_by_name")).read_rows == nullptr) return std::nullopt;
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -99,8 +98,8 @@ std::optional<std::string> file_read_alone(const env& e, const std::vector<tree_
   return name;
 }
 
-Tabment read_file(const std::string& name) {
-  return Tab_oper::rebuild_uppercase_tags(Expression::load_file_by_name(name));
+Tabment read_file(const std::string& name, Formats::row_request& request) {
+  return Tab_oper::rebuild_uppercase_tags(Expression::load_file_rows(name, request));
 }
 
 std::optional<std::string> column_of(const ex& x) {

@@ -18,18 +18,18 @@
 namespace Runvelk::Streamed::Parts {
 
 // The name of the file that the statement block[read] reads when it is a
-// file expression and nothing else, the file's ending chooses the reader
-// given, the run holds no table of that name, and no other statement of the
-// block reads it (nor any series of files or included program, which may):
-// the table read for the statement after it is not kept for them. Nothing
-// otherwise (a name too short for any reader too: the ordinary read gives
-// its failure).
-std::optional<std::string> file_read_alone(const Syntax::env& e, const std::vector<Syntax::tree_com>& block, size_t read,
-                                           Formats::id reader);
+// file expression and nothing else, the file's ending chooses a reader that
+// takes rows one by one (Formats::row_request), the run holds no table of
+// that name, and no other statement of the block reads it (nor any series
+// of files or included program, which may): the table read for the
+// statement after it is not kept for them. Nothing otherwise (a name too
+// short for any reader too: the ordinary read gives its failure).
+std::optional<std::string> file_read_alone(const Syntax::env& e, const std::vector<Syntax::tree_com>& block,
+                                           size_t read);
 
-// The file as the ordinary read gives it (Expression::file_tabment), not
-// kept in the run's files.
-Types::Tabment read_file(const std::string& name);
+// The file as the ordinary read gives it (Expression::file_tabment), its
+// reader fed the request, not kept in the run's files.
+Types::Tabment read_file(const std::string& name, Formats::row_request& request);
 
 // A column name: one plain name, no path.
 std::optional<std::string> column_of(const Syntax::ex& x);

@@ -159,7 +159,7 @@ TEST_F(StreamedCount, WhichProgramsTakeThePlaces) {
       {"pic.jpg\nsel y > 1\n", false},            // no such column
       {"pic.jpg\nsel Y + 1 > 1\n", false},        // a computed value
       {"pic.jpg\nsel Y > 1\npic.jpg\n", false},   // the picture read again
-      {"pic.tab\nsel Y > 1.5\n", false},          // another reader
+      {"pic.tab\nsel Y > 1.5\n", true},           // asked; a reader that tells no places leaves it
       {"pic.jpg\nsel Y > 1\n1 + 2\n", true},
       {"pic.jpg\nsel Y > 1\nsel X < 1\n", false},  // a statement that reads the rules
   };
