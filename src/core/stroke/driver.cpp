@@ -21,6 +21,7 @@
 #include "core/stroke/aggcols.hpp"
 #include "core/stroke/insert.hpp"
 #include "core/stroke/row_extension.hpp"
+#include "core/stroke/row_groups.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/scheme/columns.hpp"
 #include "core/types/contents.hpp"
@@ -426,6 +427,9 @@ std::optional<Tabment> stroke_extended(const Tabment& t, row_extension& ext, con
 }  // namespace
 
 Tabment stroke(const Tabment& t, const par& p, const dtd& d, const std::shared_ptr<row_extension>& ext) {
+  // Keys with sums and averages: the gib's one-pass grouping of the rows.
+  if (!ext)
+    if (std::optional<Tabment> r = row_groups::over_table(t, p, d)) return std::move(*r);
   if (ext) {
     if (std::optional<Tabment> r = stroke_extended(t, *ext, p, d)) return std::move(*r);
     return *stroke_rows(ext->whole(), nullptr, p, d);

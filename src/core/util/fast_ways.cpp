@@ -43,8 +43,10 @@ constexpr std::array<entry, count> list{{
      "another condition, a file read elsewhere in the program, a reader that keeps every row",
      "the whole table read, then the selection over it"},
     {streamed_gib, "streamed_gib", "runvelk/streamed.cpp",
-     "a file read and then grouped by gib into a set of keys with sums, counts and averages of integers",
-     "a row of another form, a set's line out of order, keys of several kinds or equal but not identical",
+     "a file read and then grouped by gib into a set of keys with sums, counts and averages of integers: "
+     "the gib's own grouping (core/stroke/row_groups) fed the rows as they are read",
+     "a row of another form, a set's line out of order, keys of several kinds or equal but not identical "
+     "(the file is then read as without it, from the place of its rows)",
      "the whole table read, then the gib over it"},
     {streamed_extension, "streamed_extension", "runvelk/streamed_ext.cpp",
      "a file read and then extended by a column of sums, differences and products of columns and integers",
@@ -62,6 +64,10 @@ constexpr std::array<entry, count> list{{
      "a gib into a fresh set of tuples of keys, lists and aggregates from rows of tags",
      "a row of another layout, keys that have no code, a part the plan does not know",
      "the insertion of the rows one by one, each merged into its element"},
+    {gib_row_groups, "gib_row_groups", "core/stroke/row_groups.cpp",
+     "a gib into a set of key columns with sums and averages of integer columns, over a table's rows",
+     "a row of another form, a set's rows out of order, keys of several kinds or equal but not identical",
+     "the insertion of the rows one by one, each merged into its element, then the ordering"},
     {gib_deferred_columns, "gib_deferred_columns", "runvelk/params.cpp",
      "computed columns of a gib over rows of single values, computed while the rows are placed",
      "where the one pass of new columns gives up (then the columns are computed first)",

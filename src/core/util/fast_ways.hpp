@@ -41,6 +41,7 @@ enum class way : uint8_t {
   // Restructuring and computed columns.
   gib_atoms,
   gib_grouping,
+  gib_row_groups,
   gib_deferred_columns,
   row_columns,
   row_binding,
