@@ -65,7 +65,7 @@ std::optional<group_plan> plan_groups(const tc_stroke_r& g) {
   }
   for (const par& item : g.parl) {
     const auto at = std::find(p.columns.begin(), p.columns.end(), item.name);
-    const std::optional<std::string> of = column_of(item.expr);
+    const std::optional<std::string> of = Row_condition::column_of(item.expr);
     if (at == p.columns.end() || !of || item.expr.as<v_r>().current.kind() != tbt_kind::Empty_t ||
         Tab_oper::name_has_lower(*of) || Value_util::is_value_name(*of))
       return std::nullopt;
@@ -107,7 +107,7 @@ std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<
   if (std::optional<streamed_read> c = counted_read_for_next(e, block, read)) return c;
   if (std::optional<streamed_read> x = extended_read_for_next(e, block, read)) return x;
   const tree_com& s = block[read + 1];
-  std::shared_ptr<const test_node> test;
+  std::shared_ptr<const Row_condition::node> test;
   std::optional<group_plan> grouped;
   if (s.kind() == tc_kind::TCSelection3) {
     const tc_selection3_r& sel = s.as<tc_selection3_r>();
@@ -128,7 +128,7 @@ std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<
     return streamed_read{[name, test](const Tabment&) {
                            Formats::row_request request;
                            request.keep = [&test](const Formats::row_cells& cells) {
-                             return decide(*test, cells) != truth::no;
+                             return decide_row(*test, cells) != Row_condition::truth::no;
                            };
                            request.reads = [&test](const std::string& n) { return reads_column(*test, n); };
                            return read_file(name, request);

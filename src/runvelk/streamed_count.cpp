@@ -35,6 +35,7 @@
 #include "core/util/fast_ways.hpp"
 #include "core/util/run_limits.hpp"
 #include "expression/expression_load.hpp"
+#include "expression/row_condition.hpp"
 #include "runvelk/streamed_parts.hpp"
 
 namespace Runvelk::Streamed {
@@ -48,25 +49,11 @@ namespace {
 // Where the elements of a picture lie, as its reader tells it.
 using element_places = Formats::row_request::element_places;
 
-// The condition over an element's X and Y.
-struct place_test {
-  enum class kind : uint8_t { compare, both, either } k = kind::compare;
-  oper2 op = Op2_eq;
-  bool on_x = false;         // the column compared is X (else Y)
-  bool column_first = true;  // the column is the first operand
-  double constant = 0.0;
-  std::unique_ptr<place_test> left, right;
-};
-
-// The decimal that the comparison of a decimal with the number constant x
+// The decimal that the comparison of a decimal with the number constant v
 // compares with, or nothing where the plan does not take it: an integer
 // whose decimal is exact (not for equality, which compares a decimal and
 // an integer otherwise), or a decimal.
-std::optional<double> number_constant(const ex& x, oper2 op) {
-  if (x.kind() != ex_kind::C_ex) return std::nullopt;
-  const Tabment& t = x.as<c_r>().tbt;
-  if (t.kind() != tbt_kind::El_tab) return std::nullopt;
-  const value& v = t.el();
+std::optional<double> number_constant(const value& v, oper2 op) {
   if (v.kind() == value_kind::Float_v) {
     if (std::isnan(v.as_float())) return std::nullopt;
     return v.as_float();
@@ -79,65 +66,26 @@ std::optional<double> number_constant(const ex& x, oper2 op) {
   return static_cast<double>(n);
 }
 
-std::optional<bool> x_or_y(const ex& x) {
-  const std::optional<std::string> c = column_of(x);
-  if (c == "X") return true;
-  if (c == "Y") return false;
-  return std::nullopt;
+// The condition over an element's X and Y: comparisons of them with
+// number constants.
+std::unique_ptr<Row_condition::node> plan_places(const ex& x) {
+  return Row_condition::plan(x, [](const std::string& column, const value& c, oper2 op) {
+    return (column == "X" || column == "Y") && number_constant(c, op).has_value();
+  });
 }
 
-std::unique_ptr<place_test> plan_places(const ex& x, int depth = 0) {
-  if (x.kind() != ex_kind::Generic2_ex || depth > 16) return nullptr;
-  const generic2_r& g = x.as<generic2_r>();
-  auto n = std::make_unique<place_test>();
-  n->op = g.op;
-  if (g.op == Op2_and || g.op == Op2_or) {
-    n->k = g.op == Op2_and ? place_test::kind::both : place_test::kind::either;
-    n->left = plan_places(g.arg1, depth + 1);
-    n->right = plan_places(g.arg2, depth + 1);
-    if (!n->left || !n->right) return nullptr;
-    return n;
-  }
-  if (g.op != Op2_lt && g.op != Op2_gt && g.op != Op2_le && g.op != Op2_ge && g.op != Op2_eq) return nullptr;
-  if (const std::optional<bool> c = x_or_y(g.arg1)) {
-    const std::optional<double> k = number_constant(g.arg2, g.op);
-    if (!k) return nullptr;
-    n->on_x = *c;
-    n->constant = *k;
-    return n;
-  }
-  if (const std::optional<bool> c = x_or_y(g.arg2)) {
-    const std::optional<double> k = number_constant(g.arg1, g.op);
-    if (!k) return nullptr;
-    n->on_x = *c;
-    n->constant = *k;
-    n->column_first = false;
-    return n;
-  }
-  return nullptr;
-}
-
-bool holds(const place_test& n, double x, double y) {
-  switch (n.k) {
-    case place_test::kind::both: return holds(*n.left, x, y) && holds(*n.right, x, y);
-    case place_test::kind::either: return holds(*n.left, x, y) || holds(*n.right, x, y);
-    case place_test::kind::compare: break;
-  }
-  const double a = n.column_first ? (n.on_x ? x : y) : n.constant;
-  const double b = n.column_first ? n.constant : (n.on_x ? x : y);
-  switch (n.op) {
-    case Op2_lt: return a < b;
-    case Op2_gt: return a > b;
-    case Op2_le: return a <= b;
-    case Op2_ge: return a >= b;
-    default: return a <= b && b <= a;
-  }
+bool holds(const Row_condition::node& test, double x, double y) {
+  return Row_condition::decide(test, [x, y](const Row_condition::node& c) -> std::optional<int> {
+           const double a = c.column == "X" ? x : y;
+           const double b = *number_constant(c.constant, c.op);
+           return a < b ? -1 : b < a ? 1 : 0;
+         }) == Row_condition::truth::yes;
 }
 
 // Each place of the picture's elements in list order, the closing element
 // last: f(index, holds), the run's limits checked on the way.
 template <class F>
-void each_place(const place_test& test, const element_places& p, F&& f) {
+void each_place(const Row_condition::node& test, const element_places& p, F&& f) {
   std::size_t i = 0;
   for (const double x : p.x) {
     Run_limits::safe_point();
@@ -150,7 +98,7 @@ void each_place(const place_test& test, const element_places& p, F&& f) {
 // first use from the picture's own.
 class kept_elements final : public Lazy_list {
  public:
-  kept_elements(Tabment picture, std::shared_ptr<const place_test> test, element_places places, int64_t count)
+  kept_elements(Tabment picture, std::shared_ptr<const Row_condition::node> test, element_places places, int64_t count)
       : picture_(std::move(picture)), test_(std::move(test)), places_(std::move(places)), count_(count) {}
 
   std::vector<Tabment> make() override {
@@ -166,7 +114,7 @@ class kept_elements final : public Lazy_list {
 
  private:
   Tabment picture_;
-  std::shared_ptr<const place_test> test_;
+  std::shared_ptr<const Row_condition::node> test_;
   element_places places_;
   int64_t count_;
 };
@@ -175,7 +123,7 @@ class kept_elements final : public Lazy_list {
 // its reader), or nothing where the selection is to run: cur is not the
 // list of the picture's elements, or the selection keeps fewer than two.
 std::optional<Tabment> kept_of(const Tabment& cur, const element_places& at,
-                               const std::shared_ptr<const place_test>& test) {
+                               const std::shared_ptr<const Row_condition::node>& test) {
   if (cur.kind() != tbt_kind::Coll_t || cur.coll_sym() != List || cur.coll_contents().kind() != tabc_kind::List_c ||
       cur.coll_contents().list_count() != static_cast<int64_t>(at.x.size() * at.y.size() + 1))
     return std::nullopt;
@@ -211,7 +159,7 @@ std::optional<streamed_read> counted_read_for_next(const env& e, const std::vect
     return std::nullopt;
   const tc_selection3_r& sel = block[read + 1].as<tc_selection3_r>();
   if (!sel.keep || !sel.paths.empty() || !rules_unread(block, read + 2)) return std::nullopt;
-  std::shared_ptr<const place_test> test = plan_places(sel.cond);
+  std::shared_ptr<const Row_condition::node> test = plan_places(sel.cond);
   if (!test) return std::nullopt;
   // Only a picture's elements follow from their places: its reader tells
   // its size.

@@ -22,6 +22,7 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/value/numbers.hpp"
+#include "core/util/depth_guard.hpp"
 #include "core/util/fast_ways.hpp"
 #include "expression/expression_load.hpp"
 #include "ext/ext.hpp"
@@ -54,14 +55,14 @@ std::pair<std::string, ex> named_expression(const ex& x) {
 // Sums, differences and products of plain column names (upper case, of
 // no value type) and integer constants.
 bool arithmetic(const ex& x, int depth = 0) {
-  if (depth > 16) return false;
+  if (Depth_guard::too_deep(depth)) return false;
   switch (x.kind()) {
     case ex_kind::C_ex: {
       const Tabment& t = x.as<c_r>().tbt;
       return t.kind() == tbt_kind::El_tab && t.el().kind() == value_kind::Int_v;
     }
     case ex_kind::V_ex: {
-      const std::optional<std::string> c = column_of(x);
+      const std::optional<std::string> c = Row_condition::column_of(x);
       return c && x.as<v_r>().current.kind() == tbt_kind::Empty_t && !Tab_oper::name_has_lower(*c) &&
              !Value_util::is_value_name(*c);
     }
