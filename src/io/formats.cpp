@@ -11,6 +11,7 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/tuples.hpp"
 #include "core/util/base/exn.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/trace.hpp"
 #include "io/json/json.hpp"
 #include "io/csv/ocsv.hpp"
@@ -233,6 +234,34 @@ const format* find_literal(std::string_view mark) {
   for (const format& f : table)
     if (f.literal_mark == mark) return &f;
   return nullptr;
+}
+
+namespace {
+
+// Rows of single values under tags that only group them hold no tuple
+// under a tag: when their contents also keep their form, tup2csv_t would
+// give them back as they are, after a walk over every row.
+bool without_tuples_under_tags(const Tabment& t) {
+  if (!Fast_ways::on(Fast_ways::way::rgb_tuples)) return false;
+  const Tabment* rows = Tabment2table::value_rows_under_tags(t);
+  return rows != nullptr && Tabment2table::contents_keep_form(rows->coll_sym(), rows->coll_contents());
+}
+
+}  // namespace
+
+Tabment answer_tabment(const format* f, const Tabment& result) {
+  if ((f != nullptr && f->keeps_tuples) || without_tuples_under_tags(result)) return result;
+  return Tab_oper::tup2csv_t(result);
+}
+
+void write_answer(Answer::sink& out, const format& f, int64_t width, const std::string& meta, const Tabment& t,
+                  std::string* not_saveable) {
+  // The table texts note what would not read back as a file instead of
+  // refusing the answer. The rules of the whole result, a walk over every
+  // row, are derived only for the forms whose writers take them.
+  const Tabment2table::Unsaveable_notes notes;
+  f.write(out, width, meta, t, f.needs_rules ? Scheme_util::dtd_t(t) : dtd{});
+  if (not_saveable != nullptr) *not_saveable = notes.reason();
 }
 
 void attach_readers(id kind, file_reader read_file, content_reader read_content, row_reader read_rows) {

@@ -165,6 +165,20 @@ const format* find(std::string_view name);
 // The format whose inline literal opens with the mark, or nullptr.
 const format* find_literal(std::string_view mark);
 
+// The result as the output form f (nullptr: a name that is no form) gets
+// it: the form keeps its tuples, or the tuples of RGB and TUP tags are
+// joined into words first (where rows of single values under tags that
+// only group them hold none, they stay as they are: the fast way
+// rgb_tuples).
+Types::Tabment answer_tabment(const format* f, const Types::Tabment& result);
+
+// Writes t in the output form f into the answer, with the rules of the
+// whole result for a form that takes them; not_saveable (when given) gets
+// why the answer would not read back as a file of the form (empty: it
+// would).
+void write_answer(Answer::sink& out, const format& f, int64_t width, const std::string& meta, const Types::Tabment& t,
+                  std::string* not_saveable);
+
 // Start-up: the readers and the writer of a format that a unit above this
 // one provides. Done once, before the first run; the table is read-only
 // afterwards.

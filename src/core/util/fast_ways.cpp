@@ -132,7 +132,7 @@ constexpr std::array<entry, count> list{{
      "the hsq form of rows of single values written straight from their cells",
      "rows that are no rows of single values",
      "the walk over the levels of the table"},
-    {rgb_tuples, "rgb_tuples", "runvelk/runvelk.cpp",
+    {rgb_tuples, "rgb_tuples", "io/formats.cpp",
      "an answer of rows of single values under grouping tags in a form that joins tuples into words",
      "a tuple under a tag, contents that change their form",
      "tup2csv_t's walk over every row"},
