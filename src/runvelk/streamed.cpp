@@ -48,54 +48,25 @@ using role = group_plan::role;
 // column C; at least one of each. Only a set groups (a list or bag of the
 // target keeps every row as its own element).
 std::optional<group_plan> plan_groups(const tc_stroke_r& g) {
-  if (g.target.size() != 1 || g.target.front().first != "TABMENT") return std::nullopt;
-  const scheme& root = g.target.front().second;
-  if (root.kind() != scheme_kind::Coll_s || root.coll_sym() != Set || root.coll_elem().kind() != scheme_kind::Tuple_s)
-    return std::nullopt;
-  group_plan p;
-  for (const scheme& c : root.coll_elem().schemes()) {
-    if (c.kind() != scheme_kind::Inj) return std::nullopt;
-    const std::string& n = c.inj_name();
-    if (n == "TABMENT" || Value_util::is_value_name(n) || Tab_oper::name_has_lower(n) ||
-        std::find(p.columns.begin(), p.columns.end(), n) != p.columns.end())
-      return std::nullopt;
-    p.columns.push_back(n);
-    p.roles.push_back(role::key);
-    p.of.emplace_back();
-  }
+  std::optional<group_plan> p = Stroke::group_columns(g.target);
+  if (!p) return std::nullopt;
   for (const par& item : g.parl) {
-    const auto at = std::find(p.columns.begin(), p.columns.end(), item.name);
+    const auto at = std::find(p->columns.begin(), p->columns.end(), item.name);
     const std::optional<std::string> of = Row_condition::column_of(item.expr);
-    if (at == p.columns.end() || !of || item.expr.as<v_r>().current.kind() != tbt_kind::Empty_t ||
+    if (at == p->columns.end() || !of || item.expr.as<v_r>().current.kind() != tbt_kind::Empty_t ||
         Tab_oper::name_has_lower(*of) || Value_util::is_value_name(*of))
       return std::nullopt;
-    const size_t k = static_cast<size_t>(at - p.columns.begin());
-    if (p.roles[k] != role::key) return std::nullopt;
+    const size_t k = static_cast<size_t>(at - p->columns.begin());
+    if (p->roles[k] != role::key) return std::nullopt;
     switch (item.agg) {
-      case Syntax_util::agg::Sum: p.roles[k] = role::sum; break;
-      case Syntax_util::agg::Cnt: p.roles[k] = role::count; break;
-      case Syntax_util::agg::Avg: p.roles[k] = role::average; break;
+      case Syntax_util::agg::Sum: p->roles[k] = role::sum; break;
+      case Syntax_util::agg::Cnt: p->roles[k] = role::count; break;
+      case Syntax_util::agg::Avg: p->roles[k] = role::average; break;
       default: return std::nullopt;
     }
-    p.of[k] = *of;
+    p->of[k] = *of;
   }
-  // The keys first: the elements are then in the order of their keys
-  // whatever their aggregates; a column aggregated is no target column of
-  // another role (unless a sum of itself).
-  bool aggregates = false;
-  for (size_t k = 0; k < p.columns.size(); ++k) {
-    if (p.roles[k] == role::key) {
-      if (aggregates) return std::nullopt;
-      continue;
-    }
-    aggregates = true;
-    const auto other = std::find(p.columns.begin(), p.columns.end(), p.of[k]);
-    if (other != p.columns.end() && other != p.columns.begin() + static_cast<std::ptrdiff_t>(k) &&
-        p.roles[static_cast<size_t>(other - p.columns.begin())] != role::key)
-      return std::nullopt;
-  }
-  if (!aggregates || p.roles.front() != role::key) return std::nullopt;
-  return p;
+  return Stroke::keys_first(std::move(*p));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "core/stroke/insert.hpp"
 #include "core/stroke/row_extension.hpp"
 #include "core/stroke/row_groups.hpp"
+#include "core/stroke/schemes.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/scheme/columns.hpp"
 #include "core/types/contents.hpp"
@@ -118,13 +119,6 @@ bool is_inj_coll(const par& p, Types::collsym c, const scheme& e) {
 }
 
 namespace {
-
-bool same_schemes(const std::vector<scheme>& a, const std::vector<scheme>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (!Types::generic_equal(a[i], b[i])) return false;
-  return true;
-}
 
 bool has_scheme_d(const Tabment& t, const scheme& s, int depth) {
   Types::check_depth(depth, "has_scheme");

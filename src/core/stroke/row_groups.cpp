@@ -594,43 +594,60 @@ bool row_groups::settle() { return impl_->settle(); }
 
 Tabment row_groups::finish() { return impl_->finish(); }
 
-std::optional<group_plan> group_plan_of(const par& p, const dtd& d) {
+std::optional<group_plan> group_columns(const dtd& d) {
   if (d.size() != 1 || d.front().first != "TABMENT") return std::nullopt;
   const scheme& root = d.front().second;
   if (root.kind() != scheme_kind::Coll_s || root.coll_sym() != Set || root.coll_elem().kind() != scheme_kind::Tuple_s)
     return std::nullopt;
-  // Only sums and averages, each of a column of the target (a count is the
-  // sum of a computed column of ones: its name stands in the sums' list).
-  for (const Syntax_util::agg a : Syntax_util::list_kinds)
-    if (a != Syntax_util::Sum && a != Syntax_util::Avg && !p.list(a).empty()) return std::nullopt;
-  if (!p.list(Syntax_util::Cntstrich).empty()) return std::nullopt;
   group_plan g;
-  bool aggregates = false;
   for (const scheme& c : root.coll_elem().schemes()) {
     if (c.kind() != scheme_kind::Inj) return std::nullopt;
     const std::string& n = c.inj_name();
     if (n == "TABMENT" || Value_util::is_value_name(n) || Tab_oper::name_has_lower(n) ||
         std::find(g.columns.begin(), g.columns.end(), n) != g.columns.end())
       return std::nullopt;
-    role r = role::key;
-    int in = 0;
-    for (const auto& [a, as] : {std::pair{Syntax_util::Sum, role::sum}, std::pair{Syntax_util::Avg, role::average}}) {
-      const std::vector<std::string>& l = p.list(a);
-      if (std::find(l.begin(), l.end(), n) == l.end()) continue;
-      r = as;
-      ++in;
-    }
-    if (in > 1 || (r == role::key && aggregates)) return std::nullopt;
-    aggregates = aggregates || r != role::key;
     g.columns.push_back(n);
-    g.roles.push_back(r);
-    g.of.push_back(r == role::key ? std::string() : n);
+    g.roles.push_back(role::key);
+    g.of.emplace_back();
   }
-  for (const Syntax_util::agg a : {Syntax_util::Sum, Syntax_util::Avg})
-    for (const std::string& n : p.list(a))
-      if (std::find(g.columns.begin(), g.columns.end(), n) == g.columns.end()) return std::nullopt;
+  return g;
+}
+
+std::optional<group_plan> keys_first(group_plan g) {
+  bool aggregates = false;
+  for (size_t k = 0; k < g.columns.size(); ++k) {
+    if (g.roles[k] == role::key) {
+      if (aggregates) return std::nullopt;
+      continue;
+    }
+    aggregates = true;
+    const auto other = std::find(g.columns.begin(), g.columns.end(), g.of[k]);
+    if (other != g.columns.end() && other != g.columns.begin() + static_cast<std::ptrdiff_t>(k) &&
+        g.roles[static_cast<size_t>(other - g.columns.begin())] != role::key)
+      return std::nullopt;
+  }
   if (!aggregates || g.roles.front() != role::key) return std::nullopt;
   return g;
+}
+
+std::optional<group_plan> group_plan_of(const par& p, const dtd& d) {
+  // Only sums and averages, each of a column of the target (a count is the
+  // sum of a computed column of ones: its name stands in the sums' list).
+  for (const Syntax_util::agg a : Syntax_util::list_kinds)
+    if (a != Syntax_util::Sum && a != Syntax_util::Avg && !p.list(a).empty()) return std::nullopt;
+  if (!p.list(Syntax_util::Cntstrich).empty()) return std::nullopt;
+  std::optional<group_plan> g = group_columns(d);
+  if (!g) return std::nullopt;
+  for (const auto& [a, as] : {std::pair{Syntax_util::Sum, role::sum}, std::pair{Syntax_util::Avg, role::average}})
+    for (const std::string& n : p.list(a)) {
+      const auto at = std::find(g->columns.begin(), g->columns.end(), n);
+      if (at == g->columns.end()) return std::nullopt;
+      const auto k = static_cast<size_t>(at - g->columns.begin());
+      if (g->roles[k] != role::key) return std::nullopt;
+      g->roles[k] = as;
+      g->of[k] = n;
+    }
+  return keys_first(std::move(*g));
 }
 
 std::optional<Tabment> row_groups::over_table(const Tabment& t, const par& p, const dtd& d) {

@@ -42,6 +42,16 @@ struct group_plan {
   std::vector<std::string> of;
 };
 
+// The columns of the gib into the rules d, all keys (the roles of the
+// aggregates are then given): one rule, a set of a tuple of names of their
+// own in upper case, none a base type; nothing for any other target.
+std::optional<group_plan> group_columns(const Types::dtd& d);
+// The plan with its roles given, where it is one the grouping takes: the
+// keys first (the elements are then in the order of their keys whatever
+// their aggregates), at least one key and one aggregate, a column
+// aggregated no target column of another role (unless a sum of itself).
+std::optional<group_plan> keys_first(group_plan g);
+
 // The plan of the gib of the parameter record p into the rules d over the
 // rows of a table (each aggregate a column of the rows of its own name), or
 // nothing for any other gib.
