@@ -62,4 +62,13 @@ bool any_compare(const node& n, const std::function<bool(const node&)>& f) {
   return f(n);
 }
 
+void each_compare(node& n, const std::function<void(node& compare)>& f) {
+  if (n.k != node::kind::compare) {
+    each_compare(*n.left, f);
+    each_compare(*n.right, f);
+    return;
+  }
+  f(n);
+}
+
 }  // namespace Row_condition

@@ -27,6 +27,11 @@ struct node {
   Syntax::oper2 op = Syntax::Op2_eq;
   std::string column;
   Types::value constant;
+  // What a fast way notes of the comparison for its rows (each_compare):
+  // the constant as the decimal it compares it as, the place of the
+  // column's cell.
+  double number = 0.0;
+  int place = 0;
   bool column_first = true;  // the column is the first operand
   std::unique_ptr<node> left, right;
 };
@@ -57,8 +62,9 @@ std::unique_ptr<node> plan(const Syntax::ex& x, const constant_test& takes);
 
 // The condition at a row: order(n) is the order of the row's cell of the
 // column of the comparison n against its constant (the column first), or
-// nothing where the row has no such cell the fast way can compare.
+// no_cell where the row has no such cell the fast way can compare.
 enum class truth : uint8_t { no, yes, open };
+inline constexpr int no_cell = 2;
 template <class Order>
 truth decide(const node& n, Order&& order) {
   switch (n.k) {
@@ -72,12 +78,29 @@ truth decide(const node& n, Order&& order) {
     }
     case node::kind::compare: break;
   }
-  const std::optional<int> c = order(n);
-  if (!c) return truth::open;
-  return holds(n.op, n.column_first ? *c : -*c) ? truth::yes : truth::no;
+  const int c = order(n);
+  if (c == no_cell) return truth::open;
+  return holds(n.op, n.column_first ? c : -c) ? truth::yes : truth::no;
+}
+
+// The condition at a row where every comparison meets a cell (order never
+// no_cell): whether it holds, each "&" and "or" deciding by its left side
+// where that decides it.
+template <class Order>
+bool holds_at(const node& n, Order&& order) {
+  switch (n.k) {
+    case node::kind::both: return holds_at(*n.left, order) && holds_at(*n.right, order);
+    case node::kind::either: return holds_at(*n.left, order) || holds_at(*n.right, order);
+    case node::kind::compare: break;
+  }
+  const int c = order(n);
+  return holds(n.op, n.column_first ? c : -c);
 }
 
 // Whether any comparison of the plan satisfies f.
 bool any_compare(const node& n, const std::function<bool(const node&)>& f);
+
+// Each comparison of the plan, to note what a fast way needs of it.
+void each_compare(node& n, const std::function<void(node& compare)>& f);
 
 }  // namespace Row_condition

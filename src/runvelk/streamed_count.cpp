@@ -69,17 +69,25 @@ std::optional<double> number_constant(const value& v, oper2 op) {
 // The condition over an element's X and Y: comparisons of them with
 // number constants.
 std::unique_ptr<Row_condition::node> plan_places(const ex& x) {
-  return Row_condition::plan(x, [](const std::string& column, const value& c, oper2 op) {
+  std::unique_ptr<Row_condition::node> n = Row_condition::plan(x, [](const std::string& column, const value& c, oper2 op) {
     return (column == "X" || column == "Y") && number_constant(c, op).has_value();
   });
+  // Each comparison notes its decimal, and the place of its column (X 0,
+  // Y 1).
+  if (n)
+    Row_condition::each_compare(*n, [](Row_condition::node& c) {
+      c.number = *number_constant(c.constant, c.op);
+      c.place = c.column == "X" ? 0 : 1;
+    });
+  return n;
 }
 
 bool holds(const Row_condition::node& test, double x, double y) {
-  return Row_condition::decide(test, [x, y](const Row_condition::node& c) -> std::optional<int> {
-           const double a = c.column == "X" ? x : y;
-           const double b = *number_constant(c.constant, c.op);
-           return a < b ? -1 : b < a ? 1 : 0;
-         }) == Row_condition::truth::yes;
+  const double at[2] = {x, y};
+  return Row_condition::holds_at(test, [&at](const Row_condition::node& c) {
+    const double a = at[c.place];
+    return a < c.number ? -1 : c.number < a ? 1 : 0;
+  });
 }
 
 // Each place of the picture's elements in list order, the closing element

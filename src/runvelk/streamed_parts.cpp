@@ -103,9 +103,9 @@ bool reads_column(const Row_condition::node& n, const std::string& name) {
 }
 
 Row_condition::truth decide_row(const Row_condition::node& n, std::span<const Tabment> cells) {
-  return Row_condition::decide(n, [&cells](const Row_condition::node& c) -> std::optional<int> {
+  return Row_condition::decide(n, [&cells](const Row_condition::node& c) {
     const Strint::t* cell = column_int(cells, c.column);
-    if (cell == nullptr) return std::nullopt;
+    if (cell == nullptr) return Row_condition::no_cell;
     return Strint::compare(*cell, c.constant.as_int());
   });
 }

@@ -27,9 +27,9 @@ const Row_condition::constant_test integers = [](const std::string&, const value
 
 // The truth at a row of integer cells (a column missing: no cell to compare).
 Row_condition::truth at(const Row_condition::node& n, const std::map<std::string, int>& row) {
-  return Row_condition::decide(n, [&row](const Row_condition::node& c) -> std::optional<int> {
+  return Row_condition::decide(n, [&row](const Row_condition::node& c) {
     const auto it = row.find(c.column);
-    if (it == row.end()) return std::nullopt;
+    if (it == row.end()) return Row_condition::no_cell;
     return Strint::compare(Strint::of_int(it->second), c.constant.as_int());
   });
 }
