@@ -29,7 +29,7 @@ void wire_literals() {
 void attach_upper_formats() {
   Formats::attach_readers(
       Formats::id::Jpg, [](const std::string& name) { return Jpg::jpg2tbt(name, Jpg::readfile(name)); },
-      [](const std::string&, const std::string& content) { return Jpg::jpg2tbt(content); });
+      [](const std::string&, const std::string& content) { return Jpg::jpg2tbt(content); }, Jpg::file_rows);
   // The pages of "html", "bild" and "web" go into the answer row by row.
   Formats::attach_writer(Formats::id::Html, [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t, const dtd& d) {
     Htmlprint::html_of_tabment(o, m, t, d);

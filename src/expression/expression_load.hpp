@@ -17,4 +17,9 @@ using reader_kind = Formats::id;
 // invalid argument.
 reader_kind reader_of(const std::string& name, const std::string& entry);
 
+// load_file_by_name with what the statement after the read asks of the
+// file's rows, for a format whose reader takes them one by one (else the
+// file is read as always, and the request is not used).
+Types::Tabment load_file_rows(const std::string& name, Formats::row_request& request);
+
 }  // namespace Expression

@@ -577,6 +577,22 @@ ex float_ex(const ex& e, const env& env) { return float_ex_at(e, env, 0); }
 
 // ------------------------------------------------ element functions
 
+namespace {
+
+// The functions applied one after the other, the first first (the
+// identity for none).
+template <class Fun>
+Fun composed(std::vector<Fun> fs) {
+  if (fs.empty()) return [](auto x) { return x; };
+  if (fs.size() == 1) return fs.front();
+  return [fs = std::move(fs)](auto x) {
+    for (const Fun& f : fs) x = f(x);
+    return x;
+  };
+}
+
+}  // namespace
+
 float_fun op1listfun(const chain& c) {
   std::vector<float_fun> fs;
   for (std::size_t i = 0; i + 1 < c.size(); ++i) {
@@ -592,12 +608,7 @@ float_fun op1listfun(const chain& c) {
       throw Fehler("op1listfun 1 nicht definiert");
     }
   }
-  if (fs.empty()) return [](double x) { return x; };
-  if (fs.size() == 1) return fs.front();
-  return [fs = std::move(fs)](double x) {
-    for (const float_fun& f : fs) x = f(x);
-    return x;
-  };
+  return composed(std::move(fs));
 }
 
 int_fun op1listfun_int(const chain& c) {
@@ -616,13 +627,7 @@ int_fun op1listfun_int(const chain& c) {
       throw Fehler("op1listfun_int nicht definiert");
     }
   }
-  if (fs.empty()) return [](const Strint::t& x) { return x; };
-  if (fs.size() == 1) return fs.front();
-  return [fs = std::move(fs)](const Strint::t& x) {
-    Strint::t y = x;
-    for (const int_fun& f : fs) y = f(y);
-    return y;
-  };
+  return composed(std::move(fs));
 }
 
 float_fun floatfun1(const oper1& op) {

@@ -2,6 +2,7 @@
 // (see row_binding.hpp). The places are found by the binder's own search
 // (Occ::place_rec_v), so they are the ones occupy_ex binds.
 #include "expression/row_binding.hpp"
+#include "expression/row_condition.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "core/scheme/path_expr.hpp"
 #include "core/tab_oper/arith.hpp"
+#include "core/util/depth_guard.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy_ctx.hpp"
 
@@ -19,8 +21,6 @@ using namespace Syntax;
 
 namespace {
 
-// Expressions deeper than this are left to the ordinary way.
-constexpr size_t max_program_depth = 64;
 // Forms of rows kept per binding; a table of more forms binds the rest the
 // ordinary way.
 constexpr size_t max_plans = 8;
@@ -76,9 +76,11 @@ Row_binding::Row_binding(const env& env, const std::optional<dtd>& d, opentags& 
   }
 }
 
-// The program in the evaluator's order; false for a node it does not take.
+// The program in the evaluator's order; false for a node it does not take,
+// and for an expression deeper than the one depth guard allows (left to the
+// ordinary way).
 bool Row_binding::compile(const ex& x, size_t depth) {
-  if (depth > max_program_depth) return false;
+  if (Depth_guard::too_deep(static_cast<int>(depth))) return false;
   leaf_program::step s;
   switch (x.kind()) {
     case ex_kind::V_ex:
@@ -309,7 +311,7 @@ bool Row_binding::int_comparison(const leaves& l, bool& truth) const {
       s[1].kind == leaf_program::step_kind::Unary)
     return false;
   const oper2 op = s[2].op2;
-  if (op != Op2_lt && op != Op2_gt && op != Op2_le && op != Op2_ge && op != Op2_eq) return false;
+  if (!Row_condition::is_comparison(op)) return false;
   const auto operand = [&](const leaf_program::step& x) -> const Tabment& {
     return x.kind == leaf_program::step_kind::Leaf ? *l[x.leaf] : x.constant;
   };
@@ -319,14 +321,7 @@ bool Row_binding::int_comparison(const leaves& l, bool& truth) const {
   if (a == nullptr || b == nullptr) return false;
   // The comparison operators and the equality compare two integers by
   // their values, below their tags.
-  const int c = Strint::compare(*a, *b);
-  switch (op) {
-    case Op2_lt: truth = c < 0; break;
-    case Op2_gt: truth = c > 0; break;
-    case Op2_le: truth = c <= 0; break;
-    case Op2_ge: truth = c >= 0; break;
-    default: truth = c == 0; break;
-  }
+  truth = Row_condition::holds(op, Strint::compare(*a, *b));
   return true;
 }
 

@@ -24,6 +24,7 @@
 #include "ext/extcommon.hpp"
 #include "syntree/ordered_cont.hpp"
 #include "core/stroke/row_extension.hpp"
+#include "core/util/fast_ways.hpp"
 
 namespace Row_columns {
 
@@ -417,6 +418,7 @@ std::optional<tabc> extended_set(column_pass& pass) {
 std::optional<Tabment> rows_with_columns(const env& e, const Tabment& t, const dtd& d,
                                          const std::vector<new_column>& columns,
                                          const std::function<Tabment(const Tabment&)>& general) {
+  if (!Fast_ways::on(Fast_ways::way::row_columns)) return std::nullopt;
   column_pass pass(e, t, d, columns, general);
   if (!pass.open()) return std::nullopt;
   bool taken = true;
@@ -486,6 +488,7 @@ std::shared_ptr<Stroke::row_extension> columns_row_by_row(const env& e, const Ta
                                                           std::vector<new_column> columns,
                                                           std::function<Tabment(const Tabment&)> general,
                                                           std::function<Tabment()> whole) {
+  if (!Fast_ways::on(Fast_ways::way::row_columns)) return nullptr;
   const Tabment& c = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
   if (c.kind() != tbt_kind::Coll_t || !c.coll_knows(coll_facts::value_rows) || columns.empty()) return nullptr;
   const tabc_kind k = c.coll_contents().kind();
@@ -523,6 +526,7 @@ bool rows_as_read::start(collsym sym, const scheme& elem, const std::vector<Tabm
   st_ = std::make_unique<state>();
   st_->sym = sym;
   st_->elem = elem;
+  read_elem_ = elem;
   st_->table = Coll_t_known(sym, elem, One_c(Tuple_t(cells)), coll_facts::value_rows);
   try {
     const dtd d = Scheme_util::dtd_t(st_->table);
@@ -551,6 +555,28 @@ bool rows_as_read::extend(std::vector<Tabment>& cells) {
 }
 
 void rows_as_read::abandon() { st_.reset(); }
+
+Tabment rows_as_read::as_read(const Tabment& made) const {
+  std::vector<std::string> tags;
+  const Tabment* coll = below_tags(made, tags);
+  if (coll == nullptr) assert_failure("ext/row_columns");
+  std::vector<Tabment> rows;
+  Types_util::tabc_iter(
+      [&](const Tabment& r) {
+        const tuple_members& m = r.tuple();
+        rows.push_back(Tuple_t(std::vector<Tabment>(m.begin(), m.end() - static_cast<std::ptrdiff_t>(columns_.size()))));
+      },
+      coll->coll_contents());
+  const collsym sym = coll->coll_sym();
+  const auto n = static_cast<int64_t>(rows.size());
+  tabc c = n == 1                ? One_c(std::move(rows.front()))
+           : sym == List         ? List_c(clist{n, std::move(rows)})
+                                 : Tree_c(ctree{n, sym, Tab_tree::ascending_tree(rows)});
+  uint8_t facts = 0;
+  for (const uint8_t f : {coll_facts::names_upper, coll_facts::value_rows, coll_facts::one_form})
+    if (coll->coll_knows(f)) facts |= f;
+  return under_tags(tags, Coll_t_known(sym, read_elem_, std::move(c), facts));
+}
 
 scheme rows_as_read::elem_scheme() const { return st_ ? st_->pass->elem_scheme() : scheme(); }
 

@@ -77,6 +77,12 @@ class rows_as_read {
   // rows_with_columns gives for the table of the rows as read, or none
   // where this cannot tell that it is the same.
   std::optional<Types::Tabment> finish(const Types::Tabment& made);
+  // The table of the rows as read, from the table made of the extended
+  // rows (where finish cannot tell): each row without its new cells, the
+  // rows in their order (a set's or bag's tree that of their ascending
+  // insertion, which the extension's walk over them builds alike), under
+  // the same tags and knowing what they knew.
+  Types::Tabment as_read(const Types::Tabment& made) const;
   // Ends the pass where the rows were not all extended.
   void abandon();
 
@@ -86,6 +92,7 @@ class rows_as_read {
   const std::vector<new_column> columns_;
   const general_under general_;
   std::unique_ptr<state> st_;
+  Types::scheme read_elem_;  // the element scheme of the rows as read
 };
 
 }  // namespace Row_columns

@@ -11,6 +11,7 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/tuples.hpp"
 #include "core/util/base/exn.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/trace.hpp"
 #include "io/json/json.hpp"
 #include "io/csv/ocsv.hpp"
@@ -104,14 +105,16 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .write = [](Answer::sink& o, int64_t w, const std::string& m, const Tabment& t,
                  const dtd& d) { o.take(Tabment2table::tab_of_tabment(false, w, m, t, d)); },
      .save = tab_save,
-     .keeps_tuples = true},
+     .keeps_tuples = true,
+     .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::tab2tbt_t(n, "", false, &r); }},
     {.kind = id::Tabh,
      .read_file = [](const std::string& n) { return Tab2tbt::tab2tbt_t(n, "", true); },
      .read_content = [](const std::string&, const std::string& c) { return Tab2tbt::tab2tbt_t("", c, true); },
      .read_literal = [](const std::string& b) { return upper(Tab2tbt::tab2tbt_t("", b, true)); },
      .write = [](Answer::sink& o, int64_t w, const std::string& m, const Tabment& t,
                  const dtd& d) { o.take(Tabment2table::tab_of_tabment(true, w, m, t, d)); },
-     .keeps_tuples = true},
+     .keeps_tuples = true,
+     .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::tab2tbt_t(n, "", true, &r); }},
     {.kind = id::Ment,
      .read_file = [](const std::string& n) { return Maketbt::tabment_of_ment(n); },
      .read_content = [](const std::string&, const std::string& c) { return Maketbt::mentstring2tbt(c); },
@@ -146,7 +149,8 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
                  const dtd& d) { o.take(Tabment2table::tabment2hsq(false, w, m, t, d)); },
      .save = hsq_save,
      .save_pieces = hsq_save_pieces,
-     .keeps_tuples = true},
+     .keeps_tuples = true,
+     .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::hsqfile2tbt(false, n, "", false, &r); }},
     {.kind = id::Hsqh,
      .read_file = [](const std::string& n) { return Tab2tbt::hsqfile2tbt(false, n, "", true); },
      .read_content = [](const std::string& n,
@@ -154,7 +158,8 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .read_literal = [](const std::string& b) { return upper(Tab2tbt::hsqfile2tbt(false, "", b, true)); },
      .write = [](Answer::sink& o, int64_t w, const std::string& m, const Tabment& t,
                  const dtd& d) { o.take(Tabment2table::tabment2hsq(true, w, m, t, d)); },
-     .keeps_tuples = true},
+     .keeps_tuples = true,
+     .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::hsqfile2tbt(false, n, "", true, &r); }},
     {.kind = id::Txt,
      .read_file = [](const std::string& n) { return Tab2tbt::txt2tbt(n, ""); },
      .read_content = [](const std::string&, const std::string& c) { return Tab2tbt::txt2tbt("", c); },
@@ -235,10 +240,39 @@ const format* find_literal(std::string_view mark) {
   return nullptr;
 }
 
-void attach_readers(id kind, file_reader read_file, content_reader read_content) {
+namespace {
+
+// Rows of single values under tags that only group them hold no tuple
+// under a tag: when their contents also keep their form, tup2csv_t would
+// give them back as they are, after a walk over every row.
+bool without_tuples_under_tags(const Tabment& t) {
+  if (!Fast_ways::on(Fast_ways::way::rgb_tuples)) return false;
+  const Tabment* rows = Tabment2table::value_rows_under_tags(t);
+  return rows != nullptr && Tabment2table::contents_keep_form(rows->coll_sym(), rows->coll_contents());
+}
+
+}  // namespace
+
+Tabment answer_tabment(const format* f, const Tabment& result) {
+  if ((f != nullptr && f->keeps_tuples) || without_tuples_under_tags(result)) return result;
+  return Tab_oper::tup2csv_t(result);
+}
+
+void write_answer(Answer::sink& out, const format& f, int64_t width, const std::string& meta, const Tabment& t,
+                  std::string* not_saveable) {
+  // The table texts note what would not read back as a file instead of
+  // refusing the answer. The rules of the whole result, a walk over every
+  // row, are derived only for the forms whose writers take them.
+  const Tabment2table::Unsaveable_notes notes;
+  f.write(out, width, meta, t, f.needs_rules ? Scheme_util::dtd_t(t) : dtd{});
+  if (not_saveable != nullptr) *not_saveable = notes.reason();
+}
+
+void attach_readers(id kind, file_reader read_file, content_reader read_content, row_reader read_rows) {
   format& f = table[static_cast<std::size_t>(kind)];
   f.read_file = read_file;
   f.read_content = read_content;
+  f.read_rows = read_rows;
 }
 
 void attach_writer(id kind, writer write) { table[static_cast<std::size_t>(kind)].write = write; }

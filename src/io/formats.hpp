@@ -18,9 +18,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/types/types.hpp"
 #include "core/util/format_names.hpp"
@@ -49,6 +51,87 @@ using save_streamer = void (*)(const Types::Tabment& t, const std::function<void
 // The formats, as core/util/format_names names them.
 using id = Format_names::id;
 
+// ------------------------------------------------------------ rows asked for
+//
+// What the statement after a file's read asks of the file's rows while they
+// are read, handed to the reader with the read (format::read_rows): keep
+// this row? add these cells? count only? A reader takes what it can and
+// says what it did; whatever it does, the table it gives is the table the
+// statement would get from the whole file (every row kept, as read without
+// a request) where the request is not used, and the statement's answer
+// over it is the answer over the whole file where it is.
+
+// A row's cells, typed and tagged as the reader keeps them, in the order of
+// the file's columns.
+using row_cells = std::vector<Types::Tabment>;
+
+// A maker of further cells for every row kept (add these cells?): the rows
+// are then made once, already extended. The new cells follow from the
+// row's own (a set keeps one of equal rows, compared with them).
+class row_maker {
+ public:
+  virtual ~row_maker() = default;
+  // Before the first row is kept: the collection the rows go into, its
+  // element scheme as read and the first row's cells. False: no row is
+  // extended.
+  virtual bool start(Types::collsym sym, const Types::scheme& elem, const row_cells& cells) = 0;
+  // Appends the row's new cells to cells: false where it cannot.
+  virtual bool extend(row_cells& cells) = 0;
+  // The element scheme of the extended rows.
+  virtual Types::scheme elem() const = 0;
+};
+
+struct row_request {
+  // Keep this row? Asked for every row as it comes; a row it answers false
+  // for is not kept, except the first, which is always kept (the table's
+  // scheme and rules stay those of the whole file; what the reader notes
+  // of the columns is that of every row). None: every row is kept.
+  std::function<bool(const row_cells& cells)> keep;
+  // Where given, the columns keep reads: the cells of others may come
+  // empty, and be typed only for the rows kept.
+  std::function<bool(const std::string& name)> reads;
+  // Where given, asked first for each row after the first of a table read
+  // without META rules, with the texts of its cells (trimmed, none in
+  // double quotes): a row it answers true for is taken by it as it stands,
+  // neither typed, tested nor kept. Only a test that knows what the typing
+  // of those texts gives may take a row.
+  std::function<bool(const std::vector<std::string_view>& texts)> take_texts;
+  // Add these cells? Where given (and no row is tested), every row kept is
+  // extended by it.
+  row_maker* add = nullptr;
+  // Count only? The statement counts the rows by their places alone: a
+  // reader whose rows follow from their places (a picture's pixels) says
+  // where they lie and makes none.
+  bool count_only = false;
+  // Where given, told after the last row, before the table is made: the
+  // statement may still withdraw.
+  std::function<void()> rows_done;
+  // Set by the statement while the rows come (or when they are done): it
+  // gives up. The reader then reads the file as it would without the
+  // request, from the place of the rows in the file it holds (the file is
+  // not opened again).
+  bool withdrawn = false;
+
+  // What the reader tells. symbol: the collection the rows go into, told
+  // before the first row is tested (a test that counts rows must know
+  // whether equal rows are one). used: the table was read under the
+  // request (else it holds every row, as read without it). places: where
+  // the elements of the list read lie (count only): the X of each column
+  // from the left and the Y of each line from the lowest; the elements run
+  // column by column, each from its lowest line up, and a closing element
+  // at its own place comes last.
+  std::optional<Types::collsym> symbol;
+  bool used = false;
+  struct element_places {
+    std::vector<double> x, y;
+    double closing_x = 0.0, closing_y = 0.0;
+  };
+  std::optional<element_places> places;
+};
+
+// Reads the named file, feeding the rows to the request as it goes.
+using row_reader = Types::Tabment (*)(const std::string& name, row_request& request);
+
 struct format {
   id kind = id::Tab;
   // The file ending (lower case) and the output form name, and the opening
@@ -69,6 +152,8 @@ struct format {
   // The writer takes the rules of the whole result from the runner; the
   // others work out what they need themselves.
   bool needs_rules = false;
+  // Where the format reads rows one by one: read_file with a request.
+  row_reader read_rows = nullptr;
 };
 
 // Every format, in the table's order (that of Format_names).
@@ -80,10 +165,24 @@ const format* find(std::string_view name);
 // The format whose inline literal opens with the mark, or nullptr.
 const format* find_literal(std::string_view mark);
 
+// The result as the output form f (nullptr: a name that is no form) gets
+// it: the form keeps its tuples, or the tuples of RGB and TUP tags are
+// joined into words first (where rows of single values under tags that
+// only group them hold none, they stay as they are: the fast way
+// rgb_tuples).
+Types::Tabment answer_tabment(const format* f, const Types::Tabment& result);
+
+// Writes t in the output form f into the answer, with the rules of the
+// whole result for a form that takes them; not_saveable (when given) gets
+// why the answer would not read back as a file of the form (empty: it
+// would).
+void write_answer(Answer::sink& out, const format& f, int64_t width, const std::string& meta, const Types::Tabment& t,
+                  std::string* not_saveable);
+
 // Start-up: the readers and the writer of a format that a unit above this
 // one provides. Done once, before the first run; the table is read-only
 // afterwards.
-void attach_readers(id kind, file_reader read_file, content_reader read_content);
+void attach_readers(id kind, file_reader read_file, content_reader read_content, row_reader read_rows = nullptr);
 void attach_writer(id kind, writer write);
 
 }  // namespace Formats

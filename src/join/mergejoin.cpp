@@ -179,15 +179,15 @@ void check_keys(const names& k) {
   if (k.empty()) throw Types::Fehler("cmp_cf");
 }
 
-// Merges two sorted position lists: ties to the first, "greater" and
-// undecided to the second.
-std::vector<std::size_t> merge_positions(const keyed& l, const std::vector<std::size_t>& a,
-                                         const std::vector<std::size_t>& b) {
-  std::vector<std::size_t> r;
+// Merges two sorted lists by the comparison cmp: ties to the first,
+// "greater" and undecided to the second.
+template <class T, class Cmp>
+std::vector<T> merged(const std::vector<T>& a, const std::vector<T>& b, const Cmp& cmp) {
+  std::vector<T> r;
   r.reserve(a.size() + b.size());
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    const int c = cmp_rows(l.row(a[i]), l.row(b[j]), l.width);
+    const int c = cmp(a[i], b[j]);
     if (c == -1 || c == 0) {
       r.push_back(a[i++]);
     } else {
@@ -197,6 +197,12 @@ std::vector<std::size_t> merge_positions(const keyed& l, const std::vector<std::
   for (; i < a.size(); ++i) r.push_back(a[i]);
   for (; j < b.size(); ++j) r.push_back(b[j]);
   return r;
+}
+
+// Merges two sorted position lists by their rows.
+std::vector<std::size_t> merge_positions(const keyed& l, const std::vector<std::size_t>& a,
+                                         const std::vector<std::size_t>& b) {
+  return merged(a, b, [&l](std::size_t x, std::size_t y) { return cmp_rows(l.row(x), l.row(y), l.width); });
 }
 
 // The positions sorted: halved by even and odd places, each half sorted,
@@ -477,20 +483,7 @@ Tabment merge_natjoin_t(const Tabment& t) {
 // ------------------------------------------------------------ whole elements
 
 std::vector<Tabment> merge(const std::vector<Tabment>& a, const std::vector<Tabment>& b) {
-  std::vector<Tabment> r;
-  r.reserve(a.size() + b.size());
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const int c = Tab_oper::cmp_simple_t(a[i], b[j]);
-    if (c == -1 || c == 0) {
-      r.push_back(a[i++]);
-    } else {
-      r.push_back(b[j++]);
-    }
-  }
-  for (; i < a.size(); ++i) r.push_back(a[i]);
-  for (; j < b.size(); ++j) r.push_back(b[j]);
-  return r;
+  return merged(a, b, [](const Tabment& x, const Tabment& y) { return Tab_oper::cmp_simple_t(x, y); });
 }
 
 std::vector<Tabment> merge_sort(const std::vector<Tabment>& l) {

@@ -235,7 +235,7 @@ std::vector<Tabment> sorted_distinct(const std::vector<Tabment>& rows, std::size
 }  // namespace
 
 std::optional<std::vector<Tabment>> flat_rows(const Tabment& t, const names& ns) {
-  if (!flat_rows_apply(t, ns)) return Fast_path::give_up;
+  if (!Fast_ways::on(Fast_ways::way::projection_rows) || !flat_rows_apply(t, ns)) return Fast_path::give_up;
   std::optional<std::vector<Tabment>> rows = key_rows(t.coll_contents(), ns);
   if (!rows) return Fast_path::give_up;
   return sorted_distinct(*rows, ns.size());

@@ -472,7 +472,8 @@ std::optional<Tabment> join_rows_t(const Tabment& a0, const Tabment& b0) {
   // its name as its tag).
   const Tabment& a = a0.kind() == tbt_kind::Tag0 ? a0.tag_tbt() : a0;
   const Tabment& b = b0.kind() == tbt_kind::Tag0 ? b0.tag_tbt() : b0;
-  return Fast_path::run(plan_join(a, b), [&](join_plan& p) { return pass_join(p, a, b); });
+  return Fast_path::run(Fast_ways::way::join_rows, [&] { return plan_join(a, b); },
+                        [&](join_plan& p) { return pass_join(p, a, b); });
 }
 
 }  // namespace Gibplus

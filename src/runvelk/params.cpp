@@ -22,6 +22,7 @@
 #include "core/scheme/path_expr.hpp"
 #include "core/scheme/scheme_comp.hpp"
 #include "core/value/numbers.hpp"
+#include "core/util/fast_ways.hpp"
 #include "expression/occupy.hpp"
 #include "ext/ext.hpp"
 #include "ext/row_columns.hpp"
@@ -159,20 +160,17 @@ Tabment columns_one_by_one(const env& e, const Tabment& t, const known_dtd& know
 }  // namespace
 
 Tabment computed_columns(const env& e, const Tabment& t, const known_dtd& known,
-                         const std::vector<Syntax::par>& items, bool one_pass, bool* took_one_pass) {
+                         const std::vector<Syntax::par>& items, bool* took_one_pass) {
   if (took_one_pass != nullptr) *took_one_pass = false;
   if (items.empty()) return t;
-  if (one_pass) {
-    const dtd d = known ? *known : Scheme_util::dtd_t(t);
-    const auto general = [&](const Tabment& x) { return columns_one_by_one(e, x, d, items); };
-    if (const std::optional<std::vector<Row_columns::new_column>> columns = new_columns_of(items, d))
-      if (std::optional<Tabment> r = Row_columns::rows_with_columns(e, t, d, *columns, general)) {
-        if (took_one_pass != nullptr) *took_one_pass = true;
-        return *r;
-      }
-    return columns_one_by_one(e, t, d, items);
-  }
-  return columns_one_by_one(e, t, known, items);
+  const dtd d = known ? *known : Scheme_util::dtd_t(t);
+  const auto general = [&](const Tabment& x) { return columns_one_by_one(e, x, d, items); };
+  if (const std::optional<std::vector<Row_columns::new_column>> columns = new_columns_of(items, d))
+    if (std::optional<Tabment> r = Row_columns::rows_with_columns(e, t, d, *columns, general)) {
+      if (took_one_pass != nullptr) *took_one_pass = true;
+      return *r;
+    }
+  return columns_one_by_one(e, t, d, items);
 }
 
 namespace {
@@ -184,12 +182,14 @@ namespace {
 std::shared_ptr<Stroke::row_extension> deferred_columns(const env& e, const Tabment& t, const known_dtd& known,
                                                         const std::vector<Syntax::par>& items) {
   const Tabment& c = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
-  if (items.empty() || c.kind() != tbt_kind::Coll_t || !c.coll_knows(coll_facts::value_rows)) return nullptr;
+  if (items.empty() || c.kind() != tbt_kind::Coll_t || !c.coll_knows(coll_facts::value_rows) ||
+      !Fast_ways::on(Fast_ways::way::gib_deferred_columns))
+    return nullptr;
   const dtd d = known ? *known : Scheme_util::dtd_t(t);
   std::optional<std::vector<Row_columns::new_column>> columns = new_columns_of(items, d);
   if (!columns) return nullptr;
   const auto general = [&e, d, items](const Tabment& x) { return columns_one_by_one(e, x, d, items); };
-  const auto whole = [&e, t, known, items] { return computed_columns(e, t, known, items, true); };
+  const auto whole = [&e, t, known, items] { return computed_columns(e, t, known, items); };
   return Row_columns::columns_row_by_row(e, t, d, std::move(*columns), general, whole);
 }
 
@@ -224,7 +224,7 @@ std::pair<Tabment, Syntax_util::par> gen_parm(const env& e, Syntax_util::par p, 
     *deferred = deferred_columns(e, t, known, items);
     if (*deferred) return {t, std::move(p)};
   }
-  return {computed_columns(e, t, known, items, true), std::move(p)};
+  return {computed_columns(e, t, known, items), std::move(p)};
 }
 
 void check_gib_names(const dtd& target, const Syntax_util::par& p, const Tabment& source,

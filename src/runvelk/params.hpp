@@ -11,14 +11,13 @@
 
 namespace Runvelk {
 
-// t with the computed columns of the items (the dtd of t known or not).
-// one_pass: the columns over rows of single values are computed in one
-// pass over the rows where the expressions allow it; otherwise, and for
-// every other table, each column is added by the extension in turn. Both
-// ways give the same table and the same failures. took_one_pass, when
-// given, tells whether the one pass made the table.
+// t with the computed columns of the items (the dtd of t known or not):
+// the columns over rows of single values are computed in one pass over the
+// rows where the expressions allow it (the fast way row_columns);
+// otherwise, and for every other table, each column is added by the
+// extension in turn. Both ways give the same table and the same failures.
+// took_one_pass, when given, tells whether the one pass made the table.
 Types::Tabment computed_columns(const Syntax::env& e, const Types::Tabment& t, const known_dtd& known,
-                                const std::vector<Syntax::par>& items, bool one_pass,
-                                bool* took_one_pass = nullptr);
+                                const std::vector<Syntax::par>& items, bool* took_one_pass = nullptr);
 
 }  // namespace Runvelk

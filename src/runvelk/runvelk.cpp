@@ -22,9 +22,6 @@
 #include "expression/expression.hpp"
 #include "html/htmlprint.hpp"
 #include "io/formats.hpp"
-#include "io/text/tab_columns.hpp"
-#include "io/text/tab_meta.hpp"
-#include "io/tab/tabment2table.hpp"
 #include "parser/velk_parser.hpp"
 #include "core/syntax/syntax_print.hpp"
 
@@ -55,14 +52,6 @@ void check_meta_mode(const std::string& meta) {
 const Formats::format* output_form(const std::string& form) {
   const Formats::format* f = Formats::find(form);
   return f != nullptr && f->write != nullptr ? f : nullptr;
-}
-
-// Rows of single values under tags that only group them hold no tuple
-// under a tag: when their contents also keep their form, tup2csv_t would
-// give them back as they are, after a walk over every row.
-bool without_tuples_under_tags(const Tabment& t) {
-  const Tabment* rows = Tabment2table::value_rows_under_tags(t);
-  return rows != nullptr && Tabment2table::contents_keep_form(rows->coll_sym(), rows->coll_contents());
 }
 
 // How deep a result each output form writes, in levels of nesting (a list
@@ -135,12 +124,6 @@ Fehler nested_too_deep(const std::string& form, const Formats::format* f, const 
   return Fehler(why + " (eine groessere width hilft nicht; probieren Sie ggf. eine andere Ausgabeform!)");
 }
 
-// The rules of the whole result, a walk over every row, are derived only
-// for the forms whose writers take them.
-void render(Answer::sink& out, const Formats::format* f, int64_t width, const std::string& meta, const Tabment& t) {
-  if (f == nullptr) throw Fehler("unbekanter Dateityp");
-  f->write(out, width, meta, t, f->needs_rules ? Scheme_util::dtd_t(t) : dtd{});
-}
 
 // ------------------------------------------------------------- driver
 
@@ -321,19 +304,15 @@ void print_tbt_to(Answer::sink& out, const std::string& form, int64_t width, con
   // Forms that do not keep tuples, known or not, get the tuples of their
   // RGB and TUP tags joined into words first.
   const Formats::format* f = output_form(form);
-  const bool keeps_tuples = f != nullptr && f->keeps_tuples;
-  const Tabment t = keeps_tuples || without_tuples_under_tags(result) ? result : Tab_oper::tup2csv_t(result);
+  const Tabment t = Formats::answer_tabment(f, result);
   if (t.kind() == tbt_kind::Empty_t) {
     out.append(empty_result_text);
     return;
   }
   try {
-    // The table texts note what would not read back as a file instead of
-    // refusing the answer.
-    const Tabment2table::Unsaveable_notes notes;
-    render(out, f, width, meta, t);
+    if (f == nullptr) throw Fehler("unbekanter Dateityp");
+    Formats::write_answer(out, *f, width, meta, t, not_saveable);
     out.finish();
-    if (not_saveable != nullptr) *not_saveable = notes.reason();
     return;
   } catch (const Velk::Fehler& x) {
     out.clear();

@@ -45,17 +45,4 @@ struct streamed_read {
 std::optional<streamed_read> file_read_for_next(const Syntax::env& e, const std::vector<Syntax::tree_com>& block,
                                                 size_t read);
 
-// While one lives, no statement streams on this thread (for comparing both
-// ways).
-class general_only {
- public:
-  general_only();
-  ~general_only();
-  general_only(const general_only&) = delete;
-  general_only& operator=(const general_only&) = delete;
-
- private:
-  bool before_;
-};
-
 }  // namespace Runvelk::Streamed

@@ -11,8 +11,8 @@
 // of its value at the element and inside it alike, and a comparison that
 // meets no value inside the element holds nowhere, so the condition holds
 // inside an element only where it holds at it. So the elements kept are
-// counted from the places of the elements (Jpg::places_of, as the picture
-// makes them), none made; the selection's answer is a list of that count
+// counted from the places of the elements (as the picture's reader tells
+// them, Formats::row_request::places), none made; the selection's answer is a list of that count
 // made on first use: the picture's elements, made then, at the places
 // where the condition holds. It is the answer of the selection in every
 // other way too: a list of the picture's scheme, no facts noted (the
@@ -32,9 +32,10 @@
 #include "core/types/contents.hpp"
 #include "core/types/lazy_list.hpp"
 #include "core/types/strint.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/run_limits.hpp"
 #include "expression/expression_load.hpp"
-#include "io/jpg/jpg.hpp"
+#include "expression/row_condition.hpp"
 #include "runvelk/streamed_parts.hpp"
 
 namespace Runvelk::Streamed {
@@ -45,25 +46,14 @@ using namespace Parts;
 
 namespace {
 
-// The condition over an element's X and Y.
-struct place_test {
-  enum class kind : uint8_t { compare, both, either } k = kind::compare;
-  oper2 op = Op2_eq;
-  bool on_x = false;         // the column compared is X (else Y)
-  bool column_first = true;  // the column is the first operand
-  double constant = 0.0;
-  std::unique_ptr<place_test> left, right;
-};
+// Where the elements of a picture lie, as its reader tells it.
+using element_places = Formats::row_request::element_places;
 
-// The decimal that the comparison of a decimal with the number constant x
+// The decimal that the comparison of a decimal with the number constant v
 // compares with, or nothing where the plan does not take it: an integer
 // whose decimal is exact (not for equality, which compares a decimal and
 // an integer otherwise), or a decimal.
-std::optional<double> number_constant(const ex& x, oper2 op) {
-  if (x.kind() != ex_kind::C_ex) return std::nullopt;
-  const Tabment& t = x.as<c_r>().tbt;
-  if (t.kind() != tbt_kind::El_tab) return std::nullopt;
-  const value& v = t.el();
+std::optional<double> number_constant(const value& v, oper2 op) {
   if (v.kind() == value_kind::Float_v) {
     if (std::isnan(v.as_float())) return std::nullopt;
     return v.as_float();
@@ -76,65 +66,34 @@ std::optional<double> number_constant(const ex& x, oper2 op) {
   return static_cast<double>(n);
 }
 
-std::optional<bool> x_or_y(const ex& x) {
-  const std::optional<std::string> c = column_of(x);
-  if (c == "X") return true;
-  if (c == "Y") return false;
-  return std::nullopt;
+// The condition over an element's X and Y: comparisons of them with
+// number constants.
+std::unique_ptr<Row_condition::node> plan_places(const ex& x) {
+  std::unique_ptr<Row_condition::node> n = Row_condition::plan(x, [](const std::string& column, const value& c, oper2 op) {
+    return (column == "X" || column == "Y") && number_constant(c, op).has_value();
+  });
+  // Each comparison notes its decimal, and the place of its column (X 0,
+  // Y 1).
+  if (n)
+    Row_condition::each_compare(*n, [](Row_condition::node& c) {
+      c.number = *number_constant(c.constant, c.op);
+      c.place = c.column == "X" ? 0 : 1;
+    });
+  return n;
 }
 
-std::unique_ptr<place_test> plan_places(const ex& x, int depth = 0) {
-  if (x.kind() != ex_kind::Generic2_ex || depth > 16) return nullptr;
-  const generic2_r& g = x.as<generic2_r>();
-  auto n = std::make_unique<place_test>();
-  n->op = g.op;
-  if (g.op == Op2_and || g.op == Op2_or) {
-    n->k = g.op == Op2_and ? place_test::kind::both : place_test::kind::either;
-    n->left = plan_places(g.arg1, depth + 1);
-    n->right = plan_places(g.arg2, depth + 1);
-    if (!n->left || !n->right) return nullptr;
-    return n;
-  }
-  if (g.op != Op2_lt && g.op != Op2_gt && g.op != Op2_le && g.op != Op2_ge && g.op != Op2_eq) return nullptr;
-  if (const std::optional<bool> c = x_or_y(g.arg1)) {
-    const std::optional<double> k = number_constant(g.arg2, g.op);
-    if (!k) return nullptr;
-    n->on_x = *c;
-    n->constant = *k;
-    return n;
-  }
-  if (const std::optional<bool> c = x_or_y(g.arg2)) {
-    const std::optional<double> k = number_constant(g.arg1, g.op);
-    if (!k) return nullptr;
-    n->on_x = *c;
-    n->constant = *k;
-    n->column_first = false;
-    return n;
-  }
-  return nullptr;
-}
-
-bool holds(const place_test& n, double x, double y) {
-  switch (n.k) {
-    case place_test::kind::both: return holds(*n.left, x, y) && holds(*n.right, x, y);
-    case place_test::kind::either: return holds(*n.left, x, y) || holds(*n.right, x, y);
-    case place_test::kind::compare: break;
-  }
-  const double a = n.column_first ? (n.on_x ? x : y) : n.constant;
-  const double b = n.column_first ? n.constant : (n.on_x ? x : y);
-  switch (n.op) {
-    case Op2_lt: return a < b;
-    case Op2_gt: return a > b;
-    case Op2_le: return a <= b;
-    case Op2_ge: return a >= b;
-    default: return a <= b && b <= a;
-  }
+bool holds(const Row_condition::node& test, double x, double y) {
+  const double at[2] = {x, y};
+  return Row_condition::holds_at(test, [&at](const Row_condition::node& c) {
+    const double a = at[c.place];
+    return a < c.number ? -1 : c.number < a ? 1 : 0;
+  });
 }
 
 // Each place of the picture's elements in list order, the closing element
 // last: f(index, holds), the run's limits checked on the way.
 template <class F>
-void each_place(const place_test& test, const Jpg::pixel_places& p, F&& f) {
+void each_place(const Row_condition::node& test, const element_places& p, F&& f) {
   std::size_t i = 0;
   for (const double x : p.x) {
     Run_limits::safe_point();
@@ -147,7 +106,7 @@ void each_place(const place_test& test, const Jpg::pixel_places& p, F&& f) {
 // first use from the picture's own.
 class kept_elements final : public Lazy_list {
  public:
-  kept_elements(Tabment picture, std::shared_ptr<const place_test> test, Jpg::pixel_places places, int64_t count)
+  kept_elements(Tabment picture, std::shared_ptr<const Row_condition::node> test, element_places places, int64_t count)
       : picture_(std::move(picture)), test_(std::move(test)), places_(std::move(places)), count_(count) {}
 
   std::vector<Tabment> make() override {
@@ -163,20 +122,20 @@ class kept_elements final : public Lazy_list {
 
  private:
   Tabment picture_;
-  std::shared_ptr<const place_test> test_;
-  Jpg::pixel_places places_;
+  std::shared_ptr<const Row_condition::node> test_;
+  element_places places_;
   int64_t count_;
 };
 
-// The selection's answer over the picture seen, or nothing where the
-// selection is to run: cur is not that picture, or it keeps fewer than two
-// elements.
-std::optional<Tabment> kept_of(const Tabment& cur, const Jpg::picture_watch::seen& seen,
-                               const std::shared_ptr<const place_test>& test) {
-  if (cur.node() != seen.picture.node() || cur.kind() != tbt_kind::Coll_t || cur.coll_sym() != List ||
-      cur.coll_contents().kind() != tabc_kind::List_c)
+// The selection's answer over the picture read (cur, of the size told by
+// its reader), or nothing where the selection is to run: cur is not the
+// list of the picture's elements, or the selection keeps fewer than two.
+std::optional<Tabment> kept_of(const Tabment& cur, const element_places& at,
+                               const std::shared_ptr<const Row_condition::node>& test) {
+  if (cur.kind() != tbt_kind::Coll_t || cur.coll_sym() != List || cur.coll_contents().kind() != tabc_kind::List_c ||
+      cur.coll_contents().list_count() != static_cast<int64_t>(at.x.size() * at.y.size() + 1))
     return std::nullopt;
-  Jpg::pixel_places places = Jpg::places_of(seen.width, seen.height);
+  element_places places = at;
   int64_t count = 0;
   each_place(*test, places, [&count](std::size_t, bool h) { count += h ? 1 : 0; });
   if (count == cur.coll_contents().list_count()) return cur;
@@ -203,21 +162,25 @@ bool rules_unread(const std::vector<tree_com>& block, size_t after) {
 }  // namespace
 
 std::optional<streamed_read> counted_read_for_next(const env& e, const std::vector<tree_com>& block, size_t read) {
-  if (read + 1 >= block.size() || block[read + 1].kind() != tc_kind::TCSelection3) return std::nullopt;
+  if (!Fast_ways::on(Fast_ways::way::picture_places) || read + 1 >= block.size() ||
+      block[read + 1].kind() != tc_kind::TCSelection3)
+    return std::nullopt;
   const tc_selection3_r& sel = block[read + 1].as<tc_selection3_r>();
   if (!sel.keep || !sel.paths.empty() || !rules_unread(block, read + 2)) return std::nullopt;
-  std::shared_ptr<const place_test> test = plan_places(sel.cond);
+  std::shared_ptr<const Row_condition::node> test = plan_places(sel.cond);
   if (!test) return std::nullopt;
-  // Only a picture's elements follow from their places.
-  const std::optional<std::string> file = file_read_alone(e, block, read, Formats::id::Jpg);
+  // Only a picture's elements follow from their places: its reader tells
+  // its size.
+  const std::optional<std::string> file = file_read_alone(e, block, read);
   if (!file) return std::nullopt;
   const std::string& name = *file;
-  auto seen = std::make_shared<std::optional<Jpg::picture_watch::seen>>();
+  auto seen = std::make_shared<std::optional<element_places>>();
   streamed_read out;
   out.read = [name, seen](const Tabment&) {
-    const Jpg::picture_watch watch;
-    Tabment t = read_file(name);
-    *seen = watch.last();
+    Formats::row_request request;
+    request.count_only = true;
+    Tabment t = read_file(name, request);
+    if (request.used) *seen = std::move(request.places);
     return t;
   };
   out.then = [seen, test](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {

@@ -4,12 +4,13 @@
 // subtracts and multiplies columns of the rows (plain names) and integer
 // constants, runs over a table of rows of single values in one pass over
 // the rows (Row_columns::rows_with_columns). The same pass is planned at
-// the file's first row and extends every row as the reader keeps it
-// (Tab2tbt::flat::row_maker), so that the rows are made once, already
-// extended. At the extension the pass is planned again over the table as
-// read (Row_columns::rows_as_read::finish); where it does not make every
-// row's cells alike, or the reader kept the rows as they were, the
-// extension runs as always over the table as read (read again).
+// the file's first row and extends every row as the reader keeps it (the
+// request's maker, Formats::row_maker), so that the rows are made once,
+// already extended. At the extension the pass is planned again over the
+// table as read (Row_columns::rows_as_read::finish); where it does not make
+// every row's cells alike, the extension runs as always over the rows as
+// read (their new cells taken off again: the file is not read again), and
+// where the reader kept the rows as they were, over those.
 #include "runvelk/streamed_ext.hpp"
 
 #include <cctype>
@@ -21,10 +22,11 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/value/numbers.hpp"
+#include "core/util/depth_guard.hpp"
+#include "core/util/fast_ways.hpp"
 #include "expression/expression_load.hpp"
 #include "ext/ext.hpp"
 #include "ext/row_columns.hpp"
-#include "io/tab/tab2tbt_flat.hpp"
 #include "runvelk/streamed_parts.hpp"
 
 namespace Runvelk::Streamed {
@@ -53,14 +55,14 @@ std::pair<std::string, ex> named_expression(const ex& x) {
 // Sums, differences and products of plain column names (upper case, of
 // no value type) and integer constants.
 bool arithmetic(const ex& x, int depth = 0) {
-  if (depth > 16) return false;
+  if (Depth_guard::too_deep(depth)) return false;
   switch (x.kind()) {
     case ex_kind::C_ex: {
       const Tabment& t = x.as<c_r>().tbt;
       return t.kind() == tbt_kind::El_tab && t.el().kind() == value_kind::Int_v;
     }
     case ex_kind::V_ex: {
-      const std::optional<std::string> c = column_of(x);
+      const std::optional<std::string> c = Row_condition::column_of(x);
       return c && x.as<v_r>().current.kind() == tbt_kind::Empty_t && !Tab_oper::name_has_lower(*c) &&
              !Value_util::is_value_name(*c);
     }
@@ -90,7 +92,7 @@ bool may_name_table(const std::string& file, const std::string& column) {
 }
 
 // The reader's maker of the new cells: the pass of the extension.
-class ext_maker : public Tab2tbt::flat::row_maker {
+class ext_maker : public Formats::row_maker {
  public:
   ext_maker(const env& e, std::vector<Row_columns::new_column> columns, Row_columns::rows_as_read::general_under g)
       : rows(e, std::move(columns), std::move(g)) {}
@@ -107,14 +109,14 @@ class ext_maker : public Tab2tbt::flat::row_maker {
 
 std::optional<streamed_read> extended_read_for_next(const env& e, const std::vector<tree_com>& block, size_t read) {
   const tree_com& s = block[read + 1];
-  if (s.kind() != tc_kind::TCExt) return std::nullopt;
+  if (!Fast_ways::on(Fast_ways::way::streamed_extension) || s.kind() != tc_kind::TCExt) return std::nullopt;
   const tc_ext_r& r = s.as<tc_ext_r>();
   if (!r.at.empty()) return std::nullopt;
   auto [column, x] = named_expression(r.expr);
   if (column.empty() || Tab_oper::name_has_lower(column) || Value_util::is_value_name(column) || !arithmetic(x) ||
       !Syntax_util::spezial_at(x).empty())
     return std::nullopt;
-  const std::optional<std::string> file = file_read_alone(e, block, read, Formats::id::Tab);
+  const std::optional<std::string> file = file_read_alone(e, block, read);
   if (!file) return std::nullopt;
   const std::string& name = *file;
   if (may_name_table(name, column)) return std::nullopt;
@@ -126,17 +128,18 @@ std::optional<streamed_read> extended_read_for_next(const env& e, const std::vec
   auto extended = std::make_shared<bool>(false);  // the table read has the new cells
   streamed_read out;
   out.read = [name, maker, extended](const Tabment&) {
-    const Tab2tbt::flat::row_maker_scope scope(*maker);
-    Tabment t = read_file(name);
-    *extended = scope.used();
+    Formats::row_request request;
+    request.add = maker.get();
+    Tabment t = read_file(name, request);
+    *extended = request.used;
     if (!*extended) maker->rows.abandon();
     return t;
   };
-  out.then = [name, maker, extended](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+  out.then = [maker, extended](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
     if (!*extended) return next(cur);
     if (std::optional<Tabment> t = maker->rows.finish(cur)) return Tab_oper::normal2_t(*t);
-    // Given up: the table as read.
-    return next(read_file(name));
+    // Given up: the extension over the rows as read.
+    return next(maker->rows.as_read(cur));
   };
   return out;
 }

@@ -28,16 +28,6 @@ namespace Runvelk::Streamed {
 using namespace Types;
 using namespace Syntax;
 
-namespace {
-
-thread_local bool general_only_ = false;
-
-}  // namespace
-
-general_only::general_only() : before_(general_only_) { general_only_ = true; }
-
-general_only::~general_only() { general_only_ = before_; }
-
 namespace Parts {
 
 namespace {
@@ -46,15 +36,6 @@ std::string lower_ascii(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
-}
-
-bool comparison(oper2 op) { return op == Op2_lt || op == Op2_gt || op == Op2_le || op == Op2_ge || op == Op2_eq; }
-
-const Strint::t* int_constant(const ex& x) {
-  if (x.kind() != ex_kind::C_ex) return nullptr;
-  const Tabment& t = x.as<c_r>().tbt;
-  if (t.kind() != tbt_kind::El_tab || t.el().kind() != value_kind::Int_v) return nullptr;
-  return &t.el().as_int();
 }
 
 // Whether the statements other than block[read] read no file of the name
@@ -77,7 +58,7 @@ bool read_nowhere_else(const std::vector<tree_com>& block, size_t read, const st
 // The integer of the cell of the column, or none where the row has no
 // such cell or a name that reading the file makes upper case (two columns
 // might then share a name).
-const Strint::t* column_int(const std::vector<Tabment>& cells, const std::string& column) {
+const Strint::t* column_int(std::span<const Tabment> cells, const std::string& column) {
   const Strint::t* found = nullptr;
   for (const Tabment& c : cells) {
     if (c.kind() != tbt_kind::Tag0) continue;
@@ -93,17 +74,14 @@ const Strint::t* column_int(const std::vector<Tabment>& cells, const std::string
 
 }  // namespace
 
-bool general_only_now() { return general_only_; }
-
-std::optional<std::string> file_read_alone(const env& e, const std::vector<tree_com>& block, size_t read,
-                                           Formats::id reader) {
+std::optional<std::string> file_read_alone(const env& e, const std::vector<tree_com>& block, size_t read) {
   const tree_com& r = block[read];
   if (r.kind() != tc_kind::TCExpr) return std::nullopt;
   const ex& file = r.as<tc_ex_r>().expr;
   if (file.kind() != ex_kind::File_ex) return std::nullopt;
   const std::string& name = file.as<file_r>().name;
   try {
-    if (Expression::reader_of(name, "load_file_by_name") != reader) return std::nullopt;
+    if (Formats::of(Expression::reader_of(name, "load_file_by_name")).read_rows == nullptr) return std::nullopt;
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -111,76 +89,25 @@ std::optional<std::string> file_read_alone(const env& e, const std::vector<tree_
   return name;
 }
 
-Tabment read_file(const std::string& name) {
-  return Tab_oper::rebuild_uppercase_tags(Expression::load_file_by_name(name));
+Tabment read_file(const std::string& name, Formats::row_request& request) {
+  return Tab_oper::rebuild_uppercase_tags(Expression::load_file_rows(name, request));
 }
 
-std::optional<std::string> column_of(const ex& x) {
-  if (x.kind() != ex_kind::V_ex) return std::nullopt;
-  const v_r& v = x.as<v_r>();
-  if (v.number != 0) return std::nullopt;
-  std::string n = Scheme_util::string_from_mpath(v.path);
-  if (n.empty() || n.find_first_of("/.") != std::string::npos) return std::nullopt;
-  return n;
+std::unique_ptr<Row_condition::node> plan_test(const ex& x) {
+  return Row_condition::plan(x, [](const std::string&, const value& c, oper2) { return c.kind() == value_kind::Int_v; });
 }
 
-std::unique_ptr<test_node> plan_test(const ex& x, int depth) {
-  if (x.kind() != ex_kind::Generic2_ex || depth > 16) return nullptr;
-  const generic2_r& g = x.as<generic2_r>();
-  auto n = std::make_unique<test_node>();
-  n->op = g.op;
-  if (g.op == Op2_and || g.op == Op2_or) {
-    n->k = g.op == Op2_and ? test_node::kind::both : test_node::kind::either;
-    n->left = plan_test(g.arg1, depth + 1);
-    n->right = plan_test(g.arg2, depth + 1);
-    if (!n->left || !n->right) return nullptr;
-    return n;
-  }
-  if (!comparison(g.op)) return nullptr;
-  if (std::optional<std::string> c = column_of(g.arg1); c && int_constant(g.arg2)) {
-    n->column = *c;
-    n->constant = *int_constant(g.arg2);
-    return n;
-  }
-  if (std::optional<std::string> c = column_of(g.arg2); c && int_constant(g.arg1)) {
-    n->column = *c;
-    n->constant = *int_constant(g.arg1);
-    n->column_first = false;
-    return n;
-  }
-  return nullptr;
+bool reads_column(const Row_condition::node& n, const std::string& name) {
+  return Tab_oper::name_has_lower(name) ||
+         Row_condition::any_compare(n, [&name](const Row_condition::node& c) { return c.column == name; });
 }
 
-bool reads_column(const test_node& n, const std::string& name) {
-  if (n.k != test_node::kind::compare) return reads_column(*n.left, name) || reads_column(*n.right, name);
-  return n.column == name || Tab_oper::name_has_lower(name);
-}
-
-truth decide(const test_node& n, const std::vector<Tabment>& cells) {
-  switch (n.k) {
-    case test_node::kind::both:
-    case test_node::kind::either: {
-      const truth a = decide(*n.left, cells);
-      const truth b = decide(*n.right, cells);
-      if (a == truth::open || b == truth::open) return truth::open;
-      const bool h = n.k == test_node::kind::both ? a == truth::yes && b == truth::yes
-                                                  : a == truth::yes || b == truth::yes;
-      return h ? truth::yes : truth::no;
-    }
-    case test_node::kind::compare: break;
-  }
-  const Strint::t* cell = column_int(cells, n.column);
-  if (cell == nullptr) return truth::open;
-  const int c = n.column_first ? Strint::compare(*cell, n.constant) : Strint::compare(n.constant, *cell);
-  bool h = false;
-  switch (n.op) {
-    case Op2_lt: h = c < 0; break;
-    case Op2_gt: h = c > 0; break;
-    case Op2_le: h = c <= 0; break;
-    case Op2_ge: h = c >= 0; break;
-    default: h = c == 0; break;
-  }
-  return h ? truth::yes : truth::no;
+Row_condition::truth decide_row(const Row_condition::node& n, std::span<const Tabment> cells) {
+  return Row_condition::decide(n, [&cells](const Row_condition::node& c) {
+    const Strint::t* cell = column_int(cells, c.column);
+    if (cell == nullptr) return Row_condition::no_cell;
+    return Strint::compare(*cell, c.constant.as_int());
+  });
 }
 }  // namespace Parts
 

@@ -6,59 +6,42 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/syntax/env.hpp"
 #include "core/syntax/syntax.hpp"
-#include "core/types/strint.hpp"
 #include "core/types/types.hpp"
+#include "expression/row_condition.hpp"
 #include "io/formats.hpp"
 
 namespace Runvelk::Streamed::Parts {
 
-// Whether a general_only lives on this thread.
-bool general_only_now();
-
 // The name of the file that the statement block[read] reads when it is a
-// file expression and nothing else, the file's ending chooses the reader
-// given, the run holds no table of that name, and no other statement of the
-// block reads it (nor any series of files or included program, which may):
-// the table read for the statement after it is not kept for them. Nothing
-// otherwise (a name too short for any reader too: the ordinary read gives
-// its failure).
-std::optional<std::string> file_read_alone(const Syntax::env& e, const std::vector<Syntax::tree_com>& block, size_t read,
-                                           Formats::id reader);
+// file expression and nothing else, the file's ending chooses a reader that
+// takes rows one by one (Formats::row_request), the run holds no table of
+// that name, and no other statement of the block reads it (nor any series
+// of files or included program, which may): the table read for the
+// statement after it is not kept for them. Nothing otherwise (a name too
+// short for any reader too: the ordinary read gives its failure).
+std::optional<std::string> file_read_alone(const Syntax::env& e, const std::vector<Syntax::tree_com>& block,
+                                           size_t read);
 
-// The file as the ordinary read gives it (Expression::file_tabment), not
-// kept in the run's files.
-Types::Tabment read_file(const std::string& name);
+// The file as the ordinary read gives it (Expression::file_tabment), its
+// reader fed the request, not kept in the run's files.
+Types::Tabment read_file(const std::string& name, Formats::row_request& request);
 
-// A column name: one plain name, no path.
-std::optional<std::string> column_of(const Syntax::ex& x);
-
-// The condition as the row test decides it: comparisons of a column with
-// an integer, joined by "and" and "or".
-struct test_node {
-  enum class kind : uint8_t { compare, both, either } k = kind::compare;
-  Syntax::oper2 op = Syntax::Op2_eq;
-  std::string column;
-  Strint::t constant;
-  bool column_first = true;  // the column is the first operand
-  std::unique_ptr<test_node> left, right;
-};
-
-// The test of the condition, or nothing where it is of another form.
-std::unique_ptr<test_node> plan_test(const Syntax::ex& x, int depth = 0);
-
-enum class truth : uint8_t { no, yes, open };
+// The plan of a condition that compares columns with integers, joined by
+// "and" and "or" (Row_condition), or nothing for any other condition.
+std::unique_ptr<Row_condition::node> plan_test(const Syntax::ex& x);
 
 // Whether the test reads the cells of the column: those it compares, and
 // any of a name that reading makes upper case.
-bool reads_column(const test_node& n, const std::string& name);
+bool reads_column(const Row_condition::node& n, const std::string& name);
 
 // The condition at a row of cells: open where a comparison it needs meets
 // no integer cell of its column (the selection then decides the row).
-truth decide(const test_node& n, const std::vector<Types::Tabment>& cells);
+Row_condition::truth decide_row(const Row_condition::node& n, std::span<const Types::Tabment> cells);
 
 }  // namespace Runvelk::Streamed::Parts

@@ -29,6 +29,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/util/fast_ways.hpp"
 #include "core/util/heap_setup.hpp"
 #include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
@@ -122,8 +123,9 @@ std::optional<int> parse_args(int argc, char** argv, cmdline& c) {
 // The settings of the environment: VELK_HEAD_TIMEOUT_MS (time from the
 // connection to the end of the request head), VELK_RECEIVE_TIMEOUT_MS (to
 // the end of the body), VELK_MAX_BODY (bytes of a request body),
-// VELK_RUN_TIME_MS (time limit of a run) and VELK_RUN_MEMORY_MB (memory
-// budget of a run). The failure text, or nothing.
+// VELK_RUN_TIME_MS (time limit of a run), VELK_RUN_MEMORY_MB (memory
+// budget of a run) and VELK_FAST_OFF (the fast ways turned off). The
+// failure text, or nothing.
 std::optional<std::string> read_settings(limits& l, Run_limits::budget& b) {
   int64_t head = l.head_time.count();
   int64_t receive = l.receive_time.count();
@@ -134,6 +136,7 @@ std::optional<std::string> read_settings(limits& l, Run_limits::budget& b) {
     return error;
   b.memory = Run_limits::default_memory();
   if (auto run_error = Run_limits::read_settings(b)) return run_error;
+  if (auto ways_error = Fast_ways::setting_error()) return ways_error;
   l.head_time = std::chrono::milliseconds(head);
   l.receive_time = std::chrono::milliseconds(receive);
   return std::nullopt;

@@ -17,6 +17,7 @@
 #include "core/scheme/path_expr.hpp"
 #include "core/scheme/scheme_comp.hpp"
 #include "core/syntax/syntax_walk.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/util.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
@@ -197,6 +198,7 @@ ex sel_replacer_vtup(const ex& e, const std::vector<mpath>& paths) {
 }
 
 ex sel_replacer_vtup_fast(const ex& e) {
+  if (!Fast_ways::on(Fast_ways::way::word_set_cache)) return e;
   const Syntax_util::ex_fun fast = [](const ex& x) {
     if (!is_fast_candidate(x)) assert_failure(source);
     const auto& g = x.as<generic2_r>();
@@ -285,6 +287,7 @@ const Tabment* rows_below_tags(const Tabment& t, std::vector<const Tabment*>& ta
 // at every row again. Any other result comes back as it is.
 Tabment rows_known(const Tabment& cur, const Tabment& r) {
   std::vector<const Tabment*> cur_tags, r_tags;
+  if (!Fast_ways::on(Fast_ways::way::value_row_selection)) return r;
   const Tabment* from = rows_below_tags(cur, cur_tags);
   if (from == nullptr || !from->coll_knows(coll_facts::value_rows)) return r;
   const Tabment* kept = rows_below_tags(r, r_tags);
@@ -322,7 +325,8 @@ std::pair<dtd, Tabment> statement(const env& e, const tc_selection3_r& r, const 
   // first: one look at each row, after which their rules come from the
   // first row instead of from a walk that derives them at every row, and
   // the rows the selection keeps carry the note on.
-  const Tabment cur = Types_util::with_value_rows_known(given);
+  const Tabment cur =
+      Fast_ways::on(Fast_ways::way::value_row_selection) ? Types_util::with_value_rows_known(given) : given;
   const bool noted = cur.node() != given.node();
   // Without a known dtd, the one walk over the data gives the unmerged
   // rules the selection needs as well.

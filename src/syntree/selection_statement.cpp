@@ -25,6 +25,7 @@
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/syntax/syntax_walk.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/trace.hpp"
 #include "expression/expression.hpp"
 #include "expression/occupy.hpp"
@@ -175,6 +176,7 @@ bool shareable_after_build(collsym c, const tabc& t) {
 // whose order is a total one, come out of the walk ascending (strictly for
 // a set), and so do those that a filter keeps.
 bool kept_ascending(const Tabment& x) {
+  if (!Fast_ways::on(Fast_ways::way::value_row_selection)) return false;
   const tabc& t = x.coll_contents();
   if (!x.coll_knows(coll_facts::value_rows) || t.kind() != tabc_kind::Tree_c || t.tree().cs != x.coll_sym())
     return false;
@@ -291,7 +293,7 @@ class Walker {
    public:
     // coll: the collection whose elements are tested.
     Cells(Walker& w, const ex& b, nref elem, const Tabment& coll) {
-      if (!w.plain_ || w.t_[elem].kind != st_kind::Tuple_st) return;
+      if (!w.plain_ || w.t_[elem].kind != st_kind::Tuple_st || !Fast_ways::on(Fast_ways::way::row_binding)) return;
       const annot_sel& a = w.marks(elem);
       marked_ = a.sdoes_change_expr || a.sfollow_change_expr;
       follow_ = a.sfollow_change_expr;

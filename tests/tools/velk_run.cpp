@@ -7,7 +7,8 @@
 // as the working directory (the current directory when none is given), with
 // "workdir.txt" there obeyed as the server obeys it, on a thread with a
 // worker-sized stack, under the run limits that the server's settings give
-// (VELK_RUN_TIME_MS, VELK_RUN_MEMORY_MB): a run stopped by them answers
+// (VELK_RUN_TIME_MS, VELK_RUN_MEMORY_MB), with the fast ways that
+// VELK_FAST_OFF turns off left out: a run stopped by the limits answers
 // "* [" and the stop's text "]", as the server answers it. So a `save` lands
 // in the data folder: a caller that wants its files untouched runs on a
 // copy. The answer text is written to standard output as it is, once the
@@ -41,6 +42,7 @@
 
 #include "core/types/velk_int.hpp"
 #include "core/util/base/exn.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
@@ -210,6 +212,10 @@ int run_main(int argc, char** argv) {
     return 2;
   }
   Run_limits::configure(limits);
+  if (const auto why = Fast_ways::setting_error()) {
+    say("velk-run: " + *why);
+    return 2;
+  }
 
   Util::init();
   Velk_int::init();

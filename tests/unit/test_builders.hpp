@@ -1,6 +1,7 @@
 // Pieces that many unit tests share: catching the failure a call raises as
-// a text, running a deep walk on a worker-sized stack, the names of the
-// collection symbols, and collection contents in tree form.
+// a text, running a deep walk on a worker-sized stack, the general way of a
+// call (every fast way off), the names of the collection symbols, and
+// collection contents in tree form.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 
 #include "core/types/types.hpp"
 #include "core/util/base/exn.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/worker_stack.hpp"
 
@@ -147,6 +149,20 @@ decltype(auto) quietly(F&& f) {
     Swallow(const Swallow&) = delete;
     Swallow& operator=(const Swallow&) = delete;
   } swallow;
+  return f();
+}
+
+// What f gives by the general code alone: every fast way off while it runs
+// (or only the ways named). A differential test compares it with f's
+// answer with the ways on.
+template <class F>
+decltype(auto) general_way(F&& f) {
+  const Fast_ways::switched_off off;
+  return f();
+}
+template <class F>
+decltype(auto) without_ways(std::initializer_list<Fast_ways::way> ways, F&& f) {
+  const Fast_ways::switched_off off(ways);
   return f();
 }
 

@@ -8,6 +8,7 @@
 // it is, and shares every unchanged subtree; the walks count their depth and
 // end with Stack_overflow on data nested too deep.
 #include "core/stroke/access.hpp"
+#include "core/stroke/schemes.hpp"
 
 #include <array>
 #include <utility>
@@ -35,13 +36,6 @@ bool agg_n(const par& p, const std::string& n) {
 }
 
 namespace {
-
-bool same_schemes(const std::vector<scheme>& a, const std::vector<scheme>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (!Types::generic_equal(a[i], b[i])) return false;
-  return true;
-}
 
 // The part's scheme is one of par.injs; tested without building the scheme.
 bool injected(const par& p, const Tabment& t) {

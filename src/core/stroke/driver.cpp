@@ -21,6 +21,8 @@
 #include "core/stroke/aggcols.hpp"
 #include "core/stroke/insert.hpp"
 #include "core/stroke/row_extension.hpp"
+#include "core/stroke/row_groups.hpp"
+#include "core/stroke/schemes.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/scheme/columns.hpp"
 #include "core/types/contents.hpp"
@@ -117,13 +119,6 @@ bool is_inj_coll(const par& p, Types::collsym c, const scheme& e) {
 }
 
 namespace {
-
-bool same_schemes(const std::vector<scheme>& a, const std::vector<scheme>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (!Types::generic_equal(a[i], b[i])) return false;
-  return true;
-}
 
 bool has_scheme_d(const Tabment& t, const scheme& s, int depth) {
   Types::check_depth(depth, "has_scheme");
@@ -426,6 +421,9 @@ std::optional<Tabment> stroke_extended(const Tabment& t, row_extension& ext, con
 }  // namespace
 
 Tabment stroke(const Tabment& t, const par& p, const dtd& d, const std::shared_ptr<row_extension>& ext) {
+  // Keys with sums and averages: the gib's one-pass grouping of the rows.
+  if (!ext)
+    if (std::optional<Tabment> r = row_groups::over_table(t, p, d)) return std::move(*r);
   if (ext) {
     if (std::optional<Tabment> r = stroke_extended(t, *ext, p, d)) return std::move(*r);
     return *stroke_rows(ext->whole(), nullptr, p, d);

@@ -1130,6 +1130,7 @@ std::optional<Tabment> atoms_into_set(const par& p, const tabc& rows, const Tabm
   // The plan: a set of values of one base type. The pass: every row a value
   // of the first row's kind, each placed once.
   const scheme& s = y.coll_scheme();
+  if (!Fast_ways::on(Fast_ways::way::gib_atoms)) return Fast_path::give_up;
   if (s.kind() != scheme_kind::Inj || !is_inj_name(p, s.inj_name())) return Fast_path::give_up;
   std::vector<const Tabment*> l;
   l.reserve(static_cast<size_t>(std::max<int64_t>(Cmp_tab::tabc_len(rows), 0)));
@@ -1157,7 +1158,7 @@ namespace {
 template <class Pass>
 std::optional<Tabment> planned_grouping(const par& p, const Tabment& y, bool ordered_later, bool* in_order,
                                         const Pass& pass) {
-  return Fast_path::run(grouping::plan(p, y.coll_scheme()), [&](grouping& g) {
+  return Fast_path::run(Fast_ways::way::gib_grouping, [&] { return grouping::plan(p, y.coll_scheme()); }, [&](grouping& g) {
     if (ordered_later) g.ordered_later();
     std::optional<Tabment> r = pass(g);
     if (in_order) *in_order = r && g.in_order();

@@ -16,6 +16,7 @@
 #include "core/scheme/scheme_forget.hpp"
 #include "core/value/value_text.hpp"
 #include "core/util/base/prefetch.hpp"
+#include "core/util/fast_ways.hpp"
 
 namespace Stroke {
 
@@ -128,7 +129,7 @@ Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
   // as it is; the first one makes the depth checks of them all. Where its
   // tree has the shape the rebuilding gives, it stays as it is.
   if (tc.kind() == tabc_kind::Tree_c && (c == collsym::Set || c == collsym::Set_minus) &&
-      t.coll_knows(Types::coll_facts::value_rows) && c == tc.tree().cs) {
+      t.coll_knows(Types::coll_facts::value_rows) && c == tc.tree().cs && Fast_ways::on(Fast_ways::way::flat_row_sort)) {
     f(Types_util::tabc_first(tc));
     if (Tab_tree::ascending_shape(tc.tree())) return t;
   }
@@ -180,7 +181,7 @@ Tabment lengthen_alone(const Tabment& e) {
 // every row: a value, or a tuple of two or more cells; in contents that
 // keep their form under its symbol.
 bool flat_value_rows(const Tabment& r) {
-  if (!r.coll_knows(Types::coll_facts::value_rows)) return false;
+  if (!r.coll_knows(Types::coll_facts::value_rows) || !Fast_ways::on(Fast_ways::way::flat_row_sort)) return false;
   const Types::tabc& c = r.coll_contents();
   if (!Tab_oper::detail::keeps_form(r.coll_sym(), c)) return false;
   if (c.kind() == tabc_kind::Empty_c) return true;

@@ -297,4 +297,11 @@ bool is_contained(const name_list& names, const std::vector<int64_t>& p, const s
   return share_a_name(names, chosen);
 }
 
+bool same_schemes(const std::vector<scheme>& a, const std::vector<scheme>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!Types::generic_equal(a[i], b[i])) return false;
+  return true;
+}
+
 }  // namespace Stroke

@@ -37,6 +37,10 @@ Types::scheme forgetallexcepti_s(const Types::scheme& s, int64_t i);
 // b restructured into the scheme of a equals a.
 bool eq_stroke(const Types::Tabment& a, const Types::Tabment& b);
 
+// Two lists of schemes of equal schemes, place by place (the alternatives
+// of an alternate scheme and of a Tabment chosen among them).
+bool same_schemes(const std::vector<Types::scheme>& a, const std::vector<Types::scheme>& b);
+
 // The name the TABMENT rule stands for when it is a single name, else "".
 std::string dbname_dtd(const Types::dtd& d);
 

@@ -117,7 +117,7 @@ struct ext_walk {
 
 namespace {
 
-Tabment ext_with(oper_ctx& ctx, const Tabment& a0, const Tabment& b0, int64_t index_min) {
+Tabment ext_with(oper_ctx& ctx, const Tabment& a0, const Tabment& b0) {
   ctx.minibibo.clear();
   const Tabment a = omit_inner_tags_t(ctx, a0);
   const Tabment b = omit_inner_tags_t(ctx, b0);
@@ -132,18 +132,14 @@ Tabment ext_with(oper_ctx& ctx, const Tabment& a0, const Tabment& b0, int64_t in
   if (Scheme_util::coll_comps_t(again_b).empty())
     throw Fehler("ext nur für Kollektionen definiert.");
   if (Util::intersect_l(na, nb).empty()) return Scheme_util::pair_t(a, b);
-  ext_walk w{ctx, da, db, sel_index(index_min)};
+  ext_walk w{ctx, da, db, sel_index()};
   const Tabment walked = norm_t(w.hilf(a, b, 0));
   return strip_t(replace_empty_c_s(ctx, walked));
 }
 
 }  // namespace
 
-Tabment ext_t(oper_ctx& ctx, const Tabment& a, const Tabment& b) { return ext_with(ctx, a, b, 16); }
-
-Tabment ext_reference_t(oper_ctx& ctx, const Tabment& a, const Tabment& b) {
-  return ext_with(ctx, a, b, std::numeric_limits<int64_t>::max());
-}
+Tabment ext_t(oper_ctx& ctx, const Tabment& a, const Tabment& b) { return ext_with(ctx, a, b); }
 
 Tabment extext_t(oper_ctx& ctx, const Tabment& t) {
   if (t.kind() != tbt_kind::Tuple_t) return t;

@@ -24,9 +24,6 @@ namespace Tab_oper {
 // written on standard output first) where the walk meets parts it cannot
 // extend; operands without a common name give the pair of both.
 Types::Tabment ext_t(oper_ctx& ctx, const Types::Tabment& a, const Types::Tabment& b);
-// ext_t in its reference form: every selection tests every element. It
-// gives what ext_t gives.
-Types::Tabment ext_reference_t(oper_ctx& ctx, const Types::Tabment& a, const Types::Tabment& b);
 // The operator ext2: the first component of a tuple extended by each
 // further one in turn; anything else is returned as it is. Failure "hd" for
 // the empty tuple.

@@ -23,6 +23,7 @@
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/segments.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/util.hpp"
 
@@ -248,7 +249,7 @@ std::optional<Tabment> list_rows_join(const Tabment& a, const b_frame& f, sel_in
 
 namespace join_t_ {
 
-state::state(bool fast) : index(fast ? 16 : std::numeric_limits<int64_t>::max()), shortcuts(fast) {}
+state::state() : shortcuts(Fast_ways::on(Fast_ways::way::join_value_rows)) {}
 
 bool hsel_bool(const Tabment& e, const Tabment& b, state& st) {
   if (e.kind() == tbt_kind::Coll_t) return true;
@@ -446,25 +447,19 @@ Tabment flatten_joined(const Tabment& t) {
 
 namespace {
 
-Tabment join_with(oper_ctx& ctx, const Tabment& a0, const Tabment& b0, bool fast) {
+Tabment join_with(oper_ctx& ctx, const Tabment& a0, const Tabment& b0) {
   const Tabment a = omit_inner_tags_t(ctx, a0);
   const Tabment b = omit_inner_tags_t(ctx, b0);
   if (Scheme_util::coll_comps_t(a).empty()) throw Fehler("join nur für Kollektionen definiert.");
   if (Scheme_util::coll_comps_t(b).empty()) throw Fehler("join nur für Kollektionen definiert.");
   if (Util::intersect_l(names_of(a), names_of(b)).empty()) return Scheme_util::pair_t(a, b);
-  join_t_::state st(fast);
+  join_t_::state st;
   return norm_t(join_t_::hilf(a, b, st));
 }
 
 }  // namespace
 
-Tabment join_t(oper_ctx& ctx, const Tabment& a, const Tabment& b) {
-  return join_with(ctx, a, b, true);
-}
-
-Tabment join_reference_t(oper_ctx& ctx, const Tabment& a, const Tabment& b) {
-  return join_with(ctx, a, b, false);
-}
+Tabment join_t(oper_ctx& ctx, const Tabment& a, const Tabment& b) { return join_with(ctx, a, b); }
 
 Tabment joinjoin_t(oper_ctx& ctx, const Tabment& t) {
   if (t.kind() != tbt_kind::Tuple_t) return t;

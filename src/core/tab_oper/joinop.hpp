@@ -25,20 +25,18 @@ namespace Tab_oper {
 // nicht definiert" where the walk meets a tuple it cannot join; operands
 // without a common name give the pair of both, unnormalised.
 Types::Tabment join_t(oper_ctx& ctx, const Types::Tabment& a, const Types::Tabment& b);
-// join_t in its reference form: every selection tests every element and
-// every step follows the general rules. It gives what join_t gives.
-Types::Tabment join_reference_t(oper_ctx& ctx, const Types::Tabment& a, const Types::Tabment& b);
 // The operator join2: the components of a tuple joined from left to right;
 // anything else is returned as it is. Failure "hd" for the empty tuple.
 Types::Tabment joinjoin_t(oper_ctx& ctx, const Types::Tabment& t);
 
 namespace join_t_ {
 // What one call keeps across its walk: the index of the selections of the
-// second operand, and whether the walk takes its shortcuts (a row of values
-// walked without the general rules, the joined rows flattened in one pass),
-// which give the results of the general rules.
+// second operand (the fast way selection_index), and whether the walk takes
+// its shortcuts (the fast way join_value_rows: a row of values walked
+// without the general rules, the joined rows flattened in one pass), which
+// give the results of the general rules.
 struct state {
-  explicit state(bool fast = true);
+  state();
   sel_index index;
   bool shortcuts;
   int depth = 0;  // of the walk, against outside data nested too deeply

@@ -870,7 +870,8 @@ std::optional<Tabment> pass_union(const union_plan& p, collsym c, const Tabment&
 }
 
 std::optional<Tabment> union_of_plain_rows(collsym c, const Tabment& a, const Tabment& b) {
-  return Fast_path::run(plan_union(a, b), [&](union_plan& p) { return pass_union(p, c, a, b); });
+  return Fast_path::run(Fast_ways::way::union_rows, [&] { return plan_union(a, b); },
+                        [&](union_plan& p) { return pass_union(p, c, a, b); });
 }
 
 // Both collections with element schemes of their own.
@@ -1075,7 +1076,7 @@ Tabment union_fold_t(collsym c, const tabments& heads, const Tabment& last) {
       if (!rows_of_kinds(p.s, l, kinds)) return Fast_path::give_up;
     return plain_union(c, p.s, p.lists);
   };
-  return Fast_path::or_walk(Fast_path::run(plan_chain(xs), pass), [&] {
+  return Fast_path::or_walk(Fast_path::run(Fast_ways::way::union_chain, [&] { return plan_chain(xs); }, pass), [&] {
     Tabment acc = last;
     for (std::size_t i = heads.size(); i-- > 0;) acc = union_t_def1(c, heads[i], acc);
     return acc;

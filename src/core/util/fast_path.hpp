@@ -16,10 +16,14 @@
 // forms the plan refuses and the rows the pass gives up on included, and
 // compare the answers to the shape of the result.
 //
+// Every fast path has its id in the list of fast ways (fast_ways.hpp), and
+// runs only while its id is on; with it off the general walk answers.
+//
 // A fast path therefore reads as its plan and its pass:
 //   std::optional<join_plan> plan_join(a, b);                    // schemes only
 //   std::optional<Tabment> pass_join(join_plan&, a, b);           // the rows
-//   return Fast_path::run(plan_join(a, b), [&](join_plan& p) { return pass_join(p, a, b); });
+//   return Fast_path::run(Fast_ways::way::join_rows, [&] { return plan_join(a, b); },
+//                         [&](join_plan& p) { return pass_join(p, a, b); });
 // and its caller, which holds the general walk:
 //   return Fast_path::or_walk(join_rows(a, b), [&] { return walk(a, b); });
 #pragma once
@@ -28,15 +32,21 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/util/fast_ways.hpp"
+
 namespace Fast_path {
 
 // What a plan or a pass answers where the path does not apply or gives up.
 inline constexpr std::nullopt_t give_up = std::nullopt;
 
-// The pass over the plan where there is one (the pass may still give up);
-// nothing where the plan refused.
-template <class Plan, class Pass>
-auto run(std::optional<Plan> plan, Pass&& pass) -> std::invoke_result_t<Pass&, Plan&> {
+// The pass over the plan where the way is on and the plan (made by the
+// planner) is there; the pass may still give up. Nothing where the way is
+// off or the plan refused.
+template <class Planner, class Pass>
+auto run(Fast_ways::way w, Planner&& planner, Pass&& pass)
+    -> std::invoke_result_t<Pass&, typename std::invoke_result_t<Planner&>::value_type&> {
+  if (!Fast_ways::on(w)) return give_up;
+  auto plan = planner();
   if (!plan) return give_up;
   return pass(*plan);
 }

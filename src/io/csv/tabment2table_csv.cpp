@@ -34,6 +34,7 @@
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/scheme/segments.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/run_limits.hpp"
@@ -837,6 +838,7 @@ void write_value_rows(Layout& layout, part_width& width, const Tabment& rows) {
 // of the first collection whose elements include one that holds nothing (no
 // row shows it), and left empty when there is none.
 std::string content_of(const Tabment& t0, bool value_rows, std::string* holds_nothing = nullptr) {
+  value_rows = value_rows && Fast_ways::on(Fast_ways::way::csv_write_cells);
   const Tabment t = t0.kind() == tbt_kind::Tag0 ? t0.tag_tbt() : t0;
   const dtd d = value_rows ? dtd_of_value_rows(t, t, false) : Scheme_util::dtd_t(t);
   // A table without rows (an empty collection) has an empty data part; so

@@ -1287,14 +1287,17 @@ namespace {
 // differently (a line of a deeper level or of another number of cells, an
 // empty cell or a cell that does not fit its type under rules, an unclosed
 // quote): the general reading then reads the text and gives its answer or
-// its failure.
+// its failure. The test of a row request (Formats::row_request) drops rows
+// after their cells are typed (what is known of the columns is that of
+// every row); withdrawn, it leaves the text to be read without it.
 class value_rows_reader {
  public:
   // names: the columns, in order; types: each column's base type (by the
-  // rules), or by_look: the typer of cells without rules.
+  // rules), or by_look: the typer of cells without rules. request: the rows
+  // kept (all when none, or it tests none).
   value_rows_reader(const std::vector<std::string>& names, const std::vector<std::string>& types,
-                    cell_typer* by_look, size_t lines)
-      : by_look_(by_look) {
+                    cell_typer* by_look, size_t lines, Formats::row_request* request = nullptr)
+      : by_look_(by_look), test_(request != nullptr && request->keep ? request : nullptr) {
     for (size_t k = 0; k < names.size(); ++k) {
       const std::string& n = names[k];
       cols_.push_back(column{n, shared_name(n), Value_util::is_value_name(n), by_look ? std::string() : types.at(k),
@@ -1314,6 +1317,10 @@ class value_rows_reader {
       pos = std::min(nl + 1, body.size());
     }
     if (rows_.empty()) return std::nullopt;
+    if (test_ != nullptr && test_->rows_done) {
+      test_->rows_done();
+      if (test_->withdrawn) return std::nullopt;
+    }
     return std::move(rows_);
   }
 
@@ -1372,6 +1379,11 @@ class value_rows_reader {
       if (!c) return false;
       note_kind(cols_[k], *c);
       row.push_back(std::move(*c));
+    }
+    if (test_ != nullptr) {
+      const bool keep = test_->keep(row);
+      if (test_->withdrawn) return false;
+      if (!keep && !rows_.empty()) return true;
     }
     if (row.size() != 1) {
       rows_.push_back(Tuple_t_moved(row));
@@ -1443,6 +1455,7 @@ class value_rows_reader {
   }
 
   cell_typer* by_look_;
+  Formats::row_request* test_;  // the rows kept (all when none)
   std::vector<column> cols_;
   std::vector<Tabment> row_;  // the cells of the line being read
   std::vector<text> texts_;
@@ -1854,16 +1867,20 @@ bool one_pass_form(const scheme& fs, bool horizontal) {
 // The table read from rows of single values under META rules of base types,
 // in one pass: the plan of the rules, the rows under it, shaped by the
 // rules; nothing where the plan refuses or a row does not fit it.
-std::optional<Tabment> meta_value_rows(hsq_parts& p) {
+std::optional<Tabment> meta_value_rows(hsq_parts& p, Formats::row_request* request) {
   const scheme& fs = p.hs.file_scheme;
-  return Fast_path::run(flat::meta_plan_of(fs, false, p.hs.dtd, structure_rules(p.hs.dtd)),
+  return Fast_path::run(Fast_ways::way::hsq_meta_rows,
+                        [&] { return flat::meta_plan_of(fs, false, p.hs.dtd, structure_rules(p.hs.dtd)); },
                         [&](const flat::meta_plan& plan) -> std::optional<Tabment> {
                           std::vector<std::string> names;
                           for (const std::string& c : Scheme_util::names_s(plan.line.coll_elem())) names.push_back(c);
-                          std::optional<std::vector<Tabment>> rows = Value_util::timed_typing(
-                              [&] { return value_rows_reader(names, plan.types, nullptr, p.lines).read(p.body); });
+                          if (request != nullptr && request->keep) request->symbol = plan.sym;
+                          std::optional<std::vector<Tabment>> rows = Value_util::timed_typing([&] {
+                            return value_rows_reader(names, plan.types, nullptr, p.lines, request).read(p.body);
+                          });
                           if (!rows) return Fast_path::give_up;
                           std::string().swap(p.body);
+                          if (request != nullptr && request->keep) request->used = true;
                           return flat::shape_meta_rows(plan, std::move(*rows));
                         });
 }
@@ -1872,14 +1889,24 @@ std::optional<Tabment> meta_value_rows(hsq_parts& p) {
 // look: what the reading level by level gives them after typing (each row's
 // scheme is the tuple of the names, whatever the values); nothing where the
 // plan refuses, a row does not fit it or a cell could not be typed.
-std::optional<Tabment> own_value_rows(hsq_parts& p) {
+std::optional<Tabment> own_value_rows(hsq_parts& p, Formats::row_request* request) {
   const scheme& fs = p.hs.file_scheme;
-  return Fast_path::run(own_value_columns(fs), [&](const std::vector<std::string>& cols) -> std::optional<Tabment> {
+  return Fast_path::run(Fast_ways::way::hsq_own_rows, [&] { return own_value_columns(fs); },
+                        [&](const std::vector<std::string>& cols) -> std::optional<Tabment> {
     cell_typer typer(p.lines, p.hs.dtd);
-    value_rows_reader reader(cols, {}, &typer, p.lines);
+    const bool tested = request != nullptr && request->keep;
+    if (tested) request->symbol = fs.coll_sym();
+    value_rows_reader reader(cols, {}, &typer, p.lines, request);
     std::optional<std::vector<Tabment>> rows = Value_util::timed_typing([&] { return reader.read(p.body); });
     if (!rows || typer.untyped()) return Fast_path::give_up;
+    // A first column made order numbers holds values other than those
+    // tested: the request gives up.
+    if (tested && reader.first_has_onr()) {
+      request->withdrawn = true;
+      return Fast_path::give_up;
+    }
     std::string().swap(p.body);
+    if (tested) request->used = true;
     const auto k = static_cast<int64_t>(rows->size());
     const tabc contents = k == 1 ? One_c(std::move(rows->front())) : List_c(clist{k, std::move(*rows)});
     // Without an order number in the first column, no number becomes one.
@@ -1939,25 +1966,30 @@ Tabment named_after(const std::string& file, bool horizontal, const Tabment& r) 
   return Tag0(tag, r);
 }
 
-// one_pass: the rows of single values are read in one pass where they can.
+// The rows of single values are read in one pass where they can, under the
+// request where one is given (again without it where it is withdrawn).
 Tabment read_hsq(bool content, const std::string& name, const std::string& given, bool horizontal,
-                 bool one_pass) {
+                 Formats::row_request* request) {
   hsq_source src = hsq_text(content, name, given, horizontal);
   hsq_parts p = split_hsq(src);
   const scheme& fs = p.hs.file_scheme;
   if (empty_of_nothing(p)) return named_after(src.file, horizontal, Coll_t(fs.coll_sym(), Empty_s, Empty_c));
-  const bool fast = one_pass && one_pass_form(fs, horizontal);
-  if (fast && src.has_meta)
-    if (std::optional<Tabment> t = meta_value_rows(p)) return named_after(src.file, horizontal, *t);
-  Tabment r = Fast_path::or_walk(fast && !src.has_meta ? own_value_rows(p) : Fast_path::give_up,
-                                 [&] { return rows_by_levels(p, horizontal); });
-  return named_after(src.file, horizontal, structured(std::move(r), p.hs, src.has_meta));
+  const bool fast = one_pass_form(fs, horizontal);
+  const auto one_pass = [&](Formats::row_request* asked) -> std::optional<Tabment> {
+    if (!fast) return std::nullopt;
+    return src.has_meta ? meta_value_rows(p, asked) : own_value_rows(p, asked);
+  };
+  std::optional<Tabment> r = one_pass(request);
+  if (!r && request != nullptr && request->withdrawn) r = one_pass(nullptr);
+  if (r && src.has_meta) return named_after(src.file, horizontal, *r);
+  if (!r) r = rows_by_levels(p, horizontal);
+  return named_after(src.file, horizontal, structured(std::move(*r), p.hs, src.has_meta));
 }
 
 }  // namespace
 
 Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::string& text, bool horizontal) {
-  return read_hsq(content, name, text, horizontal, true);
+  return read_hsq(content, name, text, horizontal, nullptr);
 }
 
 namespace {
@@ -1993,9 +2025,10 @@ namespace {
 
 // A refusal of the reading keeps its place behind the guard's
 // "<hsqfile2tbt> Fehler: ".
-Tabment guarded(bool content, const std::string& name, const std::string& text, bool horizontal, bool one_pass) {
+Tabment guarded(bool content, const std::string& name, const std::string& text, bool horizontal,
+                Formats::row_request* request) {
   try {
-    return read_hsq(content, name, text, horizontal, one_pass);
+    return read_hsq(content, name, text, horizontal, request);
   } catch (const std::bad_alloc&) {
     read_failed("<hsqfile2tbt> not enough memory");
   } catch (const Velk::Exn& e) {
@@ -2014,12 +2047,9 @@ Tabment guarded(bool content, const std::string& name, const std::string& text, 
 
 }  // namespace
 
-Tabment hsqfile2tbt(bool content, const std::string& name, const std::string& text, bool horizontal) {
-  return guarded(content, name, text, horizontal, true);
-}
-
-Tabment hsqfile2tbt_general(const std::string& text, bool horizontal) {
-  return guarded(true, "", text, horizontal, false);
+Tabment hsqfile2tbt(bool content, const std::string& name, const std::string& text, bool horizontal,
+                    Formats::row_request* request) {
+  return guarded(content, name, text, horizontal, request);
 }
 
 }  // namespace Tab2tbt

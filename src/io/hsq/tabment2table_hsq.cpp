@@ -29,6 +29,7 @@
 #include "core/scheme/scheme_norm.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/value/value_text.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
 #include "io/xml/maketbt.hpp"
@@ -502,7 +503,7 @@ hsq_parts rules_of(const Tabment& t) {
 // line of level 0, its cells each followed by one blank, as the walk over
 // records writes them. Sets the lines' rules.
 bool straight_rows(hsq_parts& p, bool horizontal) {
-  if (!p.rows) return false;
+  if (!p.rows || !Fast_ways::on(Fast_ways::way::hsq_write_cells)) return false;
   const Tabment first = Types_util::tabc_first(p.rows->coll_contents());
   if (horizontal && first.kind() != tbt_kind::Tuple_t) return false;
   if (!Types_util::equal_s(Tab_tree::type_t(*p.rows), p.file) ||

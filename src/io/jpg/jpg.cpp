@@ -23,6 +23,7 @@
 #include "core/util/util.hpp"
 #include "core/util/util_files.hpp"
 #include "core/util/base/prefetch.hpp"
+#include "core/util/fast_ways.hpp"
 #include "io/jpg/jpg_jpeg.hpp"
 #include "io/text/tab_meta.hpp"
 
@@ -358,8 +359,6 @@ std::vector<Tabment> pixel_list::make() {
   return elements;
 }
 
-thread_local picture_watch* watch = nullptr;
-
 Jpg_jpeg::coded read_named(const std::string& source, std::string_view bytes) {
   try {
     return Jpg_jpeg::read_coded(bytes);
@@ -368,6 +367,25 @@ Jpg_jpeg::coded read_named(const std::string& source, std::string_view bytes) {
     if (source == unspecified_source || t.rfind("JPEG: ", 0) != 0) throw;
     throw Fehler("JPEG " + source + ": " + t.substr(6));
   }
+}
+
+// The picture of the bytes, and its size.
+Tabment picture_of(const std::string& source, std::string_view bytes, int& width, int& height) {
+  // The stream is read and checked now; its pixels are made when the
+  // elements are, so a program that only counts them never makes them.
+  Jpg_jpeg::coded pic = read_named(source, bytes);
+  if (pic.width <= 0 || pic.height <= 0) Raise::hd();
+  const std::size_t n = static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height);
+  width = pic.width;
+  height = pic.height;
+  auto list = std::make_unique<pixel_list>(std::move(pic));
+  const scheme s = Tab_tree::type_t(list->closing());
+  // The tag names are upper case: upper-casing the table need not look.
+  // Every element is (X: decimal, RGB: three integers, Y: decimal).
+  const auto count = static_cast<int64_t>(n + 1);
+  tabc pixels = Fast_ways::on(Fast_ways::way::picture_on_demand) ? lazy_list(count, std::move(list))
+                                                                   : List_c(clist{count, list->make()});
+  return Coll_t_known(List, s, std::move(pixels), coll_facts::names_upper | coll_facts::one_form);
 }
 
 }  // namespace
@@ -380,19 +398,17 @@ const std::string& hacksample() {
 Tabment jpg2tbt(std::string_view bytes) { return jpg2tbt(unspecified_source, bytes); }
 
 Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
-  // The stream is read and checked now; its pixels are made when the
-  // elements are, so a program that only counts them never makes them.
-  Jpg_jpeg::coded pic = read_named(source, bytes);
-  if (pic.width <= 0 || pic.height <= 0) Raise::hd();
-  const std::size_t n = static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height);
-  const int width = pic.width, height = pic.height;
-  auto list = std::make_unique<pixel_list>(std::move(pic));
-  const scheme s = Tab_tree::type_t(list->closing());
-  // The tag names are upper case: upper-casing the table need not look.
-  // Every element is (X: decimal, RGB: three integers, Y: decimal).
-  Tabment t = Coll_t_known(List, s, lazy_list(static_cast<int64_t>(n + 1), std::move(list)),
-                           coll_facts::names_upper | coll_facts::one_form);
-  if (watch != nullptr) watch->last_ = picture_watch::seen{t, width, height};
+  int width = 0, height = 0;
+  return picture_of(source, bytes, width, height);
+}
+
+Tabment file_rows(const std::string& name, Formats::row_request& request) {
+  int width = 0, height = 0;
+  Tabment t = picture_of(name, readfile(name), width, height);
+  if (request.count_only) {
+    request.places = places_of(width, height);
+    request.used = true;
+  }
   return t;
 }
 
@@ -418,10 +434,6 @@ pixel_places places_of(int width, int height) {
   p.closing_y = -0.05;
   return p;
 }
-
-picture_watch::picture_watch() : before_(watch) { watch = this; }
-
-picture_watch::~picture_watch() { watch = before_; }
 
 std::string readfile(const std::string& name) {
   if (name == "hacksample.jpg") return hacksample();

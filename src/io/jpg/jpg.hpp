@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/types/types.hpp"
+#include "io/formats.hpp"
 
 namespace Jpg {
 
@@ -41,32 +42,12 @@ const std::string& hacksample();
 // Where the elements of a picture of width x height pixels lie, as the
 // elements hold it: the X of each column from the left, the Y of each line
 // from the lowest, and the closing element's X and Y.
-struct pixel_places {
-  std::vector<double> x, y;
-  double closing_x = 0.0, closing_y = 0.0;
-};
+using pixel_places = Formats::row_request::element_places;
 pixel_places places_of(int width, int height);
 
-// While one lives, it holds the last picture that jpg2tbt made on this
-// thread, with its size: a reader that wants to know whether the table it
-// read is a picture whose elements are still to be made (and so where they
-// lie) asks it.
-class picture_watch {
- public:
-  struct seen {
-    Types::Tabment picture;
-    int width = 0, height = 0;
-  };
-  picture_watch();
-  ~picture_watch();
-  picture_watch(const picture_watch&) = delete;
-  picture_watch& operator=(const picture_watch&) = delete;
-  const std::optional<seen>& last() const { return last_; }
-
- private:
-  friend Types::Tabment jpg2tbt(const std::string& source, std::string_view bytes);
-  picture_watch* before_;
-  std::optional<seen> last_;
-};
+// file_to_tbt fed what the statement after the read asks of the pixels:
+// where it counts them only (request.count_only), the places of the
+// picture's elements are told (request.places), none made.
+Types::Tabment file_rows(const std::string& name, Formats::row_request& request);
 
 }  // namespace Jpg

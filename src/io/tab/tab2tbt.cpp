@@ -1462,9 +1462,11 @@ struct table_source {
   const std::string* given = nullptr;  // else the text given (kept by the caller)
 };
 
-// The text of the file f, or the text x given, trimmed; in pieces, the
-// file's head (its first pieces).
-table_source table_text_of(const std::string& f, const std::string& x, bool h, flat::file_pieces* pieces = nullptr) {
+// The text of the file f, or the text x given, trimmed; from the file open
+// (file), its head (its first pieces) where it is read in pieces, else its
+// whole text.
+table_source table_text_of(const std::string& f, const std::string& x, bool h, flat::file_pieces* file = nullptr,
+                           bool in_pieces = false) {
   if (!Util::isFileOK(f)) Raise::file_not_allowed();
   table_source src;
   src.file = f;
@@ -1472,8 +1474,10 @@ table_source table_text_of(const std::string& f, const std::string& x, bool h, f
   std::string& txt = src.whole;
   // Assigned branch by branch: the conditional's const result would be
   // copied, without the room for the line end that the file's read leaves.
-  if (pieces != nullptr)
-    txt = pieces->head();
+  if (file != nullptr && in_pieces)
+    txt = file->head();
+  else if (file != nullptr)
+    txt = file->whole();
   else if (f.empty())
     txt = x;
   else
@@ -1565,10 +1569,12 @@ std::optional<scheme> plain_rows_plan(const table_head& hd, bool h) {
 
 // The rows of the commonest form read in one pass, given the collection
 // symbols of the scheme; nothing where the one-pass reader gives up.
-std::optional<Tabment> plain_rows(table_source& src, const table_head& hd, bool h) {
-  return Fast_path::run(plain_rows_plan(hd, h), [&](const scheme& s) -> std::optional<Tabment> {
+std::optional<Tabment> plain_rows(table_source& src, const table_head& hd, bool h,
+                                  Formats::row_request* request) {
+  return Fast_path::run(Fast_ways::way::tab_rows, [&] { return plain_rows_plan(hd, h); },
+                        [&](const scheme& s) -> std::optional<Tabment> {
     bool symbol_given = false;
-    std::optional<Tabment> rows = flat::read(s, hd.line, hd.parts.body, &symbol_given);
+    std::optional<Tabment> rows = flat::read(s, hd.line, hd.parts.body, &symbol_given, request);
     if (!rows) return Fast_path::give_up;
     src.whole = std::string();
     return symbol_given ? std::move(*rows) : with_symbols(hd.r, std::move(*rows));
@@ -1589,8 +1595,9 @@ Tabment read_general(table_source& src, const table_head& hd, bool h);
 // reader then answers (or reports the failure). In pieces, the rest of the
 // file follows the head's body.
 std::optional<Tabment> meta_rows(table_source& src, const table_head& hd, bool h,
-                                 flat::file_pieces* pieces = nullptr) {
-  return Fast_path::run(meta_rows_plan(hd, h), [&](const flat::meta_plan& p) -> std::optional<Tabment> {
+                                 flat::file_pieces* pieces, Formats::row_request* request) {
+  return Fast_path::run(Fast_ways::way::tab_meta_rows, [&] { return meta_rows_plan(hd, h); },
+                        [&](const flat::meta_plan& p) -> std::optional<Tabment> {
     // In pieces, the body read from the head ends where the head does (the
     // text has a line end added); the scheme line ends inside it.
     std::string_view body = hd.parts.body;
@@ -1599,7 +1606,7 @@ std::optional<Tabment> meta_rows(table_source& src, const table_head& hd, bool h
       if (body.empty()) return Fast_path::give_up;
     }
     try {
-      return flat::read_meta(p, hd.line, body, &src.whole, pieces);
+      return flat::read_meta(p, hd.line, body, &src.whole, pieces, request);
     } catch (const Velk::Exn&) {
       // Once the text is let go, the failure is the reading's own: told as
       // the general reader tells it (its line and cause), which reads the
@@ -1790,49 +1797,62 @@ Tabment read_general(table_source& src, const table_head& hd, bool h) {
   return top_shaped(std::move(t), hd, built);
 }
 
-// one_pass: the forms the one-pass reader takes are read by it.
-Tabment read_table(const std::string& f, const std::string& x, bool h, bool one_pass) {
-  table_source src = table_text_of(f, x, h);
+// The table of the text: read in one pass where the one-pass reader takes
+// it (under the request, unless it is withdrawn), else by the general
+// reader. A request withdrawn while the rows come leaves the text to be read
+// in one pass again without it. file: the file open, whose whole text is
+// read. one_pass: false where the one-pass reader has already met the rows
+// and given them up.
+Tabment read_table(const std::string& f, const std::string& x, bool h, Formats::row_request* request,
+                   flat::file_pieces* file = nullptr, bool one_pass = true) {
+  table_source src = table_text_of(f, x, h, file);
   const table_head hd = read_head(src);
-  if (one_pass) {
-    std::optional<Tabment> fast = hd.has_meta ? meta_rows(src, hd, h) : plain_rows(src, hd, h);
-    if (fast) return named(f, h, std::move(*fast));
-  }
+  const auto one_pass_read = [&](Formats::row_request* asked) {
+    return hd.has_meta ? meta_rows(src, hd, h, nullptr, asked) : plain_rows(src, hd, h, asked);
+  };
+  std::optional<Tabment> fast;
+  if (one_pass && request != nullptr && !request->withdrawn) fast = one_pass_read(request);
+  if (one_pass && !fast && (request == nullptr || request->withdrawn)) fast = one_pass_read(nullptr);
+  if (fast) return named(f, h, std::move(*fast));
   return named(f, h, read_general(src, hd, h));
 }
 
 // The file f read in pieces by the one-pass reader under META rules;
 // nothing where it is not (the caller then reads the whole text).
-std::optional<Tabment> read_in_pieces(const std::string& f, bool h, flat::file_pieces& pieces) {
-  table_source src = table_text_of(f, "", h, &pieces);
+std::optional<Tabment> read_in_pieces(const std::string& f, bool h, flat::file_pieces& pieces,
+                                      Formats::row_request* request) {
+  table_source src = table_text_of(f, "", h, &pieces, true);
   const table_head hd = read_head(src);
   if (!hd.has_meta) return std::nullopt;
-  std::optional<Tabment> t = meta_rows(src, hd, h, &pieces);
+  std::optional<Tabment> t = meta_rows(src, hd, h, &pieces, request);
   if (!t) return std::nullopt;
   return named(f, h, std::move(*t));
 }
 
-Tabment read_tab(const std::string& f, const std::string& x, bool h) {
-  // A large file is read in pieces where it can be; otherwise whole, and
-  // without the one-pass reader once it has met rows (the rows of a row
-  // test are seen once; the one-pass reader leaves such a file to the
-  // general reader whole as well).
-  if (!f.empty() && Util::isFileOK(f)) {
-    if (std::optional<flat::file_pieces> pieces = flat::file_pieces::open(f)) {
-      try {
-        if (std::optional<Tabment> t = read_in_pieces(f, h, *pieces)) return std::move(*t);
-      } catch (const Velk::Exn&) {
-        if (pieces->rows_begun()) throw;
-      }
-      return read_table(f, x, h, !pieces->rows_begun());
-    }
-  }
-  return read_table(f, x, h, true);
-}
-
 }  // namespace
 
-Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h) { return read_tab(f, x, h); }
+Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h, Formats::row_request* request) {
+  // A file is opened once: a large one is read in pieces where it can be;
+  // otherwise, and where the reading in pieces gives up, its whole text from
+  // the same open file (by the general reader once the reading in pieces
+  // has met rows and given them up: its request has seen them).
+  if (!f.empty() && Util::isFileOK(f)) {
+    if (std::optional<flat::file_pieces> file = flat::file_pieces::open(f)) {
+      bool one_pass = true;
+      if (file->large()) {
+        try {
+          if (std::optional<Tabment> t = read_in_pieces(f, h, *file, request)) return std::move(*t);
+        } catch (const Velk::Exn&) {
+          if (file->rows_begun()) throw;
+        }
+        one_pass = !file->rows_begun() || (request != nullptr && request->withdrawn);
+        if (request != nullptr && file->rows_begun()) request->withdrawn = true;
+      }
+      return read_table(f, x, h, request, &*file, one_pass);
+    }
+  }
+  return read_table(f, x, h, request);
+}
 
 std::vector<char> text::key_columns(const scheme& line) {
   const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, reading_scheme(line))));
@@ -1844,10 +1864,6 @@ std::vector<char> text::key_columns(const scheme& line) {
     if (k > 0 && static_cast<size_t>(k) <= columns) keys[static_cast<size_t>(k)] = 1;
   }
   return keys;
-}
-
-Tabment flat::general_t(const std::string& f, const std::string& x, bool h) {
-  return read_table(f, x, h, false);
 }
 
 // ------------------------------------------------------ unused conversions

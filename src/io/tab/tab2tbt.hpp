@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/types/types.hpp"
+#include "io/formats.hpp"
 
 namespace Tab2tbt {
 
@@ -23,8 +24,12 @@ struct place;
 // Reads a table text. With a non-empty file name the file is read (after the
 // file-name check) and the result is named after the file without its
 // extension (".tab", or ".tabh" when tabh is set); with the empty name the
-// text argument is read and the result is not named.
-Types::Tabment tab2tbt_t(const std::string& fname, const std::string& text, bool tabh);
+// text argument is read and the result is not named. The file is opened
+// once. request: where given, what the statement after the read asks of
+// the rows (Formats::row_request), for the one-pass reading; withdrawn, the
+// file is read as without it, from the file already open.
+Types::Tabment tab2tbt_t(const std::string& fname, const std::string& text, bool tabh,
+                         Formats::row_request* request = nullptr);
 
 // Splits a table text into (META content, scheme line, body), untrimmed.
 std::tuple<std::string, std::string, std::string> meta_schema_prim(const std::string& x);
@@ -105,15 +110,14 @@ struct HsqStruct {
 // The guarded reader: a failure it knows becomes a Fehler whose message
 // begins with "<hsqfile2tbt" and says what failed (a reading that failed is
 // never a table). The name "0" marks the short inline literal forms.
+// request: where given, what the statement after the read asks of the rows
+// (Formats::row_request), for the one-pass reading of rows of single values.
 Types::Tabment hsqfile2tbt(bool content, const std::string& name, const std::string& text,
-                           bool horizontal);
+                           bool horizontal, Formats::row_request* request = nullptr);
 inline Types::Tabment hsqfile2tbt(const std::string& name, const std::string& text,
                                   bool horizontal) {
   return hsqfile2tbt(false, name, text, horizontal);
 }
-// The guarded reader of a given text without its one-pass path: every text
-// through the general reading (for comparing both).
-Types::Tabment hsqfile2tbt_general(const std::string& text, bool horizontal);
 // The unguarded driver.
 Types::Tabment hsqfile2tbt_def1(bool content, const std::string& name, const std::string& text,
                                 bool horizontal);

@@ -18,9 +18,11 @@
 // collection and named by the rules' names above it, as restructuring the
 // general reader's table into the rules gives them. Where this reader might
 // differ (an empty cell, a failure) it leaves the text to the general reader.
-// A row test (row_test_scope) drops rows in both readings after their cells are typed
-// (so what is known of the columns is that of every row) and before they
-// are kept; one that takes rows by their texts may take them before.
+// The test of a row request (Formats::row_request) drops rows in both
+// readings after their cells are typed (so what is known of the columns is
+// that of every row) and before they are kept; one that takes rows by their
+// texts may take them before. A request withdrawn while the rows come
+// leaves the text to be read without it.
 #include "io/tab/tab2tbt_flat.hpp"
 
 #include <fcntl.h>
@@ -53,6 +55,7 @@
 #include "core/scheme/scheme_norm.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/base/exn.hpp"
+#include "core/util/heap_setup.hpp"
 #include "core/util/parallel.hpp"
 #include "core/util/util_files.hpp"
 #include "io/text/cell_cache.hpp"
@@ -181,18 +184,14 @@ text_survey survey_of(std::string_view body) {
   return out;
 }
 
-// The row test of the reads of this thread (row_test_scope).
-thread_local row_test_scope* current_row_test = nullptr;
-// The row maker of the reads of this thread (row_maker_scope).
-thread_local row_maker_scope* current_row_maker = nullptr;
-
 class reader {
  public:
   // types: each column's base type, or none (as the texts suggest).
-  // test: the rows kept (all when none).
+  // request: the rows kept (all when none or it tests none).
   reader(const scheme& e, const std::string& z, const std::vector<std::string>& types = {},
-         row_test_scope* test = nullptr)
-      : share_cells_(e.kind() == scheme_kind::Tuple_s), typed_(!types.empty()), test_(test) {
+         Formats::row_request* request = nullptr)
+      : share_cells_(e.kind() == scheme_kind::Tuple_s), typed_(!types.empty()),
+        test_(request != nullptr && request->keep ? request : nullptr) {
     std::vector<std::string> headers;
     for (const scheme& l : leaves(e)) headers.push_back(l.inj_name());
     const std::vector<size_t> starts = text::column_starts(z, headers);
@@ -221,8 +220,8 @@ class reader {
       names_.push_back(no);
     }
     // Under META rules, the columns a row test reads are typed first.
-    if (typed_ && test_ != nullptr && test_->reads()) {
-      for (const column& c : cols_) tested_.push_back(test_->reads()(c.name));
+    if (typed_ && test_ != nullptr && test_->reads) {
+      for (const column& c : cols_) tested_.push_back(test_->reads(c.name));
       if (std::all_of(tested_.begin(), tested_.end(), [](bool t) { return t; })) tested_.clear();
     }
   }
@@ -254,6 +253,10 @@ class reader {
       read_pieces(body, *rest);
     }
     if (failed_) std::rethrow_exception(failed_);
+    if (test_ != nullptr && !gave_up_ && test_->rows_done) {
+      test_->rows_done();
+      if (test_->withdrawn) gave_up_ = true;
+    }
   }
 
   std::vector<Tabment>& rows() { return rows_; }
@@ -275,10 +278,10 @@ class reader {
   // Whether a line was left to the general reader.
   bool gave_up() const { return gave_up_; }
 
-  // Every row kept is extended by m (see row_maker) before it is made: the
-  // rows go into a collection of the symbol with that element scheme.
-  // Rows of tuples only, made as tuples.
-  void make_with(row_maker& m, collsym sym, const scheme& elem) {
+  // Every row kept is extended by m (see Formats::row_maker) before it is
+  // made: the rows go into a collection of the symbol with that element
+  // scheme. Rows of tuples only, made as tuples.
+  void make_with(Formats::row_maker& m, collsym sym, const scheme& elem) {
     if (!share_cells_) return;
     maker_ = &m;
     maker_sym_ = sym;
@@ -436,7 +439,7 @@ class reader {
       typed_line(cell_text);
       return;
     }
-    if (test_ != nullptr && test_->texts() && !rows_.empty() && taken_as_texts(cell_text)) return;
+    if (test_ != nullptr && test_->take_texts && !rows_.empty() && taken_as_texts(cell_text)) return;
     try {
       std::vector<Tabment>& row = row_;
       row.clear();
@@ -470,7 +473,9 @@ class reader {
       texts_.push_back(cell_text(k));
       if (quoted(texts_.back())) return false;
     }
-    return test_->texts()(texts_);
+    const bool taken = test_->take_texts(texts_);
+    if (test_->withdrawn) gave_up_ = true;
+    return taken;
   }
 
   // A row of cells of their columns' base types. The general reader keeps an
@@ -580,9 +585,13 @@ class reader {
     return true;
   }
 
-  // Whether the row test drops the row of the cells (cleared then).
+  // Whether the row test drops the row of the cells (cleared then). A
+  // test withdrawn leaves the text to be read without it.
   bool dropped(std::vector<Tabment>& cells) {
-    if (test_ == nullptr || test_->test()(cells) || rows_.empty()) return false;
+    if (test_ == nullptr) return false;
+    const bool keep = test_->keep(cells);
+    if (test_->withdrawn) gave_up_ = true;
+    if (keep || rows_.empty()) return false;
     cells.clear();
     return true;
   }
@@ -654,11 +663,11 @@ class reader {
   // names: the cells made and kept are the elements.
   bool tag_row_ = false;
   std::vector<uint16_t> names_;
-  bool typed_;            // by META rules
-  row_test_scope* test_;  // the rows kept (all when none)
+  bool typed_;                    // by META rules
+  Formats::row_request* test_;  // the rows kept (all when none)
   // The maker of further cells of every row (none: the rows as read), the
   // collection its rows go into, and whether it has begun.
-  row_maker* maker_ = nullptr;
+  Formats::row_maker* maker_ = nullptr;
   collsym maker_sym_ = List;
   scheme maker_elem_;
   bool made_ = false;
@@ -697,16 +706,22 @@ bool takes(const scheme& s, bool tabh) {
   return true;
 }
 
-std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_view body, bool* symbol_given) {
-  reader r(s.coll_elem(), z, {}, current_row_test);
-  if (current_row_test != nullptr) current_row_test->note_symbol(s.coll_sym());
+std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_view body, bool* symbol_given,
+                            Formats::row_request* request) {
+  const bool tested = request != nullptr && request->keep;
+  reader r(s.coll_elem(), z, {}, request);
+  if (tested) request->symbol = s.coll_sym();
   Value_util::timed_typing([&] { r.read(body); });
   std::vector<Tabment>& rows = r.rows();
   if (r.gave_up() || rows.empty()) return std::nullopt;
   // Rows of bare columns of several kinds take the scheme of every row; a
-  // first column made order numbers holds values other than those tested.
-  if (current_row_test != nullptr && (!r.uniform() || r.first_column_onr())) return std::nullopt;
-  if (current_row_test != nullptr) current_row_test->note_used();
+  // first column made order numbers holds values other than those tested:
+  // the request gives up.
+  if (tested && (!r.uniform() || r.first_column_onr())) {
+    request->withdrawn = true;
+    return std::nullopt;
+  }
+  if (tested) request->used = true;
   scheme e;
   if (r.uniform()) {
     e = Tab_tree::type_t(rows.front());
@@ -747,17 +762,6 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
   }
   return Coll_t_known(List, e, List_c(clist{n, std::move(rows)}), facts);
 }
-
-row_test_scope::row_test_scope(const row_test& t, column_names reads)
-    : test_(t), reads_(std::move(reads)), before_(current_row_test) {
-  current_row_test = this;
-}
-
-row_test_scope::~row_test_scope() { current_row_test = before_; }
-
-row_maker_scope::row_maker_scope(row_maker& m) : maker_(m), before_(current_row_maker) { current_row_maker = this; }
-
-row_maker_scope::~row_maker_scope() { current_row_maker = before_; }
 
 std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, const dtd& target) {
   if (!takes(s, tabh)) return std::nullopt;
@@ -984,7 +988,7 @@ Tabment shape(const meta_plan& p, bool sort, std::vector<Tabment>& rows, std::ve
 }  // namespace
 
 std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body,
-                                 std::string* text, file_pieces* rest) {
+                                 std::string* text, file_pieces* rest, Formats::row_request* request) {
   // (A row takes two bytes at least: its number fits the key.)
   const bool sort = p.sym != List && std::all_of(p.types.begin(), p.types.end(), sortable_type) &&
                     body.size() < UINT32_MAX;
@@ -995,18 +999,16 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
   uint8_t facts = 0;
   std::optional<scheme> made;
   {
-    reader r(p.line.coll_elem(), z, p.types, current_row_test);
-    if (current_row_test != nullptr) current_row_test->note_symbol(p.sym);
+    const bool tested = request != nullptr && request->keep;
+    reader r(p.line.coll_elem(), z, p.types, request);
+    if (tested) request->symbol = p.sym;
     // A maker extends rows of a list, or of a set or bag that is sorted.
-    if (current_row_maker != nullptr) {
-      current_row_maker->note_used(false);
-      if (current_row_test == nullptr && p.row_tag.empty() && (p.sym == List || sort))
-        r.make_with(current_row_maker->maker(), p.sym, p.elem);
-    }
+    Formats::row_maker* maker = request != nullptr && !tested ? request->add : nullptr;
+    if (maker != nullptr && p.row_tag.empty() && (p.sym == List || sort)) r.make_with(*maker, p.sym, p.elem);
     Value_util::timed_typing([&] { r.read(body, rest); });
     if (r.gave_up() || r.rows().empty()) return std::nullopt;
-    if (current_row_test != nullptr) current_row_test->note_used();
-    if (r.made()) made = current_row_maker->maker().elem();
+    if (tested) request->used = true;
+    if (r.made()) made = maker->elem();
     rows = std::move(r.rows());
     facts = r.facts();
   }
@@ -1015,7 +1017,7 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
   if (text != nullptr) std::string().swap(*text);
   if (sort) keys = keys_of_rows(p, rows);
   Tabment t = shape(p, sort, rows, keys, facts, made);
-  if (made) current_row_maker->note_used(true);
+  if (made) request->used = true;
   return t;
 }
 
@@ -1040,19 +1042,38 @@ ssize_t read_at(int fd, char* p, size_t n, size_t at) {
 std::optional<file_pieces> file_pieces::open(const std::string& name) {
   const int fd = Util::open_inside(name);
   if (fd < 0) return std::nullopt;
-  file_pieces f(fd);
+  file_pieces f(fd, name);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(4 * piece)) return std::nullopt;
-  f.head_.resize(piece);
-  const ssize_t n = read_at(fd, f.head_.data(), piece, 0);
-  if (n != static_cast<ssize_t>(piece)) return std::nullopt;
+  if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(4 * piece)) return f;
+  std::string head(piece, '\0');
+  if (read_at(fd, head.data(), piece, 0) != static_cast<ssize_t>(piece)) return f;
+  f.head_ = std::move(head);
   f.offset_ = piece;
   return f;
 }
 
+std::string file_pieces::whole() {
+  std::string out;
+  struct stat st {};
+  const size_t size = ::fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  // Room for the line end the readers add.
+  out.resize(size + 1);
+  Heap_setup::map_now(out.data(), out.size());
+  size_t got = 0;
+  for (;;) {
+    if (got == out.size()) out.resize(out.size() * 2);
+    const ssize_t n = read_at(fd_, out.data() + got, out.size() - got, got);
+    if (n < 0) throw Velk::Sys_error(name_ + ": " + std::strerror(errno));
+    got += static_cast<size_t>(n);
+    if (n == 0 || got < out.size()) break;
+  }
+  out.resize(got);
+  return out;
+}
+
 file_pieces::file_pieces(file_pieces&& o) noexcept
-    : fd_(o.fd_), head_(std::move(o.head_)), offset_(o.offset_), rows_begun_(o.rows_begun_),
-      failed_(o.failed_) {
+    : fd_(o.fd_), name_(std::move(o.name_)), head_(std::move(o.head_)), offset_(o.offset_),
+      rows_begun_(o.rows_begun_), failed_(o.failed_) {
   o.fd_ = -1;
 }
 

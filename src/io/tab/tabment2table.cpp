@@ -13,6 +13,7 @@
 #include "core/tab_oper/seq.hpp"
 #include "core/tab_oper/tuples.hpp"
 #include "core/tab_oper/untag.hpp"
+#include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/tab_oper/chart_meta.hpp"
@@ -264,6 +265,40 @@ std::optional<const Tabment*> value_rows_plan(const Tabment& t) {
   return rows;
 }
 
+// Whether a value comes before another in the Tabment order (words byte
+// for byte).
+bool value_before(const Types::value& a, const Types::value& b) {
+  if (a.kind() == Types::value_kind::Stringi_v && b.kind() == Types::value_kind::Stringi_v)
+    return a.as_text() < b.as_text();
+  return Cmp_tab::cmp_value(a, b) < 0;
+}
+
+// Whether the elements of a tree stand in strictly ascending order. A tree
+// built as a set does, unless its elements changed after they were placed
+// (a gib whose aggregates come before its keys): a new tree of them then
+// orders them anew. Rows whose first values are in order are in order (the
+// Tabment order compares a tuple's first cell first, a tag's value before
+// its name): the rows' cells, where they are gathered, tell it at a glance;
+// other rows are compared whole.
+bool ascending_elements(const tabc& c, const std::optional<value_cells>& cells) {
+  if (cells && cells->columns > 0) {
+    const std::vector<const Types::value*>& v = cells->values;
+    bool at_a_glance = true;
+    for (size_t i = cells->columns; i < v.size() && at_a_glance; i += cells->columns)
+      at_a_glance = value_before(*v[i - cells->columns], *v[i]);
+    if (at_a_glance) return true;
+  }
+  const Tabment* before = nullptr;
+  bool ascending = true;
+  Types_util::tabc_iter(
+      [&](const Tabment& e) {
+        if (ascending && before != nullptr) ascending = Cmp_tab::cmp_tabment(*before, e) < 0;
+        before = &e;
+      },
+      c);
+  return ascending;
+}
+
 // The rows of single values, without their grouping tags: one walk checks
 // them and gathers their values; nothing where a row is no row of single
 // values. What omit_inner_tags_t makes of such rows: the collection without
@@ -271,10 +306,10 @@ std::optional<const Tabment*> value_rows_plan(const Tabment& t) {
 // contents built again by both of its walks where that changes their form or
 // order (a list with a set or bag symbol becomes a tree, a tree is built
 // anew). A list keeps its rows: nothing walks them here. Nor is a set's tree
-// built anew when it was built as a set: its elements differ from each
-// other, so a new tree of them holds them in the same order (equal elements
-// of a bag could change places, and a set symbol over a bag's tree loses
-// them).
+// built anew when it was built as a set and its elements stand in order:
+// they differ from each other, so a new tree of them holds them in the
+// same order (equal elements of a bag could change places, and a set
+// symbol over a bag's tree loses them).
 std::optional<table_rows> value_rows_pass(const Tabment* rows, const Tabment& t, bool tabh) {
   table_rows out;
   out.cells = gather_value_rows(*rows, gathered_cells_at_most);
@@ -286,7 +321,8 @@ std::optional<table_rows> value_rows_pass(const Tabment* rows, const Tabment& t,
                           : Types_util::tabc_map_cont(same, sym, rows->coll_contents());
   const bool kept = walked.kind() == tabc_kind::One_c ||
                     (walked.kind() == tabc_kind::List_c && sym != Set && sym != Bag) ||
-                    (walked.kind() == tabc_kind::Tree_c && sym == Set && walked.tree().cs == Set);
+                    (walked.kind() == tabc_kind::Tree_c && sym == Set && walked.tree().cs == Set &&
+                     ascending_elements(walked, out.cells));
   const scheme& cs = rows->coll_scheme();
   const scheme es = cs.kind() == scheme_kind::Mixe_s ? cs : Tab_tree::type_t(Types_util::tabc_first(walked));
   out.work = Coll_t(sym, es, kept ? walked : Types_util::tabc_map_cont(same, sym, walked));
@@ -435,7 +471,8 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
                                                : quoting::none);
   const Tabment t = table_to_write(table, meta, tabh);
   const table_rows rows = Fast_path::or_walk(
-      Fast_path::run(value_rows_plan(t), [&](const Tabment* r) { return value_rows_pass(r, t, tabh); }),
+      Fast_path::run(Fast_ways::way::tab_write_rows, [&] { return value_rows_plan(t); },
+                     [&](const Tabment* r) { return value_rows_pass(r, t, tabh); }),
       [&] { return rows_walked(t, meta, tabh); });
   const scheme ws = Tab_tree::type_t(rows.work);
   check_rules(t, rows.sd, meta, tabh);

@@ -22,6 +22,7 @@
 #include "core/scheme/scheme_text.hpp"
 #include "core/scheme/segments.hpp"
 #include "core/value/value_text.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/utf8_util.hpp"
@@ -727,7 +728,7 @@ struct cell_form {
 }  // namespace
 
 std::optional<value_cells> gather_value_rows(const Tabment& t, size_t most) {
-  if (t.kind() != tbt_kind::Coll_t) return std::nullopt;
+  if (t.kind() != tbt_kind::Coll_t || !Fast_ways::on(Fast_ways::way::tab_write_cells)) return std::nullopt;
   const tabc& c = t.coll_contents();
   const collsym sym = t.coll_sym();
   // Only the rows of a tree are worth gathering: the walks over a list

@@ -391,7 +391,7 @@ TEST(HsqRead, ValuesOfOneNameKeepTheirPlaces) {
   for (const place_case& c : cases) {
     EXPECT_EQ(outcome(c.text, c.horizontal), c.expected) << c.text;
     const auto general = [&] {
-      return flat(test_builders::quietly([&] { return Tab2tbt::hsqfile2tbt_general(c.text, c.horizontal); }));
+      return flat(test_builders::quietly([&] { return test_builders::general_way([&] { return Tab2tbt::hsqfile2tbt(true, "", c.text, c.horizontal); }); }));
     };
     EXPECT_EQ(outcome(c.text, c.horizontal),
               test_builders::result_or<Fehler>(general, [](const Fehler& e) { return "failed: " + e.text(); }))

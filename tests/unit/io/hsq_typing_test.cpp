@@ -205,7 +205,7 @@ TEST(HsqTyping, LongTextsLoseNoLineWhileTheReadTextIsLetGo) {
   // In one pass, and level by level (the reading that lets the text go).
   for (const bool one_pass : {true, false}) {
     const Tabment t = one_pass ? read(text, false) : test_builders::quietly([&] {
-      return Tab2tbt::hsqfile2tbt_general(text, false);
+      return test_builders::general_way([&] { return Tab2tbt::hsqfile2tbt(true, "", text, false); });
     });
     ASSERT_EQ(t.kind(), tbt_kind::Coll_t);
     const std::vector<Tabment>& rows = t.coll_contents().list().elems;

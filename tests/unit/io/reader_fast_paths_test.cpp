@@ -86,7 +86,7 @@ TEST(FastPaths, AnswerAsTheGeneralReaderDoes) {
   size_t cycles = 0;
   for (const table_text& t : texts) {
     const std::string fast = outcome([&] { return Tab2tbt::tab2tbt_t("", t.text, t.tabh); });
-    const std::string general = outcome([&] { return Tab2tbt::flat::general_t("", t.text, t.tabh); });
+    const std::string general = outcome([&] { return test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", t.text, t.tabh); }); });
     EXPECT_EQ(fast, general) << t.where;
     if (fast.find("Zielstruktur ist rekursiv") != std::string::npos) ++cycles;
   }
@@ -156,7 +156,7 @@ TEST(FastPaths, HsqAnswersAsTheGeneralReaderDoes) {
   for (const std::string& x : texts)
     for (const bool h : {false, true}) {
       const std::string fast = outcome([&] { return Tab2tbt::hsqfile2tbt(true, "", x, h); });
-      const std::string general = outcome([&] { return Tab2tbt::hsqfile2tbt_general(x, h); });
+      const std::string general = outcome([&] { return test_builders::general_way([&] { return Tab2tbt::hsqfile2tbt(true, "", x, h); }); });
       EXPECT_EQ(fast, general) << x.substr(0, 300);
     }
   Trace::flush();
@@ -198,7 +198,7 @@ TEST(FastPaths, LargeTablesAnswerAsTheGeneralReaderDoes) {
       text += key + "\n";
     }
     const Types::Tabment fast = Tab2tbt::tab2tbt_t("", text, false);
-    const Types::Tabment general = Tab2tbt::flat::general_t("", text, false);
+    const Types::Tabment general = test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", text, false); });
     EXPECT_EQ(Types_print::pptbt(fast), Types_print::pptbt(general)) << c.meta;
     ASSERT_EQ(fast.kind(), Types::tbt_kind::Coll_t);
     ASSERT_EQ(fast.coll_contents().kind(), Types::tabc_kind::Tree_c);

@@ -217,7 +217,7 @@ TEST(Tab2tbt, CellsAreNumbersOnlyWhereTheNumberReaderTakesThemWhole) {
       "[<A>(-99999999999999999999);<B>(3);];[<A>(0.002f);<B>(4);];[<A>('0X1F');<B>(5);];"
       "[<A>(1000);<B>(6);];}";
   EXPECT_EQ(read_flat(table), want);
-  EXPECT_EQ(flat(Tab2tbt::flat::general_t("", table, false)), want);
+  EXPECT_EQ(flat(test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", table, false); })), want);
 }
 
 // The first values of the rows of a table, each "#" and its text for an
@@ -264,7 +264,7 @@ TEST(Tab2tbt, OrderNumbersOfAFirstColumnKeepTheirCellText) {
   for (const auto& k : cases) {
     const Tabment t = Tab2tbt::tab2tbt_t("", k.table, false);
     EXPECT_EQ(first_values(t), k.want) << k.table;
-    EXPECT_EQ(Types_print::pptbt(t), Types_print::pptbt(Tab2tbt::flat::general_t("", k.table, false))) << k.table;
+    EXPECT_EQ(Types_print::pptbt(t), Types_print::pptbt(test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", k.table, false); }))) << k.table;
   }
 }
 
@@ -353,7 +353,7 @@ TEST(Tab2tbt, ColumnsOfOneNameKeepTheirPlaces) {
     for (const bool tabh : {false, true}) {
       if (tabh && c[2][0] != 'h') continue;
       EXPECT_EQ(read_flat(c[0], tabh), c[1]) << c[0] << (tabh ? " (tabh)" : "");
-      EXPECT_EQ(read_flat(c[0], tabh), flat(Tab2tbt::flat::general_t("", c[0], tabh))) << c[0];
+      EXPECT_EQ(read_flat(c[0], tabh), flat(test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", c[0], tabh); }))) << c[0];
     }
 }
 
@@ -640,7 +640,7 @@ TEST(Tab2tbt, QuotedCells) {
     for (const bool meta : {false, true}) {
       const std::string file = std::string(meta ? "<META!\nTABMENT ! K,T l\nK ! ZAHL\nT ! TEXT\n!META>\n" : "") +
                                "K ,T l\n\n1  " + cell + "\n2  x\n";
-      EXPECT_EQ(reading(file), Types_print::pptbt(Tab2tbt::flat::general_t("", file, false))) << file;
+      EXPECT_EQ(reading(file), Types_print::pptbt(test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", file, false); }))) << file;
       EXPECT_EQ(text_at(Tab2tbt::tab2tbt_t("", file, false), "T"), want) << file;
     }
   }

@@ -212,7 +212,7 @@ TEST(TabMetaRows, OnePassReadingIsTheGeneralReading) {
       {meta("TABMENT ! Xl\nX ! A,B\nA ! WORT\nB ! ZAHL l\n") + "A,B l\nx 1\n", false, false},
   };
   for (const meta_case& c : cases) {
-    const std::string general = outcome([&] { return Tab2tbt::flat::general_t("", c.text, c.tabh); });
+    const std::string general = outcome([&] { return test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", c.text, c.tabh); }); });
     EXPECT_EQ(outcome([&] { return Tab2tbt::tab2tbt_t("", c.text, c.tabh); }), general) << c.text;
     // A text the one-pass path refuses is left to the general reading.
     const std::optional<Tabment> fast = test_builders::optional_result<Velk::Exn>([&] {
@@ -247,7 +247,7 @@ TEST(TabMetaRows, SetsWithoutRulesAreTheGeneralReading) {
       "KEY ,VAL m-\nk1   1\nk1   1\n",
   };
   for (const std::string& t : texts) {
-    const std::string general = outcome([&] { return Tab2tbt::flat::general_t("", t, false); });
+    const std::string general = outcome([&] { return test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", t, false); }); });
     EXPECT_EQ(outcome([&] { return Tab2tbt::tab2tbt_t("", t, false); }), general) << t;
     expect_facts_hold(Tab2tbt::tab2tbt_t("", t, false), t);
   }
@@ -270,7 +270,7 @@ TEST(TabMetaRows, SetsAndBagsOfUnorderedLinesAreOrdered) {
   };
   for (const order_case& c : cases) {
     for (const bool general : {false, true}) {
-      Tabment t = general ? Tab2tbt::flat::general_t("", c.text, false) : Tab2tbt::tab2tbt_t("", c.text, false);
+      Tabment t = general ? test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", c.text, false); }) : Tab2tbt::tab2tbt_t("", c.text, false);
       while (t.kind() == tbt_kind::Tag0) t = t.tag_tbt();
       ASSERT_EQ(t.kind(), tbt_kind::Coll_t) << c.text;
       EXPECT_EQ(Cmp_tab::tabc_len(t.coll_contents()), c.count) << c.text << general;
@@ -357,7 +357,7 @@ TEST(TabMetaRows, LargeFilesReadInPiecesAreTheGeneralReading) {
   for (const auto& c : cases) {
     ASSERT_GE(c.text.size(), big) << c.what;
     test_builders::write_file("big.tab", c.text);
-    const std::string general = outcome([] { return Tab2tbt::flat::general_t("big.tab", "", false); });
+    const std::string general = outcome([] { return test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("big.tab", "", false); }); });
     EXPECT_EQ(outcome([] { return Tab2tbt::tab2tbt_t("big.tab", "", false); }), general) << c.what;
   }
 }

@@ -29,6 +29,7 @@
 #include "ext/row_columns.hpp"
 #include "runvelk/runvelk.hpp"
 #include "table_texts.hpp"
+#include "../test_builders.hpp"
 
 namespace {
 
@@ -45,7 +46,8 @@ std::string answer(const std::string& tab, bool named, const std::string& items,
     const Tabment t = named ? Tag0("rows", read) : read;
     const tree_com s = Velk_parser::parse_string("gib " + items + "\n").as<tc_block_r>().body.at(0);
     const env e = Runvelk::toplevel_env(std::nullopt, t);
-    const Tabment r = Runvelk::computed_columns(e, t, std::nullopt, s.as<tc_stroke_r>().parl, one_pass, &took);
+    const auto columns = [&] { return Runvelk::computed_columns(e, t, std::nullopt, s.as<tc_stroke_r>().parl, &took); };
+    const Tabment r = one_pass ? columns() : test_builders::without_ways({Fast_ways::way::row_columns}, columns);
     return Types_print::pptbt(r, true) + "\n" + rules(Runvelk::get_dtd(r, std::nullopt));
   } catch (const Velk::Exn& x) {
     return std::string("failure ") + x.identity() + ": " + x.text();
@@ -277,7 +279,8 @@ std::string gib_answer(const std::string& tab, bool named, const std::string& it
       if (deferred) counted = std::make_shared<counted_extension>(deferred);
     } else {
       for (const Syntax::par& item : g.parl) Syntax_util::par_add(p, item.name, item.agg);
-      source = Runvelk::computed_columns(e, t, std::nullopt, g.parl, false);
+      source = test_builders::without_ways({Fast_ways::way::row_columns},
+                                           [&] { return Runvelk::computed_columns(e, t, std::nullopt, g.parl); });
     }
     Runvelk::check_gib_names(g.target, p, source, counted.get());
     p.injs = g.names;

@@ -12,6 +12,7 @@
 
 #include "core/types/contents.hpp"
 #include "core/types/lazy_list.hpp"
+#include "core/util/fast_ways.hpp"
 #include "parser/velk_parser.hpp"
 #include "runvelk/streamed.hpp"
 #include "../scratch_dir.hpp"
@@ -29,7 +30,7 @@ std::string run(const std::string& program, const std::string& form = "tab") {
 }
 
 std::string run_general(const std::string& program, const std::string& form = "tab") {
-  const Runvelk::Streamed::general_only general;
+  const Fast_ways::switched_off general;
   return run(program, form);
 }
 
@@ -158,7 +159,7 @@ TEST_F(StreamedCount, WhichProgramsTakeThePlaces) {
       {"pic.jpg\nsel y > 1\n", false},            // no such column
       {"pic.jpg\nsel Y + 1 > 1\n", false},        // a computed value
       {"pic.jpg\nsel Y > 1\npic.jpg\n", false},   // the picture read again
-      {"pic.tab\nsel Y > 1.5\n", false},          // another reader
+      {"pic.tab\nsel Y > 1.5\n", true},           // asked; a reader that tells no places leaves it
       {"pic.jpg\nsel Y > 1\n1 + 2\n", true},
       {"pic.jpg\nsel Y > 1\nsel X < 1\n", false},  // a statement that reads the rules
   };

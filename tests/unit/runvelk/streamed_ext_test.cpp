@@ -18,6 +18,7 @@
 #include "core/types/types_print.hpp"
 #include "io/tab/tab2tbt.hpp"
 #include "io/tab/tab2tbt_flat.hpp"
+#include "core/util/fast_ways.hpp"
 #include "parser/velk_parser.hpp"
 #include "runvelk/streamed.hpp"
 #include "syntree/ordered_cont.hpp"
@@ -37,7 +38,7 @@ std::string run(const std::string& form, const std::string& meta, const std::str
 }
 
 std::string run_general(const std::string& form, const std::string& meta, const std::string& program) {
-  const Runvelk::Streamed::general_only general;
+  const Fast_ways::switched_off general;
   return run(form, meta, program);
 }
 
@@ -159,7 +160,7 @@ namespace {
 
 // Appends the row's number as N to each row, up to the row `until`, which
 // it declines.
-class numbering : public Tab2tbt::flat::row_maker {
+class numbering : public Formats::row_maker {
  public:
   explicit numbering(int64_t until) : until_(until) {}
   bool start(collsym, const scheme& elem, const std::vector<Tabment>&) override {
@@ -201,14 +202,16 @@ TEST_F(Streamed_ext, TheReaderExtendsRowsOrGivesThemBack) {
     // Declined at the first row, at a later one: the rows as read.
     for (const int64_t until : {0, 1, 5}) {
       numbering m(until);
-      const Tab2tbt::flat::row_maker_scope scope(m);
-      EXPECT_EQ(Types_print::pptbt(Tab2tbt::tab2tbt_t("", text, false)), as_read) << until << text;
-      EXPECT_FALSE(scope.used());
+      Formats::row_request request;
+      request.add = &m;
+      EXPECT_EQ(Types_print::pptbt(Tab2tbt::tab2tbt_t("", text, false, &request)), as_read) << until << text;
+      EXPECT_FALSE(request.used);
     }
     numbering m(-1);
-    const Tab2tbt::flat::row_maker_scope scope(m);
-    const Tabment t = Tab2tbt::tab2tbt_t("", text, false);
-    ASSERT_TRUE(scope.used()) << text;
+    Formats::row_request request;
+    request.add = &m;
+    const Tabment t = Tab2tbt::tab2tbt_t("", text, false, &request);
+    ASSERT_TRUE(request.used) << text;
     const Tabment& c = collection(t);
     // Every row extended; a set's or bag's tree is that of inserting the
     // extended rows in ascending order.

@@ -12,6 +12,7 @@
 
 #include "core/scheme/scheme_text.hpp"
 #include "core/types/cmp_tab.hpp"
+#include "core/util/fast_ways.hpp"
 #include "parser/velk_parser.hpp"
 #include "runvelk/streamed.hpp"
 #include "../scratch_dir.hpp"
@@ -27,7 +28,7 @@ class Streamed : public runvelk_test::Wired_suite {};
 std::string run(const std::string& program) { return Runvelk::run_string("tab", 100, "no", program); }
 
 std::string run_general(const std::string& program) {
-  const Runvelk::Streamed::general_only general;
+  const Fast_ways::switched_off general;
   return run(program);
 }
 
@@ -82,7 +83,10 @@ void expect_as_general(const std::string& program, const std::string& what) {
     streamed = std::string("failure ") + x.what();
   }
   try {
-    const Runvelk::Streamed::general_only g;
+    // The statements' own ways off; the readers' (which note what they
+    // know of the rows) as they are.
+    const Fast_ways::switched_off g({Fast_ways::way::streamed_selection, Fast_ways::way::streamed_gib,
+                                     Fast_ways::way::rows_as_texts});
     general = structure(Runvelk::runtab(program));
   } catch (const std::exception& x) {
     general = std::string("failure ") + x.what();

@@ -143,19 +143,24 @@ TEST(Join, IndexAndShortcutsGiveTheReferenceResult) {
       const Tabment a = random_rows(rng, ca, "X", 120, 40, 0);
       const Tabment b = random_rows(rng, cb, "Y", 150, 50, 100);
       Tab_oper::join_t_::state fast;
-      Tab_oper::join_t_::state reference(false);
       const Tabment r_fast = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, fast));
-      const Tabment r_ref = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, reference));
+      const Tabment r_ref = test_builders::general_way([&] {
+        Tab_oper::join_t_::state reference;
+        Tabment r = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, reference));
+        EXPECT_EQ(reference.index.built(), 0);
+        return r;
+      });
       EXPECT_EQ(fast.index.built(), 1)
           << test_builders::sym_text(ca) << test_builders::sym_text(cb);
-      EXPECT_EQ(reference.index.built(), 0);
       EXPECT_TRUE(Types::generic_equal(r_fast, r_ref)) << show(r_fast) << "\n" << show(r_ref);
       // The selection form (no new name) as well.
       Tab_oper::join_t_::state fast2;
-      Tab_oper::join_t_::state reference2(false);
       const Tabment keys = Tab_oper::proj_n_minus_t(b, {"Y"});
       const Tabment selected = Tab_oper::join_t_::hilf(a, keys, fast2);
-      EXPECT_TRUE(Types::generic_equal(selected, Tab_oper::join_t_::hilf(a, keys, reference2)));
+      EXPECT_TRUE(Types::generic_equal(selected, test_builders::general_way([&] {
+        Tab_oper::join_t_::state reference2;
+        return Tab_oper::join_t_::hilf(a, keys, reference2);
+      })));
       EXPECT_EQ(fast2.index.built(), 1);
     }
   }
@@ -178,11 +183,11 @@ TEST(Join, ShortcutsLeaveOtherRowsToTheGeneralRules) {
       const std::string fast = quiet_kind_and_text_of_failure([&] { join(a, b); }) == "no failure"
                                    ? show(Tab_oper::join_t(ctx, a, b))
                                    : quiet_kind_and_text_of_failure([&] { join(a, b); });
-      const std::string reference =
-          quiet_kind_and_text_of_failure([&] { Tab_oper::join_reference_t(ctx, a, b); }) ==
-                  "no failure"
-              ? show(Tab_oper::join_reference_t(ctx, a, b))
-              : quiet_kind_and_text_of_failure([&] { Tab_oper::join_reference_t(ctx, a, b); });
+      const std::string reference = test_builders::general_way([&] {
+        return quiet_kind_and_text_of_failure([&] { join(a, b); }) == "no failure"
+                   ? show(Tab_oper::join_t(ctx, a, b))
+                   : quiet_kind_and_text_of_failure([&] { join(a, b); });
+      });
       EXPECT_EQ(fast, reference);
     }
   }
@@ -222,11 +227,11 @@ TEST(Join, RowsOfDifferentShapesGiveTheReferenceResult) {
     Tab_oper::oper_ctx ctx;
     const std::string fast = quiet_kind_and_text_of_failure([&] { Tab_oper::join_t(ctx, a, b); });
     const std::string reference =
-        quiet_kind_and_text_of_failure([&] { Tab_oper::join_reference_t(ctx, a, b); });
+        test_builders::general_way([&] { return quiet_kind_and_text_of_failure([&] { Tab_oper::join_t(ctx, a, b); }); });
     ASSERT_EQ(fast, reference) << round;
     if (fast != "no failure") continue;
     const Tabment r_fast = Tab_oper::join_t(ctx, a, b);
-    const Tabment r_ref = Tab_oper::join_reference_t(ctx, a, b);
+    const Tabment r_ref = test_builders::general_way([&] { return Tab_oper::join_t(ctx, a, b); });
     EXPECT_TRUE(Types::generic_equal(r_fast, r_ref)) << round << "\n"
                                                      << show(r_fast) << "\n"
                                                      << show(r_ref);
@@ -306,10 +311,10 @@ TEST(Ext, IndexGivesTheReferenceResult) {
       const Tabment b = random_rows(rng, cb, "Y", 90, 40, 100);
       Tab_oper::oper_ctx ctx;
       const Tabment fast = Tab_oper::ext_t(ctx, a, b);
-      const Tabment reference = Tab_oper::ext_reference_t(ctx, a, b);
+      const Tabment reference = test_builders::general_way([&] { return Tab_oper::ext_t(ctx, a, b); });
       EXPECT_TRUE(Types::generic_equal(fast, reference)) << show(fast) << "\n" << show(reference);
-      EXPECT_TRUE(
-          Types::generic_equal(Tab_oper::join_t(ctx, a, b), Tab_oper::join_reference_t(ctx, a, b)));
+      EXPECT_TRUE(Types::generic_equal(Tab_oper::join_t(ctx, a, b),
+                                       test_builders::general_way([&] { return Tab_oper::join_t(ctx, a, b); })));
     }
   }
 }

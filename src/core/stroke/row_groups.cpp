@@ -1,0 +1,683 @@
+// The gib's one-pass grouping (see row_groups.hpp).
+#include "core/stroke/row_groups.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/scheme/scheme_names.hpp"
+#include "core/stroke/aggcols.hpp"
+#include "core/tab_oper/colnum.hpp"
+#include "core/types/cmp_tab.hpp"
+#include "core/types/contents.hpp"
+#include "core/types/ftag.hpp"
+#include "core/types/strint.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/util/fast_ways.hpp"
+#include "core/util/heap_setup.hpp"
+#include "core/util/run_limits.hpp"
+#include "core/value/numbers.hpp"
+
+namespace Stroke {
+
+using namespace Types;
+using role = group_plan::role;
+
+namespace {
+
+class string_index {
+ public:
+  static uint64_t hash(std::string_view s) { return std::hash<std::string_view>{}(s); }
+
+  // The number kept with the string of hash h, or none.
+  std::optional<uint32_t> find(std::string_view s, uint64_t h) const {
+    if (slots_.empty()) return std::nullopt;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const slot& e = slots_[i];
+      if (e.number == 0) return std::nullopt;
+      if (text_of(e) == s) return e.number - 1;
+    }
+  }
+
+  // Keeps the number with the string of hash h, which is not kept yet.
+  void add(std::string_view s, uint64_t h, uint32_t number) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    slot e;
+    e.number = number + 1;
+    if (s.size() <= sizeof e.text) {
+      e.len = static_cast<uint8_t>(s.size());
+      std::memcpy(e.text, s.data(), s.size());
+    } else {
+      e.len = in_arena;
+      const uint64_t at = arena_.size();
+      const auto n = static_cast<uint32_t>(s.size());
+      std::memcpy(e.text, &at, sizeof at);
+      std::memcpy(e.text + sizeof at, &n, 3);
+      arena_.append(s);
+    }
+    place(e, h);
+    ++count_;
+  }
+
+  // Whether a string of this length and a number below `numbers` may be
+  // kept.
+  static bool takes(size_t len, size_t numbers) { return len < (size_t{1} << 24) && numbers + 1 < UINT32_MAX; }
+
+ private:
+  static constexpr uint8_t in_arena = 0xff;
+
+  // The string itself when it fits (len its length), else where it begins
+  // in the arena and (three bytes) its length.
+  struct slot {
+    uint32_t number = 0;  // the number plus one (0: free)
+    uint8_t len = 0;
+    char text[11] = {};
+  };
+  static_assert(sizeof(slot) == 16);
+
+  std::string_view text_of(const slot& e) const {
+    if (e.len != in_arena) return {e.text, e.len};
+    uint64_t at = 0;
+    uint32_t n = 0;
+    std::memcpy(&at, e.text, sizeof at);
+    std::memcpy(&n, e.text + sizeof at, 3);
+    return std::string_view(arena_).substr(at, n);
+  }
+
+  void place(const slot& e, uint64_t h) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = h & mask;
+    while (slots_[i].number != 0) i = (i + 1) & mask;
+    slots_[i] = e;
+  }
+
+  // The table twice as large, its pages mapped at once (it is written
+  // whole, and a page fault per page costs more than the filling).
+  void grow() {
+    std::vector<slot> old = std::move(slots_);
+    const size_t n = old.empty() ? 1024 : old.size() * 2;
+    slots_.reserve(n);
+    Heap_setup::map_now(slots_.data(), n * sizeof(slot));
+    slots_.resize(n);
+    for (const slot& e : old)
+      if (e.number != 0) place(e, hash(text_of(e)));
+  }
+
+  std::vector<slot> slots_;
+  size_t count_ = 0;
+  std::string arena_;
+};
+
+// Appends the identity (see append_identity) that the value of a cell of
+// the text has where the reader types it as the integer it writes plainly,
+// or else as the word it is. A key of such identities met before is one of
+// cells of this text: the reader types a text to a word of that text alone,
+// and to an integer written plainly only the text that writes it so.
+std::optional<int64_t> plain_int(std::string_view s);
+void append_likely_identity(std::string& id, std::string_view text, bool last) {
+  if (const std::optional<int64_t> n = plain_int(text)) {
+    id.push_back(static_cast<char>(value_kind::Int_v));
+    id.append(reinterpret_cast<const char*>(&*n), sizeof *n);
+    return;
+  }
+  id.push_back(static_cast<char>(value_kind::Stringi_v));
+  if (!last) {
+    const auto n = static_cast<uint32_t>(text.size());
+    id.append(reinterpret_cast<const char*>(&n), sizeof n);
+  }
+  id += text;
+}
+
+// The integer of a text written plainly: digits without a leading zero,
+// a minus sign before any but 0, at most 18 digits (what the typing of a
+// cell reads as that integer, held in a machine word).
+std::optional<int64_t> plain_int(std::string_view s) {
+  const bool minus = !s.empty() && s.front() == '-';
+  const std::string_view d = minus ? s.substr(1) : s;
+  if (d.empty() || d.size() > 18 || (d.front() == '0' && (d.size() > 1 || minus))) return std::nullopt;
+  int64_t n = 0;
+  for (const char c : d) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return minus ? -n : n;
+}
+
+// Records of `width` items each, numbered as they are added, in blocks
+// that never move: adding one copies none before it.
+template <class T>
+class records {
+ public:
+  explicit records(size_t width) : width_(width) {}
+
+  // A new record, its items value-initialised.
+  T* add() {
+    if (used_ == per_block || blocks_.empty()) {
+      blocks_.push_back(std::make_unique<T[]>(per_block * width_));
+      used_ = 0;
+    }
+    return &blocks_.back()[used_++ * width_];
+  }
+
+  T* at(size_t i) { return &blocks_[i / per_block][(i % per_block) * width_]; }
+  const T* at(size_t i) const { return &blocks_[i / per_block][(i % per_block) * width_]; }
+
+ private:
+  static constexpr size_t per_block = 4096;
+  size_t width_;
+  size_t used_ = 0;
+  std::vector<std::unique_ptr<T[]>> blocks_;
+};
+
+// The identity of a value, appended to id: values of one kind and one text
+// (or number) are identical (texts equal but for case are equal values, yet
+// not identical). The text of the last part of an identity goes without
+// its length. False for a value of another kind.
+bool append_identity(std::string& id, const value& v, bool last) {
+  id.push_back(static_cast<char>(v.kind()));
+  switch (v.kind()) {
+    case value_kind::String_v:
+    case value_kind::Stringi_v: {
+      const std::string& x = v.as_text();
+      if (!last) {
+        const auto n = static_cast<uint32_t>(x.size());
+        id.append(reinterpret_cast<const char*>(&n), sizeof n);
+      }
+      id += x;
+      return true;
+    }
+    case value_kind::Int_v: {
+      int64_t n = 0;
+      if (!Strint::inline_value(v.as_int(), n)) return false;
+      id.append(reinterpret_cast<const char*>(&n), sizeof n);
+      return true;
+    }
+    case value_kind::Bool_v: id.push_back(v.as_bool() ? '1' : '0'); return true;
+    default: return false;
+  }
+}
+
+// The groups of the rows: per key (numbered in the order the keys first
+// come) the key's cells of its first row, its row count and per sum or
+// average column the sum of every row's integer. No row is kept.
+}  // namespace
+
+class row_groups::impl {
+ public:
+  explicit impl(group_plan p)
+      : plan_(std::move(p)), key_cells_(keys_of(plan_)), totals_(1 + numbers_of(plan_)) {
+    for (const std::string& n : plan_.columns) tag_names_.emplace_back(n);
+    for (size_t k = 0; k < plan_.columns.size(); ++k) {
+      if (plan_.roles[k] == role::sum || plan_.roles[k] == role::average) numbers_.push_back(k);
+      if (plan_.roles[k] == role::key) keys_.push_back(k);
+    }
+    key_kinds_.assign(keys_.size(), 0);
+  }
+
+  // Whether the row is kept: none is, once counted. Once a row is of
+  // another form every row is kept and the groups are not to be used.
+  // sym: the symbol of the collection read (nothing where the reader has
+  // not told it).
+  bool take(std::span<const Tabment> cells, std::optional<collsym> sym) {
+    if (spoiled_) return true;
+    if (!set_known_) {
+      set_known_ = true;
+      if (!sym || (*sym != List && *sym != Bag && *sym != Set)) return spoil();
+      set_ = *sym == Set;
+    }
+    if (!read(cells)) return spoil();
+    if (set_ && !ascending(cells)) return spoil();
+    const std::optional<uint32_t> g = group_of([&](size_t i) -> const Tabment& { return cells[cell_of_[keys_[i]]]; });
+    if (!g) return spoil();
+    const size_t m = numbers_.size();
+    Strint::t* s = totals_.at(*g);
+    s[0] = Strint::add(s[0], Strint::one());
+    for (size_t k = 0; k < m; ++k) s[1 + k] = Strint::add(s[1 + k], *addends_[k]);
+    return false;
+  }
+
+  // Whether the row of these texts (a row after the first, read without
+  // META rules) is taken as it stands: where every column of the rows is a
+  // key or a column summed or averaged, each summed cell an integer written
+  // plainly (typed as that integer, as in the first row), and the key's
+  // texts met before (or their cells typed here as the reader types them),
+  // the row is counted without its cells.
+  bool take_texts(const std::vector<std::string_view>& texts) {
+    if (spoiled_ || !by_texts_ || texts.size() != names_.size()) return false;
+    // Rows taken so need no memory: the run's limits are looked at here.
+    if ((++by_texts_rows_ & 0xFFF) == 0) Run_limits::safe_point();
+    const size_t m = numbers_.size();
+    ints_.clear();
+    for (const size_t k : numbers_) {
+      const std::optional<int64_t> x = plain_int(texts[cell_of_[k]]);
+      if (!x) return false;
+      ints_.push_back(*x);
+    }
+    // The key's identity as its texts are typed where they are integers
+    // written plainly or words: found, the key has been met.
+    key_id_.clear();
+    for (size_t i = 0; i < keys_.size(); ++i)
+      append_likely_identity(key_id_, texts[cell_of_[keys_[i]]], i + 1 == keys_.size());
+    std::optional<uint32_t> g;
+    if (string_index::takes(key_id_.size(), groups_)) g = index_.find(key_id_, string_index::hash(key_id_));
+    if (!g) {
+      // A new key, or texts typed otherwise: typed as the reader types them.
+      made_.clear();
+      key_id_.clear();
+      try {
+        for (size_t i = 0; i < keys_.size(); ++i) {
+          const size_t at = cell_of_[keys_[i]];
+          value v = Value_util::suggested_value(texts[at]);
+          if (!append_identity(key_id_, v, i + 1 == keys_.size())) return false;
+          made_.push_back(Tag0_el(cell_names_[at], std::move(v)));
+        }
+      } catch (const std::exception&) {
+        return false;  // the typing of the row meets it
+      }
+      g = group_of([&](size_t i) -> const Tabment& { return made_[i]; });
+      if (!g) return false;
+    }
+    Strint::t* s = totals_.at(*g);
+    s[0] = Strint::add(s[0], Strint::one());
+    for (size_t k = 0; k < m; ++k) s[1 + k] = Strint::add(s[1 + k], Strint::of_int(ints_[k]));
+    return true;
+  }
+
+  bool spoiled() const { return spoiled_; }
+
+  // After the last row: false where the groups cannot give the gib's
+  // answer (a row of another form, no row, a key column of values of
+  // several kinds, whose order may not be total, or two keys equal in that
+  // order but not identical: texts equal but for case, which the gib makes
+  // one element); else the keys' order is found.
+  bool settle() {
+    last_cells_.clear();
+    if (spoiled_ || groups_ == 0) return false;
+    for (const unsigned kinds : key_kinds_)
+      if ((kinds & (kinds - 1)) != 0) return false;
+    order_ = ordered();
+    return order_.has_value();
+  }
+
+  // The gib's answer over every row: one element per key, its count, sum
+  // (the left fold of the integer additions from 0, as the merge adds) and
+  // average (Stroke::div_v of the sum and the count, as the gib finishes
+  // it), each column a tag over its value in the target's order; the
+  // elements in the order of their keys (the keys come first in them) and
+  // the tree in the shape the gib's ordering gives, that of adding them in
+  // ascending order.
+  Tabment finish() {
+    const std::vector<uint32_t>& order = *order_;
+    const size_t n = order.size();
+    tabc out;
+    if (n == 1) {
+      out = One_c(element(0));
+    } else {
+      // The elements are made in their order, so that what reads them in
+      // order finds them side by side; the totals of those a little ahead
+      // are asked for early.
+      constexpr size_t early = 8;
+      size_t i = 0;
+      Tab_tree::t t = Tab_tree::ascending_tree_made(n, [&] {
+        if ((i & 0xFFF) == 0) Run_limits::safe_point();
+        if (i + early < n) __builtin_prefetch(totals_.at(order[i + early]));
+        return element(order[i++]);
+      });
+      out = Tree_c(ctree{static_cast<int64_t>(n), Set, std::move(t)});
+    }
+    std::vector<scheme> columns;
+    for (const std::string& c : plan_.columns) columns.push_back(Inj(c));
+    return Coll_t_known(Set, Tuple_s(std::move(columns)), std::move(out), facts());
+  }
+
+ private:
+  // What the answer is known to be, as the gib's insertion notes it: rows
+  // of single values where one key of words or integers and no average
+  // make them (the insertion then finds the elements by the key's hash),
+  // no column a number format.
+  uint8_t facts() const {
+    if (keys_.size() != 1 ||
+        std::any_of(plan_.roles.begin(), plan_.roles.end(), [](role r) { return r == role::average; }))
+      return 0;
+    const unsigned words_or_integers = 1u << static_cast<unsigned>(value_kind::Stringi_v) |
+                                       1u << static_cast<unsigned>(value_kind::Int_v);
+    if ((key_kinds_.front() & ~words_or_integers) != 0) return 0;
+    for (const std::string& c : plan_.columns)
+      if (Types_util::is_format_tag(c)) return 0;
+    return coll_facts::value_rows;
+  }
+
+  bool spoil() {
+    spoiled_ = true;
+    return true;
+  }
+
+  // Whether the row comes after the row before in the set's order: lines
+  // in that order hold no row twice (others are left to the set itself).
+  // Rows whose first cells hold integers in rising order are; others are
+  // compared whole.
+  bool ascending(std::span<const Tabment> cells) {
+    int64_t first = 0;
+    const value& v = cells.front().tag_tbt().el();
+    const bool rising = v.kind() == value_kind::Int_v && Strint::inline_value(v.as_int(), first);
+    bool after = last_cells_.empty();
+    if (!after && rising && last_rising_) after = last_first_ < first;
+    if (!after)
+      after = Cmp_tab::cmp_tabment(Tuple_t(last_cells_), Tuple_t(std::vector<Tabment>(cells.begin(), cells.end()))) < 0;
+    last_cells_.assign(cells.begin(), cells.end());
+    last_rising_ = rising;
+    last_first_ = first;
+    return after;
+  }
+
+  // The key of the row (key_id_: its key values in the target's order) and
+  // the integers of its sum and average columns (addends_): false for a
+  // row of another form.
+  bool read(std::span<const Tabment> cells) {
+    if (cells.size() != names_.size() || !same_names(cells)) {
+      if (!learn(cells)) return false;
+    }
+    key_id_.clear();
+    for (size_t i = 0; i < keys_.size(); ++i)
+      if (!append_identity(key_id_, cells[cell_of_[keys_[i]]].tag_tbt().el(), i + 1 == keys_.size())) return false;
+    addends_.clear();
+    for (const size_t k : numbers_) {
+      const value& v = cells[cell_of_[k]].tag_tbt().el();
+      if (v.kind() != value_kind::Int_v) return false;
+      addends_.push_back(&v.as_int());
+    }
+    return true;
+  }
+
+  // Whether the cells are named values of the columns learnt; a reader
+  // names a column's cells by one string, which is looked at first.
+  bool same_names(std::span<const Tabment> cells) {
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (cells[i].kind() != tbt_kind::Tag0 || cells[i].tag_tbt().kind() != tbt_kind::El_tab) return false;
+      const std::string& n = cells[i].tag_name();
+      if (&n == name_seen_[i]) continue;
+      if (n != names_[i]) return false;
+      name_seen_[i] = &n;
+    }
+    return true;
+  }
+
+  // The number of the key of identity key_id_: a new one, its key cells
+  // key (i), where the key is new; none where no more keys may be kept.
+  template <class Key>
+  std::optional<uint32_t> group_of(const Key& key) {
+    if (!string_index::takes(key_id_.size(), groups_)) return std::nullopt;
+    const uint64_t h = string_index::hash(key_id_);
+    if (const std::optional<uint32_t> g = index_.find(key_id_, h)) return g;
+    const auto g = static_cast<uint32_t>(groups_++);
+    index_.add(key_id_, h, g);
+    Tabment* cells = key_cells_.add();
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      cells[i] = key(i);
+      key_kinds_[i] |= 1u << static_cast<unsigned>(cells[i].tag_tbt().el().kind());
+    }
+    totals_.add();
+    return g;
+  }
+
+  // The places of the columns in rows of these cells: every cell a named
+  // value; every key and aggregated column there once; no other target
+  // column but a sum of itself.
+  bool learn(std::span<const Tabment> cells) {
+    if (!names_.empty()) return false;  // the rows change their columns
+    for (const Tabment& c : cells) {
+      if (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab) return false;
+      const std::string& n = c.tag_name();
+      if (Tab_oper::name_has_lower(n) || std::find(names_.begin(), names_.end(), n) != names_.end()) return false;
+      names_.push_back(n);
+    }
+    name_seen_.assign(names_.size(), nullptr);
+    for (const std::string& n : names_) cell_names_.emplace_back(n);
+    const auto place = [&](const std::string& n) -> std::optional<size_t> {
+      const auto at = std::find(names_.begin(), names_.end(), n);
+      if (at == names_.end()) return std::nullopt;
+      return static_cast<size_t>(at - names_.begin());
+    };
+    cell_of_.assign(plan_.columns.size(), 0);
+    for (size_t k = 0; k < plan_.columns.size(); ++k) {
+      const bool key = plan_.roles[k] == role::key;
+      const std::optional<size_t> at = place(key ? plan_.columns[k] : plan_.of[k]);
+      if (!at) return false;
+      cell_of_[k] = *at;
+      if (!key && plan_.of[k] != plan_.columns[k] && place(plan_.columns[k])) return false;
+    }
+    // Rows are taken by their texts where every cell is a key's or a
+    // number's (whose typing the texts tell), and no set's order is
+    // checked.
+    std::vector<bool> known(names_.size(), false);
+    for (const size_t k : keys_) known[cell_of_[k]] = true;
+    for (const size_t k : numbers_) known[cell_of_[k]] = true;
+    by_texts_ = !set_ && std::all_of(known.begin(), known.end(), [](bool b) { return b; });
+    return true;
+  }
+
+  // The keys' numbers in the order of their elements, or nothing where two
+  // keys are equal in it. Each key column holds values of one kind, whose
+  // order is total: a sort may take it. Keys of one word or integer are
+  // sorted by a number of their first bytes or their value first.
+  std::optional<std::vector<uint32_t>> ordered() const {
+    const size_t n = groups_;
+    const size_t w = keys_.size();
+    struct sort_key {
+      uint64_t head;
+      uint32_t g;
+    };
+    std::vector<sort_key> l;
+    l.reserve(n);
+    Heap_setup::map_now(l.data(), n * sizeof(sort_key));
+    l.resize(n);
+    const value_kind k0 = key_cells_.at(0)[0].tag_tbt().el().kind();
+    const bool headed = w == 1 && (k0 == value_kind::Int_v || k0 == value_kind::Stringi_v);
+    for (size_t g = 0; g < n; ++g) {
+      uint64_t head = 0;
+      if (headed) {
+        const value& v = key_cells_.at(g)[0].tag_tbt().el();
+        if (k0 == value_kind::Int_v) {
+          int64_t x = 0;
+          Strint::inline_value(v.as_int(), x);
+          head = static_cast<uint64_t>(x) ^ (uint64_t{1} << 63);
+        } else {
+          const std::string& s = v.as_text();
+          for (size_t i = 0; i < 8; ++i) head = (head << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+        }
+      }
+      l[g] = sort_key{head, static_cast<uint32_t>(g)};
+    }
+    const auto cmp = [&](uint32_t a, uint32_t b) {
+      for (size_t i = 0; i < w; ++i) {
+        const value& x = key_cells_.at(a)[i].tag_tbt().el();
+        const value& y = key_cells_.at(b)[i].tag_tbt().el();
+        const int c = x.kind() == value_kind::Stringi_v ? x.as_text().compare(y.as_text()) : Cmp_tab::cmp_value(x, y);
+        if (c != 0) return c;
+      }
+      return 0;
+    };
+    std::sort(l.begin(), l.end(), [&](const sort_key& a, const sort_key& b) {
+      if (a.head != b.head) return a.head < b.head;
+      return cmp(a.g, b.g) < 0;
+    });
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i) {
+      order[i] = l[i].g;
+      if (i > 0 && l[i - 1].head == l[i].head && cmp(order[i - 1], order[i]) == 0) return std::nullopt;
+    }
+    return order;
+  }
+
+  // The element of key g: its key cells (taken from key_cells_: each
+  // element is made once) and its aggregates.
+  Tabment element(uint32_t g) {
+    const size_t w = keys_.size();
+    const Strint::t* s = totals_.at(g);
+    const Strint::t& count = s[0];
+    cells_.clear();
+    Tabment* key = key_cells_.at(g);
+    for (size_t i = 0; i < w; ++i) cells_.push_back(std::move(key[i]));
+    size_t number = 0;
+    for (size_t k = 0; k < plan_.columns.size(); ++k) {
+      switch (plan_.roles[k]) {
+        case role::key: continue;
+        case role::count: cells_.push_back(Tag0_el(tag_names_[k], Int_v(count))); continue;
+        case role::sum: cells_.push_back(Tag0_el(tag_names_[k], Int_v(s[1 + number++]))); continue;
+        case role::average:
+          cells_.push_back(Tag0_el(tag_names_[k], Stroke::div_v(Int_v(s[1 + number++]), Int_v(count))));
+          continue;
+      }
+    }
+    return Tuple_t_moved(cells_);
+  }
+
+  static size_t keys_of(const group_plan& p) { return static_cast<size_t>(std::count(p.roles.begin(), p.roles.end(), role::key)); }
+  static size_t numbers_of(const group_plan& p) {
+    return static_cast<size_t>(std::count_if(p.roles.begin(), p.roles.end(),
+                                             [](role r) { return r == role::sum || r == role::average; }));
+  }
+
+  group_plan plan_;
+  std::vector<shared_name> tag_names_;  // the target's columns
+  bool spoiled_ = false;
+  bool set_known_ = false;
+  bool set_ = false;
+  // The rows' column names (and the strings their cells were last seen
+  // named by), and per target column the place of its cell (the key's, or
+  // the column aggregated).
+  std::vector<std::string> names_;
+  std::vector<const std::string*> name_seen_;
+  std::vector<size_t> cell_of_;
+  std::vector<size_t> keys_;     // the key columns
+  std::vector<size_t> numbers_;  // the sum and average columns
+  string_index index_;  // the keys by their identities
+  size_t groups_ = 0;
+  bool by_texts_ = false;               // rows are taken by their texts
+  size_t by_texts_rows_ = 0;
+  std::vector<shared_name> cell_names_;  // the rows' column names
+  // A set's row before, and its first integer where it has one.
+  std::vector<Tabment> last_cells_;
+  bool last_rising_ = false;
+  int64_t last_first_ = 0;
+  // Per key: the cells of its key columns in its first row; its row count
+  // followed by the sum of each column of numbers_; per key column the
+  // kinds of its values (a bit each).
+  records<Tabment> key_cells_;
+  records<Strint::t> totals_;
+  std::vector<unsigned> key_kinds_;
+  std::optional<std::vector<uint32_t>> order_;  // the keys' numbers in order (settle)
+  std::string key_id_;
+  std::vector<int64_t> ints_;
+  std::vector<Tabment> made_;  // a new key's cells, typed from their texts
+  std::vector<const Strint::t*> addends_;
+  std::vector<Tabment> cells_;  // an element's cells, made
+};
+
+
+row_groups::row_groups(group_plan p) : impl_(std::make_unique<impl>(std::move(p))) {}
+
+row_groups::~row_groups() = default;
+
+bool row_groups::take(std::span<const Tabment> cells, std::optional<collsym> sym) { return impl_->take(cells, sym); }
+
+bool row_groups::take_texts(const std::vector<std::string_view>& texts) { return impl_->take_texts(texts); }
+
+bool row_groups::spoiled() const { return impl_->spoiled(); }
+
+bool row_groups::settle() { return impl_->settle(); }
+
+Tabment row_groups::finish() { return impl_->finish(); }
+
+std::optional<group_plan> group_columns(const dtd& d) {
+  if (d.size() != 1 || d.front().first != "TABMENT") return std::nullopt;
+  const scheme& root = d.front().second;
+  if (root.kind() != scheme_kind::Coll_s || root.coll_sym() != Set || root.coll_elem().kind() != scheme_kind::Tuple_s)
+    return std::nullopt;
+  group_plan g;
+  for (const scheme& c : root.coll_elem().schemes()) {
+    if (c.kind() != scheme_kind::Inj) return std::nullopt;
+    const std::string& n = c.inj_name();
+    if (n == "TABMENT" || Value_util::is_value_name(n) || Tab_oper::name_has_lower(n) ||
+        std::find(g.columns.begin(), g.columns.end(), n) != g.columns.end())
+      return std::nullopt;
+    g.columns.push_back(n);
+    g.roles.push_back(role::key);
+    g.of.emplace_back();
+  }
+  return g;
+}
+
+std::optional<group_plan> keys_first(group_plan g) {
+  bool aggregates = false;
+  for (size_t k = 0; k < g.columns.size(); ++k) {
+    if (g.roles[k] == role::key) {
+      if (aggregates) return std::nullopt;
+      continue;
+    }
+    aggregates = true;
+    const auto other = std::find(g.columns.begin(), g.columns.end(), g.of[k]);
+    if (other != g.columns.end() && other != g.columns.begin() + static_cast<std::ptrdiff_t>(k) &&
+        g.roles[static_cast<size_t>(other - g.columns.begin())] != role::key)
+      return std::nullopt;
+  }
+  if (!aggregates || g.roles.front() != role::key) return std::nullopt;
+  return g;
+}
+
+std::optional<group_plan> group_plan_of(const par& p, const dtd& d) {
+  // Only sums and averages, each of a column of the target (a count is the
+  // sum of a computed column of ones: its name stands in the sums' list).
+  for (const Syntax_util::agg a : Syntax_util::list_kinds)
+    if (a != Syntax_util::Sum && a != Syntax_util::Avg && !p.list(a).empty()) return std::nullopt;
+  if (!p.list(Syntax_util::Cntstrich).empty()) return std::nullopt;
+  std::optional<group_plan> g = group_columns(d);
+  if (!g) return std::nullopt;
+  for (const auto& [a, as] : {std::pair{Syntax_util::Sum, role::sum}, std::pair{Syntax_util::Avg, role::average}})
+    for (const std::string& n : p.list(a)) {
+      const auto at = std::find(g->columns.begin(), g->columns.end(), n);
+      if (at == g->columns.end()) return std::nullopt;
+      const auto k = static_cast<size_t>(at - g->columns.begin());
+      if (g->roles[k] != role::key) return std::nullopt;
+      g->roles[k] = as;
+      g->of[k] = n;
+    }
+  return keys_first(std::move(*g));
+}
+
+std::optional<Tabment> row_groups::over_table(const Tabment& t, const par& p, const dtd& d) {
+  if (!Fast_ways::on(Fast_ways::way::gib_row_groups)) return std::nullopt;
+  std::optional<group_plan> plan = group_plan_of(p, d);
+  if (!plan) return std::nullopt;
+  // Tags that only group the rows: none of a name the gib reads.
+  const Tabment* c = &t;
+  while (c->kind() == tbt_kind::Tag0) {
+    if (std::find(plan->columns.begin(), plan->columns.end(), c->tag_name()) != plan->columns.end())
+      return std::nullopt;
+    c = &c->tag_tbt();
+  }
+  if (c->kind() != tbt_kind::Coll_t || c->coll_contents().kind() == tabc_kind::Empty_c) return std::nullopt;
+  row_groups g(std::move(*plan));
+  const collsym sym = c->coll_sym();
+  bool taken = true;
+  Types_util::tabc_iter(
+      [&](const Tabment& row) {
+        if (!taken) return;
+        taken = row.kind() == tbt_kind::Tuple_t;
+        if (taken) {
+          const tuple_members& m = row.tuple();
+          g.take(std::span<const Tabment>(m.data(), m.size()), sym);
+          taken = !g.spoiled();
+        }
+      },
+      c->coll_contents());
+  if (!taken || !g.settle()) return std::nullopt;
+  return g.finish();
+}
+
+}  // namespace Stroke

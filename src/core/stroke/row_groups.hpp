@@ -1,0 +1,96 @@
+// The gib's one-pass grouping of rows by key columns into counts, sums and
+// averages of integer columns (`gib (C, N, D) m N := C ! ++1 D := A ! ++:`):
+// one key index (keys by the identity of their values) and one key order,
+// fed rows as a file's reader reads them (their cells, or only their texts)
+// or the rows of a table, and the set the gib gives over them built from
+// the groups, never from the rows.
+//
+// A gib into a set that groups the rows by its key columns meets each
+// key's element at its first row and merges every row of the key into it;
+// the set is then ordered, so its shape and order follow from the elements
+// alone: per key one element (the key's cells of its first row, then the
+// count, the left fold of the integer additions from 0 as the merge adds,
+// and the average as the gib finishes it), in the order of the keys (which
+// come first in the element), the tree that of adding them in ascending
+// order. The rows are counted by key and their integers summed aside (keys
+// of identical values; keys the gib takes as equal but not identical make
+// the grouping give up). A set's rows must come in its order, each above
+// the one before (so none comes twice, as the set would hold it once).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/stroke/driver_par.hpp"
+#include "core/types/types.hpp"
+
+namespace Stroke {
+
+// The gib as the grouping of the rows by key columns: per target column
+// its name, its role and, for an aggregate, the column of the rows it
+// aggregates. The keys come first, each column a name of its own in upper
+// case, at least one key and one aggregate.
+struct group_plan {
+  enum class role : uint8_t { key, sum, count, average };
+  std::vector<std::string> columns;
+  std::vector<role> roles;
+  std::vector<std::string> of;
+};
+
+// The columns of the gib into the rules d, all keys (the roles of the
+// aggregates are then given): one rule, a set of a tuple of names of their
+// own in upper case, none a base type; nothing for any other target.
+std::optional<group_plan> group_columns(const Types::dtd& d);
+// The plan with its roles given, where it is one the grouping takes: the
+// keys first (the elements are then in the order of their keys whatever
+// their aggregates), at least one key and one aggregate, a column
+// aggregated no target column of another role (unless a sum of itself).
+std::optional<group_plan> keys_first(group_plan g);
+
+// The plan of the gib of the parameter record p into the rules d over the
+// rows of a table (each aggregate a column of the rows of its own name), or
+// nothing for any other gib.
+std::optional<group_plan> group_plan_of(const par& p, const Types::dtd& d);
+
+class row_groups {
+ public:
+  explicit row_groups(group_plan p);
+  ~row_groups();
+  row_groups(const row_groups&) = delete;
+  row_groups& operator=(const row_groups&) = delete;
+
+  // Counts the row of these cells (named values, in the file's column
+  // order); false: the row is not kept. Once a row is of another form every
+  // row is kept and the groups give up (spoiled). sym: the symbol of the
+  // collection the rows go into (nothing where the reader has not told it).
+  bool take(std::span<const Types::Tabment> cells, std::optional<Types::collsym> sym);
+  // Whether the row of these texts (a row after the first, read without
+  // META rules) is counted as it stands: where every column of the rows is
+  // a key or a column summed or averaged, each summed cell an integer
+  // written plainly (typed as that integer), and the key's texts met before
+  // (or their cells typed here as the reader types them).
+  bool take_texts(const std::vector<std::string_view>& texts);
+  bool spoiled() const;
+
+  // After the last row: whether the groups give the gib's answer; false
+  // where they give up.
+  bool settle();
+  // The gib's answer over every row counted (after settle).
+  Types::Tabment finish();
+
+  // The gib's answer over the rows of the collection t (under tags that
+  // only group), where the plan of p and d takes the gib and the groups do
+  // not give up; nothing otherwise.
+  static std::optional<Types::Tabment> over_table(const Types::Tabment& t, const par& p, const Types::dtd& d);
+
+ private:
+  class impl;
+  std::unique_ptr<impl> impl_;
+};
+
+}  // namespace Stroke

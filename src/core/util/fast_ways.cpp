@@ -1,0 +1,208 @@
+// The list of the fast ways and the setting that turns them off (see
+// fast_ways.hpp). An entry says in the program's own terms what the way
+// takes, where it gives up and what it stands for; src/README.md lists the
+// same ids in the same order.
+#include "core/util/fast_ways.hpp"
+
+#include <array>
+#include <cstdlib>
+
+namespace Fast_ways {
+
+namespace {
+
+using enum way;
+
+constexpr std::array<entry, count> list{{
+    {tab_rows, "tab_rows", "io/tab/tab2tbt_flat.cpp",
+     "a .tab/.tabh text without META rules whose scheme line is a collection of rows of single named values",
+     "an empty or quoted cell, a line that is not UTF-8, rows of several forms of a bare column",
+     "the general table reader: cells cut level by level, typed in a second walk, symbols given"},
+    {tab_meta_rows, "tab_meta_rows", "io/tab/tab2tbt_flat.cpp",
+     "the same rows under META rules that type each column by a base type (a large file read in pieces)",
+     "an empty cell, a cell that does not fit its type, rules the restructuring reads its own way",
+     "the general table reader followed by the restructuring into the rules"},
+    {hsq_meta_rows, "hsq_meta_rows", "io/hsq/tab2tbt_hsq.cpp",
+     "an .hsq text of rows of single values of level 0 under META rules of base types",
+     "a line of a deeper level or another number of cells, an empty or untyped cell, an unclosed quote",
+     "the hsq reading level by level, typed and built into the rules"},
+    {hsq_own_rows, "hsq_own_rows", "io/hsq/tab2tbt_hsq.cpp",
+     "an .hsq text without META rules whose scheme line names each value of a row by a name of its own",
+     "as hsq_meta_rows, and a cell the typer cannot type by look",
+     "the hsq reading level by level, typed by look"},
+    {rows_as_texts, "rows_as_texts", "io/tab/tab2tbt_flat.cpp",
+     "rows after the first of a .tab text without META rules that a streamed gib counts from their texts",
+     "a quoted cell, a summed cell not an integer written plainly, a key whose texts type otherwise",
+     "the typing of every cell of the row before the statement takes it"},
+    {picture_on_demand, "picture_on_demand", "io/jpg/jpg.cpp",
+     "a JPEG picture: a list that knows its count and makes its pixel elements when first asked",
+     "never: the list is made whole at the first look at an element",
+     "the list of every pixel element made at once"},
+    {streamed_selection, "streamed_selection", "runvelk/streamed.cpp",
+     "a file read and then selected by comparisons of plain columns with integers joined by & and or",
+     "another condition, a file read elsewhere in the program, a reader that keeps every row",
+     "the whole table read, then the selection over it"},
+    {streamed_gib, "streamed_gib", "runvelk/streamed.cpp",
+     "a file read and then grouped by gib into a set of keys with sums, counts and averages of integers: "
+     "the gib's own grouping (core/stroke/row_groups) fed the rows as they are read",
+     "a row of another form, a set's line out of order, keys of several kinds or equal but not identical "
+     "(the file is then read as without it, from the place of its rows)",
+     "the whole table read, then the gib over it"},
+    {streamed_extension, "streamed_extension", "runvelk/streamed_ext.cpp",
+     "a file read and then extended by a column of sums, differences and products of columns and integers",
+     "rows of another form, a table named like the new column, a row the pass cannot extend",
+     "the whole table read, then the extension over it"},
+    {picture_places, "picture_places", "runvelk/streamed_count.cpp",
+     "a picture read and then selected by comparisons of X and Y with numbers",
+     "another condition, a statement after it that reads the rules, fewer than two pixels kept",
+     "the selection over every pixel element"},
+    {gib_atoms, "gib_atoms", "core/stroke/insert_grouping.cpp",
+     "a gib of single values into a set, every value of one kind",
+     "a value of another kind or another type name",
+     "the insertion of the values one by one"},
+    {gib_grouping, "gib_grouping", "core/stroke/insert_grouping.cpp",
+     "a gib into a fresh set of tuples of keys, lists and aggregates from rows of tags",
+     "a row of another layout, keys that have no code, a part the plan does not know",
+     "the insertion of the rows one by one, each merged into its element"},
+    {gib_row_groups, "gib_row_groups", "core/stroke/row_groups.cpp",
+     "a gib into a set of key columns with sums and averages of integer columns, over a table's rows",
+     "a row of another form, a set's rows out of order, keys of several kinds or equal but not identical",
+     "the insertion of the rows one by one, each merged into its element, then the ordering"},
+    {gib_deferred_columns, "gib_deferred_columns", "runvelk/params.cpp",
+     "computed columns of a gib over rows of single values, computed while the rows are placed",
+     "where the one pass of new columns gives up (then the columns are computed first)",
+     "the columns added one by one by the extension before the restructuring"},
+    {row_columns, "row_columns", "ext/row_columns.cpp",
+     "new columns over a collection of rows of single values (extension, computed columns of gib)",
+     "a row whose new cells do not come out alike, an expression it cannot bind by places",
+     "the extension's walk over the rows"},
+    {row_binding, "row_binding", "syntree/selection_statement.cpp",
+     "a selection's condition bound at rows of cells by the places of the row's form",
+     "rows of another form, expressions with functions, generators or statements",
+     "occupy_ex binding a copy of the condition at every row"},
+    {value_row_selection, "value_row_selection", "syntree/selection_statement.cpp",
+     "a selection over a set or bag its builder knows as rows of single values",
+     "rows not known as such, or changed on the way down",
+     "the kept rows inserted one by one, and the rows looked at again after the selection"},
+    {word_set_cache, "word_set_cache", "syntree/selection_condition.cpp",
+     "a word test of a constant against the word set of a value tuple in a selection",
+     "any other test",
+     "the word set built again at every row"},
+    {union_rows, "union_rows", "core/tab_oper/union.cpp",
+     "the union of two collections of plain rows",
+     "rows of another form, an untagging that changes the order",
+     "the union's walk over both operands"},
+    {union_chain, "union_chain", "core/tab_oper/union.cpp",
+     "a chain of unions over collections of plain rows",
+     "an operand of another form or scheme",
+     "the unions one after the other, each built whole"},
+    {join_rows, "join_rows", "join/rowjoin.cpp",
+     "the natural join of two sets of rows that share integer columns",
+     "a row of another form, keys of several kinds, joined rows out of order",
+     "the join walk of every element of one operand against the other"},
+    {join_value_rows, "join_value_rows", "core/tab_oper/joinop.cpp",
+     "the join walk over lists of rows of values, joined rows flattened in one pass",
+     "collections of another element scheme",
+     "the join walk by the general rules, each selection testing every element"},
+    {selection_index, "selection_index", "core/tab_oper/seleq.cpp",
+     "a collection that one join or ext selects from again and again by the value of a name",
+     "a collection of fewer than 16 elements, one asked once",
+     "every element tested at every selection"},
+    {projection_rows, "projection_rows", "join/projection.cpp",
+     "a projection of a collection of flat rows onto some of their names",
+     "a row that is not flat, a name not among the columns",
+     "the projection's walk"},
+    {flat_row_sort, "flat_row_sort", "core/stroke/insert_order.cpp",
+     "the ordering and lengthening of a gib over a set known as rows of single values",
+     "rows not known as such, a tree of another shape",
+     "every element walked and the set sorted again"},
+    {tab_write_rows, "tab_write_rows", "io/tab/tabment2table.cpp",
+     "the tab and tabh forms of a collection of rows of single values under grouping tags",
+     "a row that is no row of single values",
+     "the walk that takes the inner tags off every row"},
+    {tab_write_cells, "tab_write_cells", "io/tab/tabment2table.cpp",
+     "the cells of rows of single values gathered once for measuring and writing",
+     "too many cells, rows built anew in another order",
+     "the columns measured and written by walks over the rows"},
+    {csv_write_cells, "csv_write_cells", "io/csv/tabment2table_csv.cpp",
+     "the csv form of a collection of rows of single values, written line by line",
+     "rows that are no rows of single values",
+     "the cell pass naming each cell's row and column"},
+    {hsq_write_cells, "hsq_write_cells", "io/hsq/tabment2table_hsq.cpp",
+     "the hsq form of rows of single values written straight from their cells",
+     "rows that are no rows of single values",
+     "the walk over the levels of the table"},
+    {rgb_tuples, "rgb_tuples", "io/formats.cpp",
+     "an answer of rows of single values under grouping tags in a form that joins tuples into words",
+     "a tuple under a tag, contents that change their form",
+     "tup2csv_t's walk over every row"},
+}};
+
+constexpr bool in_id_order() {
+  for (std::size_t i = 0; i < count; ++i)
+    if (static_cast<std::size_t>(list[i].id) != i) return false;
+  return true;
+}
+static_assert(in_id_order(), "the list stands in the order of the ids");
+static_assert(count <= 64, "one bit per way");
+
+// The setting as the environment holds it.
+const setting& the_setting() {
+  static const setting s = [] {
+    const char* v = std::getenv("VELK_FAST_OFF");
+    return v == nullptr ? setting{} : read_setting(v);
+  }();
+  return s;
+}
+
+}  // namespace
+
+setting read_setting(std::string_view text) {
+  setting s;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    std::size_t to = text.find(',', from);
+    if (to == std::string_view::npos) to = text.size();
+    const std::string_view name = text.substr(from, to - from);
+    if (name == "all") {
+      s.off = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+    } else if (const std::optional<way> w = named(name)) {
+      s.off |= uint64_t{1} << static_cast<unsigned>(*w);
+    } else if (!name.empty() && !s.error) {
+      s.error = "VELK_FAST_OFF names no fast way: \"" + std::string(name) + "\"";
+    }
+    from = to + 1;
+  }
+  return s;
+}
+
+std::span<const entry> all() { return list; }
+
+const entry& of(way w) { return list[static_cast<std::size_t>(w)]; }
+
+std::optional<way> named(std::string_view name) {
+  for (const entry& e : list)
+    if (e.name == name) return e.id;
+  return std::nullopt;
+}
+
+std::atomic<uint64_t>& detail::off_bits() {
+  static std::atomic<uint64_t> bits{the_setting().off};
+  return bits;
+}
+
+std::optional<std::string> setting_error() { return the_setting().error; }
+
+switched_off::switched_off() : before_(detail::off_bits().load()) {
+  detail::off_bits().store(~uint64_t{0});
+}
+
+switched_off::switched_off(std::initializer_list<way> ways) : before_(detail::off_bits().load()) {
+  uint64_t bits = before_;
+  for (const way w : ways) bits |= uint64_t{1} << static_cast<unsigned>(w);
+  detail::off_bits().store(bits);
+}
+
+switched_off::~switched_off() { detail::off_bits().store(before_); }
+
+}  // namespace Fast_ways

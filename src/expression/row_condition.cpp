@@ -1,0 +1,74 @@
+// The one planner of conditions over rows (see row_condition.hpp).
+#include "expression/row_condition.hpp"
+
+#include "core/scheme/scheme_text.hpp"
+#include "core/util/depth_guard.hpp"
+
+namespace Row_condition {
+
+using namespace Syntax;
+using Types::Tabment;
+using Types::tbt_kind;
+
+namespace {
+
+std::unique_ptr<node> plan_at(const ex& x, const constant_test& takes, int depth) {
+  if (x.kind() != ex_kind::Generic2_ex || Depth_guard::too_deep(depth)) return nullptr;
+  const generic2_r& g = x.as<generic2_r>();
+  auto n = std::make_unique<node>();
+  n->op = g.op;
+  if (g.op == Op2_and || g.op == Op2_or) {
+    n->k = g.op == Op2_and ? node::kind::both : node::kind::either;
+    n->left = plan_at(g.arg1, takes, depth + 1);
+    n->right = plan_at(g.arg2, takes, depth + 1);
+    if (!n->left || !n->right) return nullptr;
+    return n;
+  }
+  if (!is_comparison(g.op)) return nullptr;
+  const auto constant = [](const ex& c) -> const Tabment* {
+    if (c.kind() != ex_kind::C_ex || c.as<c_r>().tbt.kind() != tbt_kind::El_tab) return nullptr;
+    return &c.as<c_r>().tbt;
+  };
+  for (const bool first : {true, false}) {
+    const std::optional<std::string> column = column_of(first ? g.arg1 : g.arg2);
+    const Tabment* c = constant(first ? g.arg2 : g.arg1);
+    if (!column || c == nullptr) continue;
+    if (!takes(*column, c->el(), g.op)) return nullptr;
+    n->column = *column;
+    n->constant = c->el();
+    n->column_first = first;
+    return n;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool is_comparison(oper2 op) { return op == Op2_lt || op == Op2_gt || op == Op2_le || op == Op2_ge || op == Op2_eq; }
+
+std::optional<std::string> column_of(const ex& x) {
+  if (x.kind() != ex_kind::V_ex) return std::nullopt;
+  const v_r& v = x.as<v_r>();
+  if (v.number != 0) return std::nullopt;
+  std::string n = Scheme_util::string_from_mpath(v.path);
+  if (n.empty() || n.find_first_of("/.") != std::string::npos) return std::nullopt;
+  return n;
+}
+
+std::unique_ptr<node> plan(const ex& x, const constant_test& takes) { return plan_at(x, takes, 0); }
+
+bool any_compare(const node& n, const std::function<bool(const node&)>& f) {
+  if (n.k != node::kind::compare) return any_compare(*n.left, f) || any_compare(*n.right, f);
+  return f(n);
+}
+
+void each_compare(node& n, const std::function<void(node& compare)>& f) {
+  if (n.k != node::kind::compare) {
+    each_compare(*n.left, f);
+    each_compare(*n.right, f);
+    return;
+  }
+  f(n);
+}
+
+}  // namespace Row_condition

@@ -1,0 +1,106 @@
+// The one planner of conditions over rows: a condition built of comparisons
+// (=, <, >, <=, >=) of a plain column with a constant, joined by "&" and
+// "or", planned once into a tree that a fast way decides at every row from
+// the order of the row's cell against each constant. The selection of a
+// file's rows as they are read (integers), the selection of a picture's
+// pixels by their places (decimals) and the row binding's comparisons of
+// two integers all decide a comparison the same way (holds).
+//
+// The plan refuses a condition nested deeper than the one depth guard
+// allows (core/util/depth_guard): the general way then takes it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/syntax/syntax.hpp"
+#include "core/types/types.hpp"
+
+namespace Row_condition {
+
+// A node of the plan: a comparison of a column with a constant, or both or
+// either of two conditions.
+struct node {
+  enum class kind : uint8_t { compare, both, either } k = kind::compare;
+  Syntax::oper2 op = Syntax::Op2_eq;
+  std::string column;
+  Types::value constant;
+  // What a fast way notes of the comparison for its rows (each_compare):
+  // the constant as the decimal it compares it as, the place of the
+  // column's cell.
+  double number = 0.0;
+  int place = 0;
+  bool column_first = true;  // the column is the first operand
+  std::unique_ptr<node> left, right;
+};
+
+// Whether the operator is one of the comparisons a plan takes.
+bool is_comparison(Syntax::oper2 op);
+
+// Whether the comparison op holds where the first operand's order against
+// the second is c (negative: before, 0: equal, positive: after).
+inline bool holds(Syntax::oper2 op, int c) {
+  switch (op) {
+    case Syntax::Op2_lt: return c < 0;
+    case Syntax::Op2_gt: return c > 0;
+    case Syntax::Op2_le: return c <= 0;
+    case Syntax::Op2_ge: return c >= 0;
+    default: return c == 0;
+  }
+}
+
+// A plain column name: one name, no path, no value bound to it.
+std::optional<std::string> column_of(const Syntax::ex& x);
+
+// The plan of the condition x where each of its comparisons compares a
+// column with a constant that `takes` accepts (column, constant, operator);
+// nothing otherwise.
+using constant_test = std::function<bool(const std::string& column, const Types::value& constant, Syntax::oper2 op)>;
+std::unique_ptr<node> plan(const Syntax::ex& x, const constant_test& takes);
+
+// The condition at a row: order(n) is the order of the row's cell of the
+// column of the comparison n against its constant (the column first), or
+// no_cell where the row has no such cell the fast way can compare.
+enum class truth : uint8_t { no, yes, open };
+inline constexpr int no_cell = 2;
+template <class Order>
+truth decide(const node& n, Order&& order) {
+  switch (n.k) {
+    case node::kind::both:
+    case node::kind::either: {
+      const truth a = decide(*n.left, order);
+      const truth b = decide(*n.right, order);
+      if (a == truth::open || b == truth::open) return truth::open;
+      const bool h = n.k == node::kind::both ? a == truth::yes && b == truth::yes : a == truth::yes || b == truth::yes;
+      return h ? truth::yes : truth::no;
+    }
+    case node::kind::compare: break;
+  }
+  const int c = order(n);
+  if (c == no_cell) return truth::open;
+  return holds(n.op, n.column_first ? c : -c) ? truth::yes : truth::no;
+}
+
+// The condition at a row where every comparison meets a cell (order never
+// no_cell): whether it holds, each "&" and "or" deciding by its left side
+// where that decides it.
+template <class Order>
+bool holds_at(const node& n, Order&& order) {
+  switch (n.k) {
+    case node::kind::both: return holds_at(*n.left, order) && holds_at(*n.right, order);
+    case node::kind::either: return holds_at(*n.left, order) || holds_at(*n.right, order);
+    case node::kind::compare: break;
+  }
+  const int c = order(n);
+  return holds(n.op, n.column_first ? c : -c);
+}
+
+// Whether any comparison of the plan satisfies f.
+bool any_compare(const node& n, const std::function<bool(const node&)>& f);
+
+// Each comparison of the plan, to note what a fast way needs of it.
+void each_compare(node& n, const std::function<void(node& compare)>& f);
+
+}  // namespace Row_condition
