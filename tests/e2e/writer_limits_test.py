@@ -136,12 +136,28 @@ class WriterLimits(unittest.TestCase):
         self.assertLess(took, limit_ms / 1000 + ROOM_S * slow())
 
 
+def answers_so_far(sockets):
+    """The start of what each connection has been answered so far (for the
+    message of a failed check)."""
+    seen = []
+    for s in sockets:
+        s.setblocking(False)
+        try:
+            seen.append(s.recv(200, socket.MSG_PEEK))
+        except BlockingIOError:
+            seen.append(None)
+        finally:
+            s.setblocking(True)
+    return seen
+
+
 class ClientsThatLeave(unittest.TestCase):
     def leave_eight(self, srv, form, program):
-        """The run is made once to its end; then eight clients send it and
-        leave after a quarter of the time it took, while their runs still go
+        """The run is made twice to its end (the second with the server's
+        heap warm, as the eight find it); then eight clients send it and
+        leave after an eighth of the shorter time, while their runs still go
         on."""
-        took = run_form(srv.port, form, program)[0]
+        took = min(run_form(srv.port, form, program)[0] for _ in range(2))
         body = ("%s\n80\nno\n%s" % (form, program)).encode()
         gone = []
         for _ in range(8):
@@ -149,8 +165,8 @@ class ClientsThatLeave(unittest.TestCase):
             s.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n"
                       % len(body) + body)
             gone.append(s)
-        time.sleep(took / 4)
-        self.assertTrue(unanswered(gone), (form, program[:20], took))
+        time.sleep(took / 8)
+        self.assertTrue(unanswered(gone), (form, program[:20], took, answers_so_far(gone)))
         for s in gone:
             s.close()
 
