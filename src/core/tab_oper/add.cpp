@@ -13,6 +13,7 @@
 #include "core/tab_oper/compare.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/counts.hpp"
+#include "core/tab_oper/model_names.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/norm_map.hpp"
 #include "core/types/cmp_tab.hpp"
@@ -29,14 +30,6 @@
 #include "core/util/util.hpp"
 
 namespace Tab_oper {
-
-using Types::scheme;
-using Types::scheme_kind;
-using Types::Tabment;
-using Types::tabc;
-using Types::tbt_kind;
-using Types::value;
-using Types::value_kind;
 
 namespace {
 

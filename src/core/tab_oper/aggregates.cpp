@@ -10,6 +10,7 @@
 
 #include "core/tab_oper/add.hpp"
 #include "core/tab_oper/arith_detail.hpp"
+#include "core/tab_oper/model_names.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/ftag.hpp"
@@ -27,14 +28,6 @@
 #include "core/util/utf8_util.hpp"
 
 namespace Tab_oper {
-
-using Types::scheme;
-using Types::Tabment;
-using Types::tabc;
-using Types::tabc_kind;
-using Types::tbt_kind;
-using Types::value;
-using Types::value_kind;
 
 namespace {
 

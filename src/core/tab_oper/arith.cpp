@@ -19,6 +19,7 @@
 #include "core/tab_oper/compare.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/counts.hpp"
+#include "core/tab_oper/model_names.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/norm_map.hpp"
 #include "core/tab_oper/stats.hpp"
@@ -92,14 +93,6 @@ Strint::t checked_pot(const Strint::t& x, const Strint::t& y, const char* what) 
 }  // namespace detail
 
 using Types::ratio;
-using Types::scheme;
-using Types::scheme_kind;
-using Types::Tabment;
-using Types::tabc;
-using Types::tabc_kind;
-using Types::tbt_kind;
-using Types::value;
-using Types::value_kind;
 
 namespace {
 

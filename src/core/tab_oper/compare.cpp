@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/tab_oper/arith_detail.hpp"
+#include "core/tab_oper/model_names.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/seq.hpp"
 #include "core/types/cmp_tab.hpp"
@@ -19,13 +20,6 @@
 #include "core/util/util.hpp"
 
 namespace Tab_oper {
-
-using Types::scheme;
-using Types::scheme_kind;
-using Types::Tabment;
-using Types::tbt_kind;
-using Types::value;
-using Types::value_kind;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "core/tab_oper/arith_detail.hpp"
+#include "core/tab_oper/model_names.hpp"
 #include "core/tab_oper/names.hpp"
 #include "core/tab_oper/norm_map.hpp"
 #include "core/tab_oper/seq.hpp"
@@ -33,14 +34,6 @@
 
 namespace Tab_oper {
 
-using Types::scheme;
-using Types::scheme_kind;
-using Types::Tabment;
-using Types::tabc;
-using Types::tabc_kind;
-using Types::tbt_kind;
-using Types::value;
-using Types::value_kind;
 using Types_util::fmt_opt;
 
 namespace {

@@ -14,6 +14,7 @@
 #include <set>
 #include <utility>
 
+#include "core/tab_oper/model_names.hpp"
 #include "core/tab_oper/names.hpp"
 #include "core/tab_oper/norm_map.hpp"
 #include "core/types/tab_tree.hpp"
@@ -26,13 +27,6 @@
 #include "core/value/value_text.hpp"
 
 namespace Tab_oper {
-
-using Types::scheme;
-using Types::scheme_kind;
-using Types::Tabment;
-using Types::tabc;
-using Types::tabc_kind;
-using Types::tbt_kind;
 
 namespace {
 

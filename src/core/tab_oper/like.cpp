@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/tab_oper/logic.hpp"
+#include "core/tab_oper/model_names.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/text_walk.hpp"
 #include "core/types/types_print.hpp"
@@ -14,14 +15,6 @@
 #include "core/util/trace.hpp"
 
 namespace Tab_oper {
-
-using Types::El_tab;
-using Types::Empty_t;
-using Types::Fehler;
-using Types::Tabment;
-using Types::tbt_kind;
-using Types::value;
-using Types::value_kind;
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "core/tab_oper/arith.hpp"
 #include "core/tab_oper/convert.hpp"
+#include "core/tab_oper/model_names.hpp"
 #include "core/tab_oper/text_walk.hpp"
 #include "core/tab_oper/untag.hpp"
 #include "core/types/contents.hpp"
@@ -16,14 +17,6 @@
 #include "core/util/util.hpp"
 
 namespace Tab_oper {
-
-using Types::El_tab;
-using Types::Empty_t;
-using Types::Fehler;
-using Types::Tabment;
-using Types::tbt_kind;
-using Types::value;
-using Types::value_kind;
 
 namespace {
 

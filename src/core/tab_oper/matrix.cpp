@@ -21,6 +21,7 @@
 #include "core/tab_oper/add.hpp"
 #include "core/tab_oper/arith.hpp"
 #include "core/tab_oper/convert.hpp"
+#include "core/tab_oper/model_names.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/norm_map.hpp"
 #include "core/tab_oper/select.hpp"
@@ -42,12 +43,6 @@ namespace Tab_oper {
 
 using Types::check_depth;
 using Types::Failure;
-using Types::Fehler;
-using Types::scheme;
-using Types::scheme_kind;
-using Types::Tabment;
-using Types::tbt_kind;
-using Types::value_kind;
 
 namespace {
 

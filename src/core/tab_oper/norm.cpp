@@ -4,6 +4,7 @@
 // Invariants: values and tag names never change; an argument that is already
 // normal comes back itself and unchanged subtrees are shared; the walks count
 // their depth and end with Stack_overflow on data nested too deep.
+#include "core/tab_oper/model_names.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/norm_map.hpp"
 
@@ -17,13 +18,6 @@
 #include "core/value/value_text.hpp"
 
 namespace Tab_oper {
-
-using Types::scheme;
-using Types::scheme_kind;
-using Types::Tabment;
-using Types::tabc;
-using Types::tabc_kind;
-using Types::tbt_kind;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/tab_oper/model_names.hpp"
 #include "core/tab_oper/text_walk.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
@@ -15,13 +16,6 @@
 #include "core/util/util.hpp"
 
 namespace Tab_oper {
-
-using Types::El_tab;
-using Types::Empty_t;
-using Types::Tabment;
-using Types::tbt_kind;
-using Types::value;
-using Types::value_kind;
 
 using tab_fun = std::function<Tabment(const Tabment&)>;
 

@@ -9,6 +9,7 @@
 #include "core/tab_oper/add.hpp"
 #include "core/tab_oper/aggregates.hpp"
 #include "core/tab_oper/arith.hpp"
+#include "core/tab_oper/model_names.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/norm_map.hpp"
 #include "core/tab_oper/tagops.hpp"
@@ -29,14 +30,6 @@
 namespace Tab_oper {
 
 using Types::check_depth;
-using Types::Fehler;
-using Types::scheme;
-using Types::scheme_kind;
-using Types::Tabment;
-using Types::tabc;
-using Types::tabc_kind;
-using Types::tbt_kind;
-using Types::value_kind;
 
 namespace {
 

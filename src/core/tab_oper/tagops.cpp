@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/tab_oper/forget.hpp"
+#include "core/tab_oper/model_names.hpp"
 #include "core/tab_oper/names.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/norm_map.hpp"
@@ -25,12 +26,6 @@
 namespace Tab_oper {
 
 using Types::check_depth;
-using Types::Fehler;
-using Types::scheme;
-using Types::scheme_kind;
-using Types::Tabment;
-using Types::tabc_kind;
-using Types::tbt_kind;
 
 namespace {
 
