@@ -12,6 +12,7 @@
 #include "core/tab_oper/tuples.hpp"
 #include "core/util/base/exn.hpp"
 #include "core/util/fast_ways.hpp"
+#include "core/util/read_failure.hpp"
 #include "core/util/trace.hpp"
 #include "io/json/json.hpp"
 #include "io/csv/ocsv.hpp"
@@ -139,7 +140,12 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .read_literal = [](const std::string& b) { return upper(Ocsv::tabment_of_csv1(b)); },
      .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
                  const dtd& d) { o.take(Tabment2table::tabment2csv(m, t, d)); },
-     .keeps_tuples = true},
+     .keeps_tuples = true,
+     .read_rows = [](const std::string& n, row_request& r) {
+       return Read_failure::at(n, 0, "", [&] {
+         return Fast_ways::on(Fast_ways::way::csv_fed_rows) ? Ocsv::tabment_of_csv_rows(n, r) : Ocsv::tabment_of_csv(n);
+       });
+     }},
     {.kind = id::Hsq,
      .read_file = [](const std::string& n) { return Tab2tbt::hsqfile2tbt(false, n, "", false); },
      .read_content = [](const std::string& n,
@@ -176,7 +182,12 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
                  const dtd& d) { o.take(Json::of_input(m, t, d)); },
      .keeps_tuples = true,
-     .needs_rules = true},
+     .needs_rules = true,
+     .read_rows = [](const std::string& n, row_request& r) {
+       return Read_failure::at(n, 0, "", [&] {
+         return Fast_ways::on(Fast_ways::way::json_fed_rows) ? Json::file_rows_to_tbt(n, r) : Json::file_to_tbt(n);
+       });
+     }},
     // Pictures: the decoder is attached at start-up.
     {.kind = id::Jpg,
      .read_file = unattached_file,

@@ -11,6 +11,7 @@
 
 #include "core/scheme/scheme_names.hpp"
 #include "core/stroke/aggcols.hpp"
+#include "core/tab_oper/add.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/contents.hpp"
@@ -202,15 +203,70 @@ bool append_identity(std::string& id, const value& v, bool last) {
   }
 }
 
+// The running sum of a column in one group, as the merge of the gib
+// folds it from the integer 0: integers added as integers, decimals as
+// decimals, and anything else (a ratio, a decimal met by an integer, a
+// value that sums as 0 or 1) through the addition of the language itself,
+// so that every sum is the one the merge gives, rows taken in their order.
+struct running_sum {
+  enum class kind : uint8_t { integer, decimal, other };
+  Strint::t i;  // kind integer
+  double f = 0.0;  // kind decimal
+  Tabment t;  // kind other
+  kind k = kind::integer;
+
+  Tabment as_tabment() const {
+    switch (k) {
+      case kind::integer: return El_tab(Int_v(i));
+      case kind::decimal: return El_tab(Float_v(f));
+      case kind::other: break;
+    }
+    return t;
+  }
+
+  // The row's value v (its cell's element e) added.
+  void add(const value& v, const Tabment& e) {
+    if (k == kind::integer && v.kind() == value_kind::Int_v) {
+      i = Strint::add(i, v.as_int());
+      return;
+    }
+    if (k == kind::decimal && v.kind() == value_kind::Float_v) {
+      f += v.as_float();
+      return;
+    }
+    Tabment r = Tab_oper::plus2_t(as_tabment(), Tab_oper::sum_t(e));
+    t = Tabment();
+    if (r.kind() == tbt_kind::El_tab && r.el().kind() == value_kind::Int_v) {
+      k = kind::integer;
+      i = r.el().as_int();
+    } else if (r.kind() == tbt_kind::El_tab && r.el().kind() == value_kind::Float_v) {
+      k = kind::decimal;
+      f = r.el().as_float();
+    } else {
+      k = kind::other;
+      t = std::move(r);
+    }
+  }
+
+  void add(int64_t n) {
+    if (k == kind::integer) {
+      i = Strint::add(i, Strint::of_int(n));
+      return;
+    }
+    const Tabment e = El_tab(Int_v(Strint::of_int(n)));
+    add(e.el(), e);
+  }
+};
+
 // The groups of the rows: per key (numbered in the order the keys first
 // come) the key's cells of its first row, its row count and per sum or
-// average column the sum of every row's integer. No row is kept.
+// average column the running sum of its rows' values. No row is kept.
 }  // namespace
 
 class row_groups::impl {
  public:
   explicit impl(group_plan p)
-      : plan_(std::move(p)), key_cells_(keys_of(plan_)), totals_(1 + numbers_of(plan_)) {
+      : plan_(std::move(p)), key_cells_(keys_of(plan_)), counts_(1), sums_(numbers_of(plan_)) {
     for (const std::string& n : plan_.columns) tag_names_.emplace_back(n);
     for (size_t k = 0; k < plan_.columns.size(); ++k) {
       if (plan_.roles[k] == role::sum || plan_.roles[k] == role::average) numbers_.push_back(k);
@@ -229,17 +285,29 @@ class row_groups::impl {
       set_known_ = true;
       if (!sym || (*sym != List && *sym != Bag && *sym != Set)) return spoil();
       set_ = *sym == Set;
+      // A bag's rows are merged in the bag's order, not in the order they
+      // come: only sums that any order gives alike (integers) may be taken.
+      if (*sym == Bag && !rows_in_order_) integers_only_ = true;
     }
     if (!read(cells)) return spoil();
     if (set_ && !ascending(cells)) return spoil();
     const std::optional<uint32_t> g = group_of([&](size_t i) -> const Tabment& { return cells[cell_of_[keys_[i]]]; });
     if (!g) return spoil();
     const size_t m = numbers_.size();
-    Strint::t* s = totals_.at(*g);
-    s[0] = Strint::add(s[0], Strint::one());
-    for (size_t k = 0; k < m; ++k) s[1 + k] = Strint::add(s[1 + k], *addends_[k]);
+    Strint::t& count = *counts_.at(*g);
+    count = Strint::add(count, Strint::one());
+    running_sum* s = sums_.at(*g);
+    try {
+      for (size_t k = 0; k < m; ++k) s[k].add(*addends_[k], cells[cell_of_[numbers_[k]]].tag_tbt());
+    } catch (const std::exception&) {
+      return spoil();  // the gib itself meets it
+    }
     return false;
   }
+
+  // The rows come in the order of the collection they are read from (the
+  // rows of a table, not a file's lines).
+  void rows_in_order() { rows_in_order_ = true; }
 
   // Whether the row of these texts (a row after the first, read without
   // META rules) is taken as it stands: where every column of the rows is a
@@ -282,9 +350,10 @@ class row_groups::impl {
       g = group_of([&](size_t i) -> const Tabment& { return made_[i]; });
       if (!g) return false;
     }
-    Strint::t* s = totals_.at(*g);
-    s[0] = Strint::add(s[0], Strint::one());
-    for (size_t k = 0; k < m; ++k) s[1 + k] = Strint::add(s[1 + k], Strint::of_int(ints_[k]));
+    Strint::t& count = *counts_.at(*g);
+    count = Strint::add(count, Strint::one());
+    running_sum* s = sums_.at(*g);
+    for (size_t k = 0; k < m; ++k) s[k].add(ints_[k]);
     return true;
   }
 
@@ -305,7 +374,7 @@ class row_groups::impl {
   }
 
   // The gib's answer over every row: one element per key, its count, sum
-  // (the left fold of the integer additions from 0, as the merge adds) and
+  // (the left fold of the additions from the integer 0, as the merge adds) and
   // average (Stroke::div_v of the sum and the count, as the gib finishes
   // it), each column a tag over its value in the target's order; the
   // elements in the order of their keys (the keys come first in them) and
@@ -325,7 +394,10 @@ class row_groups::impl {
       size_t i = 0;
       Tab_tree::t t = Tab_tree::ascending_tree_made(n, [&] {
         if ((i & 0xFFF) == 0) Run_limits::safe_point();
-        if (i + early < n) __builtin_prefetch(totals_.at(order[i + early]));
+        if (i + early < n) {
+          __builtin_prefetch(counts_.at(order[i + early]));
+          __builtin_prefetch(sums_.at(order[i + early]));
+        }
         return element(order[i++]);
       });
       out = Tree_c(ctree{static_cast<int64_t>(n), Set, std::move(t)});
@@ -376,7 +448,7 @@ class row_groups::impl {
   }
 
   // The key of the row (key_id_: its key values in the target's order) and
-  // the integers of its sum and average columns (addends_): false for a
+  // the values of its sum and average columns (addends_): false for a
   // row of another form.
   bool read(std::span<const Tabment> cells) {
     if (cells.size() != names_.size() || !same_names(cells)) {
@@ -388,8 +460,11 @@ class row_groups::impl {
     addends_.clear();
     for (const size_t k : numbers_) {
       const value& v = cells[cell_of_[k]].tag_tbt().el();
-      if (v.kind() != value_kind::Int_v) return false;
-      addends_.push_back(&v.as_int());
+      if (v.kind() != value_kind::Int_v) {
+        // An average divides integers or decimals alone.
+        if (integers_only_ || (plan_.roles[k] == role::average && v.kind() != value_kind::Float_v)) return false;
+      }
+      addends_.push_back(&v);
     }
     return true;
   }
@@ -421,7 +496,8 @@ class row_groups::impl {
       cells[i] = key(i);
       key_kinds_[i] |= 1u << static_cast<unsigned>(cells[i].tag_tbt().el().kind());
     }
-    totals_.add();
+    counts_.add();
+    sums_.add();
     return g;
   }
 
@@ -518,8 +594,8 @@ class row_groups::impl {
   // element is made once) and its aggregates.
   Tabment element(uint32_t g) {
     const size_t w = keys_.size();
-    const Strint::t* s = totals_.at(g);
-    const Strint::t& count = s[0];
+    const running_sum* s = sums_.at(g);
+    const Strint::t& count = *counts_.at(g);
     cells_.clear();
     Tabment* key = key_cells_.at(g);
     for (size_t i = 0; i < w; ++i) cells_.push_back(std::move(key[i]));
@@ -528,9 +604,9 @@ class row_groups::impl {
       switch (plan_.roles[k]) {
         case role::key: continue;
         case role::count: cells_.push_back(Tag0_el(tag_names_[k], Int_v(count))); continue;
-        case role::sum: cells_.push_back(Tag0_el(tag_names_[k], Int_v(s[1 + number++]))); continue;
+        case role::sum: cells_.push_back(Tag0(tag_names_[k], s[number++].as_tabment())); continue;
         case role::average:
-          cells_.push_back(Tag0_el(tag_names_[k], Stroke::div_v(Int_v(s[1 + number++]), Int_v(count))));
+          cells_.push_back(Tag0_el(tag_names_[k], Stroke::div_v(s[number++].as_tabment().el(), Int_v(count))));
           continue;
       }
     }
@@ -548,6 +624,8 @@ class row_groups::impl {
   bool spoiled_ = false;
   bool set_known_ = false;
   bool set_ = false;
+  bool rows_in_order_ = false;  // rows_in_order
+  bool integers_only_ = false;  // a non-integer addend gives up
   // The rows' column names (and the strings their cells were last seen
   // named by), and per target column the place of its cell (the key's, or
   // the column aggregated).
@@ -565,17 +643,18 @@ class row_groups::impl {
   std::vector<Tabment> last_cells_;
   bool last_rising_ = false;
   int64_t last_first_ = 0;
-  // Per key: the cells of its key columns in its first row; its row count
-  // followed by the sum of each column of numbers_; per key column the
+  // Per key: the cells of its key columns in its first row; its row count;
+  // the running sum of each column of numbers_; per key column the
   // kinds of its values (a bit each).
   records<Tabment> key_cells_;
-  records<Strint::t> totals_;
+  records<Strint::t> counts_;
+  records<running_sum> sums_;
   std::vector<unsigned> key_kinds_;
   std::optional<std::vector<uint32_t>> order_;  // the keys' numbers in order (settle)
   std::string key_id_;
   std::vector<int64_t> ints_;
   std::vector<Tabment> made_;  // a new key's cells, typed from their texts
-  std::vector<const Strint::t*> addends_;
+  std::vector<const value*> addends_;
   std::vector<Tabment> cells_;  // an element's cells, made
 };
 
@@ -663,6 +742,7 @@ std::optional<Tabment> row_groups::over_table(const Tabment& t, const par& p, co
   }
   if (c->kind() != tbt_kind::Coll_t || c->coll_contents().kind() == tabc_kind::Empty_c) return std::nullopt;
   row_groups g(std::move(*plan));
+  g.impl_->rows_in_order();
   const collsym sym = c->coll_sym();
   bool taken = true;
   Types_util::tabc_iter(

@@ -1,5 +1,5 @@
 // The gib's one-pass grouping of rows by key columns into counts, sums and
-// averages of integer columns (`gib (C, N, D) m N := C ! ++1 D := A ! ++:`):
+// averages of number columns (`gib (C, N, D) m N := C ! ++1 D := A ! ++:`):
 // one key index (keys by the identity of their values) and one key order,
 // fed rows as a file's reader reads them (their cells, or only their texts)
 // or the rows of a table, and the set the gib gives over them built from
@@ -9,13 +9,17 @@
 // key's element at its first row and merges every row of the key into it;
 // the set is then ordered, so its shape and order follow from the elements
 // alone: per key one element (the key's cells of its first row, then the
-// count, the left fold of the integer additions from 0 as the merge adds,
-// and the average as the gib finishes it), in the order of the keys (which
-// come first in the element), the tree that of adding them in ascending
-// order. The rows are counted by key and their integers summed aside (keys
-// of identical values; keys the gib takes as equal but not identical make
-// the grouping give up). A set's rows must come in its order, each above
-// the one before (so none comes twice, as the set would hold it once).
+// count, the left fold of the additions from the integer 0 as the merge
+// adds, and the average as the gib finishes it), in the order of the keys
+// (which come first in the element), the tree that of adding them in
+// ascending order. The rows are counted by key and their numbers summed
+// aside: integers and ratios exactly, decimals in the order the merge adds
+// them (so a bag's lines, which the bag merges in its own order, give up on
+// a sum of anything but integers); an average of anything but integers and
+// decimals gives up. Keys are of identical values (keys the gib takes as
+// equal but not identical make the grouping give up). A set's rows must
+// come in its order, each above the one before (so none comes twice, as
+// the set would hold it once).
 #pragma once
 
 #include <cstdint>

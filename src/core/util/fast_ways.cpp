@@ -136,6 +136,16 @@ constexpr std::array<entry, count> list{{
      "an answer of rows of single values under grouping tags in a form that joins tuples into words",
      "a tuple under a tag, contents that change their form",
      "tup2csv_t's walk over every row"},
+    {csv_fed_rows, "csv_fed_rows", "io/csv/ocsv.cpp",
+     "a .csv file's rows fed to what the statement after the read asks of them as they are built",
+     "column types that later rows change, a request withdrawn (the rows are then read again without it)",
+     "the whole table built, then the statement over it"},
+    {json_fed_rows, "json_fed_rows", "io/json/json.cpp",
+     "a .json file of an array of flat objects of the same members, its elements fed to what the statement "
+     "after the read asks of them as they are read",
+     "another shape, a null, words beside texts in a member, a request withdrawn (the text is then read again "
+     "without it)",
+     "the whole array built and its members matched, then the statement over it"},
 }};
 
 constexpr bool in_id_order() {

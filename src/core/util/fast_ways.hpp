@@ -61,6 +61,9 @@ enum class way : uint8_t {
   csv_write_cells,
   hsq_write_cells,
   rgb_tuples,
+  // Readers fed the rows asked for (appended).
+  csv_fed_rows,
+  json_fed_rows,
   end_  // not a way: the number of ways
 };
 

@@ -27,6 +27,7 @@
 #include "core/util/util.hpp"
 #include "core/util/util_files.hpp"
 #include "core/util/run_limits.hpp"
+#include "io/formats.hpp"
 #include "io/text/shared_cells.hpp"
 
 namespace Ocsv {
@@ -826,19 +827,133 @@ class table_builder {
     for (column& c : cols_) c.rows = lookups == 0 ? n : lookups;
   }
 
+  // ------------------------------------------------ rows fed to a request
+  //
+  // The rows built from here on are fed to the request r (after the plan
+  // of the columns is made): its row test sees each row's cells (the cells
+  // of the columns it does not read left empty until it keeps the row), its
+  // maker extends the rows kept where no row is tested, and its test of
+  // texts is offered the rows whose texts type as it types them.
+  void feed(Formats::row_request& r) {
+    request_ = &r;
+    r.symbol = List;
+    tested_.clear();
+    if (r.keep && r.reads) {
+      for (size_t j = 0; j < kept_; ++j) tested_.push_back(r.reads(cols_[j].name));
+      if (std::all_of(tested_.begin(), tested_.end(), [](bool t) { return t; })) tested_.clear();
+    }
+    maker_ = r.keep ? nullptr : r.add;
+    // The test of texts types a text as an integer written plainly or a
+    // word: columns of other types, or optional ones, are not offered.
+    by_texts_ = r.take_texts != nullptr && maker_ == nullptr;
+    for (size_t j = 0; j < kept_ && by_texts_; ++j)
+      by_texts_ = !cols_[j].optional && (cols_[j].type == column_type::Zahl || cols_[j].type == column_type::Wort);
+  }
+
+  // Adds the row of these cells as the request takes it; false where the
+  // request is withdrawn.
+  bool add_fed(const std::vector<std::string_view>& cells) {
+    Formats::row_request& r = *request_;
+    if (by_texts_ && !rows_.empty() && texts_typed_alike(cells)) {
+      texts_.assign(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(kept_));
+      const bool taken = r.take_texts(texts_);
+      if (r.withdrawn) return false;
+      if (taken) return true;
+    }
+    Tabment whole;  // the row of a table of one column, shared by equal rows
+    comps_.clear();
+    if (kept_ == 1) {
+      whole = cols_[0].component(cells[0]);
+      comps_.push_back(whole.tuple().front());
+    } else {
+      for (size_t j = 0; j < kept_; ++j)
+        comps_.push_back(tested_.empty() || tested_[j] ? cols_[j].component(cells[j]) : Tabment());
+    }
+    if (r.keep) {
+      const bool keep = r.keep(comps_);
+      if (r.withdrawn) return false;
+      if (!keep && !rows_.empty()) return true;
+      for (size_t j = 0; j < tested_.size(); ++j)
+        if (!tested_[j]) comps_[j] = cols_[j].component(cells[j]);
+    }
+    if (maker_ != nullptr && make()) {
+      rows_.push_back(Tuple_t_moved(comps_));
+      return true;
+    }
+    rows_.push_back(kept_ == 1 ? std::move(whole) : Tuple_t_moved(comps_));
+    return true;
+  }
+
+  // Whether the rows kept were extended by the request's maker.
+  bool made() const { return maker_ != nullptr && made_; }
+
   Tabment finish() {
     const size_t n = rows_.size();
-    scheme s = Tab_tree::type_t(rows_.front());
+    scheme s = made() ? maker_->elem() : Tab_tree::type_t(rows_.front());
     if (n == 1) return Coll_t_known(List, std::move(s), One_c(std::move(rows_.front())), coll_facts::names_upper);
     return Coll_t_known(List, std::move(s), List_c(clist{static_cast<int64_t>(n), std::move(rows_)}),
                         coll_facts::names_upper);
   }
 
  private:
+  // Whether every kept cell's text types as the request's test of texts
+  // types it: in an integer column an integer written plainly (digits
+  // without a leading zero, at most 18, a minus before any but 0), in a
+  // word column a word the typing of texts reads as that word (no digit,
+  // no blank, none of "|", "si", "no", not beginning as inf or nan).
+  bool texts_typed_alike(const std::vector<std::string_view>& cells) const {
+    for (size_t j = 0; j < kept_; ++j) {
+      const std::string_view c = cells[j];
+      if (c.empty()) return false;
+      if (cols_[j].type == column_type::Zahl) {
+        const std::string_view d = c.front() == '-' ? c.substr(1) : c;
+        if (d.empty() || d.size() > 18 || (d.front() == '0' && (d.size() > 1 || d.size() < c.size()))) return false;
+        if (!std::all_of(d.begin(), d.end(), [](char x) { return x >= '0' && x <= '9'; })) return false;
+        continue;
+      }
+      if (c == "|" || c == "si" || c == "no") return false;
+      char head[3];
+      size_t kept = 0;
+      for (const char x : c) {
+        if ((x >= '0' && x <= '9') || x == ' ') return false;
+        if (x == '\'' || x == '_' || x == '+' || x == '-') continue;
+        if (kept < 3) head[kept++] = x >= 'A' && x <= 'Z' ? static_cast<char>(x - 'A' + 'a') : x;
+      }
+      if (kept == 3 && ((head[0] == 'i' && head[1] == 'n' && head[2] == 'f') ||
+                        (head[0] == 'n' && head[1] == 'a' && head[2] == 'n')))
+        return false;
+    }
+    return true;
+  }
+
+  // The row's cells extended by the maker: false where it declines (the
+  // rows extended so far are then made again of their own cells, and no
+  // further row is extended).
+  bool make() {
+    const size_t width = comps_.size();
+    if (!made_) made_ = maker_->start(List, Tab_tree::type_t(Tuple_t(comps_)), comps_);
+    if (made_ && maker_->extend(comps_)) return true;
+    comps_.resize(width);
+    if (made_)
+      for (Tabment& row : rows_) {
+        const tuple_members& m = row.tuple();
+        row = Tuple_t(std::vector<Tabment>(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(width)));
+      }
+    maker_ = nullptr;
+    made_ = false;
+    return false;
+  }
+
   std::vector<column> cols_;
   size_t kept_ = cols_.size();  // the columns the rows hold
   std::vector<Tabment> rows_;
   std::vector<Tabment> comps_;  // the components of the row being built
+  Formats::row_request* request_ = nullptr;
+  std::vector<bool> tested_;  // the columns the row test reads (empty: all)
+  Formats::row_maker* maker_ = nullptr;
+  bool made_ = false;
+  bool by_texts_ = false;
+  std::vector<std::string_view> texts_;
 };
 
 }  // namespace
@@ -941,6 +1056,9 @@ Tabment tabment_of_file_content(const std::string& content, const std::string& n
 
 namespace {
 
+// A request withdrawn while the rows come: the reading stops.
+struct request_withdrawn {};
+
 // tabment_of_content, its long rows not yet named by their line.
 //
 // One reading: the first rows are kept as texts until they tell the column
@@ -948,12 +1066,19 @@ namespace {
 // they told (a column's type, an empty cell that makes a column optional, a
 // cell past the kept columns), the rows built are let go and the content is
 // read twice, as the column types of all rows require.
-Tabment tabment_of_rows(const csv_content& content, const std::string& name) {
+//
+// Under a request (not withdrawn) the rows are built as it takes them
+// (table_builder::feed), and the request is used where the column types
+// stay those the rows were built with; nothing where the request is
+// withdrawn.
+std::optional<Tabment> tabment_of_rows(const csv_content& content, const std::string& name,
+                                       Formats::row_request* request) {
   std::optional<table_builder> b;
   std::vector<std::string> names;
   size_t n = 0;
   cell_steps cells_read;
   csv_cells ahead;  // the first rows, until the plan is made
+  std::function<void()> add_ahead;
   table_builder::plan plan;
   bool building = false;
   bool changed = false;
@@ -975,7 +1100,11 @@ Tabment tabment_of_rows(const csv_content& content, const std::string& name) {
             b.reset();
             return;
           }
-          b->add([&cells](size_t j) { return cells[j]; });
+          if (request == nullptr) {
+            b->add([&cells](size_t j) { return cells[j]; });
+          } else if (!b->add_fed(cells)) {
+            throw request_withdrawn{};
+          }
           return;
         }
         ahead.add(cells);
@@ -987,36 +1116,62 @@ Tabment tabment_of_rows(const csv_content& content, const std::string& name) {
         plan = b->planned(reader.named());
         size_t expected = content.lines();
         if (expected < n) expected = n * std::max<size_t>(content.bytes / std::max<size_t>(ahead_bytes, 1), 1);
-        b->reserve(expected + expected / 64, expected);
-        for (size_t i = 0; i < ahead.rows(); ++i) b->add([&](size_t j) { return ahead.at(i, j); });
-        ahead = csv_cells();
+        // (Rows a request drops take no room.)
+        b->reserve(request != nullptr && request->keep ? 0 : expected + expected / 64, expected);
+        add_ahead();
         building = true;
       });
-  content.rows([&reader](const std::vector<std::string_view>& f) { reader.row(f); });
-  reader.finish();
-  if (!reader.any_nonblank()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
-  if (changed) return two_readings(content, name);
-  if (!b) return Empty_t;
-  if (n == 0) return table_without_rows(names, reader.named());
-  if (!building) {
-    // Every row is kept: their types are the final ones.
-    b->planned(reader.named());
-    b->reserve(n);
-    for (size_t i = 0; i < ahead.rows(); ++i) b->add([&](size_t j) { return ahead.at(i, j); });
+  // The rows kept as texts, built (fed to the request where there is one).
+  std::vector<std::string_view> row;
+  add_ahead = [&] {
+    if (request != nullptr) b->feed(*request);
+    for (size_t i = 0; i < ahead.rows(); ++i) {
+      if (request == nullptr) {
+        b->add([&](size_t j) { return ahead.at(i, j); });
+        continue;
+      }
+      row.clear();
+      for (size_t j = 0; j < ahead.columns(); ++j) row.push_back(ahead.at(i, j));
+      if (!b->add_fed(row)) throw request_withdrawn{};
+    }
+    ahead = csv_cells();
+  };
+  try {
+    content.rows([&reader](const std::vector<std::string_view>& f) { reader.row(f); });
+    reader.finish();
+    if (!reader.any_nonblank()) throw Fehler("{csv_to_matrix}[ocsv] " + name + " enthaelt keine Zeile.");
+    if (changed) return two_readings(content, name);
+    if (!b) return Empty_t;
+    if (n == 0) return table_without_rows(names, reader.named());
+    if (!building) {
+      // Every row is kept: their types are the final ones.
+      b->planned(reader.named());
+      b->reserve(request != nullptr && request->keep ? 0 : n, n);
+      add_ahead();
+    } else if (!(b->planned(reader.named()) == plan)) {
+      b.reset();
+      return two_readings(content, name);
+    }
+    if (request != nullptr && request->keep && request->rows_done) {
+      request->rows_done();
+      if (request->withdrawn) return std::nullopt;
+    }
+    if (request != nullptr && (request->keep || b->made())) request->used = true;
     return b->finish();
+  } catch (const request_withdrawn&) {
+    return std::nullopt;
   }
-  if (!(b->planned(reader.named()) == plan)) {
-    b.reset();
-    return two_readings(content, name);
-  }
-  return b->finish();
 }
 
 }  // namespace
 
-Tabment tabment_of_content(const csv_content& content, const std::string& name) {
+Tabment tabment_of_content(const csv_content& content, const std::string& name, Formats::row_request* request) {
   try {
-    return tabment_of_rows(content, name);
+    if (request != nullptr && !request->withdrawn)
+      if (std::optional<Tabment> t = tabment_of_rows(content, name, request)) return std::move(*t);
+    // Withdrawn: the rows read again, as without the request.
+    if (request != nullptr) request->withdrawn = true;
+    return *tabment_of_rows(content, name, nullptr);
   } catch (const long_row& r) {
     row_too_long(r, &name, content.line_of_row ? content.line_of_row(r.row) : r.line);
   }
@@ -1036,6 +1191,17 @@ Tabment tabment_of_csv(const std::string& name) {
   // The kind of file goes by its last suffix alone: every name ending in
   // "csv" is read as CSV, also "daten.tabh.csv" (tagged DATEN.TABH).
   return Tag0(upper_ascii(name.substr(0, name.size() - 4)), tabment_of_csv0(name));
+}
+
+Tabment tabment_of_csv_rows(const std::string& name, Formats::row_request& request) {
+  if (name.size() < 4) Raise::sub();
+  Tabment t;
+  try {
+    t = tabment_of_file(name, size_t{1} << 18, &request);
+  } catch (const Invalid_argument& e) {
+    invalid_argument_in("csv_to_matrix", e.text(), "<unknown>");
+  }
+  return Tag0(upper_ascii(name.substr(0, name.size() - 4)), std::move(t));
 }
 
 Tabment tabment_of_csv0(const std::string& name) {

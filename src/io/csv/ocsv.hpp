@@ -35,6 +35,10 @@
 
 #include "core/types/types.hpp"
 
+namespace Formats {
+struct row_request;
+}
+
 namespace Ocsv {
 
 using csv_row = std::vector<std::string>;
@@ -194,13 +198,24 @@ Types::Tabment tabment_of_matrix(const csv_matrix& m);
 // tabment_of_matrix of file_matrix, without keeping the cells: the content
 // is read twice by libcsv, once to type the columns and once to build.
 Types::Tabment tabment_of_file_content(const std::string& content, const std::string& name = "Datei");
-// The same for a content handed out row by row.
-Types::Tabment tabment_of_content(const csv_content& content, const std::string& name);
+// The same for a content handed out row by row. Under a request (see
+// Formats::row_request) the rows are fed to it as they are built, once
+// the column types they give are known: the request's row test drops the
+// rows it answers false for (but the first), its maker extends the rows
+// kept, and its test of texts takes a row whose texts type to the cells
+// that test expects (integers written plainly in integer columns, words
+// without digits in word columns). Where the types found later differ
+// from those the rows were built with, or the request is withdrawn, the
+// rows are read again as without the request (from the content, which
+// hands them out again) and the request is not used.
+Types::Tabment tabment_of_content(const csv_content& content, const std::string& name,
+                                  Formats::row_request* request = nullptr);
 // A .csv file of the working directory, untagged, read in pieces of `piece`
 // bytes: its text is never held whole, only the rows built from it (a saved
 // answer, read by its scheme, is read whole). Sys_error as
 // Util::read_file_inside.
-Types::Tabment tabment_of_file(const std::string& name, size_t piece = size_t{1} << 18);
+Types::Tabment tabment_of_file(const std::string& name, size_t piece = size_t{1} << 18,
+                               Formats::row_request* request = nullptr);
 
 // CSV that the csv form wrote (the client's save of a "csv" answer), read by
 // its scheme (ocsv_scheme.cpp): a content that begins with a META block
@@ -235,6 +250,9 @@ Types::Tabment tabment_of_csv1(const std::string& text);
 Types::Tabment tabment_of_csv(const std::string& name);
 // The same, untagged.
 Types::Tabment tabment_of_csv0(const std::string& name);
+// tabment_of_csv with the rows fed to the request as they are read (see
+// tabment_of_content); a saved answer read by its scheme takes none.
+Types::Tabment tabment_of_csv_rows(const std::string& name, Formats::row_request& request);
 // The rows as aligned text: every cell padded with blanks to its column's
 // width (in characters) plus one, one line per row; Failure "nth" for a
 // row shorter than the first.

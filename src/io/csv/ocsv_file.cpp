@@ -293,7 +293,7 @@ size_t line_of_row(const std::string& content, size_t row) {
   return rows > row ? start : line;
 }
 
-Types::Tabment tabment_of_file(const std::string& name, size_t piece) {
+Types::Tabment tabment_of_file(const std::string& name, size_t piece, Formats::row_request* request) {
   const file_pieces file(name);
   // The first line tells the separator and whether the file is a saved
   // answer; such a file is read whole, by its scheme.
@@ -334,7 +334,7 @@ Types::Tabment tabment_of_file(const std::string& name, size_t piece) {
     return n;
   };
   content.line_of_row = [&](size_t row) { return line_of_row(file.all(), row); };
-  return tabment_of_content(content, name);
+  return tabment_of_content(content, name, request);
 }
 
 }  // namespace Ocsv

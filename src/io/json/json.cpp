@@ -14,6 +14,7 @@
 
 #include "core/types/ftag.hpp"
 #include "core/types/contents.hpp"
+#include "core/types/tab_tree.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/scheme/read_names.hpp"
 #include "core/value/numbers.hpp"
@@ -25,6 +26,7 @@
 #include "io/json/json_lexer.hpp"
 #include "io/json/json_meta.hpp"
 #include "io/json/json_parser.hpp"
+#include "io/formats.hpp"
 #include "io/text/tab_meta.hpp"
 
 namespace Json {
@@ -465,6 +467,103 @@ std::string readfile(const std::string& name) { return Util::read_file_inside(na
 
 Tabment file_to_tbt(const std::string& name) {
   return json2tbt(readfile(name), read_options{.typed = false, .source = name});
+}
+
+namespace {
+
+// The rows of an array of flat objects fed to a request as they are read
+// (see file_rows_to_tbt): the elements are checked to be of the first
+// one's form, tested, extended.
+class fed_rows {
+ public:
+  explicit fed_rows(Formats::row_request& r) : r_(r), maker_(r.keep ? nullptr : r.add) { r.symbol = List; }
+
+  Json_parser::element_verdict take(Tabment& element) {
+    using verdict = Json_parser::element_verdict;
+    if (!flat(element)) return verdict::stop;
+    const auto& members = element.tuple();
+    cells_.assign(members.begin(), members.end());
+    if (r_.keep) {
+      const bool keep = r_.keep(cells_);
+      if (r_.withdrawn) return verdict::stop;
+      if (!keep && kept_ > 0) return verdict::drop;
+    }
+    if (maker_ != nullptr) {
+      if (kept_ == 0 && !maker_->start(List, Tab_tree::type_t(element), cells_)) return verdict::stop;
+      if (!maker_->extend(cells_)) return verdict::stop;
+      element = Tuple_t_moved(cells_);
+    }
+    ++kept_;
+    return verdict::keep;
+  }
+
+  // The table of the rows kept, where the request may take it.
+  std::optional<Tabment> finish(const Tabment& rows) {
+    // Words in some elements and texts in others are all made texts.
+    for (const uint32_t k : kinds_)
+      if (k == words_and_texts) return std::nullopt;
+    if (r_.keep && r_.rows_done) {
+      r_.rows_done();
+      if (r_.withdrawn) return std::nullopt;
+    }
+    r_.used = true;
+    if (maker_ == nullptr) return rows;
+    return Coll_t(List, maker_->elem(), rows.coll_contents());
+  }
+
+ private:
+  // An object of single values (none null) under names of their own, the
+  // names those of the first element in its order.
+  bool flat(const Tabment& t) {
+    if (t.kind() != tbt_kind::Tuple_t) return false;
+    const auto& l = t.tuple();
+    if (l.empty()) return false;
+    if (names_.empty()) {
+      if (!is_object(t)) return false;
+      for (const Tabment& m : l) names_.push_back(m.tag_name());
+      kinds_.assign(l.size(), 0);
+    }
+    if (l.size() != names_.size()) return false;
+    for (size_t i = 0; i < l.size(); ++i) {
+      const Tabment& m = l[i];
+      if (m.kind() != tbt_kind::Tag0 || m.tag_tbt().kind() != tbt_kind::El_tab || m.tag_name() != names_[i])
+        return false;
+      kinds_[i] |= 1u << static_cast<unsigned>(m.tag_tbt().el().kind());
+    }
+    return true;
+  }
+
+  Formats::row_request& r_;
+  Formats::row_maker* maker_;
+  std::vector<std::string> names_;
+  std::vector<uint32_t> kinds_;  // per member, one bit per kind of value met
+  std::vector<Tabment> cells_;
+  size_t kept_ = 0;
+};
+
+}  // namespace
+
+Tabment file_rows_to_tbt(const std::string& name, Formats::row_request& request) {
+  const std::string text = readfile(name);
+  const read_options o{.typed = false, .source = name};
+  if (!request.withdrawn && !meta_rules(text)) {
+    fed_rows fed(request);
+    std::optional<Tabment> rows;
+    try {
+      Json_lexer::lexer lx(text);
+      lx.skip_meta_block();
+      rows = Json_parser::main0_elements(lx, o.max_depth, [&fed](Tabment& e) { return fed.take(e); });
+    } catch (const Json_lexer::Syntax_error&) {
+      // A text that is no JSON: its failure as the whole reading gives it.
+    } catch (const Json_parser::Error&) {
+    } catch (const Json_parser::Key_clash&) {
+    }
+    if (rows)
+      if (std::optional<Tabment> t = fed.finish(*rows)) return std::move(*t);
+  }
+  request.withdrawn = true;
+  request.used = false;
+  return json2tbt(text, o);
 }
 
 // ----------------------------------------------------------------- writing

@@ -42,6 +42,10 @@
 
 #include "core/types/types.hpp"
 
+namespace Formats {
+struct row_request;
+}
+
 namespace Json {
 
 // The deepest nesting the reader accepts (levels of the Tabment it builds):
@@ -62,6 +66,14 @@ Types::Tabment json2tbt(std::string_view text, const read_options& o = {});
 std::string readfile(const std::string& name);
 // json2tbt of readfile, the file named as the source of messages.
 Types::Tabment file_to_tbt(const std::string& name);
+// file_to_tbt with the rows fed to the request (see Formats::row_request)
+// as they are read, where the file is an array of flat objects: each
+// element an object of the same members in the same order, each a single
+// value (no null), none a word in some elements and a text in others
+// (which the reading makes all texts). Any other file, or a request
+// withdrawn, is read from its text as file_to_tbt reads it, the request
+// not used.
+Types::Tabment file_rows_to_tbt(const std::string& name, Formats::row_request& request);
 
 // The JSON text of a Tabment; with `typed` texts, words and order numbers
 // carry the marks of the typed dialect.

@@ -168,6 +168,24 @@ class parser {
   // as it takes to meet no name of the document, which is known only once
   // the whole text is read. The text is read again in the rare case that a
   // key of the document was such a name with the "_" already.
+  // The elements of the top array handed to take as they are read (see
+  // main0_elements).
+  std::optional<Tabment> elements(const element_taker& take) {
+    take_ = &take;
+    const Json_lexer::lexer start = lx_;
+    advance();
+    if (cur_.kind != tok::L_BRACK) return std::nullopt;
+    lx_ = start;
+    try {
+      Tabment t = read_all();
+      if (settle_suffixes() || t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() == tabc_kind::Empty_c)
+        return std::nullopt;
+      return t;
+    } catch (const stopped&) {
+      return std::nullopt;
+    }
+  }
+
   Tabment main() {
     const Json_lexer::lexer start = lx_;
     Tabment t = read_all();
@@ -362,7 +380,13 @@ class parser {
       else objects_.back().part = index;
       Tabment v = value(false, depth + 1);
       if (in_array) path_.pop_back();
-      stack_.push_back(std::move(v));
+      if (take_ != nullptr && in_array && depth == 1) {
+        const element_verdict verdict = (*take_)(v);
+        if (verdict == element_verdict::stop) throw stopped{};
+        if (verdict == element_verdict::keep) stack_.push_back(std::move(v));
+      } else {
+        stack_.push_back(std::move(v));
+      }
       if (cur_.kind == tok::COMMA) {
         advance();
       } else if (cur_.kind == close) {
@@ -422,6 +446,10 @@ class parser {
   }
 
   static constexpr size_t npos = static_cast<size_t>(-1);
+
+  // The taker of the top array's elements, and its stop.
+  const element_taker* take_ = nullptr;
+  struct stopped {};
 
   // The objects being read, from the top down: the keys of their members
   // so far as written with their tag names, and the one whose value is
@@ -503,5 +531,8 @@ class parser {
 Tabment main0(Json_lexer::lexer& lx, int64_t max_depth) { return parser(lx, false, max_depth).main(); }
 Tabment main(Json_lexer::lexer& lx, int64_t max_depth) { return parser(lx, true, max_depth).main(); }
 Tabment main_verbatim(Json_lexer::lexer& lx, int64_t max_depth) { return parser(lx, false, max_depth, true).main(); }
+std::optional<Tabment> main0_elements(Json_lexer::lexer& lx, int64_t max_depth, const element_taker& take) {
+  return parser(lx, false, max_depth).elements(take);
+}
 
 }  // namespace Json_parser

@@ -144,7 +144,8 @@ TEST_F(Streamed_ext, WhichProgramsExtendAsRead) {
       {"rows.tab\nX := A = C\n", false},      // a comparison
       {"rows.tab\nX := A + 1.5\n", false},    // not an integer
       {"rows.tab\nROWS := A + C\n", false},   // the table's own name
-      {"rows.csv\nX := A + C\n", false},      // another reader
+      {"rows.csv\nX := A + C\n", true},
+      {"rows.xml\nX := A + C\n", false},      // another reader
       {"rows.tab\nX := A + C at B\n", false},  // a place given
       {"rows.tab\nX := A + C\nrows.tab\n", false},  // the file read again
   };

@@ -353,7 +353,9 @@ TEST_F(Streamed, WhichProgramsStream) {
       {"rows.tab\nsel A = 1.5\n", false},           // not an integer
       {"rows.tab\nsel A ! A = 1\n", false},         // a selection level
       {"rows.tab\nsel ./A = 1\n", false},           // a path
-      {"rows.csv\nsel A = 1\n", false},             // another reader
+      {"rows.csv\nsel A = 1\n", true},
+      {"rows.json\nsel A = 1\n", true},
+      {"rows.xml\nsel A = 1\n", false},             // another reader
       {"rows.tab\ngib (KEY, VAL) m VAL := VAL ! ++\n", true},
       {"rows.tab\ngib (KEY, A, VAL) m VAL := VAL ! ++ A := A ! ++\n", true},
       {"rows.tab\ngib (KEY, VAL) l VAL := VAL ! ++\n", false},  // no grouping

@@ -1,0 +1,272 @@
+// A .csv or .json file read and then selected, grouped into sums or
+// extended by a computed column, its rows fed to the statement as they are
+// read, gives the answer of the general way (the whole table read, then
+// the statement), also its failures and their lines; the readers use the
+// request where the rows allow it and read the rows as without it where
+// they do not; and the file is opened once.
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/types/contents.hpp"
+#include "core/types/strint.hpp"
+#include "io/formats.hpp"
+#include "runvelk/runvelk.hpp"
+#include "../scratch_dir.hpp"
+#include "../test_builders.hpp"
+#include "wired_suite.hpp"
+
+namespace {
+
+using Types::Tabment;
+
+class Fed_rows : public runvelk_test::Wired_suite {};
+
+std::string run(const std::string& program) { return Runvelk::run_string("tab", 100, "no", program); }
+
+// n lines made from the line's number.
+std::string lines(int n, const std::function<std::string(int)>& line) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += line(i) + "\n";
+  return out;
+}
+
+// n objects of an array made from the element's number.
+std::string elements(int n, const std::function<std::string(int)>& element) {
+  std::string out = "[\n";
+  for (int i = 0; i < n; ++i) out += element(i) + (i + 1 < n ? ",\n" : "\n");
+  return out + "]\n";
+}
+
+std::string csv_row(int i) {
+  return std::to_string(i) + ",z" + std::to_string(i % 5) + ",Am Feld " + std::to_string(i % 3) + "," +
+         std::to_string(i % 7 + 1);
+}
+
+std::string json_row(int i) {
+  return "{\"nr\": " + std::to_string(i) + ", \"zone\": \"z" + std::to_string(i % 5) + "\", \"ort\": \"Am Feld " +
+         std::to_string(i % 3) + "\", \"qty\": " + std::to_string(i % 7 + 1) + "}";
+}
+
+const char* const csv_head = "nr,zone,ort,qty\n";
+
+const char* const programs[] = {
+    "sel QTY < 3\n",
+    "sel (QTY = 2) or (NR > 5)\n++1\n",
+    "gib (ZONE, QTY) m QTY := QTY ! ++\n",
+    "gib (ZONE, N) m N := QTY ! ++1\n",
+    "gib (ORT, QTY) m QTY := QTY ! ++:\n",
+    "gib (QTY, NR) m NR := NR ! ++\n",
+    "X := QTY * 2 + NR\n",
+    "X := QTY * 2 + NR\nsel X > 8\n",
+};
+
+void expect_as_general(const std::string& file, const std::string& what) {
+  for (const char* p : programs) {
+    const std::string program = file + "\n" + p;
+    const std::string fed = run(program);
+    EXPECT_EQ(fed, test_builders::general_way([&] { return run(program); })) << what << ": " << program;
+  }
+}
+
+TEST_F(Fed_rows, CsvAnswersAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const struct {
+    const char* what;
+    std::string text;
+  } files[] = {
+      {"plain rows", csv_head + lines(40, csv_row)},
+      {"a quoted cell", csv_head + lines(6, csv_row) + "7,\"z,1\",\"Am \"\"Feld\"\" 1\",2\n" + lines(5, csv_row)},
+      {"repeated header names", "nr,zone,Zone,qty,QTY\n" + lines(20, [](int i) {
+         return csv_row(i).substr(0, csv_row(i).rfind(',')) + "," + std::to_string(i % 4) + "," + std::to_string(i);
+       })},
+      {"a row longer than the header", csv_head + lines(12, csv_row) + "13,z1,Am Feld 2,4,9\n" + lines(3, csv_row)},
+      {"a row shorter than the header", csv_head + lines(9, csv_row) + "10,z1\n" + lines(3, csv_row)},
+      {"an empty quantity", csv_head + lines(9, csv_row) + "10,z1,Am Feld 1,\n" + lines(3, csv_row)},
+      {"a decimal quantity", csv_head + lines(9, csv_row) + "10,z1,Am Feld 1,2.5\n" + lines(3, csv_row)},
+      {"a quote left open", csv_head + lines(9, csv_row) + "10,\"z1,Am Feld 1,2\n" + lines(3, csv_row)},
+      {"semicolons", "nr;zone;ort;qty\n" + lines(30, [](int i) {
+         std::string r = csv_row(i);
+         for (char& c : r)
+           if (c == ',') c = ';';
+         return r;
+       })},
+      {"integers written otherwise", csv_head + lines(12, [](int i) {
+         return std::to_string(i) + ",z" + std::to_string(i % 2) + ",x," + (i % 3 == 0 ? "+" : "0") +
+                std::to_string(i % 5);
+       })},
+      {"zones that are numbers, words or booleans", csv_head + lines(30, [](int i) {
+         const char* zones[] = {"12", "si", "ab", "inf", "12", "Ab", "x1"};
+         return std::to_string(i) + "," + zones[i % 7] + ",o," + std::to_string(i % 4);
+       })},
+      {"one column", "qty\n" + lines(20, [](int i) { return std::to_string(i % 6); })},
+      {"only the header", std::string(csv_head)},
+      // The types of the first rows change after them: the rows read again.
+      {"a decimal after many rows", csv_head + lines(5000, csv_row) + "5001,z1,Am Feld 1,1.5\n" + lines(50, csv_row)},
+      {"a longer row after many rows", csv_head + lines(5000, csv_row) + "5001,z1,Am Feld 1,1,8\n"},
+      {"many rows", csv_head + lines(9000, csv_row)},
+      {"many rows of integer zones", csv_head + lines(9000, [](int i) {
+         return std::to_string(i) + "," + std::to_string(i % 11) + ",o," + std::to_string(i % 9);
+       })},
+  };
+  for (const auto& f : files) {
+    test_builders::write_file("w.csv", f.text);
+    expect_as_general("w.csv", f.what);
+  }
+}
+
+TEST_F(Fed_rows, JsonAnswersAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const struct {
+    const char* what;
+    std::string text;
+  } files[] = {
+      {"flat objects", elements(40, json_row)},
+      {"escapes and a quoted number", elements(6, [](int i) {
+         return i == 3 ? std::string("{\"nr\": 3, \"zone\": \"z\\u00e41\", \"ort\": \"Am \\\"Feld\\\"\", \"qty\": \"2\"}")
+                       : json_row(i);
+       })},
+      {"members in another order", elements(8, [](int i) {
+         return i == 5 ? std::string("{\"zone\": \"z1\", \"nr\": 5, \"ort\": \"o\", \"qty\": 1}") : json_row(i);
+       })},
+      {"a member missing", elements(8, [](int i) {
+         return i == 6 ? std::string("{\"nr\": 6, \"zone\": \"z1\", \"qty\": 1}") : json_row(i);
+       })},
+      {"a null", elements(8, [](int i) {
+         return i == 2 ? std::string("{\"nr\": 2, \"zone\": null, \"ort\": \"o\", \"qty\": 1}") : json_row(i);
+       })},
+      {"a word among texts", elements(8, [](int i) {
+         return i == 4 ? std::string("{\"nr\": 4, \"zone\": \"z1\", \"ort\": \"Feld\", \"qty\": 1}") : json_row(i);
+       })},
+      {"a decimal quantity", elements(8, [](int i) {
+         return i == 4 ? std::string("{\"nr\": 4, \"zone\": \"z1\", \"ort\": \"o\", \"qty\": 1.5}") : json_row(i);
+       })},
+      {"a nested object", elements(8, [](int i) {
+         return i == 7 ? std::string("{\"nr\": 7, \"zone\": {\"a\": 1}, \"ort\": \"o\", \"qty\": 1}") : json_row(i);
+       })},
+      {"keys that differ in case", elements(8, [](int i) {
+         return i == 3 ? std::string("{\"nr\": 3, \"zone\": \"z\", \"Zone\": \"y\", \"qty\": 1}") : json_row(i);
+       })},
+      {"a key that is a type name", elements(8, [](int i) {
+         return "{\"nr\": " + std::to_string(i) + ", \"zone\": \"z\", \"zahl\": 1, \"Zahl_\": 2, \"qty\": " +
+                std::to_string(i % 3) + "}";
+       })},
+      {"a syntax error on line 6", elements(4, json_row) + "x"},
+      {"a missing comma on line 4", "[\n" + json_row(1) + ",\n" + json_row(2) + ",\n" + json_row(3) + "\n" +
+                                        json_row(4) + "\n]\n"},
+      {"an object, no array", "{\"rows\": " + elements(5, json_row) + "}"},
+      {"an empty array", "[]"},
+      {"many objects", elements(9000, json_row)},
+  };
+  for (const auto& f : files) {
+    test_builders::write_file("w.json", f.text);
+    expect_as_general("w.json", f.what);
+  }
+}
+
+// What the reader of the format does with a request that keeps the rows
+// whose last cell is 1: the rows kept, or every row where it gives up.
+struct fed {
+  bool used = false;
+  size_t rows = 0;
+  size_t tested = 0;
+};
+
+fed read_testing(Format_names::id kind, const std::string& name) {
+  fed out;
+  Formats::row_request request;
+  request.keep = [&out](const Formats::row_cells& cells) {
+    ++out.tested;
+    const Tabment& last = cells.back().tag_tbt();
+    return last.kind() == Types::tbt_kind::El_tab && last.el().kind() == Types::value_kind::Int_v &&
+           Strint::string_of_strint(last.el().as_int()) == "1";
+  };
+  Tabment t = Formats::of(kind).read_rows(name, request);
+  if (t.kind() == Types::tbt_kind::Tag0) t = t.tag_tbt();
+  out.used = request.used;
+  out.rows = Types_util::tabc_to_list(t.coll_contents()).size();
+  return out;
+}
+
+TEST_F(Fed_rows, TheReadersFeedFlatRowsAndGiveUpOnOthers) {
+  const test_builders::Scratch_dir tmp;
+  // qty is 1 in every 7th row from the first: 15 of 100 rows.
+  test_builders::write_file("w.csv", csv_head + lines(100, csv_row));
+  test_builders::write_file("big.csv", csv_head + lines(6000, csv_row));
+  test_builders::write_file("late.csv", csv_head + lines(6000, csv_row) + "6001,z,o,0.5\n");
+  test_builders::write_file("w.json", elements(100, json_row));
+  test_builders::write_file("gap.json", elements(100, [](int i) {
+                              return i == 90 ? std::string("{\"nr\": 90, \"qty\": 1}") : json_row(i);
+                            }));
+  const struct {
+    Format_names::id kind;
+    const char* name;
+    bool used;
+    size_t rows;
+  } cases[] = {
+      {Format_names::id::Csv, "w.csv", true, 15},
+      {Format_names::id::Csv, "big.csv", true, 858},
+      {Format_names::id::Csv, "late.csv", false, 6001},
+      {Format_names::id::Json, "w.json", true, 15},
+      {Format_names::id::Json, "gap.json", false, 100},
+  };
+  for (const auto& c : cases) {
+    const fed f = read_testing(c.kind, c.name);
+    EXPECT_EQ(f.used, c.used) << c.name;
+    EXPECT_EQ(f.rows, c.rows) << c.name;
+    EXPECT_GT(f.tested, 0u) << c.name;
+  }
+}
+
+// The answer of the program and how often it opened the file.
+struct counted {
+  std::string answer;
+  int opens = 0;
+};
+
+counted run_counting_opens(const std::string& file, const std::string& program) {
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0 || ::inotify_add_watch(fd, file.c_str(), IN_OPEN) < 0) {
+    ADD_FAILURE() << "inotify";
+    return {};
+  }
+  counted c;
+  c.answer = run(file + "\n" + program);
+  alignas(inotify_event) char buf[4096];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+      if ((e->mask & IN_OPEN) != 0) ++c.opens;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  ::close(fd);
+  return c;
+}
+
+TEST_F(Fed_rows, TheFileIsOpenedOnce) {
+  const struct {
+    const char* file;
+    std::string text;
+  } files[] = {
+      {"w.csv", csv_head + lines(60, csv_row)},
+      {"w.csv", csv_head + lines(5000, csv_row) + "5001,z1,Am Feld 1,1.5\n"},
+      {"w.csv", csv_head + lines(50, csv_row) + "51,z1,Am Feld 1,1.5\n"},
+      {"w.json", elements(60, json_row)},
+      {"w.json", elements(60, [](int i) { return i == 50 ? std::string("{\"nr\": 1}") : json_row(i); })},
+  };
+  for (const auto& f : files)
+    for (const char* program : {"sel QTY < 3\n", "gib (ZONE, QTY) m QTY := QTY ! ++\n", "X := QTY + 1\n"}) {
+      const test_builders::Scratch_dir tmp;
+      test_builders::write_file(f.file, f.text);
+      const counted fast = run_counting_opens(f.file, program);
+      const counted general = test_builders::general_way([&] { return run_counting_opens(f.file, program); });
+      EXPECT_EQ(fast.answer, general.answer) << f.file << ": " << program;
+      EXPECT_EQ(fast.opens, 1) << f.file << ": " << program;
+    }
+}
+
+}  // namespace

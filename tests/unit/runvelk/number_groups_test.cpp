@@ -1,0 +1,124 @@
+// Groups of rows summed and averaged over every kind of number: decimals
+// summed in the order the gib merges them, exact ratios, integers beyond
+// the machine's, negative and mixed columns, one row and none. Each
+// program answers as the general way does (every fast way off), whether
+// the rows are grouped as the file is read or over the table read whole.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/types/cmp_tab.hpp"
+#include "core/util/fast_ways.hpp"
+#include "../scratch_dir.hpp"
+#include "table_text.hpp"
+#include "wired_suite.hpp"
+
+namespace {
+
+class Number_groups : public runvelk_test::Wired_suite {};
+
+using runvelk_test::aligned;
+using runvelk_test::table;
+
+std::string run(const std::string& program) { return Runvelk::run_string("tab", 100, "no", program); }
+
+// The answer's text and the result's one-line text (or the failure).
+std::string both(const std::string& program) {
+  std::string flat;
+  try {
+    flat = Cmp_tab::ppflat(Runvelk::runtab(program));
+  } catch (const std::exception& x) {
+    flat = std::string("failure ") + x.what();
+  }
+  return run(program) + "\n" + flat;
+}
+
+void expect_as_general(const std::string& program, const std::string& what) {
+  const std::string fast = both(program);
+  std::string general;
+  {
+    const Fast_ways::switched_off off;
+    general = both(program);
+  }
+  EXPECT_EQ(fast, general) << what << ": " << program;
+}
+
+std::vector<std::vector<std::string>> generated(int n, const std::function<std::vector<std::string>(int)>& row) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < n; ++i) rows.push_back(row(i));
+  return rows;
+}
+
+// A text without META rules.
+std::string plain(const std::vector<std::string>& names, const std::string& sym,
+                  const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::string> head = names;
+  for (size_t k = 0; k + 1 < head.size(); ++k) head[k] += ",";
+  head.back() += " " + sym;
+  std::string t = aligned(head) + "\n\n";
+  for (const std::vector<std::string>& r : rows) t += aligned(r) + "\n";
+  return t;
+}
+
+const std::vector<std::string> kpq{"K", "P", "Q"};
+const std::string decimal_rules = "K ! WORT\nP ! PZAHL\nQ ! ZAHL\n";
+
+// Decimals whose sum depends on the order they are added in: large and
+// small magnitudes, negative ones and zeros of both signs.
+std::vector<std::vector<std::string>> decimal_rows(int n) {
+  static const char* const p[] = {"0.1",    "1e16",  "-1e16", "0.2",  "799.95", "-0.0", "0.3",
+                                  "-12.75", "3.5e-7", "0.05", "1e16", "0.0",    "7.1",  "-3.3"};
+  return generated(n, [](int i) {
+    return std::vector<std::string>{"z" + std::to_string(i * 7 % 5), p[(i * 11) % 14], std::to_string(i % 9 - 4)};
+  });
+}
+
+}  // namespace
+
+TEST_F(Number_groups, SumsAndAveragesOfEveryNumberAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const std::string big = "4611686018427387903";
+  const struct {
+    const char* what;
+    std::string text;
+  } tables[] = {
+      {"decimals in a list", table("K,P,Q l", kpq, "l", decimal_rows(400), decimal_rules)},
+      {"decimals in a bag (merged in the bag's order)", table("K,P,Q b", kpq, "b", decimal_rows(400), decimal_rules)},
+      {"decimals in a set in order",
+       table("K,P,Q m", kpq, "m",
+             {{"a", "0.1", "1"}, {"a", "1e16", "2"}, {"a", "2.5", "3"}, {"b", "-0.0", "1"}, {"b", "-0.5", "2"}, {"c", "3", "1"}},
+             decimal_rules)},
+      {"negative decimals only", table("K,P,Q l", kpq, "l", {{"a", "-0.0", "-1"}, {"a", "-0.0", "-2"}, {"b", "-1.25", "-3"}},
+                                       decimal_rules)},
+      {"ratios", table("K,P,Q l", kpq, "l",
+                       {{"a", "1/3", "1"}, {"a", "1/6", "2"}, {"b", "-2/7", "3"}, {"a", "1/2", "4"}, {"b", "2/7", "5"}},
+                       "K ! WORT\nP ! RATIO\nQ ! ZAHL\n")},
+      {"integers beyond the machine's",
+       table("K,P,Q l", kpq, "l", {{"a", big, big}, {"a", big, "-" + big}, {"b", "-" + big, "1"}, {"a", big, big}},
+             "K ! WORT\nP ! ZAHL\nQ ! ZAHL\n")},
+      {"integers and decimals in one column", plain(kpq, "l", {{"a", "1", "1"}, {"a", "2.5", "2"}, {"b", "3", "3"},
+                                                               {"a", "4", "4"}, {"b", "-0.25", "5"}, {"b", "7", "6"}})},
+      {"decimals and ratios in one column", plain(kpq, "l", {{"a", "1.5", "1"}, {"a", "1/3", "2"}, {"b", "2/3", "3"}, {"b", "0.5", "4"}})},
+      {"words among decimals", plain(kpq, "l", {{"a", "1.5", "1"}, {"a", "x", "2"}, {"b", "2.5", "3"}, {"b", "si", "4"}})},
+      {"one row", table("K,P,Q l", kpq, "l", {{"a", "2.25", "1"}}, decimal_rules)},
+      {"no rows", table("K,P,Q l", kpq, "l", {}, decimal_rules)},
+  };
+  const char* programs[] = {
+      "t.tab\ngib (K, P) m P := P ! ++\n",
+      "t.tab\ngib (K, S, D, N) m S := P ! ++ D := P ! ++: N := P ! ++1\n",
+      "t.tab\ngib (K, D) m D := P ! ++:\n",
+      "t.tab\ngib (Q, S, D) m S := P ! ++ D := P ! ++:\n",
+      "t.tab\ngib (K, P, Q) m P := P ! ++ Q := Q ! ++:\n",
+      // The table read whole (the file is read twice): the gib over its rows.
+      "t.tab\nt.tab\ngib (K, S, D) m S := P ! ++ D := P ! ++:\n",
+      // A computed column summed.
+      "t.tab\nV := Q * P\ngib (K, V) m V := V ! ++\n",
+      "t.tab\nV := P + Q\ngib (K, D, N) m D := V ! ++: N := V ! ++1\n",
+  };
+  for (const auto& t : tables) {
+    test_builders::write_file("t.tab", t.text);
+    for (const char* program : programs) expect_as_general(program, t.what);
+  }
+}
