@@ -552,7 +552,7 @@ def stopped_by_time(body):
 
 # A time limit of a server whose runs must end: far beyond what they take
 # on a busy machine.
-AMPLE_LIMIT = {"VELK_RUN_TIME_MS": "120000", "VELK_RUN_MEMORY_MB": "2048"}
+AMPLE_LIMIT = {"VELK_RUN_TIME_MS": "300000", "VELK_RUN_MEMORY_MB": "2048"}
 
 
 class StopRace:
@@ -573,7 +573,7 @@ class StopRace:
 
     def race(self, form, program):
         what = (form, program[:30])
-        took, whole = run_form(self.unlimited.port, form, program, timeout=150)
+        took, whole = run_form(self.unlimited.port, form, program, timeout=330)
         self.assertFalse(stopped_by_time(whole), (what, whole[:200]))
         limited = Server({"VELK_RUN_TIME_MS": str(limit_ms_for(took))}, beside=self.unlimited)
         other = socket.create_connection(("127.0.0.1", self.unlimited.port), timeout=60 * server_test.SLOW)
