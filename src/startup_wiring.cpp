@@ -31,16 +31,20 @@ void attach_upper_formats() {
       Formats::id::Jpg, [](const std::string& name) { return Jpg::jpg2tbt(name, Jpg::readfile(name)); },
       [](const std::string&, const std::string& content) { return Jpg::jpg2tbt(content); }, Jpg::file_rows);
   // The pages of "html", "bild" and "web" go into the answer row by row.
-  Formats::attach_writer(Formats::id::Html, [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+  Formats::attach_writer(Formats::id::Html, [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
+                                               const dtd& d, Tabment2table::Unsaveable_notes*) {
     Htmlprint::html_of_tabment(o, m, t, d);
   });
-  Formats::attach_writer(Formats::id::Bild, [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+  Formats::attach_writer(Formats::id::Bild, [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
+                                               const dtd& d, Tabment2table::Unsaveable_notes*) {
     Htmlprint::html_of_tabment(o, m, t, d);
   });
-  Formats::attach_writer(Formats::id::Web, [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+  Formats::attach_writer(Formats::id::Web, [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
+                                              const dtd& d, Tabment2table::Unsaveable_notes*) {
     Htmlprint::web_of_tabment(o, m, t, d);
   });
-  Formats::attach_writer(Formats::id::Edit, [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t, const dtd& d) {
+  Formats::attach_writer(Formats::id::Edit, [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
+                                               const dtd& d, Tabment2table::Unsaveable_notes*) {
     o.take(Htmlprint::edit_of_tabment(m, t, d));
   });
 }

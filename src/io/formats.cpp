@@ -77,7 +77,8 @@ Tabment unattached_file(const std::string&) { throw Velk::Never("Formats: reader
 Tabment unattached_content(const std::string&, const std::string&) {
   throw Velk::Never("Formats: reader not attached");
 }
-void unattached_writer(Answer::sink&, int64_t, const std::string&, const Tabment&, const dtd&) {
+void unattached_writer(Answer::sink&, int64_t, const std::string&, const Tabment&, const dtd&,
+                       Tabment2table::Unsaveable_notes*) {
   throw Velk::Never("Formats: writer not attached");
 }
 
@@ -104,7 +105,9 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      // names are in upper case.
      .read_literal = [](const std::string& b) { return Tab_oper::csv2tup_t(upper(Tab2tbt::tab2tbt_t("", b, false))); },
      .write = [](Answer::sink& o, int64_t w, const std::string& m, const Tabment& t,
-                 const dtd& d) { o.take(Tabment2table::tab_of_tabment(false, w, m, t, d)); },
+                 const dtd& d, Tabment2table::Unsaveable_notes* n) {
+                   o.take(Tabment2table::tab_of_tabment(false, w, m, t, d, n));
+                 },
      .save = tab_save,
      .keeps_tuples = true,
      .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::tab2tbt_t(n, "", false, &r); }},
@@ -113,7 +116,9 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .read_content = [](const std::string&, const std::string& c) { return Tab2tbt::tab2tbt_t("", c, true); },
      .read_literal = [](const std::string& b) { return upper(Tab2tbt::tab2tbt_t("", b, true)); },
      .write = [](Answer::sink& o, int64_t w, const std::string& m, const Tabment& t,
-                 const dtd& d) { o.take(Tabment2table::tab_of_tabment(true, w, m, t, d)); },
+                 const dtd& d, Tabment2table::Unsaveable_notes* n) {
+                   o.take(Tabment2table::tab_of_tabment(true, w, m, t, d, n));
+                 },
      .keeps_tuples = true,
      .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::tab2tbt_t(n, "", true, &r); }},
     {.kind = id::Ment,
@@ -121,7 +126,7 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .read_content = [](const std::string&, const std::string& c) { return Maketbt::mentstring2tbt(c); },
      .read_literal = [](const std::string& b) { return upper(Maketbt::mentstring2tbt(b)); },
      .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
-                 const dtd& d) { o.take(Tabment2table::ment_of_tabment(m, t, d)); },
+                 const dtd& d, Tabment2table::Unsaveable_notes*) { o.take(Tabment2table::ment_of_tabment(m, t, d)); },
      .save = [](const Tabment& t) { return Tabment2table::ment_file_text(t); },
      .keeps_tuples = true},
     {.kind = id::Xml,
@@ -129,7 +134,7 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .read_content = [](const std::string&, const std::string& c) { return Maketbt::xmlstring2tbt(c); },
      .read_literal = [](const std::string& b) { return upper(Maketbt::xmlstring2tbt(b)); },
      .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
-                 const dtd&) { o.take(Maketbt::xml_of_tabment(m, t)); },
+                 const dtd&, Tabment2table::Unsaveable_notes*) { o.take(Maketbt::xml_of_tabment(m, t)); },
      // The declarations name the document's own root element (not the
      // file's base name), so that the file is a valid document.
      .save = [](const Tabment& t) { return Maketbt::xml_file_text(t); },
@@ -139,7 +144,9 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .read_content = [](const std::string&, const std::string& c) { return Ocsv::tabment_of_csv1(c); },
      .read_literal = [](const std::string& b) { return upper(Ocsv::tabment_of_csv1(b)); },
      .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
-                 const dtd& d) { o.take(Tabment2table::tabment2csv(m, t, d)); },
+                 const dtd& d, Tabment2table::Unsaveable_notes* n) {
+                   o.take(Tabment2table::tabment2csv(m, t, d, n));
+                 },
      .keeps_tuples = true,
      .read_rows = [](const std::string& n, row_request& r) {
        return Read_failure::at(n, 0, "", [&] {
@@ -152,7 +159,9 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
                         const std::string& c) { return Tab2tbt::hsqfile2tbt(true, n, c, false); },
      .read_literal = [](const std::string& b) { return upper(Tab2tbt::hsqfile2tbt(false, "", b, false)); },
      .write = [](Answer::sink& o, int64_t w, const std::string& m, const Tabment& t,
-                 const dtd& d) { o.take(Tabment2table::tabment2hsq(false, w, m, t, d)); },
+                 const dtd& d, Tabment2table::Unsaveable_notes* n) {
+                   o.take(Tabment2table::tabment2hsq(false, w, m, t, d, n));
+                 },
      .save = hsq_save,
      .save_pieces = hsq_save_pieces,
      .keeps_tuples = true,
@@ -163,7 +172,9 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
                         const std::string& c) { return Tab2tbt::hsqfile2tbt(true, n, c, true); },
      .read_literal = [](const std::string& b) { return upper(Tab2tbt::hsqfile2tbt(false, "", b, true)); },
      .write = [](Answer::sink& o, int64_t w, const std::string& m, const Tabment& t,
-                 const dtd& d) { o.take(Tabment2table::tabment2hsq(true, w, m, t, d)); },
+                 const dtd& d, Tabment2table::Unsaveable_notes* n) {
+                   o.take(Tabment2table::tabment2hsq(true, w, m, t, d, n));
+                 },
      .keeps_tuples = true,
      .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::hsqfile2tbt(false, n, "", true, &r); }},
     {.kind = id::Txt,
@@ -180,7 +191,7 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .read_content = [](const std::string&, const std::string& c) { return Json::json2tbt(c); },
      .read_literal = [](const std::string& b) { return upper(Json::json2tbt(b)); },
      .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
-                 const dtd& d) { o.take(Json::of_input(m, t, d)); },
+                 const dtd& d, Tabment2table::Unsaveable_notes* n) { o.take(Json::of_input(m, t, d, n)); },
      .keeps_tuples = true,
      .needs_rules = true,
      .read_rows = [](const std::string& n, row_request& r) {
@@ -196,7 +207,7 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
     {.kind = id::Tabs},
     {.kind = id::Tab2022,
      .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
-                 const dtd&) { o.take(Tab::tab_fullstring_of_tbt(m, t)); }},
+                 const dtd&, Tabment2table::Unsaveable_notes*) { o.take(Tab::tab_fullstring_of_tbt(m, t)); }},
     // The two literals of the hierarchical sequence with its first level
     // numbered from 0; no file reader and no output form.
     {.kind = id::Hsq0,
@@ -214,11 +225,11 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
     // The registry's tables are read by the parser's start-up wiring (ram/).
     {.kind = id::Ram},
     {.kind = id::Diagramm,
-     .write = [](Answer::sink& o, int64_t, const std::string&, const Tabment& t,
-                 const dtd& d) { o.take(Tabment2table::tabment2diagrdata(t, d)); }},
+     .write = [](Answer::sink& o, int64_t, const std::string&, const Tabment& t, const dtd& d,
+                 Tabment2table::Unsaveable_notes*) { o.take(Tabment2table::tabment2diagrdata(t, d)); }},
     {.kind = id::Ocaml,
      .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
-                 const dtd& d) { o.take(Tree_text::of_input(m, t, d)); },
+                 const dtd& d, Tabment2table::Unsaveable_notes*) { o.take(Tree_text::of_input(m, t, d)); },
      .needs_rules = true},
     {.kind = id::Bild,
      .write = unattached_writer,
@@ -274,8 +285,8 @@ void write_answer(Answer::sink& out, const format& f, int64_t width, const std::
   // The table texts note what would not read back as a file instead of
   // refusing the answer. The rules of the whole result, a walk over every
   // row, are derived only for the forms whose writers take them.
-  const Tabment2table::Unsaveable_notes notes;
-  f.write(out, width, meta, t, f.needs_rules ? Scheme_util::dtd_t(t) : dtd{});
+  Tabment2table::Unsaveable_notes notes;
+  f.write(out, width, meta, t, f.needs_rules ? Scheme_util::dtd_t(t) : dtd{}, &notes);
   if (not_saveable != nullptr) *not_saveable = notes.reason();
 }
 

@@ -27,6 +27,7 @@
 #include "core/types/types.hpp"
 #include "core/util/format_names.hpp"
 #include "io/answer.hpp"
+#include "io/text/unsaveable.hpp"
 
 namespace Formats {
 
@@ -38,9 +39,11 @@ using content_reader = Types::Tabment (*)(const std::string& name, const std::st
 // into the literal's Tabment, its tag names in upper case.
 using literal_reader = Types::Tabment (*)(const std::string& body);
 // Writes a result in an output form into the answer, for a line width and a
-// META choice; the rules are empty for a form that does not need them.
+// META choice; the rules are empty for a form that does not need them. A
+// table text notes in notes what would not read back as a file of its form
+// (see Tabment2table::Unsaveable_notes); the other forms pass them by.
 using writer = void (*)(Answer::sink& out, int64_t width, const std::string& meta, const Types::Tabment& t,
-                        const Types::dtd& rules);
+                        const Types::dtd& rules, Tabment2table::Unsaveable_notes* notes);
 // The text of a file of the format that a program saves, or Fehler for
 // what the form cannot carry.
 using save_writer = std::string (*)(const Types::Tabment& t);

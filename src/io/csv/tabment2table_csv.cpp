@@ -871,7 +871,7 @@ std::string content(const Tabment& t0) {
   return content_of(t0, rows_of_single_values(t0.kind() == tbt_kind::Tag0 ? t0.tag_tbt() : t0));
 }
 
-std::string tabment2csv(const std::string& meta, const Tabment& whole, const dtd&) {
+std::string tabment2csv(const std::string& meta, const Tabment& whole, const dtd&, Unsaveable_notes* notes) {
   // A name kept by the table and one of its columns has one rule.
   const Tabment t = Maketbt::without_name_of_a_column(whole);
   const Tabment u = Tab_oper::untag01_t(t);
@@ -904,17 +904,17 @@ std::string tabment2csv(const std::string& meta, const Tabment& whole, const dtd
   // same, marked (see Unsaveable_notes). The file's name is the table's: a
   // second name over the table (a tag under its tag) has no place either.
   const auto mark_what_would_be_lost = [&] {
-    if (!value_rows) unless_noted([&] { refuse_parts_rules_do_not_describe(u, rules_of_u(), "csv"); });
-    if (meta == "normal") unless_noted([&] { refuse_names_of_structures(rules_of_u(), "csv"); });
+    if (!value_rows) unless_noted(notes, [&] { refuse_parts_rules_do_not_describe(u, rules_of_u(), "csv"); });
+    if (meta == "normal") unless_noted(notes, [&] { refuse_names_of_structures(rules_of_u(), "csv"); });
     const auto names_a_part = [](const Tabment& x) {
       return x.kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(x.tag_name());
     };
     if (!names_a_part(t) || !names_a_part(t.tag_tbt())) return;
     const Tabment& inner = t.tag_tbt();
     if (inner.tag_tbt().kind() != tbt_kind::El_tab)
-      refuse_read_back("Die Form csv kann den Namen " + inner.tag_name() + " (Regel " + inner.tag_name() + " ! " +
-                       shown_scheme(Tab_tree::type_t(inner.tag_tbt())) + ") unter dem Namen " + t.tag_name() +
-                       " der Tabelle nicht tragen: ihr Leser nennt die Tabelle nach der Datei");
+      refuse_read_back(notes, "Die Form csv kann den Namen " + inner.tag_name() + " (Regel " + inner.tag_name() +
+                                  " ! " + shown_scheme(Tab_tree::type_t(inner.tag_tbt())) + ") unter dem Namen " +
+                                  t.tag_name() + " der Tabelle nicht tragen: ihr Leser nennt die Tabelle nach der Datei");
   };
   const auto meta_lines = [&] { return dtd2str(rules(t)); };
   if (meta == "only") return meta_lines() + "\n\n";

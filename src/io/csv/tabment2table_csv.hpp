@@ -6,12 +6,16 @@
 #include <string>
 
 #include "core/types/types.hpp"
+#include "io/text/unsaveable.hpp"
 
 namespace Tabment2table {
 
 // The answer of the form "csv" under the meta mode ("no", "only", "normal";
-// any other text counts as "both"). The dtd is accepted and not used.
-std::string tabment2csv(const std::string& meta, const Types::Tabment& t, const Types::dtd& d);
+// any other text counts as "both"). The dtd is accepted and not used. With
+// notes, what would not read back as a file is noted there instead of
+// refused (see Unsaveable_notes).
+std::string tabment2csv(const std::string& meta, const Types::Tabment& t, const Types::dtd& d,
+                        Unsaveable_notes* notes = nullptr);
 
 // The header text of a scheme, corrected by correct_sch.
 std::string csvstring_of_scheme(const Types::scheme& s);

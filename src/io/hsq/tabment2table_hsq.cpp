@@ -44,6 +44,10 @@ using namespace Types;
 
 namespace {
 
+// The lines of hsq and hsqh are written to be read back in every meta mode
+// (and saved as .hsq files): a decimal keeps its every digit.
+constexpr bool every_digit = true;
+
 // The format f extended by the format tag, leaving f itself untouched (the
 // extension changes the record it is given).
 fmt_opt extended(const fmt_opt& f, const std::string& tag) {
@@ -189,7 +193,7 @@ std::string seg1(const fmt_opt& f, const Tabment& t, int depth) {
   check_depth(depth, "seg1");
   switch (t.kind()) {
     case tbt_kind::El_tab:
-      return tupel(t, f);
+      return tupel(t, f, every_digit);
     case tbt_kind::Tuple_t: {
       std::string out;
       for (size_t k = 0; k < t.tuple().size(); ++k) {
@@ -220,7 +224,7 @@ void seg_hori(std::string& out, const fmt_opt& f, const Tabment& t, int depth) {
   check_depth(depth, "seg_hori");
   switch (t.kind()) {
     case tbt_kind::El_tab:
-      out += tupel(t, f);
+      out += tupel(t, f, every_digit);
       return;
     case tbt_kind::Coll_t:
       Types_util::tabc_iter(
@@ -238,7 +242,7 @@ void seg_hori(std::string& out, const fmt_opt& f, const Tabment& t, int depth) {
       }
       const fmt_opt g = extended(f, t.tag_name());
       if (x.kind() == tbt_kind::El_tab) {
-        out += tupel(x, g);
+        out += tupel(x, g, every_digit);
         return;
       }
       seg_hori(out, g, x, depth + 1);
@@ -301,7 +305,7 @@ struct Writer {
         return;
       case tbt_kind::El_tab:
         addhl(level);
-        out += tupel(t, f);
+        out += tupel(t, f, every_digit);
         out += ' ';
         return;
       case tbt_kind::Coll_t:
@@ -353,7 +357,7 @@ struct Writer {
     }
     addhl(level);
     if (p.kind() == tbt_kind::Tuple_t) {
-      out += record_segment(p);
+      out += record_segment(p, every_digit);
       out += ' ';
     } else {
       // An absent optional value alone on its line is written "_", as in a
@@ -374,7 +378,7 @@ struct Writer {
     const fmt_opt g = extended(f, t.tag_name());
     if (x.kind() == tbt_kind::El_tab) {
       addhl(level);
-      out += tupel(x, g);
+      out += tupel(x, g, every_digit);
       out += ' ';
       return;
     }
@@ -405,7 +409,6 @@ std::string lines_of(bool horizontal, const Tabment& t) {
 }  // namespace
 
 std::string segmentsstr(bool horizontal, const Tabment& t) {
-  const Exact_decimals exact(true);
   carried_check({}, horizontal, "hsq", true).walk(t, "", true, 0);
   return lines_of(horizontal, t);
 }
@@ -650,11 +653,11 @@ void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
 // is written in quotes, a word whose text is guessed a word, and the values
 // of the other kinds (their texts are guessed their kinds).
 bool value_reads_back(const value& v) {
-  if (v.kind() == value_kind::String_v) return record_value_text(nullptr, v).front() == '"';
+  if (v.kind() == value_kind::String_v) return record_value_text(nullptr, v, every_digit).front() == '"';
   if (v.kind() == value_kind::Stringi_v) {
     // A word written in quotes (the word "_") reads back as a text.
     if (v.as_text().empty()) return true;
-    return record_value_text(nullptr, v).front() != '"' &&
+    return record_value_text(nullptr, v, every_digit).front() != '"' &&
            Value_util::basic_kind(v.as_text()) == value_kind::Stringi_v;
   }
   return true;
@@ -771,7 +774,7 @@ void append_cell(std::string& out, const Tabment& c, passed_texts& bare) {
     }
   }
   check_one_line(v, c.kind() == tbt_kind::Tag0 ? c.tag_name() : std::string());
-  append_record_value(out, v);
+  append_record_value(out, v, every_digit);
   out += ' ';
 }
 
@@ -828,7 +831,6 @@ namespace {
 
 // The file text of t (hsq_file_text) into out.
 void write_file_text(text_out& out, bool horizontal, const Tabment& t) {
-  const Exact_decimals exact(true);
   hsq_parts p = rules_of(t);
   Maketbt::refuse_type_names(t, p.rules, horizontal ? "hsqh" : "hsq");
   refuse_empty_elements(p.rules, horizontal ? "hsqh" : "hsq");
@@ -885,8 +887,7 @@ void hsq_file_write(bool horizontal, const Tabment& t, const std::function<void(
 }
 
 std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const Tabment& table,
-                        const dtd&) {
-  const Exact_decimals exact(true);
+                        const dtd&, Unsaveable_notes* notes) {
   // A name kept by the table and one of its columns has one rule; without
   // META the scheme line alone names the columns.
   const Tabment named = Maketbt::without_name_of_a_column(table);
@@ -902,10 +903,10 @@ std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const
   // reader types the cells by the META rules, or by the type names of the
   // scheme line.
   if (meta == "both" || meta == "normal")
-    unless_noted([&] { refuse_elements_without_values(t, p.rules, horizontal ? "hsqh" : "hsq"); });
+    unless_noted(notes, [&] { refuse_elements_without_values(t, p.rules, horizontal ? "hsqh" : "hsq"); });
   if ((meta == "both" || meta == "normal") && !p.rows)
-    unless_noted([&] { refuse_values_of_other_kinds(t, meta == "both" ? p.rules : dtd{}, horizontal ? "hsqh" : "hsq"); });
-  if (meta == "normal") unless_noted([&] { refuse_names_of_structures(p.rules, horizontal ? "hsqh" : "hsq"); });
+    unless_noted(notes, [&] { refuse_values_of_other_kinds(t, meta == "both" ? p.rules : dtd{}, horizontal ? "hsqh" : "hsq"); });
+  if (meta == "normal") unless_noted(notes, [&] { refuse_names_of_structures(p.rules, horizontal ? "hsqh" : "hsq"); });
   if (meta == "only") {
     // The rules alone; the lines are not made. A table with a part of
     // mixed structures, which the lines cannot hold, shows the rules of its

@@ -9,14 +9,17 @@
 #include <string_view>
 
 #include "core/types/types.hpp"
+#include "io/text/unsaveable.hpp"
 
 namespace Tabment2table {
 
 // The answer of the forms "hsq" (horizontal false) and "hsqh" (true) under
 // the meta mode "no", "only", "normal" or "both" (any other text counts as
-// "both"). The width and the dtd are accepted and not used.
+// "both"). The width and the dtd are accepted and not used. With notes,
+// what would not read back as a file is noted there instead of refused (see
+// Unsaveable_notes).
 std::string tabment2hsq(bool horizontal, int64_t width, const std::string& meta,
-                        const Types::Tabment& t, const Types::dtd& d);
+                        const Types::Tabment& t, const Types::dtd& d, Unsaveable_notes* notes = nullptr);
 
 // The data lines of t, each beginning with its line feed, not trimmed.
 std::string segmentsstr(bool horizontal, const Types::Tabment& t);

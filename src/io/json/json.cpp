@@ -851,23 +851,23 @@ namespace {
 // the part it holds, and a file of the answer reads back a record of parts
 // that may be absent in its place. An answer that the client saves as a file
 // (meta "normal", "both") is marked so (see Tabment2table::Unsaveable_notes).
-std::string answer_json(const std::string& meta, const Tabment& t) {
+std::string answer_json(const std::string& meta, const Tabment& t, Tabment2table::Unsaveable_notes* notes) {
   writer w(false);
   w.put(nullptr, t, 0);
   if (!w.alternative.empty() && meta != "no")
-    Tabment2table::refuse_read_back("Die Form json kann die Alternativen " + w.alternative +
-                                    " nicht tragen: gelesen wird jede als Satz von Teilen, die fehlen duerfen "
-                                    "(die Formen xml und ment tragen sie)");
+    Tabment2table::refuse_read_back(notes, "Die Form json kann die Alternativen " + w.alternative +
+                                               " nicht tragen: gelesen wird jede als Satz von Teilen, die fehlen "
+                                               "duerfen (die Formen xml und ment tragen sie)");
   return std::move(w.out);
 }
 
 }  // namespace
 
-std::string of_input(const std::string& meta, const Tabment& t, const dtd&) {
-  if (meta == "no" || meta == "normal") return "\n\n" + answer_json(meta, t);
+std::string of_input(const std::string& meta, const Tabment& t, const dtd&, Tabment2table::Unsaveable_notes* notes) {
+  if (meta == "no" || meta == "normal") return "\n\n" + answer_json(meta, t, notes);
   const std::string rules = Tabment2table::dtd2str(Scheme_util::dtd_t(t, true));
   if (meta == "only") return rules + "\n\n";
-  return "<META!\n" + rules + "!META>\n\n" + answer_json(meta, t);
+  return "<META!\n" + rules + "!META>\n\n" + answer_json(meta, t, notes);
 }
 
 }  // namespace Json

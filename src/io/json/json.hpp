@@ -41,6 +41,7 @@
 #include <string_view>
 
 #include "core/types/types.hpp"
+#include "io/text/unsaveable.hpp"
 
 namespace Formats {
 struct row_request;
@@ -83,7 +84,9 @@ std::string tbt2json(const Types::Tabment& t, bool typed = false);
 // Tabment's rules (format tags left out) and the JSON text. The dtd the
 // dispatcher computed is not used. An answer of alternatives, which its file
 // would read back as records of parts that may be absent, is marked as not
-// saveable in the meta modes that the client saves (Unsaveable_notes).
-std::string of_input(const std::string& meta, const Types::Tabment& t, const Types::dtd& d);
+// saveable in the meta modes that the client saves: noted in notes where
+// there are notes, refused otherwise (Unsaveable_notes).
+std::string of_input(const std::string& meta, const Types::Tabment& t, const Types::dtd& d,
+                     Tabment2table::Unsaveable_notes* notes = nullptr);
 
 }  // namespace Json

@@ -340,11 +340,11 @@ std::optional<table_rows> value_rows_pass(const Tabment* rows, const Tabment& t,
 // would not read back. Its cells are typed by the rules: a value of another
 // kind would read back converted. (Rows of single values hold one kind per
 // column.)
-table_rows rows_walked(const Tabment& t, const std::string& meta, bool tabh) {
+table_rows rows_walked(const Tabment& t, const std::string& meta, bool tabh, Unsaveable_notes* notes) {
   table_rows out;
   dtd rules = Scheme_util::dtd_t(t, true);
-  if (meta == "both") unless_noted([&] { refuse_parts_rules_do_not_describe(t, rules, tabh ? "tabh" : "tab"); });
-  if (meta == "both") unless_noted([&] { refuse_values_of_other_kinds(t, rules, tabh ? "tabh" : "tab"); });
+  if (meta == "both") unless_noted(notes, [&] { refuse_parts_rules_do_not_describe(t, rules, tabh ? "tabh" : "tab"); });
+  if (meta == "both") unless_noted(notes, [&] { refuse_values_of_other_kinds(t, rules, tabh ? "tabh" : "tab"); });
   Tab_oper::oper_ctx ctx;
   out.work = Tab_oper::omit_inner_tags_t(ctx, t);
   out.flat = Tab_oper::untag01_t(out.work);
@@ -361,15 +361,15 @@ table_rows rows_walked(const Tabment& t, const std::string& meta, bool tabh) {
 // says what a name is; the forms that are saved as files write only rows
 // that read back (an answer is written all the same, marked: see
 // Unsaveable_notes).
-void check_rules(const Tabment& t, const dtd& sd, const std::string& meta, bool tabh) {
+void check_rules(const Tabment& t, const dtd& sd, const std::string& meta, bool tabh, Unsaveable_notes* notes) {
   const char* form = tabh ? "tabh" : "tab";
   refuse_alternatives(sd, form);
   if (meta == "normal" || meta == "both" || meta == "only") {
     Maketbt::refuse_type_names(t, sd, form);
     refuse_empty_elements(sd, form);
   }
-  if (meta == "normal" || meta == "both") unless_noted([&] { refuse_elements_without_values(t, sd, form); });
-  if (meta == "normal") unless_noted([&] { refuse_names_of_structures(sd, form); });
+  if (meta == "normal" || meta == "both") unless_noted(notes, [&] { refuse_elements_without_values(t, sd, form); });
+  if (meta == "normal") unless_noted(notes, [&] { refuse_names_of_structures(sd, form); });
   if (meta == "both") check_meta_readable(sd, form);
   if (Scheme_util::recursive_dtd(without_type_named_values(sd))) throw Fehler("Tabment ist rekursiv");
 }
@@ -383,8 +383,8 @@ struct table_layout {
   enum class body_kind : uint8_t { none, value_rows, one_cell, tagged } body = body_kind::none;
 };
 
-// ws: the scheme of the rows.
-void lay_out(table_layout& lay, const table_rows& rows, const scheme& ws, bool tabh) {
+// ws: the scheme of the rows; how: the writer's choices for the cells.
+void lay_out(table_layout& lay, const table_rows& rows, const scheme& ws, bool tabh, const text_choices& how) {
   using body_kind = table_layout::body_kind;
   if (ws.kind() == scheme_kind::Empty_s) {
     lay.head = "()";
@@ -400,12 +400,12 @@ void lay_out(table_layout& lay, const table_rows& rows, const scheme& ws, bool t
     // same from the Tabment itself as from its column-tagged copy, which
     // is then only measured, not built.
     const Tabment& flat = rows.flat;
-    colu_tab(lay.ct, tabh, first_row_only(flat), true, &flat, rows.cells ? &*rows.cells : nullptr);
+    colu_tab(lay.ct, tabh, first_row_only(flat), how, true, &flat, rows.cells ? &*rows.cells : nullptr);
     lay.head = open_tag2(lay.ct, Tab_oper::colu_scheme1(1, ws));
     const bool one_cell = is_horizontal(tabh, flat.coll_scheme()) || flat.coll_sym() == S1;
     lay.body = one_cell ? body_kind::one_cell : body_kind::value_rows;
   } else {
-    lay.tagged = colu_tab(lay.ct, tabh, rows.work);
+    lay.tagged = colu_tab(lay.ct, tabh, rows.work, how);
     lay.head = open_tag2(lay.ct, Tab_oper::colu_scheme1(1, ws));
     lay.body = body_kind::tagged;
   }
@@ -451,34 +451,34 @@ std::string text_of_mode(const std::string& meta, table_layout& lay, const table
 // The table as the mode shows its names: a name kept by the table and one of
 // its columns has one rule; without META the header alone names the
 // columns.
-Tabment table_to_write(const Tabment& table, const std::string& meta, bool tabh) {
+Tabment table_to_write(const Tabment& table, const std::string& meta, bool tabh, Unsaveable_notes* notes) {
   // A file of the table text types a column of mixed values by the look of
   // each cell: a tuple among them has no cell.
   if (meta == "both" || meta == "normal")
-    unless_noted([&] { Maketbt::refuse_structures_among_values(table, tabh ? "tabh" : "tab"); });
+    unless_noted(notes, [&] { Maketbt::refuse_structures_among_values(table, tabh ? "tabh" : "tab"); });
   const Tabment named = Maketbt::without_name_of_a_column(table);
   return meta == "normal" ? names_on_values(named) : named;
 }
 
-std::string tab_text(bool tabh, const std::string& meta, const Tabment& table) {
+std::string tab_text(bool tabh, const std::string& meta, const Tabment& table, Unsaveable_notes* notes) {
+  text_choices how;
   // With its META rules the table is the file form: every digit of its
   // decimals.
-  const Exact_decimals exact(meta == "both");
+  how.exact_decimals = meta == "both";
   // The answer of both modes with a header is saved as a file by the client:
   // texts that the reader would not take back as they are stand in quotes.
-  const Quoted_texts quoted(meta == "both" ? quoting::all_needed
-                            : meta == "normal" ? quoting::where_lost
-                                               : quoting::none);
-  const Tabment t = table_to_write(table, meta, tabh);
+  how.quotes = meta == "both" ? quoting::all_needed : meta == "normal" ? quoting::where_lost : quoting::none;
+  how.notes = notes;
+  const Tabment t = table_to_write(table, meta, tabh, notes);
   const table_rows rows = Fast_path::or_walk(
       Fast_path::run(Fast_ways::way::tab_write_rows, [&] { return value_rows_plan(t); },
                      [&](const Tabment* r) { return value_rows_pass(r, t, tabh); }),
-      [&] { return rows_walked(t, meta, tabh); });
+      [&] { return rows_walked(t, meta, tabh, notes); });
   const scheme ws = Tab_tree::type_t(rows.work);
-  check_rules(t, rows.sd, meta, tabh);
+  check_rules(t, rows.sd, meta, tabh, notes);
   table_layout lay;
-  lay_out(lay, rows, ws, tabh);
-  if (meta == "normal" || meta == "both") unless_noted([&] { refuse_collections_of_collections(lay.head, tabh); });
+  lay_out(lay, rows, ws, tabh, how);
+  if (meta == "normal" || meta == "both") unless_noted(notes, [&] { refuse_collections_of_collections(lay.head, tabh); });
   return text_of_mode(meta, lay, rows, tabh);
 }
 
@@ -494,7 +494,6 @@ namespace {
 // parts have no layout side by side (an optional record beside a record in
 // a record).
 [[noreturn]] void refuse_no_columns(const Tabment& t, bool tabh) {
-  const Unsaveable_pause no_text;
   const std::string form = tabh ? "tabh" : "tab";
   refuse_parts_rules_do_not_describe(t, Scheme_util::dtd_t(t, true), form);
   throw Fehler("Die Form " + form + " kann die Tabelle " + shown_scheme(Tab_tree::type_t(t)) +
@@ -504,9 +503,10 @@ namespace {
 
 }  // namespace
 
-std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Tabment& t, const dtd&) {
+std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Tabment& t, const dtd&,
+                           Unsaveable_notes* notes) {
   try {
-    return tab_text(tabh, meta, t);
+    return tab_text(tabh, meta, t, notes);
   } catch (const Velk::Fehler&) {
     throw;
   } catch (const Velk::Stack_overflow&) {
@@ -521,9 +521,10 @@ std::string tab_of_tabment(bool tabh, int64_t, const std::string& meta, const Ta
 namespace {
 
 // The text of a value in a segment; in a record line of the hierarchical
-// sequence text (record) as its reader takes it back.
-std::string seg_value(const value& v, const fmt_opt& fmt, bool record) {
-  if (record) return record_value_text(fmt, v);
+// sequence text (record) as its reader takes it back; exact: a float with
+// its every digit (text_choices).
+std::string seg_value(const value& v, const fmt_opt& fmt, bool record, bool exact) {
+  if (record) return record_value_text(fmt, v, exact);
   if (v.kind() == value_kind::String_v) {
     const std::string& s = v.as_text();
     if (s.empty()) return "_";
@@ -531,7 +532,7 @@ std::string seg_value(const value& v, const fmt_opt& fmt, bool record) {
     return s;
   }
   if (v.kind() == value_kind::Stringi_v) return v.as_text().empty() ? "_" : v.as_text();
-  return value_text(fmt, v);
+  return value_text(fmt, v, exact);
 }
 
 bool is_texty(const Tabment& x) {
@@ -539,18 +540,18 @@ bool is_texty(const Tabment& x) {
                                           x.el().kind() == value_kind::Stringi_v);
 }
 
-std::string segment_h(const Tabment& t, const fmt_opt& fmt, int depth, bool record) {
+std::string segment_h(const Tabment& t, const fmt_opt& fmt, int depth, bool record, bool exact) {
   check_depth(depth, "segment");
   switch (t.kind()) {
     case tbt_kind::Empty_t:
       return "";
     case tbt_kind::El_tab:
-      return seg_value(t.el(), fmt, record);
+      return seg_value(t.el(), fmt, record, exact);
     case tbt_kind::Tuple_t: {
       std::string out;
       for (size_t k = 0; k < t.tuple().size(); ++k) {
         if (k > 0) out += ' ';
-        out += segment_h(t.tuple()[k], fmt, depth + 1, record);
+        out += segment_h(t.tuple()[k], fmt, depth + 1, record, exact);
       }
       return out;
     }
@@ -558,16 +559,16 @@ std::string segment_h(const Tabment& t, const fmt_opt& fmt, int depth, bool reco
       if (t.coll_sym() != S1) return "";
       const tabc& c = t.coll_contents();
       if (c.kind() == tabc_kind::Empty_c) return "_";
-      return segment_h(Types_util::tabc_first(c), nullptr, depth + 1, record);
+      return segment_h(Types_util::tabc_first(c), nullptr, depth + 1, record, exact);
     }
     case tbt_kind::Alternate_t:
-      return segment_h(t.alt_tbt(), nullptr, depth + 1, record);
+      return segment_h(t.alt_tbt(), nullptr, depth + 1, record, exact);
     case tbt_kind::Tag0: {
       const Tabment& x = t.tag_tbt();
-      if (is_texty(x)) return seg_value(x.el(), nullptr, record);
+      if (is_texty(x)) return seg_value(x.el(), nullptr, record, exact);
       if (Types_util::is_format_tag(t.tag_name()))
-        return segment_h(x, with_ftag(fmt, t.tag_name()), depth + 1, record);
-      return segment_h(x, nullptr, depth + 1, record);
+        return segment_h(x, with_ftag(fmt, t.tag_name()), depth + 1, record, exact);
+      return segment_h(x, nullptr, depth + 1, record, exact);
     }
   }
   return "";
@@ -699,8 +700,10 @@ bool blank_line(const std::string& l) {
 
 }  // namespace
 
-std::string segment(const Tabment& t, const fmt_opt& fmt) { return segment_h(t, fmt, 0, false); }
-std::string record_segment(const Tabment& t) { return segment_h(t, nullptr, 0, true); }
+std::string segment(const Tabment& t, const fmt_opt& fmt) { return segment_h(t, fmt, 0, false, false); }
+std::string record_segment(const Tabment& t, bool exact_decimals) {
+  return segment_h(t, nullptr, 0, true, exact_decimals);
+}
 
 std::string segmentsstr2(const Tabment& t) {
   std::string out;

@@ -18,9 +18,10 @@ namespace Tabment2table {
 
 // The aligned text table of t under the meta mode ("no", "only", "normal",
 // "both"); any other meta word gives "FEHLER tab_of_tabment". The width and
-// the dtd are accepted and not used.
+// the dtd are accepted and not used. With notes, what would not read back
+// as a file is noted there instead of refused (see Unsaveable_notes).
 std::string tab_of_tabment(bool tabh, int64_t width, const std::string& meta,
-                           const Types::Tabment& t, const Types::dtd& d);
+                           const Types::Tabment& t, const Types::dtd& d, Unsaveable_notes* notes = nullptr);
 // A table saved as a .tab file must read back as itself: Fehler naming the
 // form and the cell (its tag, or its type) for a text the table text cannot
 // carry (an empty one, one with a line end, one that begins or ends with
@@ -56,7 +57,7 @@ Types::Tabment replace_mixe_t(const Types::Tabment& t);
 std::string segment(const Types::Tabment& t, const fmt_opt& fmt = nullptr);
 // The same for a record line of the hierarchical sequence text: every value
 // as record_value_text writes it.
-std::string record_segment(const Types::Tabment& t);
+std::string record_segment(const Types::Tabment& t, bool exact_decimals);
 // Every elementary group of t as "#level values ", depth first.
 std::string segmentsstr2(const Types::Tabment& t);
 // The names of every elementary group of s on a line of its own, indented

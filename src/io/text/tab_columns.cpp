@@ -35,11 +35,9 @@ using namespace Types;
 
 namespace {
 
-std::string text_of(const fmt_opt& fmt, const value& v) { return value_text(fmt, v); }
-
-thread_local bool exact_decimals = false;
-
-thread_local quoting quoted_texts = quoting::none;
+std::string text_of(const fmt_opt& fmt, const value& v, bool exact_decimals) {
+  return value_text(fmt, v, exact_decimals);
+}
 
 bool quotable(const value& v) {
   return (v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v) &&
@@ -59,14 +57,14 @@ std::string shown_text(const std::string& s) {
 // writes it as it is where the answer notes the refusal (Unsaveable_notes);
 // the display without a header ("no") writes it as it is.
 void check_one_line(const colu_table& ct, int64_t col, const value& v) {
-  if (quoted_texts == quoting::none) return;
+  if (ct.how.quotes == quoting::none) return;
   if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v) return;
   const std::string& s = v.as_text();
   if (s.find_first_of("\n\r") == std::string::npos) return;
   const bool named = col >= 1 && col <= static_cast<int64_t>(ct.names.size());
   const std::string cell = named ? ct.names[static_cast<size_t>(col - 1)] : Tab_tree::type_v(v);
-  refuse_read_back("Der Text der Zelle " + cell + " enthaelt einen Zeilenumbruch, den die Form " +
-                   (ct.tabh ? "tabh" : "tab") + " nicht tragen kann: \"" + shown_text(s) + "\"");
+  refuse_read_back(ct.how.notes, "Der Text der Zelle " + cell + " enthaelt einen Zeilenumbruch, den die Form " +
+                                     (ct.tabh ? "tabh" : "tab") + " nicht tragen kann: \"" + shown_text(s) + "\"");
 }
 
 // A text as its cell in column col shows it: in double quotes (its double
@@ -75,10 +73,10 @@ void check_one_line(const colu_table& ct, int64_t col, const value& v) {
 // measuring refused it (check_one_line), or it is a display without a
 // header, written as it is.
 bool quoted_in_cell(const colu_table& ct, int64_t col, const value& v) {
-  if (quoted_texts == quoting::none || !quotable(v)) return false;
+  if (ct.how.quotes == quoting::none || !quotable(v)) return false;
   const std::string& s = v.as_text();
   if (!Tab2tbt::text::cell_needs_quotes(s)) return false;
-  if (quoted_texts == quoting::all_needed) return true;
+  if (ct.how.quotes == quoting::all_needed) return true;
   if (Tab2tbt::text::trim_cell(s).size() != s.size()) return true;  // a blank at an end
   if (s.empty() || s == "_")
     return col >= 0 && col < static_cast<int64_t>(ct.key_column.size()) && ct.key_column[static_cast<size_t>(col)];
@@ -89,8 +87,8 @@ bool quoted_in_cell(const colu_table& ct, int64_t col, const value& v) {
 }
 
 // An element of a collection written into one cell.
-bool quoted_in_horizontal_cell(const value& v) {
-  return quoted_texts != quoting::none && quotable(v) && Tab2tbt::text::cell_needs_quotes(v.as_text());
+bool quoted_in_horizontal_cell(quoting quotes, const value& v) {
+  return quotes != quoting::none && quotable(v) && Tab2tbt::text::cell_needs_quotes(v.as_text());
 }
 
 std::string quoted_text(const std::string& s) {
@@ -177,7 +175,7 @@ void measure(colu_table& ct, int64_t i, const fmt_opt& fmt, const value& v) {
       return;
     case value_kind::Float_v: {
       // length_float1 and length_float2 of one text.
-      const std::string s = text_of(fmt, v);
+      const std::string s = text_of(fmt, v, ct.how.exact_decimals);
       const int64_t lead = lead_at(s, '.');
       widen(ct, i, lead, find_byte(s, '.') < 0 ? 1 : ulen(s) - lead);
       return;
@@ -209,7 +207,7 @@ std::string horizontal_text(const colu_table& ct, int64_t col, const tabc& c) {
     if (x->kind() == tbt_kind::El_tab) check_one_line(ct, col, x->el());
     if (!first) out += ' ';
     first = false;
-    out += horizontal_element(e);
+    out += horizontal_element(e, ct.how);
   }
   return out;
 }
@@ -433,32 +431,32 @@ bool more_rows_h(bool tabh, const Tabment& t, int depth) {
   return false;
 }
 
-std::string format_h(const fmt_opt& fmt, const Tabment& t, int depth) {
+std::string format_h(const fmt_opt& fmt, const Tabment& t, bool exact, int depth) {
   check_depth(depth, "format_string_of_tbt");
-  if (t.kind() == tbt_kind::El_tab) return text_of(fmt, t.el());
+  if (t.kind() == tbt_kind::El_tab) return text_of(fmt, t.el(), exact);
   if (t.kind() == tbt_kind::Tag0) {
     const std::string& n = t.tag_name();
-    return format_h(Types_util::is_format_tag(n) ? with_ftag(fmt, n) : fmt, t.tag_tbt(), depth + 1);
+    return format_h(Types_util::is_format_tag(n) ? with_ftag(fmt, n) : fmt, t.tag_tbt(), exact, depth + 1);
   }
   Trace::out_text() << "Falsche Tabelle" << Types_print::pptbt(t) << std::flush;
   throw Fehler("format_string_of_tbt *");
 }
 
-std::string tupel_value(const fmt_opt& fmt, const value& v) { return record_value_text(fmt, v); }
+std::string tupel_value(const fmt_opt& fmt, const value& v, bool exact) { return record_value_text(fmt, v, exact); }
 
-std::string tupel_h(const Tabment& t, const fmt_opt& fmt, int depth) {
+std::string tupel_h(const Tabment& t, const fmt_opt& fmt, bool exact, int depth) {
   check_depth(depth, "tupel");
   switch (t.kind()) {
     case tbt_kind::El_tab:
-      return tupel_value(fmt, t.el());
+      return tupel_value(fmt, t.el(), exact);
     case tbt_kind::Tag0:
-      if (t.tag_tbt().kind() == tbt_kind::El_tab) return tupel_value(fmt, t.tag_tbt().el());
+      if (t.tag_tbt().kind() == tbt_kind::El_tab) return tupel_value(fmt, t.tag_tbt().el(), exact);
       break;
     case tbt_kind::Tuple_t: {
       std::string out;
       for (size_t k = 0; k < t.tuple().size(); ++k) {
         if (k > 0) out += ';';
-        out += tupel_h(t.tuple()[k], fmt, depth + 1);
+        out += tupel_h(t.tuple()[k], fmt, exact, depth + 1);
       }
       return out;
     }
@@ -466,7 +464,7 @@ std::string tupel_h(const Tabment& t, const fmt_opt& fmt, int depth) {
       if (t.coll_sym() != S1) break;
       const tabc& c = t.coll_contents();
       if (c.kind() == tabc_kind::Empty_c) return "_";
-      if (c.kind() == tabc_kind::One_c) return tupel_h(c.one(), fmt, depth + 1);
+      if (c.kind() == tabc_kind::One_c) return tupel_h(c.one(), fmt, exact, depth + 1);
       break;
     }
     default:
@@ -615,8 +613,8 @@ void check_column_count(const Tabment& t, bool tabh) {
   check_column_count(Scheme_util::names_s(Tab_tree::type_t(Tab_oper::untag01_t(t))), tabh);
 }
 
-Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only, const Tabment* rows,
-                 const value_cells* cells) {
+Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, const text_choices& how, bool measure_only,
+                 const Tabment* rows, const value_cells* cells) {
   const Tabment t1 = Tab_oper::untag01_t(t);
   const scheme s = Tab_tree::type_t(t1);
   const std::vector<std::string> names = Scheme_util::names_s(s);
@@ -628,6 +626,7 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only,
   const Scheme_util::Indexed_dtd indexed(d);
   const scheme cs = Tab_oper::colu_scheme1(1, s);
   ct = colu_table{};
+  ct.how = how;
   ct.names = names;
   ct.tabh = tabh;
   ct.colu_anz = static_cast<int64_t>(names.size());
@@ -642,7 +641,7 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, bool measure_only,
   ct.hl_width.assign(static_cast<size_t>(ct.hl_anz + 1), 0);
   // The key columns of the rows as the reader finds them in the header line
   // of s; only the quoting of the meta mode "normal" asks for them.
-  if (quoted_texts == quoting::where_lost) ct.key_column = Tab2tbt::text::key_columns(s);
+  if (how.quotes == quoting::where_lost) ct.key_column = Tab2tbt::text::key_columns(s);
   Tabment r;
   if (measure_only) {
     if (!rows || !measure_value_rows(ct, tabh, d, *rows, cells)) {
@@ -854,19 +853,12 @@ dtd dtd_of_value_rows(const Tabment& t, const Tabment& rows, bool no_ftags) {
 
 // ---------------------------------------------------- cell texts, widths
 
-Exact_decimals::Exact_decimals(bool on) : before_(exact_decimals) { exact_decimals = before_ || on; }
-Exact_decimals::~Exact_decimals() { exact_decimals = before_; }
-bool Exact_decimals::on() { return exact_decimals; }
-
-Quoted_texts::Quoted_texts(quoting q) : before_(quoted_texts) { quoted_texts = std::max(before_, q); }
-Quoted_texts::~Quoted_texts() { quoted_texts = before_; }
-
 bool stands_bare(const std::string& s) { return !s.empty() && s != "_" && s[0] != '"' && s.find(' ') == std::string::npos; }
 
-std::string record_value_text(const fmt_opt& fmt, const value& v) {
+std::string record_value_text(const fmt_opt& fmt, const value& v, bool exact_decimals) {
   const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v;
   if (!texty) {
-    const std::string s = text_of(fmt, v);
+    const std::string s = text_of(fmt, v, exact_decimals);
     return Value_util::string_of_value(v).find(' ') != std::string::npos ? "\"" + s + "\"" : s;
   }
   const std::string& s = v.as_text();
@@ -879,7 +871,7 @@ std::string record_value_text(const fmt_opt& fmt, const value& v) {
   return out + "\"";
 }
 
-void append_record_value(std::string& out, const value& v) {
+void append_record_value(std::string& out, const value& v, bool exact_decimals) {
   switch (v.kind()) {
     case value_kind::String_v:
     case value_kind::Stringi_v: {
@@ -896,10 +888,10 @@ void append_record_value(std::string& out, const value& v) {
     default:
       break;
   }
-  out += record_value_text(nullptr, v);
+  out += record_value_text(nullptr, v, exact_decimals);
 }
 
-std::string value_text(const fmt_opt& fmt, const value& v) {
+std::string value_text(const fmt_opt& fmt, const value& v, bool exact_decimals) {
   if (!fmt && exact_decimals && v.kind() == value_kind::Float_v) return Value_util::str_of_f_shortest(v.as_float());
   return Types_util::get_string_by_fmt_opt(fmt.get(), v);
 }
@@ -915,7 +907,7 @@ void append_plain_text(std::string& out, const value& v) {
       append_plain_int(out, v.as_int());
       return;
     default:
-      out += text_of(nullptr, v);
+      out += text_of(nullptr, v, false);
   }
 }
 
@@ -947,7 +939,7 @@ int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const
         break;
     }
   }
-  const std::string s = text_of(fmt, v);
+  const std::string s = text_of(fmt, v, ct.how.exact_decimals);
   const int64_t lead = at(ct.value_width, col).first;
   int64_t pad = 0;
   if (v.kind() == value_kind::Int_v) {
@@ -975,23 +967,23 @@ int64_t length_v2(const colu_table& ct, int64_t col, const fmt_opt& fmt, const v
 
 int64_t length_int(const fmt_opt& fmt, const value& n) {
   if (!fmt && n.kind() == value_kind::Int_v) return plain_int_length(n.as_int());
-  return ulen(text_of(fmt, n));
+  return ulen(text_of(fmt, n, false));
 }
 
-int64_t length_float1(const fmt_opt& fmt, const value& f) { return lead_at(text_of(fmt, f), '.'); }
+int64_t length_float1(const fmt_opt& fmt, const value& f) { return lead_at(text_of(fmt, f, false), '.'); }
 
 int64_t length_float2(const fmt_opt& fmt, const value& f) {
-  const std::string s = text_of(fmt, f);
+  const std::string s = text_of(fmt, f, false);
   if (find_byte(s, '.') < 0) return 1;
   return ulen(s) - lead_at(s, '.');
 }
 
 int64_t length_ratio1(const fmt_opt& fmt, const value& r) {
-  return ulen(text_of(fmt, Int_v(r.as_ratio().num))) + 1;
+  return ulen(text_of(fmt, Int_v(r.as_ratio().num), false)) + 1;
 }
 
 int64_t length_ratio2(const fmt_opt& fmt, const value& r) {
-  return ulen(text_of(fmt, Int_v(r.as_ratio().den)));
+  return ulen(text_of(fmt, Int_v(r.as_ratio().den), false));
 }
 
 int64_t length_v(const fmt_opt& fmt, const value& v) {
@@ -1005,7 +997,7 @@ int64_t length_v(const fmt_opt& fmt, const value& v) {
     case value_kind::Onr_v:
       return ulen(v.as_text());
     default:
-      return static_cast<int64_t>(text_of(fmt, v).size());
+      return static_cast<int64_t>(text_of(fmt, v, false).size());
   }
 }
 
@@ -1032,17 +1024,20 @@ width_pair max2s(const std::string&, const tabc& c) {
   return w;
 }
 
-std::string format_string_of_tbt(const Tabment& t) { return format_h(nullptr, t, 0); }
+std::string format_string_of_tbt(const Tabment& t, bool exact_decimals) {
+  return format_h(nullptr, t, exact_decimals, 0);
+}
 
-std::string horizontal_element(const Tabment& e) {
+std::string horizontal_element(const Tabment& e, const text_choices& how) {
   const Tabment* x = &e;
   while (x->kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(x->tag_name())) x = &x->tag_tbt();
-  if (x->kind() == tbt_kind::El_tab && quoted_in_horizontal_cell(x->el())) {
+  if (x->kind() == tbt_kind::El_tab && quoted_in_horizontal_cell(how.quotes, x->el())) {
     // In a file, an empty word among the words stays a word.
     return quoted_text(x->el().as_text());
   }
   // A decimal as every other cell writes it: in a file, every digit.
-  if (x->kind() == tbt_kind::El_tab && x->el().kind() == value_kind::Float_v) return text_of(nullptr, x->el());
+  if (x->kind() == tbt_kind::El_tab && x->el().kind() == value_kind::Float_v)
+    return text_of(nullptr, x->el(), how.exact_decimals);
   if (x->kind() == tbt_kind::El_tab && x->el().kind() == value_kind::String_v) {
     const std::string& s = x->el().as_text();
     if (s.find_first_of(" \t") != std::string::npos || (!s.empty() && s[0] == '"')) {
@@ -1057,10 +1052,12 @@ std::string horizontal_element(const Tabment& e) {
       return out + "\"";
     }
   }
-  return format_string_of_tbt(Tab_oper::wort_t(e));
+  return format_string_of_tbt(Tab_oper::wort_t(e), how.exact_decimals);
 }
 
-std::string tupel(const Tabment& t, const fmt_opt& fmt) { return tupel_h(t, fmt, 0); }
+std::string tupel(const Tabment& t, const fmt_opt& fmt, bool exact_decimals) {
+  return tupel_h(t, fmt, exact_decimals, 0);
+}
 
 bool more_rows(bool tabh, const Tabment& t) { return more_rows_h(tabh, t, 0); }
 

@@ -19,6 +19,7 @@
 #include "core/types/types.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/run_limits.hpp"
+#include "io/text/unsaveable.hpp"
 
 namespace Tabment2table {
 
@@ -29,6 +30,38 @@ using width_pair = std::pair<int64_t, int64_t>;
 // The most columns a table may have: the header line reads a column's number
 // from the first three characters of its numbered name.
 inline constexpr int64_t max_columns = 999;
+
+// Which texts the table text writes in double quotes (their double quotes
+// doubled), so that the reader takes them back:
+// - all_needed: with its META rules (meta mode "both", the file that save
+//   writes), every text that the reader would trim, take for no value or
+//   take for a quoted text: an empty text, one with a blank at an end, one
+//   that begins with a double quote, and "_"
+//   (Tab2tbt::text::cell_needs_quotes);
+// - where_lost: the answer of meta mode "normal", which the client shows and
+//   saves as a file: a text with a blank at an end, one that the reader
+//   would unquote, and the empty text and "_" where they stand in a key
+//   column (colu_table::key_column), whose empty cell continues the row
+//   before; elsewhere an empty cell reads back as the empty text, and the
+//   client shows texts as they are;
+// - none: the display modes without a header ("no").
+// The elements of a collection written into one cell ("tabh") are quoted as
+// under all_needed in both modes, as the reader cuts the cell at blanks.
+enum class quoting : uint8_t { none, where_lost, all_needed };
+
+// What the writer of a form decides of the cells it writes, handed down
+// with them to every cell text.
+struct text_choices {
+  // Decimals in the forms that files are saved in (tab and tabh with their
+  // META rules, hsq, hsqh) keep every digit they need to read back as the
+  // same double (Value_util::str_of_f_shortest); the display forms write
+  // twelve significant digits. Floats under no format tag follow.
+  bool exact_decimals = false;
+  quoting quotes = quoting::none;
+  // Where a text that would not read back is noted instead of refused (the
+  // run's answer); null: refused.
+  Unsaveable_notes* notes = nullptr;
+};
 
 struct colu_table {
   int64_t colu_anz = 0;
@@ -52,6 +85,8 @@ struct colu_table {
   // refusal names the cell.
   std::vector<std::string> names;
   bool tabh = false;
+  // The writer's choices for the cells of the table.
+  text_choices how;
 };
 
 // Checked access to a column-table array: Invalid_argument "index out of
@@ -103,8 +138,10 @@ void check_column_count(const Types::Tabment& t, bool tabh);
 struct value_cells;
 // cells, when given, are the values of rows (gather_value_rows), measured
 // without a walk over the rows.
-Types::Tabment colu_tab(colu_table& ct, bool tabh, const Types::Tabment& t, bool measure_only = false,
-                        const Types::Tabment* rows = nullptr, const value_cells* cells = nullptr);
+// how: the writer's choices, kept in ct for the cells.
+Types::Tabment colu_tab(colu_table& ct, bool tabh, const Types::Tabment& t, const text_choices& how = {},
+                        bool measure_only = false, const Types::Tabment* rows = nullptr,
+                        const value_cells* cells = nullptr);
 // The column walk of x from column i; values are measured under the same
 // format tags as the row writer writes them with.
 Types::Tabment colu_tab0(colu_table& ct, bool tabh, int64_t i, const Types::dtd& d,
@@ -172,68 +209,24 @@ Types::dtd dtd_of_value_rows(const Types::Tabment& t, const Types::Tabment& rows
 
 // ---------------------------------------------------- cell texts, widths
 
-// Decimals in the forms that files are saved in (tab and tabh with their
-// META rules, hsq, hsqh) keep every digit they need to read back as the
-// same double (Value_util::str_of_f_shortest); the display forms write
-// twelve significant digits. A writer of a file form holds one of these for
-// the time it writes, on its own thread; floats under no format tag follow.
-class Exact_decimals {
- public:
-  explicit Exact_decimals(bool on);
-  ~Exact_decimals();
-  Exact_decimals(const Exact_decimals&) = delete;
-  Exact_decimals& operator=(const Exact_decimals&) = delete;
-  // Whether a writer of a file form is writing on this thread.
-  static bool on();
-
- private:
-  bool before_;
-};
-// Which texts the table text writes in double quotes (their double quotes
-// doubled), so that the reader takes them back:
-// - all_needed: with its META rules (meta mode "both", the file that save
-//   writes), every text that the reader would trim, take for no value or
-//   take for a quoted text: an empty text, one with a blank at an end, one
-//   that begins with a double quote, and "_"
-//   (Tab2tbt::text::cell_needs_quotes);
-// - where_lost: the answer of meta mode "normal", which the client shows and
-//   saves as a file: a text with a blank at an end, one that the reader
-//   would unquote, and the empty text and "_" where they stand in a key
-//   column (colu_table::key_column), whose empty cell continues the row
-//   before; elsewhere an empty cell reads back as the empty text, and the
-//   client shows texts as they are;
-// - none: the display modes without a header ("no").
-// The elements of a collection written into one cell ("tabh") are quoted as
-// under all_needed in both modes, as the reader cuts the cell at blanks.
-enum class quoting : uint8_t { none, where_lost, all_needed };
-// A writer of the table text holds one of these while it writes.
-class Quoted_texts {
- public:
-  explicit Quoted_texts(quoting q);
-  ~Quoted_texts();
-  Quoted_texts(const Quoted_texts&) = delete;
-  Quoted_texts& operator=(const Quoted_texts&) = delete;
-
- private:
-  quoting before_;
-};
 // The text of a value under the format option fmt (null: none), as
-// Types_util::get_string_by_fmt_opt gives it, with a float's every digit
-// while a file form is written.
-std::string value_text(const fmt_opt& fmt, const Types::value& v);
+// Types_util::get_string_by_fmt_opt gives it; with exact_decimals, a float
+// under no format tag with its every digit (text_choices).
+std::string value_text(const fmt_opt& fmt, const Types::value& v, bool exact_decimals);
 
 // The text of a value on a record line of the hierarchical sequence text
 // (forms hsq and hsqh), as its reader takes it back: an empty text or word
 // is "" (a lone _ stands for an empty optional); a text with a blank, one
 // that begins with a double quote and the text _ stand in double quotes,
 // their double quotes doubled; other values as value_text writes them.
-std::string record_value_text(const fmt_opt& fmt, const Types::value& v);
+std::string record_value_text(const fmt_opt& fmt, const Types::value& v, bool exact_decimals);
 // Whether a text or word stands in a record's line as it is (else quoted).
 bool stands_bare(const std::string& s);
-// Appends record_value_text (nullptr, v) to out.
-void append_record_value(std::string& out, const Types::value& v);
+// Appends record_value_text (nullptr, v, exact_decimals) to out.
+void append_record_value(std::string& out, const Types::value& v, bool exact_decimals);
 // Appends the text of v under no format tag, as
-// Types_util::get_string_by_fmt_opt (nullptr, v) gives it.
+// Types_util::get_string_by_fmt_opt (nullptr, v) gives it (the display's
+// digits of a float).
 void append_plain_text(std::string& out, const Types::value& v);
 // Appends string_of_value2's text to out; answers its length in characters.
 int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const fmt_opt& fmt,
@@ -251,15 +244,16 @@ width_pair max2(const width_pair& a, const width_pair& b);
 width_pair max2s(const std::string& name, const Types::tabc& c);
 // The text of a value under the format tags that wrap it; Fehler
 // "format_string_of_tbt *" for anything but a value under tags.
-std::string format_string_of_tbt(const Types::Tabment& t);
+std::string format_string_of_tbt(const Types::Tabment& t, bool exact_decimals = false);
 // The text of an element of a collection written into one cell ("tabh"):
 // its value as a word, or, for a text with blanks or tabs (or one that
 // begins with a double quote), the text in double quotes with its double
-// quotes doubled, so that the reader takes it back as one element.
-std::string horizontal_element(const Types::Tabment& e);
+// quotes doubled, so that the reader takes it back as one element; how:
+// the writer's choices for its cells.
+std::string horizontal_element(const Types::Tabment& e, const text_choices& how);
 // The text of a tuple of values: values joined by ";", "_" for an empty
 // text, texts with a blank quoted. Fehler "tupel not defined ".
-std::string tupel(const Types::Tabment& t, const fmt_opt& fmt = nullptr);
+std::string tupel(const Types::Tabment& t, const fmt_opt& fmt = nullptr, bool exact_decimals = false);
 // Whether the row writer has a further row to write for t.
 bool more_rows(bool tabh, const Types::Tabment& t);
 std::string tbt2string(const Types::Tabment& t);

@@ -30,23 +30,6 @@ namespace Tabment2table {
 
 using namespace Types;
 
-namespace {
-
-thread_local Unsaveable_notes* unsaveable_notes = nullptr;
-
-}  // namespace
-
-Unsaveable_notes::Unsaveable_notes() : outer_(unsaveable_notes) { unsaveable_notes = this; }
-Unsaveable_notes::~Unsaveable_notes() { unsaveable_notes = outer_; }
-
-Unsaveable_pause::Unsaveable_pause() : paused_(unsaveable_notes) { unsaveable_notes = nullptr; }
-Unsaveable_pause::~Unsaveable_pause() { unsaveable_notes = paused_; }
-
-void refuse_read_back(const std::string& why) {
-  if (unsaveable_notes == nullptr) throw Fehler(why);
-  if (unsaveable_notes->reason_.empty()) unsaveable_notes->reason_ = why;
-}
-
 std::string dtd2str(const dtd& d) {
   std::string out;
   for (const rule& r : d) {
@@ -819,7 +802,7 @@ void Rows::horizontal_cell(const Cur& c, int64_t col) {
       limits.step();
       if (!first) text += ' ';
       first = false;
-      text += horizontal_element(e);
+      text += horizontal_element(e, ct.how);
     }
   }
   pad_to(col);
@@ -932,7 +915,7 @@ void Segs::seg_hori(const Tabment& x, int64_t col) {
     limits.step();
     if (!first) text += ' ';
     first = false;
-    text += horizontal_element(e);
+    text += horizontal_element(e, ct.how);
   }
   cell(col, text);
 }

@@ -7,6 +7,7 @@
 #include "core/types/types.hpp"
 #include "core/util/base/exn.hpp"
 #include "io/text/tab_columns.hpp"
+#include "io/text/unsaveable.hpp"
 
 namespace Tabment2table {
 
@@ -19,55 +20,6 @@ std::string dtd2str(const Types::dtd& d);
 // rule names the base type, not itself: it makes no Tabment recursive, and
 // the values read back as the values of their type.
 Types::dtd without_type_named_values(const Types::dtd& d);
-
-// The answers of the table texts in the meta modes "normal" and "both" are
-// what the client saves as a table file, but they are first of all what the
-// user sees: where their text would not read back as a file (a cell with a
-// line end, a collection of collections, ...), the answer is written all the
-// same, and the refusal that save would give goes with it as its mark. While
-// an Unsaveable_notes is in force on the thread (the run renders its answer
-// under one), such refusals are noted in it, the first one kept, and the
-// writer goes on; elsewhere (save) they fail as before. A failure of a
-// layout that has no text at all is never noted.
-class Unsaveable_notes {
- public:
-  Unsaveable_notes();
-  ~Unsaveable_notes();
-  Unsaveable_notes(const Unsaveable_notes&) = delete;
-  Unsaveable_notes& operator=(const Unsaveable_notes&) = delete;
-  // The first refusal noted, or empty.
-  const std::string& reason() const { return reason_; }
-
- private:
-  friend void refuse_read_back(const std::string& why);
-  friend class Unsaveable_pause;
-  std::string reason_;
-  Unsaveable_notes* outer_;
-};
-// Where the writing fails after all (a table without a layout), its
-// failure is its own: the notes are out of force while one is in scope.
-class Unsaveable_pause {
- public:
-  Unsaveable_pause();
-  ~Unsaveable_pause();
-  Unsaveable_pause(const Unsaveable_pause&) = delete;
-  Unsaveable_pause& operator=(const Unsaveable_pause&) = delete;
-
- private:
-  Unsaveable_notes* paused_;
-};
-// Fehler why, or why noted where an Unsaveable_notes is in force.
-void refuse_read_back(const std::string& why);
-// Runs check, a refusal of a text that would not read back: a Fehler it
-// throws is noted instead where an Unsaveable_notes is in force.
-template <class F>
-void unless_noted(F&& check) {
-  try {
-    check();
-  } catch (const Velk::Fehler& x) {
-    refuse_read_back(x.text());
-  }
-}
 
 // The table file forms lay a Tabment out by its rules (one rule per name),
 // and their readers build it back by them: a part that its rule does not

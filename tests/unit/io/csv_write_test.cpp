@@ -139,8 +139,8 @@ TEST(CsvWrite, NestedTablesAndEmptyParts) {
   // The header spells out the nesting that the rules' names hide; the name
   // LEUTE it does not show, so that the answer is marked.
   {
-    const Tabment2table::Unsaveable_notes notes;
-    EXPECT_EQ(Tabment2table::tabment2csv("normal", people, {}), "(NAME,;VORNAMEl l)\n\na;x;\n");
+    Tabment2table::Unsaveable_notes notes;
+    EXPECT_EQ(Tabment2table::tabment2csv("normal", people, {}, &notes), "(NAME,;VORNAMEl l)\n\na;x;\n");
     EXPECT_EQ(notes.reason(), "Die Form csv kann den Namen LEUTE (Regel LEUTE ! VORNAMEl) ohne META-Block nicht "
                               "tragen: sie nennt dann nur die Namen von Werten (meta both traegt ihn)");
   }
@@ -264,8 +264,8 @@ TEST(CsvWrite, ElementsOfNothingAreRefused) {
   };
   for (const Case& c : cases) {
     for (const char* mode : {"normal", "both"}) {
-      const Tabment2table::Unsaveable_notes notes;
-      const std::string got = quiet_text_of_failure([&] { Tabment2table::tabment2csv(mode, c.t, {}); });
+      Tabment2table::Unsaveable_notes notes;
+      const std::string got = quiet_text_of_failure([&] { Tabment2table::tabment2csv(mode, c.t, {}, &notes); });
       EXPECT_EQ(got, c.part.empty() ? "no failure"
                                     : "csv nicht definiert: die Form csv hat keine Zeile fuer ein Element ohne "
                                       "Werte (Teil " + c.part + ")")

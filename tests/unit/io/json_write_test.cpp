@@ -97,8 +97,8 @@ TEST(JsonWrite, MixedContentIsAnsweredAndMarkedNotSaveable) {
                                                     Alternate_t(alts, Tg("B", W("big")))}));
   const std::string data = "{\n\"M\":[\n{\n\"PCDATA_\":\"Hello \"\n}\n, {\n\"B\":\"big\"\n}\n\n]\n\n}\n";
   for (const char* meta : {"no", "normal", "both"}) {
-    const Tabment2table::Unsaveable_notes notes;
-    const std::string answer = Json::of_input(meta, t, {});
+    Tabment2table::Unsaveable_notes notes;
+    const std::string answer = Json::of_input(meta, t, {}, &notes);
     EXPECT_EQ(answer.substr(answer.find("\n\n") + 2), data) << meta;
     // Its file would read back records of parts that may be absent.
     EXPECT_EQ(notes.reason(), std::string(meta) == "no" ? ""

@@ -22,8 +22,9 @@ namespace T2 = Tabment2table;
 
 namespace {
 
-std::string tab(const Tabment& t, const std::string& meta = "normal", bool tabh = false) {
-  return T2::tab_of_tabment(tabh, 80, meta, t, {});
+std::string tab(const Tabment& t, const std::string& meta = "normal", bool tabh = false,
+                T2::Unsaveable_notes* notes = nullptr) {
+  return T2::tab_of_tabment(tabh, 80, meta, t, {}, notes);
 }
 
 template <class E>
@@ -95,8 +96,8 @@ TEST(TabWriter, MetaTextComesFromTheTaggedTabment) {
   const std::string out = tab(t, "only");
   EXPECT_EQ(out, "TABMENT ! Pl\nP ! x,y\nx ! ZAHL\ny ! ZAHL\n\n");
   // Without the rules the name P is not written: the answer is marked.
-  const T2::Unsaveable_notes notes;
-  EXPECT_EQ(tab(t), "x ,y  l\n\n1  2");
+  T2::Unsaveable_notes notes;
+  EXPECT_EQ(tab(t, "normal", false, &notes), "x ,y  l\n\n1  2");
   EXPECT_EQ(notes.reason(), "Die Form tab kann den Namen P (Regel P ! x,y) ohne META-Block nicht tragen: sie nennt "
                             "dann nur die Namen von Werten (meta both traegt ihn)");
 }

@@ -385,9 +385,9 @@ TEST(RoundTrip, TableTextsMarkWhatTheirReadersPassOver) {
       for (const char* meta : {"normal", "both"}) {
         const std::string where = std::string(c.what) + " " + meta + " ";
         {
-          const Tabment2table::Unsaveable_notes notes;
+          Tabment2table::Unsaveable_notes notes;
           const std::string answer = test_builders::result_or_failure(
-              [&] { return Tabment2table::tab_of_tabment(h, 0, meta, c.t, {}); });
+              [&] { return Tabment2table::tab_of_tabment(h, 0, meta, c.t, {}, &notes); });
           EXPECT_NE(answer.find(c.shown), std::string::npos) << where << tab << "\n" << answer;
           EXPECT_NE(notes.reason().find(said(c.tab_says, tab)), std::string::npos) << where << tab << "\n"
                                                                                    << notes.reason();
@@ -398,9 +398,9 @@ TEST(RoundTrip, TableTextsMarkWhatTheirReadersPassOver) {
                   std::string::npos)
             << where << tab;
         if (std::string(c.what) == "text with a line end") continue;  // hsq refuses line ends in every answer
-        const Tabment2table::Unsaveable_notes notes;
+        Tabment2table::Unsaveable_notes notes;
         const std::string lines =
-            test_builders::result_or_failure([&] { return Tabment2table::tabment2hsq(h, 0, meta, c.t, {}); });
+            test_builders::result_or_failure([&] { return Tabment2table::tabment2hsq(h, 0, meta, c.t, {}, &notes); });
         EXPECT_EQ(lines.find("Die Form"), std::string::npos) << where << hsq << "\n" << lines;
         if (c.hsq_says != nullptr)
           EXPECT_NE(notes.reason().find(said(c.hsq_says, hsq)), std::string::npos) << where << hsq << "\n"
@@ -410,13 +410,12 @@ TEST(RoundTrip, TableTextsMarkWhatTheirReadersPassOver) {
       }
       // Not a file: the rows are shown, unmarked.
       {
-        const Tabment2table::Unsaveable_notes notes;
-        EXPECT_NO_THROW(Tabment2table::tab_of_tabment(h, 0, "no", c.t, {})) << c.what << " " << tab;
+        Tabment2table::Unsaveable_notes notes;
+        EXPECT_NO_THROW(Tabment2table::tab_of_tabment(h, 0, "no", c.t, {}, &notes)) << c.what << " " << tab;
         EXPECT_EQ(notes.reason(), "") << c.what << " " << tab;
       }
-      // save's .hsq file: refused, even where notes are in force (.tab:
-      // as tab "both" without them, above).
-      const Tabment2table::Unsaveable_notes notes;
+      // save's .hsq file, which takes no notes: refused (.tab: as tab
+      // "both" without them, above).
       if (c.hsq_says != nullptr) {
         const std::string file =
             test_builders::result_or_failure([&] { return Tabment2table::hsq_file_text(h, c.t); });
