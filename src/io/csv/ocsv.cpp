@@ -7,6 +7,7 @@
 #include "io/csv/ocsv.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <optional>
 #include <set>
@@ -714,7 +715,16 @@ struct column {
     switch (type) {
       case column_type::Bool: return Bool_v(get_bool(c));
       case column_type::Zahl: return Int_v(get_int(c));
-      case column_type::Pzahl: return Float_v(get_float(c));
+      case column_type::Pzahl: {
+        // Digits around one point (the common decimal cell) read as the
+        // float reading reads them, both rounding to the nearest double.
+        if (plain_number_of(c) != plain_number::other) {
+          double x = 0.0;
+          const auto r = std::from_chars(c.data(), c.data() + c.size(), x);
+          if (r.ec == std::errc() && r.ptr == c.data() + c.size()) return Float_v(x);
+        }
+        return Float_v(get_float(c));
+      }
       case column_type::Wort: return Stringi_v(std::string(c));
       case column_type::Text: return String_v(std::string(c));
     }

@@ -194,6 +194,7 @@ class parser {
     lx_ = start;
     stack_.clear();
     shared_ = shared_members();
+    known_keys_.clear();
     return read_all();
   }
 
@@ -222,6 +223,20 @@ class parser {
     const size_t stem = name.find_last_not_of('_') + 1;
     const int suffixed = Read_names::reserved_index(std::string_view(name).substr(0, stem));
     if (suffixed >= 0) taken_[static_cast<size_t>(suffixed)].insert(name.size() - stem);
+    return name;
+  }
+
+  // name_of_key of a member's key, where the key at the same place of the
+  // object read before gave it (the objects of an array mostly repeat
+  // their keys; what name_of_key notes of a key it notes once).
+  std::string placed_name_of_key(const std::string& key) {
+    const size_t place = objects_.empty() ? npos : objects_.back().part;
+    if (place < known_keys_.size() && known_keys_[place].key == key) return known_keys_[place].name;
+    std::string name = name_of_key(key);
+    if (place < 256) {
+      if (known_keys_.size() <= place) known_keys_.resize(place + 1);
+      known_keys_[place] = {key, name};
+    }
     return name;
   }
 
@@ -291,7 +306,7 @@ class parser {
   // the object that is being read, where two keys that differ only in
   // letter case would give one name twice.
   std::string key_of(token& t) {
-    std::string name = name_of_key(t.text);
+    std::string name = placed_name_of_key(t.text);
     if (!objects_.empty()) {
       open_object& o = objects_.back();
       const size_t clash = o.find(name);
@@ -446,6 +461,12 @@ class parser {
   }
 
   static constexpr size_t npos = static_cast<size_t>(-1);
+
+  // The last key met at each place of an object, and its tag name.
+  struct known_key {
+    std::string key, name;
+  };
+  std::vector<known_key> known_keys_;
 
   // The taker of the top array's elements, and its stop.
   const element_taker* take_ = nullptr;

@@ -119,6 +119,38 @@ TEST_F(Fed_rows, CsvAnswersAsTheGeneralWay) {
   }
 }
 
+// Rows of keys and integers alone, which the gib may count by their texts.
+TEST_F(Fed_rows, CsvKeysCountedByTheirTextsAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const std::string keys[] = {"ab", "x1", "si", "12", "Ab", "inf", "-3", "ab", "007", "c d", "ab"};
+  const std::string files[] = {
+      "zone,qty\n" + lines(40, [&](int i) { return keys[i % 11] + "," + std::to_string(i % 9 - 2); }),
+      "zone,qty\n" + lines(40, [&](int i) { return "k" + keys[i % 3] + "," + (i == 30 ? "+4" : std::to_string(i)); }),
+      "zone,qty\n" + lines(6000, [](int i) { return std::string(i % 2 ? "ab" : "cd") + "," + std::to_string(i % 5); }),
+      "zone,qty\n" + lines(6000, [](int i) { return std::to_string(i % 4) + "," + std::to_string(i % 5); }),
+  };
+  for (const std::string& f : files) {
+    test_builders::write_file("k.csv", f);
+    for (const char* p : {"gib (ZONE, QTY) m QTY := QTY ! ++\n", "gib (ZONE, N) m N := QTY ! ++1\n"}) {
+      const std::string program = std::string("k.csv\n") + p;
+      EXPECT_EQ(run(program), test_builders::general_way([&] { return run(program); })) << program << f.substr(0, 60);
+    }
+  }
+  // Only rows whose texts type as the test of texts types them are offered
+  // to it: not the first, nor keys with digits or of other values, nor
+  // integers written otherwise.
+  test_builders::write_file("k.csv", "k,v\na,1\nb,2\nc1,3\nsi,4\nd,05\ne,-6\n");
+  std::vector<std::string> offered;
+  Formats::row_request request;
+  request.keep = [](const Formats::row_cells&) { return true; };
+  request.take_texts = [&offered](const std::vector<std::string_view>& texts) {
+    offered.push_back(std::string(texts[0]) + " " + std::string(texts[1]));
+    return false;
+  };
+  (void)Formats::of(Format_names::id::Csv).read_rows("k.csv", request);
+  EXPECT_EQ(offered, (std::vector<std::string>{"b 2", "e -6"}));
+}
+
 TEST_F(Fed_rows, JsonAnswersAsTheGeneralWay) {
   const test_builders::Scratch_dir tmp;
   const struct {
