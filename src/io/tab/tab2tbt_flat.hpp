@@ -126,10 +126,11 @@ class file_pieces {
 // piece at a time.
 // request: as for read; a test reads only the columns it names first, a
 // maker extends the rows of a list, or of a set or bag whose lines are
-// sorted, where no row is tested (the set or bag of extended rows is then
-// the tree of inserting them in ascending order, as a map over the rows in
-// order makes it). Where the maker declines a row, the rows are made as
-// read without it.
+// sorted (the set or bag of extended rows is then the tree of inserting
+// them in ascending order, as a map over the rows in order makes it); under
+// a test as well, each row then extended before it is tested, every column
+// typed. Where the maker declines a row, the rows are made as read without
+// it.
 std::optional<Types::Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body,
                                         std::string* text = nullptr, file_pieces* rest = nullptr,
                                         Formats::row_request* request = nullptr);
