@@ -632,7 +632,7 @@ class reader {
     note(k, kind);
     if (k == 0) note_written(kind, txt);
     Tabment t = c.bare || tag_row_ ? El_tab(std::move(v)) : Tag0_el(c.tag, std::move(v));
-    if (share_cells_) c.cache.keep(txt, t, kind);
+    if (share_cells_ && c.cache.active() && txt.size() <= 0xffff) c.cache.keep(kept_text(txt), t, kind);
     return t;
   }
 
@@ -713,11 +713,14 @@ bool takes(const scheme& s, bool tabh) {
 }
 
 std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_view body, bool* symbol_given,
-                            Formats::row_request* request) {
+                            Formats::row_request* request, file_pieces* rest) {
   const bool tested = request != nullptr && request->keep;
+  // (In pieces only under a row test: the texts of the first cells, which
+  // order numbers are made of, are not kept beyond their piece.)
+  if (rest != nullptr && !tested) return std::nullopt;
   reader r(s.coll_elem(), z, {}, request);
   if (tested) request->symbol = s.coll_sym();
-  Value_util::timed_typing([&] { r.read(body); });
+  Value_util::timed_typing([&] { r.read(body, rest); });
   std::vector<Tabment>& rows = r.rows();
   if (r.gave_up() || rows.empty()) return std::nullopt;
   // Rows of bare columns of several kinds take the scheme of every row; a

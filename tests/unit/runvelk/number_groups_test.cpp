@@ -169,3 +169,40 @@ TEST_F(Number_groups, ComputedColumnsGroupedOrSelectedAnswerAsTheGeneralWay) {
       for (const char* rest : rests) expect_as_general("t.tab\n" + std::string(x) + "\n" + rest, t.what);
   }
 }
+
+// A large file without META rules grouped or selected as it is read comes
+// in pieces, never whole: the answers (and failures) are the general way's,
+// also where a late line is quoted, of another kind or not UTF-8, or its
+// first column makes order numbers.
+TEST_F(Number_groups, LargeFilesWithoutRulesReadInPiecesAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const auto rows = [](const std::vector<std::string>& late) {
+    std::vector<std::vector<std::string>> r = generated(12000, [](int i) {
+      return std::vector<std::string>{"k" + std::to_string(i * 7919 % 613), std::to_string(i * 31 % 1000 - 300),
+                                      std::to_string(i % 5) + ".25"};
+    });
+    if (!late.empty()) r.insert(r.begin() + 11000, late);
+    return r;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+  } tables[] = {
+      {"plain rows", plain(kpq, "l", rows({}))},
+      {"a late quoted cell", plain(kpq, "l", rows({"\"k 1\"", "5", "1.5"}))},
+      {"a late word among integers", plain(kpq, "l", rows({"k1", "x", "1.5"}))},
+      {"a late line not UTF-8", plain(kpq, "l", rows({"k\xff", "5", "1.5"}))},
+      {"a bag", plain(kpq, "b", rows({}))},
+      {"order numbers first", plain({"P", "K", "Q"}, "l", rows({"1.2.3", "k", "1"}))},
+  };
+  const char* programs[] = {
+      "t.tab\ngib (K, P) m P := P ! ++\n",
+      "t.tab\ngib (K, S, D) m S := Q ! ++ D := P ! ++:\n",
+      "t.tab\nsel P > 600\n",
+      "t.tab\nsel P < 3\n++1\n",
+  };
+  for (const auto& t : tables) {
+    test_builders::write_file("t.tab", t.text);
+    for (const char* program : programs) expect_as_general(program, t.what);
+  }
+}
