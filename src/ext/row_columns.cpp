@@ -580,7 +580,7 @@ Tabment rows_as_read::as_read(const Tabment& made) const {
 
 scheme rows_as_read::elem_scheme() const { return st_ ? st_->pass->elem_scheme() : scheme(); }
 
-std::optional<Tabment> rows_as_read::finish(const Tabment& made) {
+std::optional<Tabment> rows_as_read::finish(const Tabment& made, bool one_row_too) {
   // The pass of the rows ends here, after the one planned again (its walk
   // brackets close last).
   const std::unique_ptr<state> st = std::move(st_);
@@ -589,7 +589,8 @@ std::optional<Tabment> rows_as_read::finish(const Tabment& made) {
   const Tabment* coll = below_tags(made, tags);
   if (coll == nullptr || coll->coll_sym() != st->sym || !coll->coll_knows(coll_facts::value_rows)) return std::nullopt;
   const tabc& c = coll->coll_contents();
-  if (c.kind() != tabc_kind::List_c && c.kind() != tabc_kind::Tree_c) return std::nullopt;
+  if (c.kind() != tabc_kind::List_c && c.kind() != tabc_kind::Tree_c && !(one_row_too && c.kind() == tabc_kind::One_c))
+    return std::nullopt;
   const Tabment& first = first_element(c);
   const size_t width = st->pass->width();
   if (first.kind() != tbt_kind::Tuple_t || first.tuple().size() != width + columns_.size()) return std::nullopt;

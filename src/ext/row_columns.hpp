@@ -75,8 +75,11 @@ class rows_as_read {
   // (under the same tags, of the same symbol, knowing what they knew), a
   // set's or bag's being the tree of their ascending insertion. The table
   // rows_with_columns gives for the table of the rows as read, or none
-  // where this cannot tell that it is the same.
-  std::optional<Types::Tabment> finish(const Types::Tabment& made);
+  // where this cannot tell that it is the same. one_row_too: a table of one
+  // row is told too (where the rows as read were more, the caller's own
+  // statement takes the table only to know that its new cells are the
+  // extension's).
+  std::optional<Types::Tabment> finish(const Types::Tabment& made, bool one_row_too = false);
   // The table of the rows as read, from the table made of the extended
   // rows (where finish cannot tell): each row without its new cells, the
   // rows in their order (a set's or bag's tree that of their ascending

@@ -99,8 +99,9 @@ struct row_request {
   // neither typed, tested nor kept. Only a test that knows what the typing
   // of those texts gives may take a row.
   std::function<bool(const std::vector<std::string_view>& texts)> take_texts;
-  // Add these cells? Where given (and no row is tested), every row kept is
-  // extended by it.
+  // Add these cells? Where given, every row kept is extended by it; under
+  // a row test (keep), every row is extended before it is tested, so that
+  // the test reads the new cells too.
   row_maker* add = nullptr;
   // Count only? The statement counts the rows by their places alone: a
   // reader whose rows follow from their places (a picture's pixels) says

@@ -121,9 +121,9 @@ struct Evaluator {
   // the answer back, and only the rendering comes after it.
   result block(const tc_block_r& b, const Tabment& cur, const known_dtd& known) const {
     result r{known, cur};
-    Streamed_then then;
+    Streamed_then then, after;
     for (size_t i = 0; i < b.body.size(); ++i) {
-      result next = sub(streamed_or_as_is(b, i, then), r.second, r.first);
+      result next = sub(streamed_or_as_is(b, i, then, after), r.second, r.first);
       if (program && i + 1 == b.body.size()) keep_until_answered(std::move(r.second));
       r = std::move(next);
       if (Util::debug_verbose)
@@ -141,12 +141,14 @@ struct Evaluator {
   // The statement i of the program's own block, or the same read of a
   // file that keeps of its rows what the statement after it needs
   // (Streamed): run the same way, under the same line. then: what the read
-  // before asks of this statement's run; what this read asks of the next.
+  // before asks of this statement's run; what this read asks of the next;
+  // after: what it asks of the one after that.
   using Streamed_then = decltype(Streamed::streamed_read::then);
-  tree_com streamed_or_as_is(const tc_block_r& b, size_t i, Streamed_then& then) const {
+  tree_com streamed_or_as_is(const tc_block_r& b, size_t i, Streamed_then& then, Streamed_then& after) const {
     if (then) {
       Streamed_then before = std::move(then);
-      then = nullptr;
+      then = std::move(after);
+      after = nullptr;
       return TC(tc_r{b.body[i].line(), [this, before = std::move(before), s = b.body[i]](const Tabment& cur) {
                        return before(cur, [&](const Tabment& t) { return sub(s, t, std::nullopt).second; });
                      }});
@@ -155,6 +157,7 @@ struct Evaluator {
     std::optional<Streamed::streamed_read> read = Streamed::file_read_for_next(e, b.body, i);
     if (!read) return b.body[i];
     then = std::move(read->then);
+    after = std::move(read->after);
     return TC(tc_r{b.body[i].line(), std::move(read->read)});
   }
 

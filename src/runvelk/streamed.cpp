@@ -37,8 +37,6 @@ using namespace Types;
 using namespace Syntax;
 using namespace Parts;
 
-namespace {
-
 using Stroke::group_plan;
 using role = group_plan::role;
 
@@ -68,8 +66,6 @@ std::optional<group_plan> plan_groups(const tc_stroke_r& g) {
   }
   return Stroke::keys_first(std::move(*p));
 }
-
-}  // namespace
 
 // -------------------------------------------------------------- the entry
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/stroke/row_groups.hpp"
 #include "core/syntax/env.hpp"
 #include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
@@ -26,12 +27,18 @@ namespace Runvelk::Streamed {
 // needs: read, the statement `read` as it is run; then, where set, the way
 // the statement after it is run: from the statement's own run (next) over
 // a table, which it asks once over the table read or, where it gives up,
-// again over the whole table.
+// again over the whole table; after, where set, the way the statement
+// after that one is run, alike (the rows read serve both statements).
 struct streamed_read {
   std::function<Types::Tabment(const Types::Tabment&)> read;
   std::function<Types::Tabment(const Types::Tabment& cur, const std::function<Types::Tabment(const Types::Tabment&)>& next)>
       then;
+  decltype(then) after;
 };
+
+// The plan of the gib statement as the one-pass grouping of the rows, or
+// nothing for any other gib.
+std::optional<Stroke::group_plan> plan_groups(const Syntax::tc_stroke_r& g);
 
 // The file read by the statement `read` when the statement after it, next,
 // is a selection whose rows may be tested as they are read, or a gib that

@@ -11,14 +11,29 @@
 // every row's cells alike, the extension runs as always over the rows as
 // read (their new cells taken off again: the file is not read again), and
 // where the reader kept the rows as they were, over those.
+//
+// Where the statement after the extension groups the rows by gib into sums,
+// counts and averages (Stroke::row_groups), or selects them by comparisons
+// of columns with numbers, the rows serve both statements as they are read:
+// each row is extended and then tested (the grouping counts it, or the
+// selection's test drops it where its condition fails at the row), so that
+// neither table is built whole. The reader then keeps the first row (the
+// gib's answer comes from the groups) or the rows the test keeps (the
+// selection decides them). A row the pass cannot extend, or a column whose
+// values are of several kinds, withdraws the request while the rows come;
+// where the extension over the rows kept cannot be told to be the one over
+// every row, the file is read again as without the request.
 #include "runvelk/streamed_ext.hpp"
 
 #include <cctype>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "core/stroke/row_groups.hpp"
 #include "core/syntax/conditions.hpp"
+#include "core/tab_oper/compare.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/value/numbers.hpp"
@@ -97,13 +112,144 @@ class ext_maker : public Formats::row_maker {
   ext_maker(const env& e, std::vector<Row_columns::new_column> columns, Row_columns::rows_as_read::general_under g)
       : rows(e, std::move(columns), std::move(g)) {}
   bool start(collsym sym, const scheme& elem, const std::vector<Tabment>& cells) override {
-    return rows.start(sym, elem, cells);
+    extending = rows.start(sym, elem, cells);
+    return extending;
   }
-  bool extend(std::vector<Tabment>& cells) override { return rows.extend(cells); }
+  bool extend(std::vector<Tabment>& cells) override {
+    extending = rows.extend(cells);
+    return extending;
+  }
   scheme elem() const override { return rows.elem_scheme(); }
 
   Row_columns::rows_as_read rows;
+  bool extending = false;  // every row so far extended
 };
+
+// The order of a number cell against a number constant, as the selection's
+// comparison orders them; no_cell where the row has no single such cell (or
+// a name reading makes upper case) or either is no number.
+int number_order(std::span<const Tabment> cells, const Row_condition::node& c) {
+  const value* found = nullptr;
+  for (const Tabment& x : cells) {
+    if (x.kind() != tbt_kind::Tag0) continue;
+    const std::string& n = x.tag_name();
+    if (Tab_oper::name_has_lower(n)) return Row_condition::no_cell;
+    if (n != c.column) continue;
+    const Tabment& v = x.tag_tbt();
+    if (found != nullptr || v.kind() != tbt_kind::El_tab) return Row_condition::no_cell;
+    found = &v.el();
+  }
+  if (found == nullptr) return Row_condition::no_cell;
+  const auto number = [](value_kind k) { return k == value_kind::Int_v || k == value_kind::Float_v; };
+  if (!number(found->kind()) || !number(c.constant.kind())) return Row_condition::no_cell;
+  try {
+    return Tab_oper::cmp_simple_v(*found, c.constant);
+  } catch (const std::exception&) {
+    return Row_condition::no_cell;
+  }
+}
+
+// A selection after the extension whose condition compares columns with
+// numbers: its plan, or nothing.
+std::shared_ptr<const Row_condition::node> plan_numbers(const tree_com& s) {
+  if (s.kind() != tc_kind::TCSelection3 || !Fast_ways::on(Fast_ways::way::streamed_selection)) return nullptr;
+  const tc_selection3_r& sel = s.as<tc_selection3_r>();
+  if (!sel.keep || !sel.paths.empty()) return nullptr;
+  return Row_condition::plan(sel.cond, [](const std::string&, const value& c, oper2) {
+    return c.kind() == value_kind::Int_v || (c.kind() == value_kind::Float_v && !std::isnan(c.as_float()));
+  });
+}
+
+// What the rows of a read for the extension and the statement after it
+// went through.
+struct chain_state {
+  std::shared_ptr<ext_maker> maker;
+  std::shared_ptr<Stroke::row_groups> groups;  // a gib's
+  std::shared_ptr<const Row_condition::node> test;  // a selection's
+  std::vector<unsigned> kinds;  // per column, the kinds of its values
+  size_t kept = 0;  // the rows the selection's test keeps
+  bool used = false;  // the table read holds the extended rows kept
+  bool again = false;  // the file read again, as without the request
+};
+
+// Whether every column of the cells held values of one kind so far.
+bool one_kind_each(std::vector<unsigned>& kinds, const Formats::row_cells& cells) {
+  if (kinds.empty()) kinds.assign(cells.size(), 0);
+  if (kinds.size() != cells.size()) return false;
+  for (size_t k = 0; k < cells.size(); ++k) {
+    const Tabment& c = cells[k];
+    if (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab) return false;
+    kinds[k] |= 1u << static_cast<unsigned>(c.tag_tbt().el().kind());
+    if ((kinds[k] & (kinds[k] - 1)) != 0) return false;
+  }
+  return true;
+}
+
+// The read of the file for the extension and the statement after it (a
+// gib of groups or a selection by numbers), or nothing.
+std::optional<streamed_read> chained_read(const tree_com& after, const std::string& name,
+                                          const std::shared_ptr<ext_maker>& maker) {
+  auto st = std::make_shared<chain_state>();
+  st->maker = maker;
+  if (after.kind() == tc_kind::TCStroke) {
+    if (!Fast_ways::on(Fast_ways::way::streamed_gib)) return std::nullopt;
+    std::optional<Stroke::group_plan> plan = plan_groups(after.as<tc_stroke_r>());
+    if (!plan) return std::nullopt;
+    st->groups = std::make_shared<Stroke::row_groups>(std::move(*plan));
+  } else {
+    st->test = plan_numbers(after);
+    if (!st->test) return std::nullopt;
+  }
+  streamed_read out;
+  out.read = [name, st](const Tabment&) {
+    Formats::row_request request;
+    request.add = st->maker.get();
+    request.keep = [&st, &request](const Formats::row_cells& cells) {
+      if (!st->maker->extending || !one_kind_each(st->kinds, cells)) {
+        request.withdrawn = true;
+        return true;
+      }
+      if (st->test) {
+        const bool keep = Row_condition::decide(*st->test, [&cells](const Row_condition::node& c) {
+                            return number_order(cells, c);
+                          }) != Row_condition::truth::no;
+        // (The first row is kept whatever the test says.)
+        if (keep || st->kept == 0) ++st->kept;
+        return keep;
+      }
+      const bool keep = st->groups->take(cells, request.symbol);
+      if (st->groups->spoiled()) request.withdrawn = true;
+      return keep;
+    };
+    // The extension is told over a table of rows kept, not of one row
+    // alone (of which it cannot tell): a selection that keeps one row is
+    // withdrawn.
+    request.rows_done = [&st, &request] {
+      if (st->groups ? !st->groups->settle() : st->kept < 2) request.withdrawn = true;
+    };
+    Tabment t = read_file(name, request);
+    st->used = request.used && !request.withdrawn;
+    if (!st->used) st->maker->rows.abandon();
+    return t;
+  };
+  out.then = [name, st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+    if (!st->used) return next(cur);
+    // (The gib's answer comes from the groups: the table of the first row
+    // tells that the new cells are the extension's.)
+    if (std::optional<Tabment> t = st->maker->rows.finish(cur, st->groups != nullptr)) return Tab_oper::normal2_t(*t);
+    // The extension over the rows kept is not known to be the one over
+    // every row: the file as read without the request.
+    st->again = true;
+    Formats::row_request plain;
+    return next(read_file(name, plain));
+  };
+  if (st->groups)
+    out.after = [st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+      if (!st->used || st->again) return next(cur);
+      return st->groups->finish();
+    };
+  return out;
+}
 
 }  // namespace
 
@@ -125,6 +271,8 @@ std::optional<streamed_read> extended_read_for_next(const env& e, const std::vec
     return Ext::ext1(e, column, x, {}, t, d, flag);
   };
   auto maker = std::make_shared<ext_maker>(e, std::vector<Row_columns::new_column>{{column, x}}, std::move(general));
+  if (read + 2 < block.size())
+    if (std::optional<streamed_read> chained = chained_read(block[read + 2], name, maker)) return chained;
   auto extended = std::make_shared<bool>(false);  // the table read has the new cells
   streamed_read out;
   out.read = [name, maker, extended](const Tabment&) {

@@ -1567,14 +1567,40 @@ std::optional<scheme> plain_rows_plan(const table_head& hd, bool h) {
   return hd.s;
 }
 
+Tabment read_general(table_source& src, const table_head& hd, bool h);
+
+// The failure of the reading in pieces, told as the general reader tells
+// it (its line and cause), which reads the text again for it.
+[[noreturn]] void fail_as_general(const table_source& src, bool h) {
+  const std::exception_ptr failure = std::current_exception();
+  table_source again = table_text_of(src.file, src.given != nullptr ? *src.given : std::string(), h);
+  const table_head hd_again = read_head(again);
+  read_general(again, hd_again, h);
+  std::rethrow_exception(failure);
+}
+
 // The rows of the commonest form read in one pass, given the collection
-// symbols of the scheme; nothing where the one-pass reader gives up.
+// symbols of the scheme; nothing where the one-pass reader gives up. In
+// pieces, the rest of the file follows the head's body.
 std::optional<Tabment> plain_rows(table_source& src, const table_head& hd, bool h,
-                                  Formats::row_request* request) {
+                                  Formats::row_request* request, flat::file_pieces* pieces = nullptr) {
   return Fast_path::run(Fast_ways::way::tab_rows, [&] { return plain_rows_plan(hd, h); },
                         [&](const scheme& s) -> std::optional<Tabment> {
+    // In pieces, the body read from the head ends where the head does (the
+    // text has a line end added); the scheme line ends inside it.
+    std::string_view body = hd.parts.body;
+    if (pieces != nullptr) {
+      body = body.size() > 1 ? body.substr(0, body.size() - 1) : std::string_view();
+      if (body.empty()) return Fast_path::give_up;
+    }
     bool symbol_given = false;
-    std::optional<Tabment> rows = flat::read(s, hd.line, hd.parts.body, &symbol_given, request);
+    std::optional<Tabment> rows;
+    try {
+      rows = flat::read(s, hd.line, body, &symbol_given, request, pieces);
+    } catch (const Velk::Exn&) {
+      if (pieces == nullptr) throw;
+      fail_as_general(src, h);
+    }
     if (!rows) return Fast_path::give_up;
     src.whole = std::string();
     return symbol_given ? std::move(*rows) : with_symbols(hd.r, std::move(*rows));
@@ -1587,8 +1613,6 @@ std::optional<flat::meta_plan> meta_rows_plan(const table_head& hd, bool h) {
   if (!hd.has_meta || !rows_form(hd)) return Fast_path::give_up;
   return flat::meta_plan_of(hd.s, h, hd.d, hd.target);
 }
-
-Tabment read_general(table_source& src, const table_head& hd, bool h);
 
 // The table read in one pass under that plan; nothing where the one-pass
 // reader gives up, or fails while it still holds the text: the general
@@ -1611,13 +1635,7 @@ std::optional<Tabment> meta_rows(table_source& src, const table_head& hd, bool h
       // Once the text is let go, the failure is the reading's own: told as
       // the general reader tells it (its line and cause), which reads the
       // text again for it.
-      if (src.whole.empty()) {
-        const std::exception_ptr failure = std::current_exception();
-        table_source again = table_text_of(src.file, src.given != nullptr ? *src.given : std::string(), h);
-        const table_head hd_again = read_head(again);
-        read_general(again, hd_again, h);
-        std::rethrow_exception(failure);
-      }
+      if (src.whole.empty()) fail_as_general(src, h);
     }
     return Fast_path::give_up;
   });
@@ -1817,14 +1835,17 @@ Tabment read_table(const std::string& f, const std::string& x, bool h, Formats::
   return named(f, h, read_general(src, hd, h));
 }
 
-// The file f read in pieces by the one-pass reader under META rules;
-// nothing where it is not (the caller then reads the whole text).
+// The file f read in pieces by the one-pass reader under META rules, or
+// without them for a statement that tests the rows as they come (which
+// keeps few of them); nothing where it is not (the caller then reads the
+// whole text).
 std::optional<Tabment> read_in_pieces(const std::string& f, bool h, flat::file_pieces& pieces,
                                       Formats::row_request* request) {
   table_source src = table_text_of(f, "", h, &pieces, true);
   const table_head hd = read_head(src);
-  if (!hd.has_meta) return std::nullopt;
-  std::optional<Tabment> t = meta_rows(src, hd, h, &pieces, request);
+  const bool tested = request != nullptr && request->keep && !request->withdrawn;
+  if (!hd.has_meta && !tested) return std::nullopt;
+  std::optional<Tabment> t = hd.has_meta ? meta_rows(src, hd, h, &pieces, request) : plain_rows(src, hd, h, request, &pieces);
   if (!t) return std::nullopt;
   return named(f, h, std::move(*t));
 }

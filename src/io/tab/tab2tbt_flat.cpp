@@ -280,13 +280,17 @@ class reader {
 
   // Every row kept is extended by m (see Formats::row_maker) before it is
   // made: the rows go into a collection of the symbol with that element
-  // scheme. Rows of tuples only, made as tuples.
+  // scheme. Rows of tuples only, made as tuples. Under a row test every
+  // row is extended before it is tested (every column typed first), so
+  // that the test reads the new cells too.
   void make_with(Formats::row_maker& m, collsym sym, const scheme& elem) {
     if (!share_cells_) return;
     maker_ = &m;
     maker_sym_ = sym;
     maker_elem_ = elem;
     tag_row_ = false;
+    make_first_ = test_ != nullptr;
+    if (make_first_) tested_.clear();
   }
 
   // The rows kept were extended by the maker.
@@ -497,6 +501,7 @@ class reader {
       if (!typed_cell(k, txt, row.back())) return;
     }
     if (tested_.empty()) {
+      if (make_first_ && maker_ != nullptr) make(row);
       if (dropped(row)) return;
     } else if (dropped(row)) {
       // The cells of a dropped row are only checked against their types.
@@ -507,7 +512,7 @@ class reader {
       for (size_t k = 0; k < cols_.size(); ++k)
         if (!tested_[k] && !typed_cell(k, cell_text(k), row[k])) return;
     }
-    if (maker_ != nullptr) make(row);
+    if (maker_ != nullptr && !make_first_) make(row);
     rows_.push_back(row_of(row));
   }
 
@@ -627,7 +632,7 @@ class reader {
     note(k, kind);
     if (k == 0) note_written(kind, txt);
     Tabment t = c.bare || tag_row_ ? El_tab(std::move(v)) : Tag0_el(c.tag, std::move(v));
-    if (share_cells_) c.cache.keep(txt, t, kind);
+    if (share_cells_ && c.cache.active() && txt.size() <= 0xffff) c.cache.keep(kept_text(txt), t, kind);
     return t;
   }
 
@@ -671,6 +676,7 @@ class reader {
   collsym maker_sym_ = List;
   scheme maker_elem_;
   bool made_ = false;
+  bool make_first_ = false;  // rows are extended before they are tested
   // Per column, whether the row test reads it; empty: it reads every one.
   std::vector<bool> tested_;
   bool all_ascii_ = false;  // the whole body is ASCII: no line need be looked at for it
@@ -707,11 +713,14 @@ bool takes(const scheme& s, bool tabh) {
 }
 
 std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_view body, bool* symbol_given,
-                            Formats::row_request* request) {
+                            Formats::row_request* request, file_pieces* rest) {
   const bool tested = request != nullptr && request->keep;
+  // (In pieces only under a row test: the texts of the first cells, which
+  // order numbers are made of, are not kept beyond their piece.)
+  if (rest != nullptr && !tested) return std::nullopt;
   reader r(s.coll_elem(), z, {}, request);
   if (tested) request->symbol = s.coll_sym();
-  Value_util::timed_typing([&] { r.read(body); });
+  Value_util::timed_typing([&] { r.read(body, rest); });
   std::vector<Tabment>& rows = r.rows();
   if (r.gave_up() || rows.empty()) return std::nullopt;
   // Rows of bare columns of several kinds take the scheme of every row; a
@@ -1003,7 +1012,7 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
     reader r(p.line.coll_elem(), z, p.types, request);
     if (tested) request->symbol = p.sym;
     // A maker extends rows of a list, or of a set or bag that is sorted.
-    Formats::row_maker* maker = request != nullptr && !tested ? request->add : nullptr;
+    Formats::row_maker* maker = request != nullptr ? request->add : nullptr;
     if (maker != nullptr && p.row_tag.empty() && (p.sym == List || sort)) r.make_with(*maker, p.sym, p.elem);
     Value_util::timed_typing([&] { r.read(body, rest); });
     if (r.gave_up() || r.rows().empty()) return std::nullopt;

@@ -34,8 +34,12 @@ bool takes(const Types::scheme& s, bool tabh);
 // (see Formats::row_request): rows dropped by its test after their cells
 // are typed (so what is known of the columns is that of every row), rows
 // taken by their texts before. Nothing where the request is withdrawn.
+// rest: where given (under a row test only), the body continues in the file
+// beyond its head and its rows are read a piece at a time (see read_meta).
+class file_pieces;
 std::optional<Types::Tabment> read(const Types::scheme& s, const std::string& z, std::string_view body,
-                                   bool* symbol_given = nullptr, Formats::row_request* request = nullptr);
+                                   bool* symbol_given = nullptr, Formats::row_request* request = nullptr,
+                                   file_pieces* rest = nullptr);
 
 // The same form under META rules that give the table as a collection of
 // rows of single values of base types, the columns of the scheme line in
@@ -126,10 +130,11 @@ class file_pieces {
 // piece at a time.
 // request: as for read; a test reads only the columns it names first, a
 // maker extends the rows of a list, or of a set or bag whose lines are
-// sorted, where no row is tested (the set or bag of extended rows is then
-// the tree of inserting them in ascending order, as a map over the rows in
-// order makes it). Where the maker declines a row, the rows are made as
-// read without it.
+// sorted (the set or bag of extended rows is then the tree of inserting
+// them in ascending order, as a map over the rows in order makes it); under
+// a test as well, each row then extended before it is tested, every column
+// typed. Where the maker declines a row, the rows are made as read without
+// it.
 std::optional<Types::Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body,
                                         std::string* text = nullptr, file_pieces* rest = nullptr,
                                         Formats::row_request* request = nullptr);

@@ -122,3 +122,87 @@ TEST_F(Number_groups, SumsAndAveragesOfEveryNumberAnswerAsTheGeneralWay) {
     for (const char* program : programs) expect_as_general(program, t.what);
   }
 }
+
+// A computed column, then a gib of it or a selection by it: the rows are
+// extended and then grouped or tested as they are read. The answers are
+// the general way's for decimals, integers, columns of two kinds, sets,
+// bags, tables without META rules, one row, none, an extension that fails,
+// and conditions the test cannot decide.
+TEST_F(Number_groups, ComputedColumnsGroupedOrSelectedAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const struct {
+    const char* what;
+    std::string text;
+  } tables[] = {
+      {"decimals in a list", table("K,P,Q l", kpq, "l", decimal_rows(300), decimal_rules)},
+      {"decimals in a bag", table("K,P,Q b", kpq, "b", decimal_rows(300), decimal_rules)},
+      {"decimals in a set", table("K,P,Q m", kpq, "m", decimal_rows(300), decimal_rules)},
+      {"integers", table("K,P,Q l", kpq, "l",
+                         generated(200, [](int i) {
+                           return std::vector<std::string>{"z" + std::to_string(i % 4), std::to_string(i * 37 % 101 - 50),
+                                                           std::to_string(i % 7 - 3)};
+                         }),
+                         "K ! WORT\nP ! ZAHL\nQ ! ZAHL\n")},
+      {"ratios", table("K,P,Q l", kpq, "l", {{"a", "1/3", "1"}, {"a", "1/6", "2"}, {"b", "-2/7", "3"}},
+                       "K ! WORT\nP ! RATIO\nQ ! ZAHL\n")},
+      {"integers and decimals in one column", plain(kpq, "l", {{"a", "1", "1"}, {"a", "2.5", "2"}, {"b", "3", "3"}})},
+      {"without META rules", plain(kpq, "l", decimal_rows(50))},
+      {"one row", table("K,P,Q l", kpq, "l", {{"a", "2.25", "3"}}, decimal_rules)},
+      {"no rows", table("K,P,Q l", kpq, "l", {}, decimal_rules)},
+      {"decimals read in pieces", table("K,P,Q l", kpq, "l", decimal_rows(9000), decimal_rules)},
+  };
+  const char* extensions[] = {"V := Q * P", "V := P - Q * 2", "V := P + K"};
+  const char* rests[] = {
+      "gib (K, V) m V := V ! ++\n",
+      "gib (K, S, D, N) m S := V ! ++ D := V ! ++: N := V ! ++1\n",
+      "gib (K, V) b V := V ! ++\n",
+      "sel V > 40.5\n",
+      "sel (V >= 0.0) & (Q < 3)\n",
+      "sel (V = 1e16) or (V < -0.0)\n",
+      "sel V < 3\n",
+      "sel K = z1\n",
+      "sel V > 40.5\n++1\n",
+  };
+  for (const auto& t : tables) {
+    test_builders::write_file("t.tab", t.text);
+    for (const char* x : extensions)
+      for (const char* rest : rests) expect_as_general("t.tab\n" + std::string(x) + "\n" + rest, t.what);
+  }
+}
+
+// A large file without META rules grouped or selected as it is read comes
+// in pieces, never whole: the answers (and failures) are the general way's,
+// also where a late line is quoted, of another kind or not UTF-8, or its
+// first column makes order numbers.
+TEST_F(Number_groups, LargeFilesWithoutRulesReadInPiecesAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const auto rows = [](const std::vector<std::string>& late) {
+    std::vector<std::vector<std::string>> r = generated(12000, [](int i) {
+      return std::vector<std::string>{"k" + std::to_string(i * 7919 % 613), std::to_string(i * 31 % 1000 - 300),
+                                      std::to_string(i % 5) + ".25"};
+    });
+    if (!late.empty()) r.insert(r.begin() + 11000, late);
+    return r;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+  } tables[] = {
+      {"plain rows", plain(kpq, "l", rows({}))},
+      {"a late quoted cell", plain(kpq, "l", rows({"\"k 1\"", "5", "1.5"}))},
+      {"a late word among integers", plain(kpq, "l", rows({"k1", "x", "1.5"}))},
+      {"a late line not UTF-8", plain(kpq, "l", rows({"k\xff", "5", "1.5"}))},
+      {"a bag", plain(kpq, "b", rows({}))},
+      {"order numbers first", plain({"P", "K", "Q"}, "l", rows({"1.2.3", "k", "1"}))},
+  };
+  const char* programs[] = {
+      "t.tab\ngib (K, P) m P := P ! ++\n",
+      "t.tab\ngib (K, S, D) m S := Q ! ++ D := P ! ++:\n",
+      "t.tab\nsel P > 600\n",
+      "t.tab\nsel P < 3\n++1\n",
+  };
+  for (const auto& t : tables) {
+    test_builders::write_file("t.tab", t.text);
+    for (const char* program : programs) expect_as_general(program, t.what);
+  }
+}
