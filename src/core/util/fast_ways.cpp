@@ -136,6 +136,10 @@ constexpr std::array<entry, count> list{{
      "an answer of rows of single values under grouping tags in a form that joins tuples into words",
      "a tuple under a tag, contents that change their form",
      "tup2csv_t's walk over every row"},
+    {typed_row_keys, "typed_row_keys", "core/types/cmp_rows.cpp",
+     "sets and bags of rows of single values built, sorted, united or grouped by several keys, compared by typed keys of their cells",
+     "a row of another form, a column of several kinds, an integer beyond 63 bits, an order number or a ratio",
+     "Cmp_tab::cmp_tabment at every comparison of two rows"},
 }};
 
 constexpr bool in_id_order() {

@@ -61,6 +61,8 @@ enum class way : uint8_t {
   csv_write_cells,
   hsq_write_cells,
   rgb_tuples,
+  // Orders of rows.
+  typed_row_keys,
   end_  // not a way: the number of ways
 };
 
