@@ -316,8 +316,8 @@ class grouping {
       multi_ = true;
     }
   }
-  // Whether the set made has the shape the ordering gives and says that
-  // its rows are single values (so the ordering keeps every one).
+  // Whether the set made has the shape the ordering gives and its rows are
+  // single values (so the ordering keeps every one).
   bool in_order() const { return in_order_; }
 
  private:
@@ -1103,8 +1103,12 @@ class grouping {
   // they found their elements by hash, in the shape that the ordering of
   // the result gives (the elements added in ascending order).
   Tabment result(const Tabment& y) {
-    const uint8_t facts = single_value_rows() ? Types::coll_facts::value_rows : 0;
-    in_order_ = find_ != finding::descent && facts != 0 && !keys_of_.empty();
+    // A set of keys of several parts says nothing of its rows, as their
+    // grouping as a file's rows are read does not (the ordering leaves it
+    // as it is all the same).
+    const bool single = single_value_rows();
+    const uint8_t facts = single && !multi_ ? Types::coll_facts::value_rows : 0;
+    in_order_ = find_ != finding::descent && single && !keys_of_.empty();
     if (find_ == finding::descent)
       return set_of_shape(y, shape_, [&](int i) { return element(static_cast<size_t>(i)); }, facts);
     // The elements are made in order, the parts of those a little ahead

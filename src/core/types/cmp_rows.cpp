@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <numeric>
 
 #include "core/types/strint.hpp"
 #include "core/util/util_generic.hpp"
@@ -154,15 +153,55 @@ std::optional<row_keys> row_keys::of(const std::vector<Tabment>& rows) {
   return r;
 }
 
+namespace {
+
+// A number whose order agrees with the order of the cells of kind k: where
+// two cells' numbers differ, the cells are ordered as their numbers; equal
+// numbers tell nothing. Integers and floats by value (NaN lowest, -0.0 as
+// 0.0), texts and words by their first eight bytes (texts folded).
+uint64_t head_of(cell_kind k, cell c) {
+  switch (k) {
+    case cell_kind::integer: return static_cast<uint64_t>(c.i) ^ (uint64_t{1} << 63);
+    case cell_kind::decimal: {
+      if (std::isnan(c.f)) return 0;
+      const double f = c.f == 0 ? 0.0 : c.f;
+      uint64_t bits = 0;
+      std::memcpy(&bits, &f, sizeof bits);
+      return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
+    }
+    case cell_kind::text:
+    case cell_kind::word: {
+      uint64_t h = 0;
+      const std::string& t = *c.t;
+      for (std::size_t i = 0; i < 8; ++i) {
+        const auto b = i < t.size() ? static_cast<unsigned char>(t[i]) : 0u;
+        h = h << 8 | (k == cell_kind::text ? folded(static_cast<unsigned char>(b)) : b);
+      }
+      return h;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::vector<uint32_t> row_keys::ascending() const {
-  std::vector<uint32_t> order(size());
-  std::iota(order.begin(), order.end(), 0u);
   // Each place's order is total among its cells: the rows' order is a
-  // strict weak order once ties go by row number.
-  std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
-    const int c = cmp(a, b);
-    return c != 0 ? c < 0 : a < b;
+  // strict weak order once ties go by row number. The first cells' numbers
+  // decide most comparisons without a look at the cells.
+  struct entry {
+    uint64_t head;
+    uint32_t row;
+  };
+  std::vector<entry> l(size());
+  for (std::size_t i = 0; i < l.size(); ++i) l[i] = entry{head_of(kinds_[0], cells_[i * width_]), static_cast<uint32_t>(i)};
+  std::sort(l.begin(), l.end(), [this](const entry& a, const entry& b) {
+    if (a.head != b.head) return a.head < b.head;
+    const int c = cmp(a.row, b.row);
+    return c != 0 ? c < 0 : a.row < b.row;
   });
+  std::vector<uint32_t> order(l.size());
+  for (std::size_t i = 0; i < l.size(); ++i) order[i] = l[i].row;
   return order;
 }
 
