@@ -17,6 +17,7 @@
 
 #include "core/stroke/access.hpp"
 #include "core/stroke/insert_grouping.hpp"
+#include "core/types/cmp_rows.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/contents.hpp"
@@ -242,7 +243,7 @@ class grouping {
   // the form this plan handles. Up to such a row the rows are placed as the
   // insertion places them, so what they raise it raises too.
   std::optional<Tabment> run(const tabc& rows, const Tabment& y) {
-    if (ordered_later_ && keys_.size() == 1) find_ = finding::by_hash;
+    hash_keys();
     if (keys_.size() == 1 && rows.kind() == tabc_kind::List_c) {
       // The rows a little ahead are looked at early: the code of a row's
       // key is made far ahead and its place in the index asked for, near
@@ -277,7 +278,7 @@ class grouping {
   // row). The lists note places in the rows: while there are lists, each
   // row is made whole and kept.
   std::optional<Tabment> run_extended(const tabc& rows, const Tabment& y, const new_cells& cells) {
-    if (ordered_later_ && keys_.size() == 1) find_ = finding::by_hash;
+    hash_keys();
     bool ok = true;
     std::span<const Tabment> more;
     Types_util::tabc_iter(
@@ -302,8 +303,21 @@ class grouping {
   // The set is read later only through its elements in order (see
   // group_rows).
   void ordered_later() { ordered_later_ = true; }
-  // Whether the set made has the shape the ordering gives and says that
-  // its rows are single values (so the ordering keeps every one).
+
+  // Whether the rows find their elements by hash: the set is read later
+  // only in order, and its key is one part, or several whose cells typed
+  // keys compare.
+  void hash_keys() {
+    if (!ordered_later_) return;
+    if (keys_.size() == 1) {
+      find_ = finding::by_hash;
+    } else if (Fast_ways::on(Fast_ways::way::typed_row_keys)) {
+      find_ = finding::by_hash;
+      multi_ = true;
+    }
+  }
+  // Whether the set made has the shape the ordering gives and its rows are
+  // single values (so the ordering keeps every one).
   bool in_order() const { return in_order_; }
 
  private:
@@ -583,14 +597,22 @@ class grouping {
         if (code) code->key = kp;
       }
     } else {
-      std::vector<Tabment> l;
-      l.reserve(keys_.size());
-      for (const size_t k : keys_) l.push_back(*tag_at(x, lay->first_of[k]));
-      tuple = Types::Tuple_t(std::move(l));
-      kp = &tuple;
-      code = key_hash(tuple);
+      if (find_ == finding::by_hash) {
+        if (multi_cells(x, *lay)) hashed = find_multi();
+        if (!hashed) leave_hashing();
+      }
+      if (!hashed) {
+        std::vector<Tabment> l;
+        l.reserve(keys_.size());
+        for (const size_t k : keys_) l.push_back(*tag_at(x, lay->first_of[k]));
+        tuple = Types::Tuple_t(std::move(l));
+        kp = &tuple;
+        code = key_hash(tuple);
+      }
     }
-    const Tabment& kview = *kp;
+    // A key of several parts found by hash has no view: its element keeps
+    // its cells.
+    const Tabment& kview = kp != nullptr ? *kp : tuple;
     // Both key parts tags of the one key name: holding inline integers, they
     // compare as these do; holding words, as their texts do; else as the
     // insertion compares them.
@@ -626,7 +648,9 @@ class grouping {
     };
     const auto [i, fresh] = hashed ? *hashed : shape_.find_or_add(code, cmp);
     const auto g = static_cast<size_t>(i);
-    if (fresh) add_element(x, *lay, kview, kp != &tuple && x.holds(kp), n ? my_small() : std::nullopt, my_word);
+    if (fresh)
+      add_element(x, *lay, kp != nullptr ? kp : nullptr, kp != &tuple && x.holds(kp), n ? my_small() : std::nullopt,
+                  my_word);
     if (lists_ > 0) row_elem_.push_back(i);
     const bool plain = sums_ > 0 && sum_row(x, *lay);
     for (size_t k = 0; k < parts_.size(); ++k) {
@@ -900,6 +924,7 @@ class grouping {
   // The keys of elements g and j (all words, or all small integers) as the
   // insertion compares them.
   int cmp_elems(size_t g, size_t j) const {
+    if (multi_) return cmp_multi(g, j);
     const key& a = keys_of_[g];
     const key& b = keys_of_[j];
     if (!a.word) return a.v < b.v ? -1 : a.v > b.v ? 1 : 0;
@@ -919,13 +944,93 @@ class grouping {
   void leave_hashing() {
     find_ = finding::descent;
     hashed_ = {};
+    multi_table_ = {};
     for (ahead& a : ahead_) a.row = none;
     for (size_t g = 0; g < keys_of_.size(); ++g) {
+      if (keys_of_[g].view == nullptr) {
+        // The key of several parts, made of the element's key tags.
+        std::vector<Tabment> l;
+        l.reserve(keys_.size());
+        for (const size_t k : keys_) l.push_back(tags_of_[g * tags_ + parts_[k].slot]);
+        keys_of_[g].view = &owned_.emplace_back(Types::Tuple_t(std::move(l)));
+      }
       const Tabment& k = *keys_of_[g].view;
-      std::optional<key_code> code = code_of(k);
+      std::optional<key_code> code = keys_.size() == 1 ? code_of(k) : key_hash(k);
       if (code) code->key = &k;
       const auto [i, fresh] = shape_.find_or_add(code, [&](int j) { return cmp_elems(g, static_cast<size_t>(j)); });
       if (!fresh || static_cast<size_t>(i) != g) throw Types::Never("{insert}[stroke] Assertion failure.");
+    }
+  }
+
+  // ---- keys of several parts found by hash ------------------------------------
+
+  // The cells of the key parts of row x into cells_now_, the kinds of the
+  // parts taken from the first row; false where a part holds no value of
+  // its part's kind (then the rows leave the hashing).
+  template <class Row>
+  bool multi_cells(const Row& x, const layout& lay) {
+    const size_t w = keys_.size();
+    cells_now_.resize(w);
+    for (size_t k = 0; k < w; ++k) {
+      const Tabment& c = tag_at(x, lay.first_of[keys_[k]])->tag_tbt();
+      if (c.kind() != tbt_kind::El_tab) return false;
+      if (multi_kinds_.size() == k) {
+        const std::optional<Cmp_rows::cell_kind> ck = Cmp_rows::kind_of(c.el());
+        if (!ck) return false;
+        multi_kinds_.push_back(*ck);
+      }
+      if (!Cmp_rows::cell_of(c.el(), multi_kinds_[k], cells_now_[k])) return false;
+    }
+    return true;
+  }
+
+  uint64_t multi_hash(const Cmp_rows::cell* c) const {
+    uint64_t h = 0;
+    for (size_t k = 0; k < keys_.size(); ++k) h = (h ^ Cmp_rows::hash_cell(multi_kinds_[k], c[k])) * 0x9e3779b97f4a7c15ULL;
+    return h;
+  }
+
+  // The keys of elements g and j as the insertion compares them: part by
+  // part.
+  int cmp_multi(size_t g, size_t j) const {
+    const size_t w = keys_.size();
+    const Cmp_rows::cell* a = &multi_cells_[g * w];
+    const Cmp_rows::cell* b = &multi_cells_[j * w];
+    for (size_t k = 0; k < w; ++k)
+      if (const int c = Cmp_rows::cmp_cell(multi_kinds_[k], a[k], b[k]); c != 0) return c;
+    return 0;
+  }
+
+  // The element of the key in cells_now_, or a new one (true), whose
+  // number is the number of elements before it.
+  std::optional<std::pair<int, bool>> find_multi() {
+    const size_t w = keys_.size();
+    const uint64_t h = multi_hash(cells_now_.data());
+    const size_t elems = multi_hashes_.size();
+    if ((elems + 1) * 2 > multi_table_.size()) {
+      multi_table_.assign(multi_table_.empty() ? 64 : multi_table_.size() * 2, 0);
+      const size_t mask = multi_table_.size() - 1;
+      for (size_t g = 0; g < elems; ++g) {
+        size_t j = spread(multi_hashes_[g]) & mask;
+        while (multi_table_[j] != 0) j = (j + 1) & mask;
+        multi_table_[j] = static_cast<int>(g) + 1;
+      }
+    }
+    const size_t mask = multi_table_.size() - 1;
+    for (size_t j = spread(h) & mask;; j = (j + 1) & mask) {
+      const int e = multi_table_[j];
+      if (e == 0) {
+        multi_table_[j] = static_cast<int>(elems) + 1;
+        multi_hashes_.push_back(h);
+        multi_cells_.insert(multi_cells_.end(), cells_now_.begin(), cells_now_.end());
+        return std::pair{static_cast<int>(elems), true};
+      }
+      const auto g = static_cast<size_t>(e - 1);
+      if (multi_hashes_[g] != h) continue;
+      bool same = true;
+      for (size_t k = 0; k < w && same; ++k)
+        same = Cmp_rows::cmp_cell(multi_kinds_[k], cells_now_[k], multi_cells_[g * w + k]) == 0;
+      if (same) return std::pair{e - 1, false};
     }
   }
 
@@ -947,6 +1052,15 @@ class grouping {
   // The elements in the order of their keys: the words by their first
   // bytes, then by their texts; the integers by value.
   std::vector<int> ordered_elems() const {
+    if (multi_) {
+      // Distinct keys whose parts are each of one kind: a strict order.
+      std::vector<int> order(keys_of_.size());
+      for (size_t g = 0; g < order.size(); ++g) order[g] = static_cast<int>(g);
+      std::sort(order.begin(), order.end(), [this](int a, int b) {
+        return cmp_multi(static_cast<size_t>(a), static_cast<size_t>(b)) < 0;
+      });
+      return order;
+    }
     // A word's first sixteen bytes decide most comparisons; its text is
     // read once here (asked for a little ahead), not at each comparison.
     struct sort_key {
@@ -989,8 +1103,12 @@ class grouping {
   // they found their elements by hash, in the shape that the ordering of
   // the result gives (the elements added in ascending order).
   Tabment result(const Tabment& y) {
-    const uint8_t facts = single_value_rows() ? Types::coll_facts::value_rows : 0;
-    in_order_ = find_ != finding::descent && facts != 0 && !keys_of_.empty();
+    // A set of keys of several parts says nothing of its rows, as their
+    // grouping as a file's rows are read does not (the ordering leaves it
+    // as it is all the same).
+    const bool single = single_value_rows();
+    const uint8_t facts = single && !multi_ ? Types::coll_facts::value_rows : 0;
+    in_order_ = find_ != finding::descent && single && !keys_of_.empty();
     if (find_ == finding::descent)
       return set_of_shape(y, shape_, [&](int i) { return element(static_cast<size_t>(i)); }, facts);
     // The elements are made in order, the parts of those a little ahead
@@ -1019,9 +1137,9 @@ class grouping {
   }
 
   template <class Row>
-  void add_element(const Row& x, const layout& lay, const Tabment& kview, bool held,
+  void add_element(const Row& x, const layout& lay, const Tabment* kview, bool held,
                    std::optional<int64_t> v, const std::string* word) {
-    key k{held ? &kview : &owned_.emplace_back(kview)};
+    key k{kview == nullptr ? nullptr : held ? kview : &owned_.emplace_back(*kview)};
     if (v) {
       k.v = *v;
       k.small = true;
@@ -1096,6 +1214,15 @@ class grouping {
   // keys are words (else small integers) once the first is met.
   std::vector<hashed_slot> hashed_;
   std::optional<bool> words_keyed_;
+  // While the rows find the elements of a key of several parts by hash:
+  // the parts' kinds, per element its parts' cells and its hash, the table
+  // (element plus one, 0: free) and the cells of the row at hand.
+  bool multi_ = false;
+  std::vector<Cmp_rows::cell_kind> multi_kinds_;
+  std::vector<Cmp_rows::cell> multi_cells_;
+  std::vector<uint64_t> multi_hashes_;
+  std::vector<int> multi_table_;
+  std::vector<Cmp_rows::cell> cells_now_;
   uint64_t fresh_hash_ = 0;  // the hash of the key of the last new element
   // A sum went over to the general merge.
   bool generic_seen_ = false;

@@ -103,6 +103,10 @@ Types::Tabment union_t_def1(Types::collsym c, const Types::Tabment& a, const Typ
 // runs when l[0 .. m-1] and l[m ..] each ascend and the Tabment order
 // among all of l is one consistent order.
 Types::Tabment coll_of_two_runs(Types::collsym c, const Types::scheme& s, const tabments& l, std::size_t m);
+// The contents that inserting the elements of l one after the other into an
+// empty collection of the set or bag symbol c gives (tabc_map_cont of the
+// identity over their list), the tree built in place.
+Types::tabc inserted_contents(Types::collsym c, const tabments& l);
 // The places of the elements of a tree, ascending, appended to out (the
 // walk asks for the nodes below the one it is at before it goes on, as the
 // nodes of a large tree lie anywhere in memory).

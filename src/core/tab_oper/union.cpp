@@ -33,6 +33,7 @@
 #include "core/tab_oper/sets.hpp"
 #include "core/tab_oper/sets_detail.hpp"
 #include "core/tab_oper/tagops.hpp"
+#include "core/types/cmp_rows.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree_balance.hpp"
@@ -209,6 +210,26 @@ bool fits_growing_tree(const std::vector<Tabment>& l) {
   return l.size() < static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
 }
 
+// The place of each row of l in the Tabment order among them, where typed
+// keys order them (Cmp_rows): equal rows share the place of the first of
+// them under set insertion, which then leaves the others out; under bag
+// insertion each takes its own, equal rows in their order in l, so that a
+// row goes behind its equals as bag insertion places it. Nothing where the
+// keys do not take the rows.
+std::optional<std::vector<int32_t>> ranks_of(const std::vector<Tabment>& l, bool set) {
+  if (l.size() < 2 || !Fast_ways::on(Fast_ways::way::typed_row_keys)) return std::nullopt;
+  std::optional<Cmp_rows::row_keys> keys = Cmp_rows::row_keys::of(l);
+  if (!keys) return std::nullopt;
+  const std::vector<uint32_t> order = keys->ascending();
+  std::vector<int32_t> rank(l.size());
+  int32_t lead = 0;
+  for (std::size_t q = 0; q < order.size(); ++q) {
+    if (!set || q == 0 || keys->cmp(order[q - 1], order[q]) != 0) lead = static_cast<int32_t>(q);
+    rank[order[q]] = lead;
+  }
+  return rank;
+}
+
 }  // namespace
 
 ctree sets_detail::tree_of(const std::vector<Tabment>& l, bool set, collsym c) {
@@ -221,10 +242,25 @@ ctree sets_detail::tree_of(const std::vector<Tabment>& l, bool set, collsym c) {
     return r;
   }
   Growing_tree g(l.size());
-  const auto cmp = [&l](int32_t i, int32_t k) {
-    return Cmp_tab::cmp_tabment(l[static_cast<std::size_t>(i)], l[static_cast<std::size_t>(k)]);
-  };
-  for (std::size_t i = 0; i < l.size(); ++i) g.insert(static_cast<int32_t>(i), set, cmp);
+  if (std::optional<std::vector<int32_t>> ranks = ranks_of(l, set)) {
+    // The insertions compare the rows' places in their order.
+    const std::vector<int32_t>& r = *ranks;
+    const auto by_rank = [&r](int32_t i, int32_t k) {
+      const int32_t x = r[static_cast<std::size_t>(i)], y = r[static_cast<std::size_t>(k)];
+      return x < y ? -1 : x > y ? 1 : 0;
+    };
+    int32_t top = -1;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      const int32_t v = r[i];
+      g.insert(static_cast<int32_t>(i), set, by_rank, v > top);
+      top = std::max(top, v);
+    }
+  } else {
+    const auto cmp = [&l](int32_t i, int32_t k) {
+      return Cmp_tab::cmp_tabment(l[static_cast<std::size_t>(i)], l[static_cast<std::size_t>(k)]);
+    };
+    for (std::size_t i = 0; i < l.size(); ++i) g.insert(static_cast<int32_t>(i), set, cmp);
+  }
   return ctree{g.count(), c, g.build([&l](int32_t k) -> const Tabment& {
                  return l[static_cast<std::size_t>(k)];
                })};
@@ -846,6 +882,12 @@ Tabment union_of_gathered(collsym c, const scheme& sa, gathered& g) {
   std::vector<Tabment>& owned = g.owned;
   const auto elem = [&owned](std::size_t i) -> Tabment&& { return std::move(owned[i]); };
   const auto ahead = [&owned](std::size_t i) { Velk::prefetch(&owned[i]); };
+  if (Fast_ways::on(Fast_ways::way::typed_row_keys)) {
+    if (const std::optional<Cmp_rows::row_keys> keys = Cmp_rows::row_keys::of(owned)) {
+      const auto by_key = [&keys](std::size_t i, std::size_t k) { return keys->cmp(i, k); };
+      return Coll_t(c, sa, Tree_c(two_runs(n, m, set, c, elem, by_key, fallback, ahead)));
+    }
+  }
   const auto by_order = [&owned](std::size_t i, std::size_t k) {
     return Cmp_tab::cmp_tabment(owned[i], owned[k]);
   };
@@ -988,6 +1030,15 @@ Tabment sets_detail::coll_of_ordered(collsym c, const scheme& s, const std::vect
 Tabment coll_of_two_runs(collsym c, const scheme& s, const tabments& l, std::size_t m) {
   if (l.size() < 2 || list_symbol(c)) return coll_of(c, s, l);
   return Coll_t(c, s, Tree_c(sets_detail::tree_of_two_runs(l, m, c == Set || c == Set_minus, c)));
+}
+
+tabc inserted_contents(collsym c, const tabments& l) {
+  if (l.size() < 2 || !Fast_ways::on(Fast_ways::way::typed_row_keys))
+    return l.empty() ? Empty_c
+                     : Types_util::tabc_map_cont([](const Tabment& x) { return x; }, c,
+                                                 l.size() == 1 ? One_c(l.front())
+                                                               : List_c(clist{static_cast<int64_t>(l.size()), l}));
+  return Types_util::ctree_to_tabcont(sets_detail::tree_of(l, c == Set || c == Set_minus, c));
 }
 
 void tree_elements(const tab_tree& t, std::vector<const Tabment*>& out) {

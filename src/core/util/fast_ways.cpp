@@ -146,6 +146,10 @@ constexpr std::array<entry, count> list{{
      "another shape, a null, words beside texts in a member, a request withdrawn (the text is then read again "
      "without it)",
      "the whole array built and its members matched, then the statement over it"},
+    {typed_row_keys, "typed_row_keys", "core/types/cmp_rows.cpp",
+     "sets and bags of rows of single values built, sorted, united or grouped by several keys, compared by typed keys of their cells",
+     "a row of another form, a column of several kinds, an integer beyond 63 bits, an order number or a ratio",
+     "Cmp_tab::cmp_tabment at every comparison of two rows"},
 }};
 
 constexpr bool in_id_order() {

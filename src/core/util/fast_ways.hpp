@@ -64,6 +64,8 @@ enum class way : uint8_t {
   // Readers fed the rows asked for (appended).
   csv_fed_rows,
   json_fed_rows,
+  // Orders of rows.
+  typed_row_keys,
   end_  // not a way: the number of ways
 };
 

@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -180,9 +181,12 @@ double f_of_str(const std::string& text) {
 std::string str_of_f(double x) {
   if (std::isnan(x)) return "nan";
   if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  // The text of "%.12g": std::to_chars of the general form with a precision
+  // is defined as that printf conversion, and makes its digits without the
+  // multiple precision arithmetic of printf's way.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.12g", x);
-  std::string t(buf);
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 12);
+  std::string t(buf, r.ptr);
   // The exponent has at least three digits: 1e+20 is written 1e+020.
   const std::size_t e = t.find('e');
   if (e != std::string::npos) {

@@ -34,10 +34,14 @@ std::string str_of_f_shortest(double x) {
   if (digits <= 12) return Util::str_of_f(x);
   // "%.<digits>g" rounds x to exactly those digits, in the notation of
   // str_of_f; the exponent gets its three digits, a whole number its ".".
+  // (std::to_chars of the general form with a precision is that printf
+  // conversion.)
   char out[64];
-  std::snprintf(out, sizeof out, "%.*g", digits, x);
-  if (std::strtod(out, nullptr) != x) std::snprintf(out, sizeof out, "%.17g", x);
-  std::string t(out);
+  std::to_chars_result r = std::to_chars(out, out + sizeof out, x, std::chars_format::general, digits);
+  double back = 0;
+  std::from_chars(out, r.ptr, back);
+  if (back != x) r = std::to_chars(out, out + sizeof out, x, std::chars_format::general, 17);
+  std::string t(out, r.ptr);
   const size_t e = t.find('e');
   if (e != std::string::npos) {
     const size_t at = e + 2;

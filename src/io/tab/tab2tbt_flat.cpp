@@ -41,6 +41,7 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/names.hpp"
+#include "core/tab_oper/sets.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/strint.hpp"
@@ -765,9 +766,7 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
     *symbol_given = true;
     if (Maketbt::in_collection_order(sym, rows))
       return Coll_t_known(sym, s.coll_elem(), List_c(clist{n, std::move(rows)}), facts);
-    return Coll_t_known(sym, s.coll_elem(),
-                        Types_util::tabc_map_cont([](const Tabment& x) { return x; }, sym, List_c(clist{n, std::move(rows)})),
-                        facts);
+    return Coll_t_known(sym, s.coll_elem(), Tab_oper::inserted_contents(sym, rows), facts);
   }
   return Coll_t_known(List, e, List_c(clist{n, std::move(rows)}), facts);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -117,6 +120,42 @@ TEST(UtilString, StrOfF) {
     }
   }
   EXPECT_TRUE(std::isnan(Util::f_of_str(Util::str_of_f(std::nan("")))));
+}
+
+// The float text is printf's "%.12g" with the exponent's three digits and
+// a whole number's point, byte for byte, at the edges of its notations
+// (exponents -5 and -4, 11 and 12), where the twelfth digit rounds up into
+// a new power of ten, at the extremes of doubles and over many numbers.
+TEST(UtilString, StrOfFIsThePrintfText) {
+  const auto by_printf = [](double x) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.12g", x);
+    std::string t(buf);
+    if (const std::size_t e = t.find('e'); e != std::string::npos) {
+      if (t.size() - (e + 2) < 3) t.insert(e + 2, 3 - (t.size() - (e + 2)), '0');
+    } else if (t.find_first_not_of("-0123456789") == std::string::npos) {
+      t += '.';
+    }
+    return t;
+  };
+  std::vector<double> xs{-1e20,      1e20,         1e-4,        -1e-4,        0.99999e-4,   1e-5,
+                         9.99999999999e-5, 99999999999.9, 999999999999.0, 999999999999.5, 1e12,
+                         -999999999999.5,  123456789012.0, 1234567890123.0, 0.1 + 0.2, 1.0000000000005,
+                         2.5e-308,   5e-324,       -5e-324,     1.7976931348623157e308, 0.5,  1.5,
+                         2.675,      1e15 + 0.3,   -0.0,        0.0,          1e21,         1e-7,
+                         100.0,      1e11,         1e-100,      6.02214076e23};
+  uint64_t s = 88172645463325252ULL;
+  for (int i = 0; i < 20000; ++i) {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    double x = 0;
+    std::memcpy(&x, &s, sizeof x);
+    if (std::isfinite(x)) xs.push_back(x);
+    // Numbers of a few decimals, as prices are.
+    xs.push_back(static_cast<double>(static_cast<int64_t>(s % 2000000) - 1000000) / 100.0);
+  }
+  for (const double x : xs) ASSERT_EQ(Util::str_of_f(x), by_printf(x)) << x;
 }
 
 TEST(UtilString, LeadingZerosAndGrouping) {

@@ -1,0 +1,208 @@
+// Typed keys of rows of single values (see cmp_rows.hpp). The comparisons
+// here are those of Cmp_tab::cmp_value between two values of one kind, and
+// the form checks make sure no row reaches them whose order would be
+// decided otherwise (another kind, another tag, a collection).
+#include "core/types/cmp_rows.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/types/strint.hpp"
+#include "core/util/util_generic.hpp"
+
+namespace Cmp_rows {
+
+using Types::tbt_kind;
+using Types::Tabment;
+using Types::value_kind;
+
+namespace {
+
+unsigned char folded(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
+
+int cmp_folded(const std::string& a, const std::string& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = folded(static_cast<unsigned char>(a[i]));
+    const unsigned char y = folded(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return (a.size() > b.size()) - (a.size() < b.size());
+}
+
+uint64_t mix(uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  return x;
+}
+
+// The value of a cell: a value, or a value under a tag; its tag name (or
+// nothing) in name.
+const Types::value* cell_value(const Tabment& c, const std::string** name) {
+  if (c.kind() == tbt_kind::El_tab) {
+    *name = nullptr;
+    return &c.el();
+  }
+  if (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab) return nullptr;
+  *name = &c.tag_name();
+  return &c.tag_tbt().el();
+}
+
+}  // namespace
+
+std::optional<cell_kind> kind_of(const Types::value& v) {
+  switch (v.kind()) {
+    case value_kind::Int_v: return cell_kind::integer;
+    case value_kind::Float_v: return cell_kind::decimal;
+    case value_kind::String_v: return cell_kind::text;
+    case value_kind::Stringi_v: return cell_kind::word;
+    default: return std::nullopt;
+  }
+}
+
+bool cell_of(const Types::value& v, cell_kind k, cell& out) {
+  switch (k) {
+    case cell_kind::integer:
+      return v.kind() == value_kind::Int_v && Strint::inline_value(v.as_int(), out.i);
+    case cell_kind::decimal:
+      if (v.kind() != value_kind::Float_v) return false;
+      out.f = v.as_float();
+      return true;
+    case cell_kind::text:
+      if (v.kind() != value_kind::String_v) return false;
+      out.t = &v.as_text();
+      return true;
+    case cell_kind::word:
+      if (v.kind() != value_kind::Stringi_v) return false;
+      out.t = &v.as_text();
+      return true;
+  }
+  return false;
+}
+
+int cmp_cell(cell_kind k, cell a, cell b) {
+  switch (k) {
+    case cell_kind::integer: return (a.i > b.i) - (a.i < b.i);
+    case cell_kind::decimal: return Util::generic_compare(a.f, b.f);
+    case cell_kind::text: return cmp_folded(*a.t, *b.t);
+    case cell_kind::word: {
+      const int c = a.t->compare(*b.t);
+      return (c > 0) - (c < 0);
+    }
+  }
+  return 0;
+}
+
+uint64_t hash_cell(cell_kind k, cell c) {
+  switch (k) {
+    case cell_kind::integer: return mix(static_cast<uint64_t>(c.i));
+    case cell_kind::decimal: {
+      // Equal floats hash alike: -0.0 as 0.0, every NaN as one.
+      double f = c.f == 0 ? 0.0 : c.f;
+      if (std::isnan(f)) f = std::numeric_limits<double>::quiet_NaN();
+      uint64_t bits = 0;
+      std::memcpy(&bits, &f, sizeof bits);
+      return mix(bits);
+    }
+    case cell_kind::text:
+    case cell_kind::word: {
+      uint64_t x = 1469598103934665603ULL;
+      for (const char ch : *c.t) {
+        const auto b = static_cast<unsigned char>(ch);
+        x ^= k == cell_kind::text ? folded(b) : b;
+        x *= 1099511628211ULL;
+      }
+      return mix(x);
+    }
+  }
+  return 0;
+}
+
+std::optional<row_keys> row_keys::of(const std::vector<Tabment>& rows) {
+  if (rows.empty()) return std::nullopt;
+  const Tabment& first = rows.front();
+  const bool tuple = first.kind() == tbt_kind::Tuple_t;
+  row_keys r;
+  r.width_ = tuple ? first.tuple().size() : 1;
+  if (r.width_ == 0) return std::nullopt;
+  // The form of the first row: the kind and tag name at each place.
+  std::vector<const std::string*> names(r.width_);
+  for (std::size_t k = 0; k < r.width_; ++k) {
+    const Types::value* v = cell_value(tuple ? first.tuple()[k] : first, &names[k]);
+    if (v == nullptr) return std::nullopt;
+    const std::optional<cell_kind> ck = kind_of(*v);
+    if (!ck) return std::nullopt;
+    r.kinds_.push_back(*ck);
+  }
+  r.cells_.resize(rows.size() * r.width_);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Tabment& row = rows[i];
+    if ((row.kind() == tbt_kind::Tuple_t) != tuple || (tuple && row.tuple().size() != r.width_))
+      return std::nullopt;
+    for (std::size_t k = 0; k < r.width_; ++k) {
+      const std::string* name = nullptr;
+      const Types::value* v = cell_value(tuple ? row.tuple()[k] : row, &name);
+      if (v == nullptr || (name == nullptr) != (names[k] == nullptr)) return std::nullopt;
+      if (name != nullptr && name != names[k] && *name != *names[k]) return std::nullopt;
+      if (!cell_of(*v, r.kinds_[k], r.cells_[i * r.width_ + k])) return std::nullopt;
+    }
+  }
+  return r;
+}
+
+namespace {
+
+// A number whose order agrees with the order of the cells of kind k: where
+// two cells' numbers differ, the cells are ordered as their numbers; equal
+// numbers tell nothing. Integers and floats by value (NaN lowest, -0.0 as
+// 0.0), texts and words by their first eight bytes (texts folded).
+uint64_t head_of(cell_kind k, cell c) {
+  switch (k) {
+    case cell_kind::integer: return static_cast<uint64_t>(c.i) ^ (uint64_t{1} << 63);
+    case cell_kind::decimal: {
+      if (std::isnan(c.f)) return 0;
+      const double f = c.f == 0 ? 0.0 : c.f;
+      uint64_t bits = 0;
+      std::memcpy(&bits, &f, sizeof bits);
+      return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
+    }
+    case cell_kind::text:
+    case cell_kind::word: {
+      uint64_t h = 0;
+      const std::string& t = *c.t;
+      for (std::size_t i = 0; i < 8; ++i) {
+        const auto b = i < t.size() ? static_cast<unsigned char>(t[i]) : 0u;
+        h = h << 8 | (k == cell_kind::text ? folded(static_cast<unsigned char>(b)) : b);
+      }
+      return h;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<uint32_t> row_keys::ascending() const {
+  // Each place's order is total among its cells: the rows' order is a
+  // strict weak order once ties go by row number. The first cells' numbers
+  // decide most comparisons without a look at the cells.
+  struct entry {
+    uint64_t head;
+    uint32_t row;
+  };
+  std::vector<entry> l(size());
+  for (std::size_t i = 0; i < l.size(); ++i) l[i] = entry{head_of(kinds_[0], cells_[i * width_]), static_cast<uint32_t>(i)};
+  std::sort(l.begin(), l.end(), [this](const entry& a, const entry& b) {
+    if (a.head != b.head) return a.head < b.head;
+    const int c = cmp(a.row, b.row);
+    return c != 0 ? c < 0 : a.row < b.row;
+  });
+  std::vector<uint32_t> order(l.size());
+  for (std::size_t i = 0; i < l.size(); ++i) order[i] = l[i].row;
+  return order;
+}
+
+}  // namespace Cmp_rows

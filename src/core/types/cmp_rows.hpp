@@ -1,0 +1,71 @@
+// Cmp_rows: rows of single values compared by typed keys. Where every row
+// has the form of the first (a value, or a tuple of values and of values
+// under tags, the same tags at the same places) and the values at each
+// place are of one kind among integers held inline, decimals, texts and
+// words, the Tabment order among the rows is the order of their cells place
+// by place: integers by value, decimals as floats are ordered (NaN first,
+// -0.0 equal to 0.0), texts byte by byte with A-Z folded, words byte by
+// byte. The cells are read once into keys of a word each, and the rows are
+// then compared and hashed through those, as Cmp_tab::cmp_tabment compares
+// them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/types/types.hpp"
+
+namespace Cmp_rows {
+
+// The kinds of cells a column of keys holds.
+enum class cell_kind : uint8_t { integer, decimal, text, word };
+
+// One cell: the integer, the float's bits or the text, by the column's kind.
+union cell {
+  int64_t i;
+  double f;
+  const std::string* t;
+};
+
+// The kind of a value that keys take, or nothing.
+std::optional<cell_kind> kind_of(const Types::value& v);
+// The cell of v, a value of kind k; false where v is no such value (another
+// kind, or an integer not held inline).
+bool cell_of(const Types::value& v, cell_kind k, cell& out);
+// -1, 0 or 1 as Cmp_tab::cmp_value orders two values of kind k.
+int cmp_cell(cell_kind k, cell a, cell b);
+// Equal cells (cmp_cell 0) hash alike.
+uint64_t hash_cell(cell_kind k, cell c);
+
+// The keys of rows of single values.
+class row_keys {
+ public:
+  // The keys of the rows, or nothing where a row is not of the first row's
+  // form and kinds (or there is no row).
+  static std::optional<row_keys> of(const std::vector<Types::Tabment>& rows);
+
+  std::size_t size() const { return width_ == 0 ? 0 : cells_.size() / width_; }
+  // -1, 0 or 1: rows i and j as Cmp_tab::cmp_tabment orders them.
+  int cmp(std::size_t i, std::size_t j) const {
+    const cell* a = &cells_[i * width_];
+    const cell* b = &cells_[j * width_];
+    for (std::size_t k = 0; k < width_; ++k) {
+      const int c = cmp_cell(kinds_[k], a[k], b[k]);
+      if (c != 0) return c;
+    }
+    return 0;
+  }
+  // The row numbers in ascending order, equal rows in the order of their
+  // numbers.
+  std::vector<uint32_t> ascending() const;
+
+ private:
+  std::size_t width_ = 0;
+  std::vector<cell_kind> kinds_;
+  std::vector<cell> cells_;  // width_ per row
+};
+
+}  // namespace Cmp_rows

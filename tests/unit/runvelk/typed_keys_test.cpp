@@ -1,0 +1,161 @@
+// Sets and bags of rows of single values read, united, sorted and grouped
+// by several keys through typed keys of their cells give the answers and
+// the very trees of the general way (every comparison through the
+// Tabment order): for files that repeat their lines, columns of several
+// kinds, decimals beside integers, texts beside words, negative zero and
+// integers beyond machine integers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/scheme/scheme_text.hpp"
+#include "core/types/cmp_tab.hpp"
+#include "core/util/fast_ways.hpp"
+#include "runvelk/runvelk.hpp"
+#include "../scratch_dir.hpp"
+#include "table_text.hpp"
+#include "wired_suite.hpp"
+
+namespace {
+
+class Typed_keys : public runvelk_test::Wired_suite {};
+
+using runvelk_test::table;
+
+std::string run(const std::string& program) { return Runvelk::run_string("tab", 100, "no", program); }
+
+// The result's structure: each collection's symbol and scheme, the form
+// of its contents and a tree's shape (the height of every node around its
+// element); other Tabments as their one-line text. A failure as its text.
+std::string structure(const Types::Tabment& t);
+
+void tree_structure(std::string& out, const Types::tab_tree& n) {
+  if (!n) {
+    out += ".";
+    return;
+  }
+  out += "(" + std::to_string(n->height) + " ";
+  tree_structure(out, n->left);
+  out += " " + structure(n->elem) + " ";
+  tree_structure(out, n->right);
+  out += ")";
+}
+
+std::string structure(const Types::Tabment& t) {
+  if (t.kind() != Types::tbt_kind::Coll_t) return Cmp_tab::ppflat(t);
+  std::string out = "{" + std::to_string(static_cast<int>(t.coll_sym())) + " " +
+                    Scheme_util::string_of_scheme(t.coll_scheme());
+  const Types::tabc& c = t.coll_contents();
+  switch (c.kind()) {
+    case Types::tabc_kind::Empty_c: out += " empty"; break;
+    case Types::tabc_kind::One_c: out += " one " + structure(c.one()); break;
+    case Types::tabc_kind::List_c:
+      out += " list";
+      for (const Types::Tabment& x : c.list().elems) out += " " + structure(x);
+      break;
+    case Types::tabc_kind::Tree_c:
+      out += " tree " + std::to_string(c.tree().count) + " ";
+      tree_structure(out, c.tree().tree);
+      break;
+  }
+  return out + "}";
+}
+
+std::string result_structure(const std::string& program) {
+  try {
+    return structure(Runvelk::runtab(program));
+  } catch (const std::exception& x) {
+    return std::string("failure ") + x.what();
+  }
+}
+
+// The answer and the result's tree are those without typed keys, and the
+// answer that of every way off.
+void expect_as_general(const std::string& program, const std::string& what) {
+  const std::string answer = run(program), tree = result_structure(program);
+  {
+    const Fast_ways::switched_off untyped({Fast_ways::way::typed_row_keys});
+    EXPECT_EQ(answer, run(program)) << what << ": " << program;
+    EXPECT_EQ(tree, result_structure(program)) << what << ": " << program;
+  }
+  const Fast_ways::switched_off general;
+  EXPECT_EQ(answer, run(program)) << what << " (every way off): " << program;
+}
+
+// n rows whose cells are made from the row's number.
+std::vector<std::vector<std::string>> generated(int n, const std::function<std::vector<std::string>(int)>& row) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < n; ++i) rows.push_back(row(i));
+  return rows;
+}
+
+// A table text without META rules.
+std::string plain(const std::string& sym, const std::vector<std::vector<std::string>>& rows) {
+  return table("", {"A", "B", "C"}, sym, rows);
+}
+
+}  // namespace
+
+TEST_F(Typed_keys, SetsAndBagsAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const std::string big = "12345678901234567890";
+  const std::vector<std::vector<std::string>> repeated{{"3", "x", "7"}, {"3", "x", "7"}, {"1", "y", "5"},
+                                                       {"1", "y", "5"}, {"2", "x", "9"}, {"2", "x", "9"},
+                                                       {"-4", "w", "5"}, {"3", "x", "7"}, {"0", "z", "0"}};
+  const std::vector<std::vector<std::string>> others{{"2", "x", "9"}, {"5", "v", "1"}, {"1", "y", "5"},
+                                                     {"5", "v", "1"}, {"-9", "a", "2"}, {"3", "x", "8"}};
+  const auto many = [](int n, int mult, int off) {
+    return generated(n, [=](int i) {
+      const int id = off + (i / 2 * mult) % (n / 2);  // every row twice
+      return std::vector<std::string>{std::to_string(id), "t" + std::to_string(id % 13),
+                                      std::to_string(id % 7 - 3)};
+    });
+  };
+  const std::string decimals = "A ! PZAHL\nB ! WORT\nC ! ZAHL\n";
+  const std::string texts = "A ! ZAHL\nB ! TEXT\nC ! ZAHL\n";
+  const struct {
+    const char* what;
+    std::string x, y;
+  } pairs[] = {
+      {"lines repeated, no META", plain("m", repeated), plain("m", others)},
+      {"lines repeated, bags", plain("b", repeated), plain("b", others)},
+      {"lines repeated under META rules", table("A,B,C m", {"A", "B", "C"}, "m", repeated),
+       table("A,B,C m", {"A", "B", "C"}, "m", others)},
+      {"many rows repeated", plain("m", many(3000, 7919, 0)), plain("m", many(3000, 7907, 700))},
+      {"many rows repeated, bags", plain("b", many(3000, 7919, 0)), plain("b", many(3000, 7907, 700))},
+      {"a column of integers and words", plain("m", {{"3", "x", "1"}, {"x", "3", "2"}, {"10", "y", "3"}, {"3", "x", "1"}, {"9", "z", "0"}}),
+       plain("m", {{"10", "a", "1"}, {"3", "x", "1"}})},
+      {"decimals beside integers",
+       plain("m", {{"1.5", "x", "1"}, {"2", "x", "1"}, {"2.0", "x", "1"}, {"1.5", "x", "1"}, {"-3", "y", "2"}}),
+       plain("b", {{"2", "x", "1"}, {"0.5", "z", "1"}})},
+      {"decimals under a PZAHL rule, integers among them",
+       table("A,B,C b", {"A", "B", "C"}, "b", {{"1.5", "x", "1"}, {"2", "x", "1"}, {"2.25", "y", "3"}, {"1.5", "x", "1"}}, decimals),
+       table("A,B,C b", {"A", "B", "C"}, "b", {{"0.5", "x", "1"}, {"2.25", "y", "3"}}, decimals)},
+      {"negative zero", table("A,B,C m", {"A", "B", "C"}, "m", {{"-0.0", "x", "1"}, {"0.0", "x", "1"}, {"0.5", "x", "1"}, {"-0.5", "x", "1"}}, decimals),
+       table("A,B,C b", {"A", "B", "C"}, "b", {{"0.0", "x", "1"}, {"-0.0", "x", "1"}, {"-0.0", "x", "2"}}, decimals)},
+      {"texts folded, words not",
+       table("A,B,C m", {"A", "B", "C"}, "m", {{"1", "Ab", "1"}, {"1", "ab", "1"}, {"1", "aB", "2"}, {"2", "b", "1"}, {"1", "AB", "1"}}, texts),
+       plain("m", {{"1", "Ab", "1"}, {"1", "ab", "1"}, {"1", "AB", "1"}})},
+      {"texts beside words", plain("m", {{"1", "Ab", "1"}, {"1", "\"ab c\"", "1"}, {"1", "ab", "1"}}),
+       table("A,B,C m", {"A", "B", "C"}, "m", {{"1", "ab", "1"}, {"1", "AB", "1"}}, texts)},
+      {"integers beyond machine integers",
+       plain("m", {{big, "x", "1"}, {"1", "x", "1"}, {big, "x", "1"}, {"-" + big, "y", "2"}, {"4611686018427387904", "z", "3"}}),
+       plain("b", {{"1", "x", "1"}, {big, "x", "1"}})},
+  };
+  const char* programs[] = {"x.tab\n",
+                            "x.tab +coll y.tab\n",
+                            "y.tab +coll x.tab\n",
+                            "x.tab +coll y.tab +coll x.tab\n",
+                            "x.tab\ngib (C, B, A) m\n",
+                            "x.tab\ngib (B, A) m\n",
+                            "x.tab\ngib (A, B) b\n",
+                            "x.tab\ngib (B, C, N) m N := A ! ++\n",
+                            "x.tab +coll y.tab\ngib (B, A, C) m\n"};
+  for (const auto& p : pairs) {
+    test_builders::write_file("x.tab", p.x);
+    test_builders::write_file("y.tab", p.y);
+    for (const char* program : programs) expect_as_general(program, p.what);
+  }
+}
