@@ -2,29 +2,33 @@
 #include "expression/row_condition.hpp"
 
 #include "core/scheme/scheme_text.hpp"
+#include "core/types/strint.hpp"
 #include "core/util/depth_guard.hpp"
+#include "expression/expression.hpp"
 
 namespace Row_condition {
 
 using namespace Syntax;
 using Types::Tabment;
 using Types::tbt_kind;
+using Types::value;
+using Types::value_kind;
 
 namespace {
 
-std::unique_ptr<node> plan_at(const ex& x, const constant_test& takes, int depth) {
+std::unique_ptr<node> plan_at(const ex& x, const constant_test& takes, comparisons which, int depth) {
   if (x.kind() != ex_kind::Generic2_ex || Depth_guard::too_deep(depth)) return nullptr;
   const generic2_r& g = x.as<generic2_r>();
   auto n = std::make_unique<node>();
   n->op = g.op;
   if (g.op == Op2_and || g.op == Op2_or) {
     n->k = g.op == Op2_and ? node::kind::both : node::kind::either;
-    n->left = plan_at(g.arg1, takes, depth + 1);
-    n->right = plan_at(g.arg2, takes, depth + 1);
+    n->left = plan_at(g.arg1, takes, which, depth + 1);
+    n->right = plan_at(g.arg2, takes, which, depth + 1);
     if (!n->left || !n->right) return nullptr;
     return n;
   }
-  if (!is_comparison(g.op)) return nullptr;
+  if (!is_comparison(g.op) && !(which == comparisons::with_unequal && g.op == Op2_ne)) return nullptr;
   const auto constant = [](const ex& c) -> const Tabment* {
     if (c.kind() != ex_kind::C_ex || c.as<c_r>().tbt.kind() != tbt_kind::El_tab) return nullptr;
     return &c.as<c_r>().tbt;
@@ -36,10 +40,19 @@ std::unique_ptr<node> plan_at(const ex& x, const constant_test& takes, int depth
     if (!takes(*column, c->el(), g.op)) return nullptr;
     n->column = *column;
     n->constant = c->el();
+    n->constant_operand = *c;
     n->column_first = first;
     return n;
   }
   return nullptr;
+}
+
+bool is_text(value_kind k) { return k == value_kind::String_v || k == value_kind::Stringi_v; }
+
+// The truth of the operator's answer: a truth value, or nothing (open).
+truth truth_of(const Tabment& answer) {
+  if (answer.kind() != tbt_kind::El_tab || answer.el().kind() != value_kind::Bool_v) return truth::open;
+  return answer.el().as_bool() ? truth::yes : truth::no;
 }
 
 }  // namespace
@@ -55,7 +68,34 @@ std::optional<std::string> column_of(const ex& x) {
   return n;
 }
 
-std::unique_ptr<node> plan(const ex& x, const constant_test& takes) { return plan_at(x, takes, 0); }
+std::unique_ptr<node> plan(const ex& x, const constant_test& takes, comparisons which) {
+  return plan_at(x, takes, which, 0);
+}
+
+truth compare_cell(const node& n, const Tabment& cell) {
+  const Tabment& v = cell.kind() == tbt_kind::Tag0 ? cell.tag_tbt() : cell;
+  if (v.kind() != tbt_kind::El_tab) return truth::open;
+  const value& a = v.el();
+  const value& c = n.constant;
+  // Two integers: every comparison and the equality go by their values.
+  if (a.kind() == value_kind::Int_v && c.kind() == value_kind::Int_v) {
+    const int order = Strint::compare(a.as_int(), c.as_int());
+    return holds(n.op, n.column_first ? order : -order) ? truth::yes : truth::no;
+  }
+  // Two texts or words of different lengths are never equal: equality
+  // compares their bytes, with or without ASCII letters folded, which keeps
+  // the length.
+  if ((n.op == Op2_eq || n.op == Op2_ne) && is_text(a.kind()) && is_text(c.kind()) &&
+      a.as_text().size() != c.as_text().size())
+    return n.op == Op2_eq ? truth::no : truth::yes;
+  try {
+    const Tabment& first = n.column_first ? cell : n.constant_operand;
+    const Tabment& second = n.column_first ? n.constant_operand : cell;
+    return truth_of(Expression::apply_oper2(n.op, first, second, nullptr));
+  } catch (const std::exception&) {
+    return truth::open;
+  }
+}
 
 bool any_compare(const node& n, const std::function<bool(const node&)>& f) {
   if (n.k != node::kind::compare) return any_compare(*n.left, f) || any_compare(*n.right, f);

@@ -1,10 +1,11 @@
 // The one planner of conditions over rows: a condition built of comparisons
-// (=, <, >, <=, >=) of a plain column with a constant, joined by "&" and
-// "or", planned once into a tree that a fast way decides at every row from
-// the order of the row's cell against each constant. The selection of a
-// file's rows as they are read (integers), the selection of a picture's
-// pixels by their places (decimals) and the row binding's comparisons of
-// two integers all decide a comparison the same way (holds).
+// (=, <, >, <=, >=, and != where the caller asks for it) of a plain column
+// with a constant, joined by "&" and "or", planned once into a tree that a
+// fast way decides at every row from the order of the row's cell against
+// each constant. The selection of a file's rows as they are read (values of
+// every kind, compare_cell), the selection of a picture's pixels by their
+// places (decimals) and the row binding's comparisons of two integers all
+// decide a comparison the same way (holds).
 //
 // The plan refuses a condition nested deeper than the one depth guard
 // allows (core/util/depth_guard): the general way then takes it.
@@ -33,6 +34,8 @@ struct node {
   double number = 0.0;
   int place = 0;
   bool column_first = true;  // the column is the first operand
+  // The constant as the operand the comparison operator is given.
+  Types::Tabment constant_operand;
   std::unique_ptr<node> left, right;
 };
 
@@ -47,6 +50,7 @@ inline bool holds(Syntax::oper2 op, int c) {
     case Syntax::Op2_gt: return c > 0;
     case Syntax::Op2_le: return c <= 0;
     case Syntax::Op2_ge: return c >= 0;
+    case Syntax::Op2_ne: return c != 0;
     default: return c == 0;
   }
 }
@@ -57,8 +61,12 @@ std::optional<std::string> column_of(const Syntax::ex& x);
 // The plan of the condition x where each of its comparisons compares a
 // column with a constant that `takes` accepts (column, constant, operator);
 // nothing otherwise.
+// Which comparisons a plan takes: those of is_comparison, or those and the
+// inequality "!=".
+enum class comparisons : uint8_t { ordered, with_unequal };
 using constant_test = std::function<bool(const std::string& column, const Types::value& constant, Syntax::oper2 op)>;
-std::unique_ptr<node> plan(const Syntax::ex& x, const constant_test& takes);
+std::unique_ptr<node> plan(const Syntax::ex& x, const constant_test& takes,
+                           comparisons which = comparisons::ordered);
 
 // The condition at a row: order(n) is the order of the row's cell of the
 // column of the comparison n against its constant (the column first), or
@@ -95,6 +103,35 @@ bool holds_at(const node& n, Order&& order) {
   }
   const int c = order(n);
   return holds(n.op, n.column_first ? c : -c);
+}
+
+// The comparison n at a row whose cell of its column is `cell` (a single
+// value under its column's tag), as the comparison operator of the
+// language decides it: yes or no where it answers a truth value, open where
+// it answers none or fails (the general way then decides, and fails, at
+// that row). Kinds, numbers of different kinds (exactly), texts against
+// words and texts against each other (case folded or not) go by the
+// operator's own rules; the operator itself is asked wherever no shortcut
+// gives its answer.
+truth compare_cell(const node& n, const Types::Tabment& cell);
+
+// The condition at a row where the truth of each comparison is given by
+// at(n) (yes, no, or open where the fast way cannot tell): open where a
+// comparison it needs is open.
+template <class At>
+truth decide_by(const node& n, At&& at) {
+  switch (n.k) {
+    case node::kind::both:
+    case node::kind::either: {
+      const truth a = decide_by(*n.left, at);
+      const truth b = decide_by(*n.right, at);
+      if (a == truth::open || b == truth::open) return truth::open;
+      const bool h = n.k == node::kind::both ? a == truth::yes && b == truth::yes : a == truth::yes || b == truth::yes;
+      return h ? truth::yes : truth::no;
+    }
+    case node::kind::compare: break;
+  }
+  return at(n);
 }
 
 // Whether any comparison of the plan satisfies f.

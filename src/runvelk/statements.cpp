@@ -2,6 +2,7 @@
 // environment and returns the new current Tabment, with the dtd of the
 // result when it is known. Every statement evaluation runs under the
 // failure translation, so a failure names the innermost statement.
+#include <deque>
 #include <ostream>
 #include <string>
 
@@ -121,9 +122,9 @@ struct Evaluator {
   // the answer back, and only the rendering comes after it.
   result block(const tc_block_r& b, const Tabment& cur, const known_dtd& known) const {
     result r{known, cur};
-    Streamed_then then, after;
+    std::deque<Streamed_then> then;
     for (size_t i = 0; i < b.body.size(); ++i) {
-      result next = sub(streamed_or_as_is(b, i, then, after), r.second, r.first);
+      result next = sub(streamed_or_as_is(b, i, then), r.second, r.first);
       if (program && i + 1 == b.body.size()) keep_until_answered(std::move(r.second));
       r = std::move(next);
       if (Util::debug_verbose)
@@ -141,14 +142,13 @@ struct Evaluator {
   // The statement i of the program's own block, or the same read of a
   // file that keeps of its rows what the statement after it needs
   // (Streamed): run the same way, under the same line. then: what the read
-  // before asks of this statement's run; what this read asks of the next;
-  // after: what it asks of the one after that.
-  using Streamed_then = decltype(Streamed::streamed_read::then);
-  tree_com streamed_or_as_is(const tc_block_r& b, size_t i, Streamed_then& then, Streamed_then& after) const {
-    if (then) {
-      Streamed_then before = std::move(then);
-      then = std::move(after);
-      after = nullptr;
+  // before asks of the runs of this statement and those after it; what
+  // this read asks of the next ones.
+  using Streamed_then = Streamed::streamed_read::step;
+  tree_com streamed_or_as_is(const tc_block_r& b, size_t i, std::deque<Streamed_then>& then) const {
+    if (!then.empty()) {
+      Streamed_then before = std::move(then.front());
+      then.pop_front();
       return TC(tc_r{b.body[i].line(), [this, before = std::move(before), s = b.body[i]](const Tabment& cur) {
                        return before(cur, [&](const Tabment& t) { return sub(s, t, std::nullopt).second; });
                      }});
@@ -156,8 +156,8 @@ struct Evaluator {
     if (!program || trace || Util::debug_verbose) return b.body[i];
     std::optional<Streamed::streamed_read> read = Streamed::file_read_for_next(e, b.body, i);
     if (!read) return b.body[i];
-    then = std::move(read->then);
-    after = std::move(read->after);
+    if (read->then) then.push_back(std::move(read->then));
+    for (Streamed_then& later : read->later) then.push_back(std::move(later));
     return TC(tc_r{b.body[i].line(), std::move(read->read)});
   }
 

@@ -1,5 +1,6 @@
 // Statements over a file's rows as they are read (see streamed.hpp): the
-// selection by integer comparisons (streamed_parts) and the gib of groups.
+// selection by comparisons with constants (streamed_parts), the gib of
+// groups, and the two one after the other.
 //
 // A gib into a set that groups the rows by key columns, each other column
 // of the target the sum (++), count (++1) or average (++:) of a column
@@ -67,6 +68,87 @@ std::optional<group_plan> plan_groups(const tc_stroke_r& g) {
   return Stroke::keys_first(std::move(*p));
 }
 
+// ------------------------------------------------------ the ways of reading
+
+namespace {
+
+using condition = std::shared_ptr<const Row_condition::node>;
+
+// The read for a selection alone: the rows the test drops are not kept.
+streamed_read selected_read(const std::string& name, const condition& test) {
+  return streamed_read{[name, test](const Tabment&) {
+                         Formats::row_request request;
+                         request.keep = [&test](const Formats::row_cells& cells) {
+                           return decide_row(*test, cells) != Row_condition::truth::no;
+                         };
+                         request.reads = [&test](const std::string& n) { return reads_column(*test, n); };
+                         return read_file(name, request);
+                       },
+                       nullptr,
+                       {}};
+}
+
+// The read for a gib that groups, after a selection where test is given:
+// the read counts and sums the rows (those the test keeps) by key in g and
+// keeps the first row alone; the gib's answer is then the groups'. Where g
+// gives up while the rows come, or the test meets a row it cannot decide,
+// the reader reads them as without it, and the statements run over the
+// whole table.
+streamed_read grouped_read(const std::string& name, const condition& test, group_plan plan) {
+  auto g = std::make_shared<Stroke::row_groups>(std::move(plan));
+  auto kept = std::make_shared<bool>(false);  // the table read holds only the first rows
+  streamed_read out;
+  out.read = [name, test, g, kept](const Tabment&) {
+    Formats::row_request request;
+    std::optional<text_test> by_texts;
+    if (test) by_texts.emplace(test);
+    request.keep = [&g, &request, &test, &by_texts](const Formats::row_cells& cells) {
+      if (test) {
+        by_texts->learn(cells);
+        switch (decide_row(*test, cells)) {
+          case Row_condition::truth::no: return false;
+          case Row_condition::truth::open: request.withdrawn = true; return true;
+          case Row_condition::truth::yes: break;
+        }
+      }
+      const bool keep = g->take(cells, request.symbol);
+      if (g->spoiled()) request.withdrawn = true;
+      return keep;
+    };
+    if (Fast_ways::on(Fast_ways::way::rows_as_texts))
+      request.take_texts = [&g, &by_texts](const std::vector<std::string_view>& texts) {
+        if (by_texts) {
+          const Row_condition::truth t = by_texts->decide(texts);
+          if (t == Row_condition::truth::no) return true;  // dropped as it stands
+          if (t == Row_condition::truth::open) return false;
+        }
+        return g->take_texts(texts);
+      };
+    request.rows_done = [&g, &request] {
+      if (!g->settle()) request.withdrawn = true;
+    };
+    Tabment t = read_file(name, request);
+    *kept = request.used;
+    return t;
+  };
+  const streamed_read::step grouped = [g, kept](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+    if (!*kept) return next(cur);
+    return g->finish();
+  };
+  if (!test) {
+    out.then = grouped;
+    return out;
+  }
+  // The selection runs over the table read: over the first rows where the
+  // groups hold (its answer goes to the gib, which answers by the groups),
+  // over the whole table where they gave up.
+  out.then = [](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) { return next(cur); };
+  out.later.push_back(grouped);
+  return out;
+}
+
+}  // namespace
+
 // -------------------------------------------------------------- the entry
 
 std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<tree_com>& block, size_t read) {
@@ -74,13 +156,17 @@ std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<
   if (std::optional<streamed_read> c = counted_read_for_next(e, block, read)) return c;
   if (std::optional<streamed_read> x = extended_read_for_next(e, block, read)) return x;
   const tree_com& s = block[read + 1];
-  std::shared_ptr<const Row_condition::node> test;
+  condition test;
   std::optional<group_plan> grouped;
   if (s.kind() == tc_kind::TCSelection3) {
     const tc_selection3_r& sel = s.as<tc_selection3_r>();
     if (!Fast_ways::on(Fast_ways::way::streamed_selection) || !sel.keep || !sel.paths.empty()) return std::nullopt;
     test = plan_test(sel.cond);
     if (!test) return std::nullopt;
+    // A gib that groups after the selection takes the rows it keeps.
+    if (read + 2 < block.size() && block[read + 2].kind() == tc_kind::TCStroke &&
+        Fast_ways::on(Fast_ways::way::streamed_gib) && Fast_ways::on(Fast_ways::way::streamed_chain))
+      grouped = plan_groups(block[read + 2].as<tc_stroke_r>());
   } else if (s.kind() == tc_kind::TCStroke) {
     if (!Fast_ways::on(Fast_ways::way::streamed_gib)) return std::nullopt;
     grouped = plan_groups(s.as<tc_stroke_r>());
@@ -90,44 +176,8 @@ std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<
   }
   const std::optional<std::string> file = file_read_alone(e, block, read);
   if (!file) return std::nullopt;
-  const std::string& name = *file;
-  if (test)
-    return streamed_read{[name, test](const Tabment&) {
-                           Formats::row_request request;
-                           request.keep = [&test](const Formats::row_cells& cells) {
-                             return decide_row(*test, cells) != Row_condition::truth::no;
-                           };
-                           request.reads = [&test](const std::string& n) { return reads_column(*test, n); };
-                           return read_file(name, request);
-                         },
-                         nullptr};
-  // The read counts and sums the rows by key in g and keeps the first row
-  // alone; the gib over it tells g the form of the set to build. Where g
-  // gives up while the rows come, the reader reads them as without it.
-  auto g = std::make_shared<Stroke::row_groups>(std::move(*grouped));
-  auto kept = std::make_shared<bool>(false);  // the table read holds only the first row
-  streamed_read out;
-  out.read = [name, g, kept](const Tabment&) {
-    Formats::row_request request;
-    request.keep = [&g, &request](const Formats::row_cells& cells) {
-      const bool keep = g->take(cells, request.symbol);
-      if (g->spoiled()) request.withdrawn = true;
-      return keep;
-    };
-    if (Fast_ways::on(Fast_ways::way::rows_as_texts))
-      request.take_texts = [&g](const std::vector<std::string_view>& texts) { return g->take_texts(texts); };
-    request.rows_done = [&g, &request] {
-      if (!g->settle()) request.withdrawn = true;
-    };
-    Tabment t = read_file(name, request);
-    *kept = request.used;
-    return t;
-  };
-  out.then = [g, kept](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
-    if (!*kept) return next(cur);
-    return g->finish();
-  };
-  return out;
+  if (grouped) return grouped_read(*file, test, std::move(*grouped));
+  return selected_read(*file, test);
 }
 
 }  // namespace Runvelk::Streamed

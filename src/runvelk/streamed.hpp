@@ -27,13 +27,15 @@ namespace Runvelk::Streamed {
 // needs: read, the statement `read` as it is run; then, where set, the way
 // the statement after it is run: from the statement's own run (next) over
 // a table, which it asks once over the table read or, where it gives up,
-// again over the whole table; after, where set, the way the statement
-// after that one is run, alike (the rows read serve both statements).
+// again over the whole table.
+// later: the ways of the statements after that one, in their order (a
+// selection's rows fed on to the gib after it).
 struct streamed_read {
+  using step =
+      std::function<Types::Tabment(const Types::Tabment& cur, const std::function<Types::Tabment(const Types::Tabment&)>& next)>;
   std::function<Types::Tabment(const Types::Tabment&)> read;
-  std::function<Types::Tabment(const Types::Tabment& cur, const std::function<Types::Tabment(const Types::Tabment&)>& next)>
-      then;
-  decltype(then) after;
+  step then;
+  std::vector<step> later;
 };
 
 // The plan of the gib statement as the one-pass grouping of the rows, or
@@ -45,7 +47,10 @@ std::optional<Stroke::group_plan> plan_groups(const Syntax::tc_stroke_r& g);
 // groups the rows by key columns into sums, counts and averages: the table
 // as `read` gives it with the rows dropped that the selection would drop,
 // or with the first row of each key (the gib over it then gets each key's
-// aggregates of all its rows). Nothing when the pair is not of that form
+// aggregates of all its rows). A selection followed by such a gib has the
+// rows the selection keeps grouped as they are read (the selection then
+// runs over the table read, the gib gives the groups' answer). Nothing when
+// the pair is not of that form
 // (the caller runs both the ordinary way). block: the program's
 // statements, of which `read` is one; the file must be read nowhere else in
 // them, as the table read here is not kept for later reads.

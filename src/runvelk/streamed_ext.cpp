@@ -244,10 +244,10 @@ std::optional<streamed_read> chained_read(const tree_com& after, const std::stri
     return next(read_file(name, plain));
   };
   if (st->groups)
-    out.after = [st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+    out.later.push_back([st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
       if (!st->used || st->again) return next(cur);
       return st->groups->finish();
-    };
+    });
   return out;
 }
 

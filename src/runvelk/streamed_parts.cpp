@@ -2,22 +2,27 @@
 // streamed_parts.hpp).
 //
 // A selection keeps a row of cells when its condition holds at the row or
-// somewhere inside it. For a condition built of comparisons (=, <, >, <=,
-// >=) of a column with an integer constant, joined by "&" and "or", the
-// test decides a row where every comparison it needs meets an integer cell
-// of that name: the comparison of two integers is then that of their values,
-// at the row as inside it. A row it cannot decide is kept, and the
-// selection decides it. So the rows dropped are ones the selection drops:
-// it keeps the same rows of the table read with the test as of the whole
-// table, in the same order, and a set or bag keeps its duplicates out
-// because equal rows are dropped or kept alike.
+// somewhere inside it. For a condition built of comparisons (=, !=, <, >,
+// <=, >=) of a column with a constant (an integer, a decimal, an exact
+// ratio, a text or a word), joined by "&" and "or", the test decides a row
+// where every comparison it needs meets a single value of that name and
+// the comparison operator answers a truth value for it (asked as the
+// selection asks it, Row_condition::compare_cell): the comparison of a
+// value with a constant is then the same at the row as inside it. A row it
+// cannot decide is kept, and the selection decides it. So the rows dropped
+// are ones the selection drops: it keeps the same rows of the table read
+// with the test as of the whole table, in the same order, and a set or bag
+// keeps its duplicates out because equal rows are dropped or kept alike.
 #include "runvelk/streamed_parts.hpp"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/scheme/scheme_text.hpp"
 #include "core/syntax/syntax_walk.hpp"
 #include "core/tab_oper/colnum.hpp"
+#include "core/types/strint.hpp"
 #include "core/types/contents.hpp"
 #include "expression/expression.hpp"
 #include "expression/expression_load.hpp"
@@ -55,21 +60,32 @@ bool read_nowhere_else(const std::vector<tree_com>& block, size_t read, const st
     if (j != read) Syntax_util::tree_com_iter(fe, ft, block[j]);
   return !other;
 }
-// The integer of the cell of the column, or none where the row has no
-// such cell or a name that reading the file makes upper case (two columns
-// might then share a name).
-const Strint::t* column_int(std::span<const Tabment> cells, const std::string& column) {
-  const Strint::t* found = nullptr;
+// The cell of the column holding a single value, or none where the row has
+// no such cell, two of that name, or a name that reading the file makes
+// upper case (two columns might then share a name).
+const Tabment* column_cell(std::span<const Tabment> cells, const std::string& column) {
+  const Tabment* found = nullptr;
   for (const Tabment& c : cells) {
     if (c.kind() != tbt_kind::Tag0) continue;
     const std::string& n = c.tag_name();
     if (Tab_oper::name_has_lower(n)) return nullptr;
     if (n != column) continue;
-    const Tabment& v = c.tag_tbt();
-    if (found != nullptr || v.kind() != tbt_kind::El_tab || v.el().kind() != value_kind::Int_v) return nullptr;
-    found = &v.el().as_int();
+    if (found != nullptr || c.tag_tbt().kind() != tbt_kind::El_tab) return nullptr;
+    found = &c;
   }
   return found;
+}
+
+// The constants a row test compares cells with: numbers, texts and words.
+bool tested_constant(const value& c) {
+  switch (c.kind()) {
+    case value_kind::Int_v:
+    case value_kind::Float_v:
+    case value_kind::Ratio_v:
+    case value_kind::String_v:
+    case value_kind::Stringi_v: return true;
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -94,7 +110,9 @@ Tabment read_file(const std::string& name, Formats::row_request& request) {
 }
 
 std::unique_ptr<Row_condition::node> plan_test(const ex& x) {
-  return Row_condition::plan(x, [](const std::string&, const value& c, oper2) { return c.kind() == value_kind::Int_v; });
+  return Row_condition::plan(
+      x, [](const std::string&, const value& c, oper2) { return tested_constant(c); },
+      Row_condition::comparisons::with_unequal);
 }
 
 bool reads_column(const Row_condition::node& n, const std::string& name) {
@@ -103,12 +121,60 @@ bool reads_column(const Row_condition::node& n, const std::string& name) {
 }
 
 Row_condition::truth decide_row(const Row_condition::node& n, std::span<const Tabment> cells) {
-  return Row_condition::decide(n, [&cells](const Row_condition::node& c) {
-    const Strint::t* cell = column_int(cells, c.column);
-    if (cell == nullptr) return Row_condition::no_cell;
-    return Strint::compare(*cell, c.constant.as_int());
+  return Row_condition::decide_by(n, [&cells](const Row_condition::node& c) {
+    const Tabment* cell = column_cell(cells, c.column);
+    return cell == nullptr ? Row_condition::truth::open : Row_condition::compare_cell(c, *cell);
   });
 }
+namespace {
+
+// The integer a cell's text is typed as where it writes one plainly.
+std::optional<int64_t> plain_int(std::string_view s) {
+  const bool minus = !s.empty() && s.front() == '-';
+  const std::string_view d = minus ? s.substr(1) : s;
+  if (d.empty() || d.size() > 18 || (d.front() == '0' && (d.size() > 1 || minus))) return std::nullopt;
+  int64_t n = 0;
+  for (const char c : d) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return minus ? -n : n;
+}
+
+}  // namespace
+
+void text_test::learn(std::span<const Tabment> cells) {
+  if (learnt_) return;
+  learnt_ = true;
+  width_ = cells.size();
+  // Every comparison of an integer column of the first row with an
+  // integer constant held in a machine word.
+  usable_ = !Row_condition::any_compare(*test_, [&](const Row_condition::node& c) {
+    const Tabment* cell = column_cell(cells, c.column);
+    int64_t constant = 0;
+    if (cell == nullptr || cell->tag_tbt().el().kind() != value_kind::Int_v || c.constant.kind() != value_kind::Int_v ||
+        !Strint::inline_value(c.constant.as_int(), constant))
+      return true;
+    compared_.push_back({&c, static_cast<size_t>(cell - cells.data()), constant});
+    return false;
+  });
+}
+
+Row_condition::truth text_test::decide(const std::vector<std::string_view>& texts) const {
+  if (!usable_ || texts.size() != width_) return Row_condition::truth::open;
+  return Row_condition::decide_by(*test_, [&](const Row_condition::node& n) {
+    for (const compared& c : compared_) {
+      if (c.n != &n) continue;
+      const std::optional<int64_t> x = plain_int(texts[c.place]);
+      if (!x) return Row_condition::truth::open;
+      const int order = *x < c.constant ? -1 : (*x > c.constant ? 1 : 0);
+      return Row_condition::holds(n.op, n.column_first ? order : -order) ? Row_condition::truth::yes
+                                                                        : Row_condition::truth::no;
+    }
+    return Row_condition::truth::open;
+  });
+}
+
 }  // namespace Parts
 
 }  // namespace Runvelk::Streamed

@@ -1,13 +1,14 @@
 // What the ways of reading a file for the statement after it share (see
 // streamed.hpp): the file statement's checks, the ordinary read of the file,
 // and the row test of a selection whose condition compares columns with
-// integers.
+// constants.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/syntax/env.hpp"
@@ -32,8 +33,9 @@ std::optional<std::string> file_read_alone(const Syntax::env& e, const std::vect
 // reader fed the request, not kept in the run's files.
 Types::Tabment read_file(const std::string& name, Formats::row_request& request);
 
-// The plan of a condition that compares columns with integers, joined by
-// "and" and "or" (Row_condition), or nothing for any other condition.
+// The plan of a condition that compares columns with numbers, texts or
+// words, joined by "and" and "or" (Row_condition), or nothing for any other
+// condition.
 std::unique_ptr<Row_condition::node> plan_test(const Syntax::ex& x);
 
 // Whether the test reads the cells of the column: those it compares, and
@@ -41,7 +43,37 @@ std::unique_ptr<Row_condition::node> plan_test(const Syntax::ex& x);
 bool reads_column(const Row_condition::node& n, const std::string& name);
 
 // The condition at a row of cells: open where a comparison it needs meets
-// no integer cell of its column (the selection then decides the row).
+// no single value of its column, or one the comparison answers no truth
+// value for (the selection then decides the row).
 Row_condition::truth decide_row(const Row_condition::node& n, std::span<const Types::Tabment> cells);
+
+// The row test over the texts of a row's cells, as a reader offers them
+// for a row after the first of a table read without META rules: it
+// decides the comparisons of columns with integers where the column's text
+// is an integer written plainly (digits without a leading zero, a minus
+// sign before any but 0, at most 18 digits), which the reader types as that
+// integer as it did in the first row; any other row is open (the reader
+// then types it and the test decides its cells).
+class text_test {
+ public:
+  explicit text_test(std::shared_ptr<const Row_condition::node> n) : test_(std::move(n)) {}
+  // The cells of the first row, told once: where each compared column lies.
+  void learn(std::span<const Types::Tabment> cells);
+  Row_condition::truth decide(const std::vector<std::string_view>& texts) const;
+
+ private:
+  std::shared_ptr<const Row_condition::node> test_;
+  bool learnt_ = false;
+  bool usable_ = false;
+  size_t width_ = 0;
+  // Per comparison of the plan: its node, its column's place among the
+  // cells and its constant.
+  struct compared {
+    const Row_condition::node* n;
+    size_t place;
+    int64_t constant;
+  };
+  std::vector<compared> compared_;
+};
 
 }  // namespace Runvelk::Streamed::Parts

@@ -39,7 +39,8 @@ constexpr std::array<entry, count> list{{
      "never: the list is made whole at the first look at an element",
      "the list of every pixel element made at once"},
     {streamed_selection, "streamed_selection", "runvelk/streamed.cpp",
-     "a file read and then selected by comparisons of plain columns with integers joined by & and or",
+     "a file read and then selected by comparisons (= != < <= > >=) of plain columns with integers, "
+     "decimals, exact ratios, texts or words joined by & and or",
      "another condition, a file read elsewhere in the program, a reader that keeps every row",
      "the whole table read, then the selection over it"},
     {streamed_gib, "streamed_gib", "runvelk/streamed.cpp",
@@ -150,6 +151,12 @@ constexpr std::array<entry, count> list{{
      "sets and bags of rows of single values built, sorted, united or grouped by several keys, compared by typed keys of their cells",
      "a row of another form, a column of several kinds, an integer beyond 63 bits, an order number or a ratio",
      "Cmp_tab::cmp_tabment at every comparison of two rows"},
+    {streamed_chain, "streamed_chain", "runvelk/streamed.cpp",
+     "a file read, selected as streamed_selection selects and then grouped as streamed_gib groups: the rows "
+     "the selection keeps fed on to the grouping as they are read",
+     "a row the selection's test cannot decide, and where either way gives up (the file is then read as "
+     "without it, and both statements run over the whole table)",
+     "the rows the selection keeps made a table, then the gib over it"},
 }};
 
 constexpr bool in_id_order() {

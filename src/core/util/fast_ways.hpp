@@ -66,6 +66,7 @@ enum class way : uint8_t {
   json_fed_rows,
   // Orders of rows.
   typed_row_keys,
+  streamed_chain,
   end_  // not a way: the number of ways
 };
 

@@ -7,7 +7,11 @@
 #include <map>
 #include <string>
 
+#include <vector>
+
 #include "core/types/strint.hpp"
+#include "core/types/types_print.hpp"
+#include "expression/expression.hpp"
 #include "parser/velk_parser.hpp"
 
 namespace {
@@ -77,6 +81,76 @@ TEST(RowCondition, ComparisonsHoldAsTheirOperatorsSay) {
     EXPECT_EQ(Row_condition::holds(c.op, 1), c.after);
   }
   EXPECT_FALSE(Row_condition::is_comparison(Op2_plus));
+  EXPECT_FALSE(Row_condition::is_comparison(Op2_ne));
+  EXPECT_TRUE(Row_condition::holds(Op2_ne, -1));
+  EXPECT_FALSE(Row_condition::holds(Op2_ne, 0));
+}
+
+TEST(RowCondition, TakesTheInequalityWhereAsked) {
+  const ex x = parse_ex("(A != 3) & (B = 1)");
+  EXPECT_EQ(Row_condition::plan(x, integers), nullptr);
+  const std::unique_ptr<Row_condition::node> n =
+      Row_condition::plan(x, integers, Row_condition::comparisons::with_unequal);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(at(*n, {{"A", 2}, {"B", 1}}), Row_condition::truth::yes);
+  EXPECT_EQ(at(*n, {{"A", 3}, {"B", 1}}), Row_condition::truth::no);
+}
+
+// The truth of a comparison at a cell is the comparison operator's answer
+// (open where it answers no truth value or fails), for values of every
+// kind against constants of every kind the row tests take, either side
+// first: texts with blanks and of other case, words against texts,
+// decimals against integers at the edges, exact ratios, negative and large
+// numbers, order numbers and truth values; an empty cell is left open.
+TEST(RowCondition, ComparesCellsAsTheOperatorDoes) {
+  const auto i = [](int64_t n) { return Int_v(Strint::of_int(n)); };
+  const Strint::t big = Strint::strint_of_string("123456789012345678901234567890");
+  const std::vector<Tabment> cells = {
+      El_tab(i(5)),  El_tab(i(-3)), El_tab(i(0)), El_tab(Int_v(big)), El_tab(Float_v(5.0)), El_tab(Float_v(2.5)),
+      El_tab(Float_v(-0.5)), El_tab(Float_v(760.5)), El_tab(Float_v(760.4999999999999)),
+      El_tab(Ratio_v(Strint::of_int(5), Strint::of_int(2))), El_tab(Ratio_v(Strint::of_int(-1), Strint::of_int(3))),
+      El_tab(String_v("Am Feld 17")), El_tab(String_v("am feld 17")), El_tab(String_v("Am Feld 1")),
+      El_tab(String_v("Am Feld 17 ")), El_tab(String_v("")), El_tab(String_v("say \"hi\"")),
+      El_tab(Stringi_v("abc")), El_tab(Stringi_v("ABC")), El_tab(Stringi_v("5")), El_tab(Stringi_v("760.5")),
+      El_tab(Onr_v("1.2")), El_tab(Bool_v(true)), Empty_t};
+  const std::vector<value> constants = {
+      i(5), i(0), i(-3), Int_v(big), Float_v(2.5), Float_v(760.5), Float_v(-0.5),
+      Ratio_v(Strint::of_int(5), Strint::of_int(2)), String_v("Am Feld 17"), String_v("abc"), String_v(""),
+      String_v("say \"hi\""), Stringi_v("abc"), Stringi_v("5"), String_v("5")};
+  const oper2 ops[] = {Op2_eq, Op2_ne, Op2_lt, Op2_le, Op2_gt, Op2_ge};
+  const auto general = [](oper2 op, const Tabment& a, const Tabment& b) {
+    try {
+      const Tabment r = Expression::apply_oper2(op, a, b);
+      if (r.kind() == tbt_kind::El_tab && r.el().kind() == value_kind::Bool_v)
+        return r.el().as_bool() ? Row_condition::truth::yes : Row_condition::truth::no;
+    } catch (const std::exception&) {
+    }
+    return Row_condition::truth::open;
+  };
+  int decided = 0;
+  for (const Tabment& v : cells) {
+    const Tabment cell = Tag0("A", v);
+    for (const value& c : constants)
+      for (const oper2 op : ops)
+        for (const bool column_first : {true, false}) {
+          Row_condition::node n;
+          n.op = op;
+          n.column = "A";
+          n.constant = c;
+          n.constant_operand = El_tab(c);
+          n.column_first = column_first;
+          const Row_condition::truth got = Row_condition::compare_cell(n, cell);
+          // An empty cell is left to the general way.
+          const Row_condition::truth want =
+              v.kind() != tbt_kind::El_tab ? Row_condition::truth::open
+              : column_first               ? general(op, cell, n.constant_operand)
+                                           : general(op, n.constant_operand, cell);
+          EXPECT_EQ(got, want) << Types_print::pptbt(cell) << " op " << static_cast<int>(op) << " "
+                               << Types_print::pptbt(n.constant_operand) << (column_first ? "" : " (constant first)");
+          if (got != Row_condition::truth::open) ++decided;
+        }
+  }
+  EXPECT_GT(decided, 1000);  // most pairs are decided, not left open
 }
 
 }  // namespace

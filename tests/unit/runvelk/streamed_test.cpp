@@ -350,7 +350,11 @@ TEST_F(Streamed, WhichProgramsStream) {
       {"rows.tab\nsel ((A >= 1) & (C = 2)) or (7 > A)\n", true},
       {"ROWS.TAB\nsel A = 1\n", true},
       {"rows.tab\nsel A = B\n", false},             // two columns
-      {"rows.tab\nsel A = 1.5\n", false},           // not an integer
+      {"rows.tab\nsel A = 1.5\n", true},            // a decimal
+      {"rows.tab\nsel (T != \"a b\") or (P >= 0.25)\n", true},  // a text, the inequality
+      {"rows.tab\nsel W = abc\n", true},             // a word
+      {"rows.tab\nsel A = B + 1\n", false},         // a computed value
+      {"rows.tab\nsel A = 1\ngib (KEY, VAL) m VAL := VAL ! ++\n", true},  // the rows kept grouped
       {"rows.tab\nsel A ! A = 1\n", false},         // a selection level
       {"rows.tab\nsel ./A = 1\n", false},           // a path
       {"rows.csv\nsel A = 1\n", true},
@@ -373,5 +377,123 @@ TEST_F(Streamed, WhichProgramsStream) {
     const env e = Runvelk::toplevel_env(std::nullopt, Types::Empty_t);
     EXPECT_EQ(Runvelk::Streamed::file_read_for_next(e, p.as<tc_block_r>().body, 0).has_value(), c.streams)
         << c.program;
+  }
+}
+
+// Selections comparing columns with texts (with blanks, of other case),
+// words, decimals and exact ratios, alone or joined by & and or, give the
+// answer of the general way, where the reader types the cells by META
+// rules, by look, or leaves a row to the general reader.
+TEST_F(Streamed, SelectionsOfEveryKindOfConstantAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const std::vector<std::string> ntwp{"N", "T", "W", "P"};
+  const std::vector<std::vector<std::string>> rows{
+      {"1", "Am Feld 17", "abc", "760.5"},   {"2", "am feld 17", "ABC", "760.49"}, {"-3", "Am Feld 1", "b", "0.1"},
+      {"5", "Am Feld 17", "5", "5"},         {"0", "x", "abc", "-0.5"},           {"17", "Am Feld 170", "zz", "2.5"},
+      {"1", "Am Feld 17", "abc", "760.5"},   {"-12", "a b c", "_y", "799.95"},   {"9", "5", "a", "760.51"}};
+  const std::string rules = "N ! ZAHL\nT ! TEXT\nW ! WORT\nP ! PZAHL\n";
+  const struct {
+    const char* what;
+    std::string text;
+  } tables[] = {
+      {"a list under META rules", table("N,T,W,P l", ntwp, "l", rows, rules)},
+      {"a set under META rules", table("N,T,W,P m", ntwp, "m", rows, rules)},
+      {"a bag under META rules", table("N,T,W,P b", ntwp, "b", rows, rules)},
+      {"words for texts", table("N,T,W,P l", ntwp, "l", rows, "N ! ZAHL\nT ! TEXT\nW ! TEXT\nP ! PZAHL\n")},
+      {"decimals for integers", table("N,T,W,P l", ntwp, "l", rows, "N ! PZAHL\nT ! TEXT\nW ! WORT\nP ! PZAHL\n")},
+      {"a row the one-pass reader leaves", table("N,T,W,P l", ntwp, "l",
+                                                 {{"1", "Am Feld 17", "abc", "1.5"}, {"2", "", "x", "2"},
+                                                  {"3", "Am Feld 17", "y", "760.5"}},
+                                                 rules)},
+      {"no META", plain_table({"N", "W", "P"}, "l",
+                              {{"1", "abc", "760.5"}, {"2", "ABC", "3"}, {"-3", "5", "0.1"}, {"4", "abc", "x"},
+                               {"5", "b", "760.50"}, {"6", "1.2", "2.5"}})},
+  };
+  const char* conditions[] = {
+      "T = \"Am Feld 17\"",
+      "T = \"am feld 17\"",
+      "T != \"Am Feld 17\"",
+      "\"Am Feld 17\" = T",
+      "T < \"Am Feld 17\"",
+      "T >= \"b\"",
+      "T = 5",
+      "W = \"abc\"",
+      "W = abc",
+      "W != abc",
+      "W > \"ABC\"",
+      "W = 5",
+      "P >= 760.5",
+      "760.5 <= P",
+      "P > 760.49",
+      "P = 5",
+      "P < 2.5",
+      "P = \"x\"",
+      "N > -3",
+      "N = 5.0",
+      "N < 2.5",
+      "N != 1",
+      "N >= 5 / 2",
+      "(N > 0) & (P < 0.2) & (T != \"x\")",
+      "N > 0 & P < 760.5 & W = abc",
+      "(T = \"Am Feld 17\") or ((P < 1) & (N <= 0))",
+      "(W = abc) or (W = b) or (P >= 799.95)",
+      "(N != 1) & (X = 1)",
+  };
+  for (const auto& t : tables) {
+    test_builders::write_file("rows.tab", t.text);
+    for (const char* c : conditions)
+      for (const std::string& rest : {std::string(), std::string("++1\n")}) {
+        const std::string program = "rows.tab\nsel " + std::string(c) + "\n" + rest;
+        EXPECT_EQ(run(program), run_general(program)) << t.what << ": " << program;
+      }
+  }
+}
+
+// A selection before a gib that groups: the rows it keeps are grouped as
+// they are read, with the answer, the structure and the failure lines of
+// the general way, whether the test keeps every row, some, none, or meets
+// rows it cannot decide.
+TEST_F(Streamed, SelectionBeforeGroupsAnswersAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const std::vector<std::string> kv{"KEY", "VAL"};
+  const auto many = [](int n) {
+    return generated(n, [](int i) {
+      return std::vector<std::string>{"k" + std::to_string(i * 7919 % 257), std::to_string(i * 31 % 1000 - 300)};
+    });
+  };
+  const struct {
+    const char* what;
+    std::string text;
+  } tables[] = {
+      {"many rows without META", plain_table(kv, "l", many(3000))},
+      {"a bag without META", plain_table(kv, "b", many(500))},
+      {"a set in order", plain_table(kv, "m", {{"a", "-5"}, {"a", "2"}, {"b", "1"}, {"c", "5"}})},
+      {"a set out of order", plain_table(kv, "m", {{"b", "1"}, {"a", "2"}, {"c", "-5"}, {"a", "2"}})},
+      {"under META rules", table("KEY,VAL l", kv, "l", many(400), "KEY ! WORT\nVAL ! ZAHL\n")},
+      {"decimal values", table("KEY,VAL l", kv, "l", {{"a", "1.5"}, {"b", "2"}, {"a", "-0.5"}}, "KEY ! WORT\nVAL ! PZAHL\n")},
+      {"numbers not written plainly", plain_table(kv, "l", {{"a", "1"}, {"a", "+3"}, {"b", "007"}, {"a", "-0"},
+                                                            {"b", "2"}, {"a", "2e3"}, {"b", "-12"}, {"a", "0"}})},
+      {"a word among integers", plain_table(kv, "l", {{"a", "1"}, {"b", "2"}, {"a", "x"}, {"b", "3"}})},
+      {"an empty cell", plain_table(kv, "l", {{"a", "1"}, {"b", ""}, {"a", "3"}})},
+      {"one row", plain_table(kv, "l", {{"a", "1"}})},
+      {"no rows", plain_table(kv, "l", {})},
+  };
+  const char* selections[] = {"VAL >= -300",  "VAL >= 0",        "VAL < 0",         "VAL > 100000", "VAL != 2",
+                              "KEY = k5",     "KEY != \"K5\"",    "(VAL > 10) & (KEY < k3)",
+                              "VAL >= 0.5",   "X = 1",           "VAL = \"x\""};
+  const char* gibs[] = {"gib (KEY, VAL) m VAL := VAL ! ++\n", "gib (KEY, N, D) m N := VAL ! ++1 D := VAL ! ++:\n",
+                        "gib (KEY, VAL) m VAL := VAL ! ++\n++1\n", "gib (KEY, VAL) l VAL := VAL ! ++\n",
+                        "gib (KEY, VAL) m VAL := X ! ++\n"};
+  for (const auto& t : tables) {
+    test_builders::write_file("t.tab", t.text);
+    for (const char* s : selections)
+      for (const char* g : gibs) {
+        const std::string program = "t.tab\nsel " + std::string(s) + "\n" + g;
+        expect_as_general(program, t.what);
+        // The selection and the gib streamed one after the other, each alone.
+        const std::string answer = run(program);
+        const Fast_ways::switched_off chain({Fast_ways::way::streamed_chain});
+        EXPECT_EQ(run(program), answer) << t.what << ": " << program;
+      }
   }
 }
