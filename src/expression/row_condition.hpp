@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
@@ -33,6 +34,7 @@ struct node {
   double number = 0.0;
   int place = 0;
   bool column_first = true;  // the column is the first operand
+  int member = 0;            // the comparison reads the member-th member of the column's tuple (0: the column)
   std::unique_ptr<node> left, right;
 };
 
@@ -96,6 +98,16 @@ bool holds_at(const node& n, Order&& order) {
   const int c = order(n);
   return holds(n.op, n.column_first ? c : -c);
 }
+
+// The column and the place k of `C nth k`, C a plain column and k an
+// integer 1 to 9: the k-th member of the column's tuple.
+std::optional<std::pair<std::string, int>> member_of(const Syntax::ex& x);
+// plan, where the operand of a comparison may also be a member of a
+// column's tuple (member_of, noted in node::member): takes is asked with
+// the member's place too (0 for the column itself).
+using member_test =
+    std::function<bool(const std::string& column, int member, const Types::value& constant, Syntax::oper2 op)>;
+std::unique_ptr<node> plan_members(const Syntax::ex& x, const member_test& takes);
 
 // Whether any comparison of the plan satisfies f.
 bool any_compare(const node& n, const std::function<bool(const node&)>& f);

@@ -136,6 +136,12 @@ constexpr std::array<entry, count> list{{
      "an answer of rows of single values under grouping tags in a form that joins tuples into words",
      "a tuple under a tag, contents that change their form",
      "tup2csv_t's walk over every row"},
+    {picture_pixels, "picture_pixels", "runvelk/streamed_count.cpp",
+     "a picture read and then selected by comparisons of its channels (RGB nth 1 to 3) with integers, or given "
+     "by gib as the sum of a channel, or as a set of its colours with their counts, from the picture's "
+     "columns of pixels",
+     "another condition or gib, a statement after a selection that reads the rules",
+     "the picture's elements made, then the selection or the gib over them"},
 }};
 
 constexpr bool in_id_order() {

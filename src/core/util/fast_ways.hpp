@@ -61,6 +61,7 @@ enum class way : uint8_t {
   csv_write_cells,
   hsq_write_cells,
   rgb_tuples,
+  picture_pixels,
   end_  // not a way: the number of ways
 };
 
