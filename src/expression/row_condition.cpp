@@ -16,15 +16,16 @@ using Types::value_kind;
 
 namespace {
 
-std::unique_ptr<node> plan_at(const ex& x, const constant_test& takes, comparisons which, int depth) {
+std::unique_ptr<node> plan_at(const ex& x, const constant_test& takes, comparisons which, int depth,
+                              const member_test* members = nullptr) {
   if (x.kind() != ex_kind::Generic2_ex || Depth_guard::too_deep(depth)) return nullptr;
   const generic2_r& g = x.as<generic2_r>();
   auto n = std::make_unique<node>();
   n->op = g.op;
   if (g.op == Op2_and || g.op == Op2_or) {
     n->k = g.op == Op2_and ? node::kind::both : node::kind::either;
-    n->left = plan_at(g.arg1, takes, which, depth + 1);
-    n->right = plan_at(g.arg2, takes, which, depth + 1);
+    n->left = plan_at(g.arg1, takes, which, depth + 1, members);
+    n->right = plan_at(g.arg2, takes, which, depth + 1, members);
     if (!n->left || !n->right) return nullptr;
     return n;
   }
@@ -34,10 +35,17 @@ std::unique_ptr<node> plan_at(const ex& x, const constant_test& takes, compariso
     return &c.as<c_r>().tbt;
   };
   for (const bool first : {true, false}) {
-    const std::optional<std::string> column = column_of(first ? g.arg1 : g.arg2);
+    const ex& operand = first ? g.arg1 : g.arg2;
+    std::optional<std::string> column = column_of(operand);
     const Tabment* c = constant(first ? g.arg2 : g.arg1);
+    if (members != nullptr && !column && c != nullptr)
+      if (std::optional<std::pair<std::string, int>> m = member_of(operand)) {
+        column = std::move(m->first);
+        n->member = m->second;
+      }
     if (!column || c == nullptr) continue;
-    if (!takes(*column, c->el(), g.op)) return nullptr;
+    if (members != nullptr ? !(*members)(*column, n->member, c->el(), g.op) : !takes(*column, c->el(), g.op))
+      return nullptr;
     n->column = *column;
     n->constant = c->el();
     n->constant_operand = *c;
@@ -95,6 +103,23 @@ truth compare_cell(const node& n, const Tabment& cell) {
   } catch (const std::exception&) {
     return truth::open;
   }
+}
+
+std::optional<std::pair<std::string, int>> member_of(const ex& x) {
+  if (x.kind() != ex_kind::Generic2_ex || x.as<generic2_r>().op != Op2_nth) return std::nullopt;
+  const generic2_r& g = x.as<generic2_r>();
+  std::optional<std::string> column = column_of(g.arg1);
+  if (!column || g.arg2.kind() != ex_kind::C_ex) return std::nullopt;
+  const Tabment& k = g.arg2.as<c_r>().tbt;
+  int64_t place = 0;
+  if (k.kind() != tbt_kind::El_tab || k.el().kind() != Types::value_kind::Int_v ||
+      !Strint::inline_value(k.el().as_int(), place) || place < 1 || place > 9)
+    return std::nullopt;
+  return std::pair{std::move(*column), static_cast<int>(place)};
+}
+
+std::unique_ptr<node> plan_members(const ex& x, const member_test& takes) {
+  return plan_at(x, {}, comparisons::ordered, 0, &takes);
 }
 
 bool any_compare(const node& n, const std::function<bool(const node&)>& f) {

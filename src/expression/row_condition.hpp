@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
@@ -36,6 +37,7 @@ struct node {
   bool column_first = true;  // the column is the first operand
   // The constant as the operand the comparison operator is given.
   Types::Tabment constant_operand;
+  int member = 0;            // the comparison reads the member-th member of the column's tuple (0: the column)
   std::unique_ptr<node> left, right;
 };
 
@@ -133,6 +135,15 @@ truth decide_by(const node& n, At&& at) {
   }
   return at(n);
 }
+// The column and the place k of `C nth k`, C a plain column and k an
+// integer 1 to 9: the k-th member of the column's tuple.
+std::optional<std::pair<std::string, int>> member_of(const Syntax::ex& x);
+// plan, where the operand of a comparison may also be a member of a
+// column's tuple (member_of, noted in node::member): takes is asked with
+// the member's place too (0 for the column itself).
+using member_test =
+    std::function<bool(const std::string& column, int member, const Types::value& constant, Syntax::oper2 op)>;
+std::unique_ptr<node> plan_members(const Syntax::ex& x, const member_test& takes);
 
 // Whether any comparison of the plan satisfies f.
 bool any_compare(const node& n, const std::function<bool(const node&)>& f);

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +29,7 @@
 #include "core/util/format_names.hpp"
 #include "io/answer.hpp"
 #include "io/text/unsaveable.hpp"
+#include "io/picture_columns.hpp"
 
 namespace Formats {
 
@@ -107,6 +109,10 @@ struct row_request {
   // reader whose rows follow from their places (a picture's pixels) says
   // where they lie and makes none.
   bool count_only = false;
+  // With count_only: the pixels' channels as columns too? A reader of a
+  // picture then decodes its pixels and tells them (pixels), making no
+  // element.
+  bool pixels_asked = false;
   // Where given, told after the last row, before the table is made: the
   // statement may still withdraw.
   std::function<void()> rows_done;
@@ -131,6 +137,8 @@ struct row_request {
     double closing_x = 0.0, closing_y = 0.0;
   };
   std::optional<element_places> places;
+  // pixels: the channels of the elements (pixels_asked).
+  std::shared_ptr<const Picture_columns::columns> pixels;
 };
 
 // Reads the named file, feeding the rows to the request as it goes.

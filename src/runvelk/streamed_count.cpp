@@ -21,8 +21,24 @@
 // to the selection. The selection hands on the picture's rules with its
 // answer, which this way does not: it is taken only where no statement
 // after it reads them.
+//
+// The same holds of comparisons of a channel of the colour (`RGB nth 1` to
+// `RGB nth 3`, an integer 0 to 255 in every element, the closing element's
+// 254) with integers: a member of the colour met nowhere inside the element.
+// The picture's reader then decodes the pixels into columns
+// (io/picture_columns.hpp), the condition is decided from the places and
+// the channels, and no element is made. Two gibs over a picture read from
+// the same columns: the sum of a channel into one name (`gib S S := RGB nth
+// 1 ! ++`), the integers' sum under the name; and the colours with their
+// counts (`gib (RGB, N) m N := X ! ++1`), a set of one element per colour,
+// (RGB: the three channels, N: its pixels), in the order of the colours
+// (channel by channel, as integers compare), the tree that of the gib's
+// ordering, adding them in ascending order. Every element has an X and a
+// Y, so the count of either is that of the colour's elements.
 #include "runvelk/streamed_count.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -32,6 +48,10 @@
 #include "core/types/contents.hpp"
 #include "core/types/lazy_list.hpp"
 #include "core/types/strint.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/types/velk_int.hpp"
+#include "core/tab_oper/colnum.hpp"
+#include "core/value/numbers.hpp"
 #include "core/util/fast_ways.hpp"
 #include "core/util/run_limits.hpp"
 #include "expression/expression_load.hpp"
@@ -66,24 +86,49 @@ std::optional<double> number_constant(const value& v, oper2 op) {
   return static_cast<double>(n);
 }
 
-// The condition over an element's X and Y: comparisons of them with
-// number constants.
-std::unique_ptr<Row_condition::node> plan_places(const ex& x) {
-  std::unique_ptr<Row_condition::node> n = Row_condition::plan(x, [](const std::string& column, const value& c, oper2 op) {
-    return (column == "X" || column == "Y") && number_constant(c, op).has_value();
-  });
-  // Each comparison notes its decimal, and the place of its column (X 0,
-  // Y 1).
+// The integer of a constant that a channel (0 to 255) compares with by
+// value, or nothing.
+std::optional<int64_t> integer_constant(const value& v) {
+  int64_t n = 0;
+  if (v.kind() != value_kind::Int_v || !Strint::inline_value(v.as_int(), n)) return std::nullopt;
+  return n;
+}
+
+// The places of what a condition reads of an element: X, Y, and the
+// channels of its colour.
+constexpr int x_place = 0, y_place = 1, channel_place = 2;
+
+// The condition over an element's X and Y (comparisons of them with number
+// constants) and, where channels is set, the channels of its colour (RGB
+// nth 1 to 3 compared with integers). Each comparison notes the decimal
+// its constant compares as (a channel's integers are exact as decimals),
+// and the place of what it reads.
+std::unique_ptr<Row_condition::node> plan_places(const ex& x, bool channels) {
+  std::unique_ptr<Row_condition::node> n =
+      Row_condition::plan_members(x, [channels](const std::string& column, int member, const value& c, oper2 op) {
+        if (member == 0) return (column == "X" || column == "Y") && number_constant(c, op).has_value();
+        return channels && column == "RGB" && member <= 3 && integer_constant(c).has_value();
+      });
   if (n)
     Row_condition::each_compare(*n, [](Row_condition::node& c) {
-      c.number = *number_constant(c.constant, c.op);
-      c.place = c.column == "X" ? 0 : 1;
+      if (c.member == 0) {
+        c.number = *number_constant(c.constant, c.op);
+        c.place = c.column == "X" ? x_place : y_place;
+        return;
+      }
+      const int64_t k = *integer_constant(c.constant);
+      // Beyond the channels' range the decimal keeps the order.
+      c.number = static_cast<double>(std::clamp<int64_t>(k, -1, 256));
+      c.place = channel_place + c.member - 1;
     });
   return n;
 }
 
-bool holds(const Row_condition::node& test, double x, double y) {
-  const double at[2] = {x, y};
+bool reads_channels(const Row_condition::node& test) {
+  return Row_condition::any_compare(test, [](const Row_condition::node& c) { return c.place >= channel_place; });
+}
+
+bool holds(const Row_condition::node& test, const double (&at)[5]) {
   return Row_condition::holds_at(test, [&at](const Row_condition::node& c) {
     const double a = at[c.place];
     return a < c.number ? -1 : c.number < a ? 1 : 0;
@@ -91,30 +136,50 @@ bool holds(const Row_condition::node& test, double x, double y) {
 }
 
 // Each place of the picture's elements in list order, the closing element
-// last: f(index, holds), the run's limits checked on the way.
+// last: f(index, holds), the run's limits checked on the way. pixels: the
+// channels, where the test reads them.
 template <class F>
-void each_place(const Row_condition::node& test, const element_places& p, F&& f) {
+void each_place(const Row_condition::node& test, const element_places& p, const Picture_columns::columns* pixels,
+                F&& f) {
   std::size_t i = 0;
+  double at[5] = {0, 0, 0, 0, 0};
+  const auto channels = [&at, pixels](std::size_t k) {
+    if (pixels == nullptr) return;
+    for (int c = 0; c < 3; ++c) at[channel_place + c] = pixels->channel[static_cast<std::size_t>(c)][k];
+  };
   for (const double x : p.x) {
     Run_limits::safe_point();
-    for (const double y : p.y) f(i++, holds(test, x, y));
+    at[x_place] = x;
+    for (const double y : p.y) {
+      at[y_place] = y;
+      channels(i);
+      f(i++, holds(test, at));
+    }
   }
-  f(i, holds(test, p.closing_x, p.closing_y));
+  at[x_place] = p.closing_x;
+  at[y_place] = p.closing_y;
+  channels(i);
+  f(i, holds(test, at));
 }
 
 // The elements of the picture at the places where the test holds, made on
 // first use from the picture's own.
 class kept_elements final : public Lazy_list {
  public:
-  kept_elements(Tabment picture, std::shared_ptr<const Row_condition::node> test, element_places places, int64_t count)
-      : picture_(std::move(picture)), test_(std::move(test)), places_(std::move(places)), count_(count) {}
+  kept_elements(Tabment picture, std::shared_ptr<const Row_condition::node> test, element_places places,
+                std::shared_ptr<const Picture_columns::columns> pixels, int64_t count)
+      : picture_(std::move(picture)),
+        test_(std::move(test)),
+        places_(std::move(places)),
+        pixels_(std::move(pixels)),
+        count_(count) {}
 
   std::vector<Tabment> make() override {
     const std::vector<Tabment>& all = picture_.coll_contents().list().elems;
     if (all.size() != places_.x.size() * places_.y.size() + 1) assert_failure("runvelk/streamed_count");
     std::vector<Tabment> kept;
     kept.reserve(static_cast<std::size_t>(count_));
-    each_place(*test_, places_, [&](std::size_t i, bool h) {
+    each_place(*test_, places_, pixels_.get(), [&](std::size_t i, bool h) {
       if (h) kept.push_back(all[i]);
     });
     return kept;
@@ -124,24 +189,145 @@ class kept_elements final : public Lazy_list {
   Tabment picture_;
   std::shared_ptr<const Row_condition::node> test_;
   element_places places_;
+  std::shared_ptr<const Picture_columns::columns> pixels_;
   int64_t count_;
 };
 
-// The selection's answer over the picture read (cur, of the size told by
-// its reader), or nothing where the selection is to run: cur is not the
-// list of the picture's elements, or the selection keeps fewer than two.
-std::optional<Tabment> kept_of(const Tabment& cur, const element_places& at,
-                               const std::shared_ptr<const Row_condition::node>& test) {
-  if (cur.kind() != tbt_kind::Coll_t || cur.coll_sym() != List || cur.coll_contents().kind() != tabc_kind::List_c ||
-      cur.coll_contents().list_count() != static_cast<int64_t>(at.x.size() * at.y.size() + 1))
-    return std::nullopt;
-  element_places places = at;
+// What the picture's reader told of the picture read: where its elements
+// lie, and their channels where they were asked for.
+struct told {
+  element_places places;
+  std::shared_ptr<const Picture_columns::columns> pixels;
+};
+
+// Whether cur is the list of the elements of the picture told of.
+bool is_picture(const Tabment& cur, const told& t) {
+  const std::size_t n = t.places.x.size() * t.places.y.size() + 1;
+  return cur.kind() == tbt_kind::Coll_t && cur.coll_sym() == List && cur.coll_contents().kind() == tabc_kind::List_c &&
+         cur.coll_contents().list_count() == static_cast<int64_t>(n) && (!t.pixels || t.pixels->count() == n);
+}
+
+// The selection's answer over the picture read (cur, as its reader told
+// it), or nothing where the selection is to run: cur is not the list of
+// the picture's elements, or the selection keeps fewer than two.
+std::optional<Tabment> kept_of(const Tabment& cur, const told& at, const std::shared_ptr<const Row_condition::node>& test) {
+  const bool channels = reads_channels(*test);
+  if (!is_picture(cur, at) || (channels && !at.pixels)) return std::nullopt;
+  std::shared_ptr<const Picture_columns::columns> pixels = channels ? at.pixels : nullptr;
   int64_t count = 0;
-  each_place(*test, places, [&count](std::size_t, bool h) { count += h ? 1 : 0; });
+  each_place(*test, at.places, pixels.get(), [&count](std::size_t, bool h) { count += h ? 1 : 0; });
   if (count == cur.coll_contents().list_count()) return cur;
   if (count < 2) return std::nullopt;
   return Coll_t(List, cur.coll_scheme(),
-                lazy_list(count, std::make_unique<kept_elements>(cur, test, std::move(places), count)));
+                lazy_list(count, std::make_unique<kept_elements>(cur, test, at.places, std::move(pixels), count)));
+}
+
+// ------------------------------------------------------------ the gibs
+
+// What a gib over a picture gives from its channels: the sum of one
+// channel under a name, or the colours with their counts.
+struct channel_gib {
+  enum class kind : uint8_t { sum, colours } k = kind::sum;
+  std::string name;  // the sum's name, or the count's
+  int channel = 0;   // the channel summed, 0 to 2
+};
+
+// A plain upper-case name of a target's column that is no base type and
+// no name of the picture's elements.
+bool own_name(const std::string& n) {
+  return !n.empty() && n != "TABMENT" && n != "X" && n != "Y" && n != "RGB" && !Value_util::is_value_name(n) &&
+         !Tab_oper::name_has_lower(n) && n.find_first_of("/.") == std::string::npos;
+}
+
+// Whether the expression reads the picture's own column of that name,
+// no value bound to it.
+bool reads_own(const ex& x, const std::string& name) {
+  return Row_condition::column_of(x) == name && x.as<v_r>().current.kind() == tbt_kind::Empty_t;
+}
+
+std::optional<channel_gib> plan_gib(const tc_stroke_r& g) {
+  if (g.target.size() != 1 || g.target.front().first != "TABMENT" || g.parl.size() != 1) return std::nullopt;
+  const scheme& root = g.target.front().second;
+  const par& item = g.parl.front();
+  channel_gib out;
+  out.name = item.name;
+  if (root.kind() == scheme_kind::Inj) {
+    // gib S S := RGB nth k ! ++
+    const std::optional<std::pair<std::string, int>> m = Row_condition::member_of(item.expr);
+    if (root.inj_name() != item.name || !own_name(item.name) || item.agg != Syntax_util::agg::Sum || !m ||
+        m->second > 3 || !reads_own(item.expr.as<generic2_r>().arg1, "RGB"))
+      return std::nullopt;
+    out.channel = m->second - 1;
+    return out;
+  }
+  // gib (RGB, N) m N := X ! ++1
+  if (root.kind() != scheme_kind::Coll_s || root.coll_sym() != Set || root.coll_elem().kind() != scheme_kind::Tuple_s)
+    return std::nullopt;
+  const std::vector<scheme>& cols = root.coll_elem().schemes();
+  if (cols.size() != 2 || cols[0].kind() != scheme_kind::Inj || cols[0].inj_name() != "RGB" ||
+      cols[1].kind() != scheme_kind::Inj || cols[1].inj_name() != item.name || !own_name(item.name) ||
+      item.agg != Syntax_util::agg::Cnt || !(reads_own(item.expr, "X") || reads_own(item.expr, "Y")))
+    return std::nullopt;
+  out.k = channel_gib::kind::colours;
+  return out;
+}
+
+// The colours of the elements, ascending, each with its count: the
+// colours sorted by their values (two passes of twelve bits), then
+// counted in runs.
+std::vector<std::pair<uint32_t, int64_t>> colour_counts(const Picture_columns::columns& px) {
+  const std::size_t n = px.count();
+  std::vector<uint32_t> a(n), b(n);
+  for (std::size_t i = 0; i < n; ++i) a[i] = px.colour(i);
+  Run_limits::safe_point();
+  for (const int shift : {0, 12}) {
+    std::vector<std::size_t> start(4097, 0);
+    for (const uint32_t c : a) ++start[((c >> shift) & 4095) + 1];
+    for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    for (const uint32_t c : a) b[start[(c >> shift) & 4095]++] = c;
+    a.swap(b);
+    Run_limits::safe_point();
+  }
+  std::vector<std::pair<uint32_t, int64_t>> out;
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i + 1;
+    while (j < n && a[j] == a[i]) ++j;
+    out.emplace_back(a[i], static_cast<int64_t>(j - i));
+    i = j;
+  }
+  return out;
+}
+
+Tabment int_tab(int64_t n) { return El_tab(Int_v(Velk_int::big_int_of_int(n))); }
+
+// The gib's answer over the picture's channels.
+Tabment gib_of(const channel_gib& g, const Picture_columns::columns& px) {
+  if (g.k == channel_gib::kind::sum) {
+    int64_t sum = 0;
+    for (const uint8_t v : px.channel[static_cast<std::size_t>(g.channel)]) sum += v;
+    return Tag0(g.name, int_tab(sum));
+  }
+  const std::vector<std::pair<uint32_t, int64_t>> counts = colour_counts(px);
+  std::array<Tabment, 256> channel;
+  for (int i = 0; i < 256; ++i) channel[static_cast<std::size_t>(i)] = int_tab(i);
+  const shared_name rgb("RGB"), count(g.name);
+  std::size_t i = 0;
+  const auto next = [&]() {
+    if ((i & 0xFFF) == 0) Run_limits::safe_point();
+    const auto [c, k] = counts[i++];
+    std::vector<Tabment> colour{channel[c >> 16], channel[(c >> 8) & 255], channel[c & 255]};
+    std::vector<Tabment> row{Tag0(rgb, Tuple_t(std::move(colour))), Tag0_el(count, Int_v(Velk_int::big_int_of_int(k)))};
+    return Tuple_t(std::move(row));
+  };
+  tabc out;
+  if (counts.size() == 1) {
+    out = One_c(next());
+  } else {
+    Tab_tree::t t = Tab_tree::ascending_tree_made(counts.size(), next);
+    out = Tree_c(ctree{static_cast<int64_t>(counts.size()), Set, std::move(t)});
+  }
+  std::vector<scheme> columns{Inj("RGB"), Inj(g.name)};
+  return Coll_t(Set, Tuple_s(std::move(columns)), std::move(out));
 }
 
 // Whether the statement block[after], where there is one, runs without
@@ -162,32 +348,46 @@ bool rules_unread(const std::vector<tree_com>& block, size_t after) {
 }  // namespace
 
 std::optional<streamed_read> counted_read_for_next(const env& e, const std::vector<tree_com>& block, size_t read) {
-  if (!Fast_ways::on(Fast_ways::way::picture_places) || read + 1 >= block.size() ||
-      block[read + 1].kind() != tc_kind::TCSelection3)
+  if (read + 1 >= block.size()) return std::nullopt;
+  const bool places = Fast_ways::on(Fast_ways::way::picture_places);
+  const bool channels = Fast_ways::on(Fast_ways::way::picture_pixels);
+  std::shared_ptr<const Row_condition::node> test;
+  std::optional<channel_gib> gib;
+  const tree_com& next_statement = block[read + 1];
+  if (next_statement.kind() == tc_kind::TCSelection3 && places) {
+    const tc_selection3_r& sel = next_statement.as<tc_selection3_r>();
+    if (!sel.keep || !sel.paths.empty() || !rules_unread(block, read + 2)) return std::nullopt;
+    test = plan_places(sel.cond, channels);
+    if (!test) return std::nullopt;
+  } else if (next_statement.kind() == tc_kind::TCStroke && channels) {
+    gib = plan_gib(next_statement.as<tc_stroke_r>());
+    if (!gib) return std::nullopt;
+  } else {
     return std::nullopt;
-  const tc_selection3_r& sel = block[read + 1].as<tc_selection3_r>();
-  if (!sel.keep || !sel.paths.empty() || !rules_unread(block, read + 2)) return std::nullopt;
-  std::shared_ptr<const Row_condition::node> test = plan_places(sel.cond);
-  if (!test) return std::nullopt;
+  }
   // Only a picture's elements follow from their places: its reader tells
-  // its size.
+  // its size, and its channels where they are read.
   const std::optional<std::string> file = file_read_alone(e, block, read);
   if (!file) return std::nullopt;
   const std::string& name = *file;
-  auto seen = std::make_shared<std::optional<element_places>>();
+  const bool pixels = gib || reads_channels(*test);
+  auto seen = std::make_shared<std::optional<told>>();
   streamed_read out;
-  out.read = [name, seen](const Tabment&) {
+  out.read = [name, seen, pixels](const Tabment&) {
     Formats::row_request request;
     request.count_only = true;
+    request.pixels_asked = pixels;
     Tabment t = read_file(name, request);
-    if (request.used) *seen = std::move(request.places);
+    if (request.used && request.places && (!pixels || request.pixels))
+      *seen = told{std::move(*request.places), std::move(request.pixels)};
     return t;
   };
-  out.then = [seen, test](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
-    std::optional<Tabment> kept;
-    if (*seen) kept = kept_of(cur, **seen, test);
+  out.then = [seen, test, gib](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+    std::optional<Tabment> answer;
+    if (*seen && test) answer = kept_of(cur, **seen, test);
+    if (*seen && gib && is_picture(cur, **seen)) answer = gib_of(*gib, *(*seen)->pixels);
     seen->reset();
-    return kept ? *kept : next(cur);
+    return answer ? *answer : next(cur);
   };
   return out;
 }

@@ -157,6 +157,12 @@ constexpr std::array<entry, count> list{{
      "a row the selection's test cannot decide, and where either way gives up (the file is then read as "
      "without it, and both statements run over the whole table)",
      "the rows the selection keeps made a table, then the gib over it"},
+    {picture_pixels, "picture_pixels", "runvelk/streamed_count.cpp",
+     "a picture read and then selected by comparisons of its channels (RGB nth 1 to 3) with integers, or given "
+     "by gib as the sum of a channel, or as a set of its colours with their counts, from the picture's "
+     "columns of pixels",
+     "another condition or gib, a statement after a selection that reads the rules",
+     "the picture's elements made, then the selection or the gib over them"},
 }};
 
 constexpr bool in_id_order() {

@@ -67,6 +67,7 @@ enum class way : uint8_t {
   // Orders of rows.
   typed_row_keys,
   streamed_chain,
+  picture_pixels,
   end_  // not a way: the number of ways
 };
 

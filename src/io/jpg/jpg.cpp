@@ -3,7 +3,10 @@
 // column, one Y node per line, one RGB node per colour, and the three tag
 // names. The elements are made on first use (core/types/lazy_list.hpp),
 // and the pixels with them from the coefficients that reading the file
-// left: a program that only counts the pixels makes neither. Where the
+// left: a program that only counts the pixels makes neither. The pixels
+// are decoded once, into columns in the order of the elements
+// (io/picture_columns.hpp), which the elements are made from and which a
+// statement that reads only the channels reads instead of them. Where the
 // elements lie (places_of) is worked out in one place, for the maker and
 // for a reader that tells the elements apart by their places alone.
 #include "io/jpg/jpg.hpp"
@@ -12,6 +15,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/types/tab_tree.hpp"
@@ -24,6 +29,7 @@
 #include "core/util/util_files.hpp"
 #include "core/util/base/prefetch.hpp"
 #include "core/util/fast_ways.hpp"
+#include "core/util/run_limits.hpp"
 #include "io/jpg/jpg_jpeg.hpp"
 #include "io/text/tab_meta.hpp"
 
@@ -116,7 +122,55 @@ Tabment tuple3(Tabment a, Tabment b, Tabment c) {
   return Tuple_t(std::move(l));
 }
 
-uint32_t colour_at(const uint8_t* px) { return uint32_t{px[0]} << 16 | uint32_t{px[1]} << 8 | px[2]; }
+using Picture_columns::columns;
+
+// The pixels of the picture as columns: line by line from the lowest, each
+// pixel's channels written to its place in the order of the elements.
+std::shared_ptr<const columns> columns_of(const Jpegdata::picture& pic) {
+  auto c = std::make_shared<columns>();
+  const std::size_t w = static_cast<std::size_t>(pic.width), h = static_cast<std::size_t>(pic.height);
+  c->width = w;
+  c->height = h;
+  for (std::vector<uint8_t>& ch : c->channel) ch.assign(w * h + 1, 254);
+  uint8_t* const r = c->channel[0].data();
+  uint8_t* const g = c->channel[1].data();
+  uint8_t* const b = c->channel[2].data();
+  for (std::size_t j = 0; j < h; ++j) {
+    if ((j & 63) == 0) Run_limits::safe_point();
+    const uint8_t* px = pic.rgb.data() + (h - 1 - j) * w * 3;
+    for (std::size_t col = 0, i = j; col < w; ++col, i += h, px += 3) {
+      r[i] = px[0];
+      g[i] = px[1];
+      b[i] = px[2];
+    }
+  }
+  return c;
+}
+
+// The picture as read: its pixels decoded when asked for. Kept pixels
+// (a statement reads their channels) are decoded once whatever the thread,
+// and the coefficients let go then; the maker of the elements takes them,
+// or decodes its own, which a failure while it makes the elements gives
+// back with the rest.
+class pixel_source {
+ public:
+  explicit pixel_source(Jpg_jpeg::coded c) : coded_(std::move(c)) {}
+  std::shared_ptr<const columns> pixels(bool keep) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (columns_) return columns_;
+    std::shared_ptr<const columns> c = columns_of(Jpg_jpeg::make_picture(*coded_));
+    if (keep) {
+      columns_ = c;
+      coded_.reset();
+    }
+    return c;
+  }
+
+ private:
+  std::mutex lock_;
+  std::optional<Jpg_jpeg::coded> coded_;
+  std::shared_ptr<const columns> columns_;
+};
 
 // The bits set in x, without a library call where the build targets
 // processors that may lack the instruction.
@@ -134,12 +188,11 @@ inline uint32_t ones(uint64_t x) {
 // the sorted colours of a small picture.
 class colour_ranks {
  public:
-  explicit colour_ranks(const Jpegdata::picture& pic) {
-    const std::size_t n = static_cast<std::size_t>(pic.width) * pic.height;
-    const uint8_t* const px = pic.rgb.data();
+  explicit colour_ranks(const columns& pic) {
+    const std::size_t n = pic.count() - 1;
     if (n < small_picture) {
       sorted_.reserve(n);
-      for (std::size_t i = 0; i < n; ++i) sorted_.push_back(colour_at(px + 3 * i));
+      for (std::size_t i = 0; i < n; ++i) sorted_.push_back(pic.colour(i));
       std::sort(sorted_.begin(), sorted_.end());
       sorted_.erase(std::unique(sorted_.begin(), sorted_.end()), sorted_.end());
       count_ = sorted_.size();
@@ -147,7 +200,7 @@ class colour_ranks {
     }
     words_.assign(words, word{});
     for (std::size_t i = 0; i < n; ++i) {
-      const uint32_t c = colour_at(px + 3 * i);
+      const uint32_t c = pic.colour(i);
       words_[c >> 6].bits |= uint64_t{1} << (c & 63);
     }
     uint32_t count = 0;
@@ -158,7 +211,7 @@ class colour_ranks {
     count_ = count;
   }
   std::size_t count() const { return count_; }
-  // The rank of the colour c (as colour_at gives it).
+  // The rank of the colour c (as columns::colour gives it).
   uint32_t rank(uint32_t c) const {
     if (words_.empty())
       return static_cast<uint32_t>(std::lower_bound(sorted_.begin(), sorted_.end(), c) - sorted_.begin());
@@ -183,34 +236,6 @@ class colour_ranks {
   std::vector<word> words_;       // a large picture's colours
 };
 
-// The pixels in the order of the elements: column by column from the left,
-// each column from its lowest pixel up.
-class pixel_walk {
- public:
-  explicit pixel_walk(const Jpegdata::picture& pic)
-      : px_(pic.rgb.data()), w_(static_cast<std::size_t>(pic.width)), h_(static_cast<std::size_t>(pic.height)) {
-    at_ = px_ + (h_ - 1) * w_ * 3;
-  }
-  const uint8_t* pixel() const { return at_; }
-  // On to the next pixel; false after the last one.
-  bool next() {
-    if (++j_ < h_) {
-      at_ -= w_ * 3;
-      return true;
-    }
-    j_ = 0;
-    if (++col_ >= w_) return false;
-    at_ = px_ + ((h_ - 1) * w_ + col_) * 3;
-    return true;
-  }
-
- private:
-  const uint8_t* px_;
-  std::size_t w_, h_;
-  const uint8_t* at_;
-  std::size_t col_ = 0, j_ = 0;
-};
-
 // The RGB node of each colour, made when the colour is first met and
 // counted then for every pixel of that colour, each pixel's element taking
 // one of those references over. A colour's slot holds the number of its
@@ -220,7 +245,7 @@ class pixel_walk {
 // reference counted for it.
 class colour_nodes {
  public:
-  colour_nodes(const Jpegdata::picture& pic, const colour_ranks& ranks, const std::vector<uint32_t>& uses,
+  colour_nodes(const columns& pic, const colour_ranks& ranks, const std::vector<uint32_t>& uses,
                const std::array<Tabment, 256>& channels, const shared_name& rgb)
       : rgb_(rgb), pic_(pic), ranks_(ranks), slot_(uses.size()) {
     for (std::size_t i = 0; i < uses.size(); ++i) slot_[i] = uintptr_t{uses[i]} << 1 | 1;
@@ -231,18 +256,16 @@ class colour_nodes {
   colour_nodes& operator=(const colour_nodes&) = delete;
   ~colour_nodes() {
     if (handed_ == complete) return;
-    const std::size_t n = static_cast<std::size_t>(pic_.width) * pic_.height;
-    pixel_walk p(pic_);
-    for (std::size_t k = 0; k < n; ++k, p.next()) {
-      if (k < handed_) continue;
-      const uintptr_t s = slot_[ranks_.rank(colour_at(p.pixel()))];
+    const std::size_t n = pic_.count() - 1;
+    for (std::size_t k = handed_; k < n; ++k) {
+      const uintptr_t s = slot_[ranks_.rank(pic_.colour(k))];
       if ((s & 1) == 0) precounted::give_back(s, 1);
     }
   }
 
   // Starts fetching what take(i, ...) will read.
   void prefetch(uint32_t i) const { Velk::prefetch(&slot_[i]); }
-  // The RGB node of colour i (the colour as colour_at gives it), one of its
+  // The RGB node of colour i (the colour as columns::colour gives it), one of its
   // references.
   Tabment take(uint32_t i, uint32_t colour) {
     const uintptr_t s = slot_[i];
@@ -264,11 +287,11 @@ class colour_nodes {
   static constexpr std::size_t complete = ~std::size_t{0};
 
   const shared_name& rgb_;
-  const Jpegdata::picture& pic_;
+  const columns& pic_;
   const colour_ranks& ranks_;
   std::array<precounted, 256> channel_;
   std::vector<uintptr_t> slot_;  // by the colour's rank
-  std::size_t handed_ = 0;       // pixels given a reference, in the order of pixel_walk
+  std::size_t handed_ = 0;       // pixels given a reference, in the order of the elements
 };
 
 // The elements of a picture, made on first use from the decoded pixels:
@@ -276,7 +299,8 @@ class colour_nodes {
 // are made at once, the rest when a reader first asks for the elements.
 class pixel_list final : public Lazy_list {
  public:
-  explicit pixel_list(Jpg_jpeg::coded pic) : coded_(std::move(pic)), places_(places_of(coded_.width, coded_.height)) {
+  pixel_list(std::shared_ptr<pixel_source> source, int width, int height)
+      : source_(std::move(source)), places_(places_of(width, height)) {
     for (int i = 0; i < 256; ++i) channel_[static_cast<std::size_t>(i)] = El_tab(Int_v(Velk_int::big_int_of_int(i)));
     closing_ = Tuple_t({Tag0(x_, float_tab(places_.closing_x)),
                         Tag0(rgb_, tuple3(channel_[254], channel_[254], channel_[254])),
@@ -286,8 +310,8 @@ class pixel_list final : public Lazy_list {
   std::vector<Tabment> make() override;
 
  private:
-  // The picture as read: its pixels are made with the elements.
-  Jpg_jpeg::coded coded_;
+  // The picture as read: its pixels are decoded for the elements.
+  std::shared_ptr<pixel_source> source_;
   const pixel_places places_;
   const shared_name x_{"X"}, rgb_{"RGB"}, y_{"Y"};
   std::array<Tabment, 256> channel_;
@@ -295,8 +319,9 @@ class pixel_list final : public Lazy_list {
 };
 
 std::vector<Tabment> pixel_list::make() {
-  const Jpegdata::picture pic = Jpg_jpeg::make_picture(coded_);
-  const std::size_t w = static_cast<std::size_t>(pic.width), h = static_cast<std::size_t>(pic.height);
+  const std::shared_ptr<const columns> decoded = source_->pixels(false);
+  const columns& pic = *decoded;
+  const std::size_t w = pic.width, h = pic.height;
   const std::size_t n = w * h;
   const colour_ranks ranks(pic);
   std::vector<uint32_t> uses(ranks.count(), 0);
@@ -305,15 +330,14 @@ std::vector<Tabment> pixel_list::make() {
     // little earlier still, so that neither fetch waits.
     constexpr std::size_t ahead = 8;
     uint32_t rank_of[ahead] = {};
-    const uint8_t* const px = pic.rgb.data();
     for (std::size_t i = 0; i < n + ahead; ++i) {
       if (i >= ahead) ++uses[rank_of[i % ahead]];  // pixel i - ahead
       if (i < n) {
-        const uint32_t r = ranks.rank(colour_at(px + 3 * i));
+        const uint32_t r = ranks.rank(pic.colour(i));
         Velk::prefetch(&uses[r]);
         rank_of[i % ahead] = r;
       }
-      if (i + ahead < n) ranks.prefetch(colour_at(px + 3 * (i + ahead)));
+      if (i + ahead < n) ranks.prefetch(pic.colour(i + ahead));
     }
   }
   std::vector<Tabment> elements;
@@ -327,24 +351,20 @@ std::vector<Tabment> pixel_list::make() {
   std::vector<precounted> ys;
   ys.reserve(h);
   for (std::size_t j = 0; j < h; ++j) ys.emplace_back(Tag0(y_, float_tab(places_.y[j])), static_cast<uint32_t>(w));
-  // A band of columns at a time: first the colours and their ranks, read
-  // line by line (the pixels of a line of the band lie side by side, where
-  // a column's pixels lie a line apart), kept in the order of the elements;
-  // then the elements, which fetch the node slot of a colour well ahead.
+  // A band of columns at a time: first the colours and their ranks, in the
+  // order of the elements; then the elements, which fetch the node slot of
+  // a colour well ahead.
   constexpr std::size_t band = 64, ahead = 16;
   std::vector<uint32_t> band_colour(std::min(band, w) * h), band_rank(std::min(band, w) * h);
   for (std::size_t col0 = 0; col0 < w; col0 += band) {
     const std::size_t cols = std::min(band, w - col0);
-    for (std::size_t j = 0; j < h; ++j) {
-      const uint8_t* px = pic.rgb.data() + ((h - 1 - j) * w + col0) * 3;
-      for (std::size_t i = 0; i < cols; ++i, px += 3) {
-        if (i + 8 < cols) ranks.prefetch(colour_at(px + 24));
-        const uint32_t c = colour_at(px);
-        band_colour[i * h + j] = c;
-        band_rank[i * h + j] = ranks.rank(c);
-      }
+    const std::size_t m = cols * h, base = col0 * h;
+    for (std::size_t i = 0; i < m; ++i) {
+      if (i + 8 < m) ranks.prefetch(pic.colour(base + i + 8));
+      const uint32_t c = pic.colour(base + i);
+      band_colour[i] = c;
+      band_rank[i] = ranks.rank(c);
     }
-    const std::size_t m = cols * h;
     for (std::size_t i = 0; i < ahead && i < m; ++i) parts.prefetch(band_rank[i]);
     for (std::size_t i = 0, col = col0; i < m; ++col) {
       precounted xt(Tag0(x_, float_tab(places_.x[col])), static_cast<uint32_t>(h));
@@ -369,8 +389,9 @@ Jpg_jpeg::coded read_named(const std::string& source, std::string_view bytes) {
   }
 }
 
-// The picture of the bytes, and its size.
-Tabment picture_of(const std::string& source, std::string_view bytes, int& width, int& height) {
+// The picture of the bytes, its size and its pixels' source.
+Tabment picture_of(const std::string& source, std::string_view bytes, int& width, int& height,
+                   std::shared_ptr<pixel_source>* pixels = nullptr) {
   // The stream is read and checked now; its pixels are made when the
   // elements are, so a program that only counts them never makes them.
   Jpg_jpeg::coded pic = read_named(source, bytes);
@@ -378,14 +399,16 @@ Tabment picture_of(const std::string& source, std::string_view bytes, int& width
   const std::size_t n = static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height);
   width = pic.width;
   height = pic.height;
-  auto list = std::make_unique<pixel_list>(std::move(pic));
+  auto from = std::make_shared<pixel_source>(std::move(pic));
+  if (pixels != nullptr) *pixels = from;
+  auto list = std::make_unique<pixel_list>(std::move(from), width, height);
   const scheme s = Tab_tree::type_t(list->closing());
   // The tag names are upper case: upper-casing the table need not look.
   // Every element is (X: decimal, RGB: three integers, Y: decimal).
   const auto count = static_cast<int64_t>(n + 1);
-  tabc pixels = Fast_ways::on(Fast_ways::way::picture_on_demand) ? lazy_list(count, std::move(list))
-                                                                   : List_c(clist{count, list->make()});
-  return Coll_t_known(List, s, std::move(pixels), coll_facts::names_upper | coll_facts::one_form);
+  tabc elements = Fast_ways::on(Fast_ways::way::picture_on_demand) ? lazy_list(count, std::move(list))
+                                                                     : List_c(clist{count, list->make()});
+  return Coll_t_known(List, s, std::move(elements), coll_facts::names_upper | coll_facts::one_form);
 }
 
 }  // namespace
@@ -404,9 +427,11 @@ Tabment jpg2tbt(const std::string& source, std::string_view bytes) {
 
 Tabment file_rows(const std::string& name, Formats::row_request& request) {
   int width = 0, height = 0;
-  Tabment t = picture_of(name, readfile(name), width, height);
+  std::shared_ptr<pixel_source> pixels;
+  Tabment t = picture_of(name, readfile(name), width, height, &pixels);
   if (request.count_only) {
     request.places = places_of(width, height);
+    if (request.pixels_asked) request.pixels = pixels->pixels(true);
     request.used = true;
   }
   return t;

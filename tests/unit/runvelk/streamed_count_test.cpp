@@ -1,8 +1,10 @@
-// A picture read and then selected by its pixels' places gives the answer
-// of the general way (the picture's elements made, then the selection), in
-// every form and with the statements after it; a count after it leaves the
-// pixels unmade; the elements of the answer, made on first use, are made
-// once when several threads ask at once; and which programs take this way.
+// A picture read and then selected by its pixels' places or channels, or
+// given by a gib as a channel's sum or its colours' counts, gives the
+// answer of the general way (the picture's elements made, then the
+// statement), in every form and with the statements after it; a count
+// after it leaves the pixels unmade; the elements of the answer, made on
+// first use, are made once when several threads ask at once; and which
+// programs take this way.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,13 +27,13 @@ using namespace Types;
 
 class StreamedCount : public runvelk_test::Wired_suite {};
 
-std::string run(const std::string& program, const std::string& form = "tab") {
-  return Runvelk::run_string(form, 100, "no", program);
+std::string run(const std::string& program, const std::string& form = "tab", const std::string& meta = "no") {
+  return Runvelk::run_string(form, 100, meta, program);
 }
 
-std::string run_general(const std::string& program, const std::string& form = "tab") {
+std::string run_general(const std::string& program, const std::string& form = "tab", const std::string& meta = "no") {
   const Fast_ways::switched_off general;
-  return run(program, form);
+  return run(program, form, meta);
 }
 
 // pic.jpg, made by cjpeg of a picture of w x h pixels of colour waves and
@@ -82,6 +84,66 @@ TEST_F(StreamedCount, SelectionsAnswerAsTheGeneralWay) {
     EXPECT_EQ(run(program), run_general(program)) << program;
 }
 
+TEST_F(StreamedCount, ChannelSelectionsAndGibsAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  write_picture(29, 17);
+  // Channels against integers inside and outside 0 to 255, mixed with the
+  // places; the closing element's 254; members the plan leaves alone.
+  const char* conditions[] = {
+      "RGB nth 1 > 200",
+      "RGB nth 2 <= 100",
+      "RGB nth 3 = 254",
+      "200 < RGB nth 1",
+      "RGB nth 1 >= 0",
+      "RGB nth 2 < 0",
+      "RGB nth 3 < 1000",
+      "RGB nth 1 > -5",
+      "RGB nth 1 = 253.5",
+      "(RGB nth 1 > 100) & (Y < 0.1)",
+      "(RGB nth 2 > 250) or (X >= 0.2)",
+      "(RGB nth 1 < 50) & (RGB nth 3 > 128)",
+      "RGB nth 4 > 1",
+      "RGB nth 0 > 1",
+      "rgb nth 1 > 1",
+  };
+  for (const char* c : conditions) {
+    const std::string select = "pic.jpg\nsel " + std::string(c) + "\n";
+    for (const std::string& rest : {std::string("++1\n"), std::string(""), std::string("sel X < 0.1\n")}) {
+      const std::string program = select + rest;
+      EXPECT_EQ(run(program), run_general(program)) << program;
+    }
+  }
+  // The gibs: sums of each channel, the colours counted by X or Y, under
+  // other names and in other forms; gibs the way leaves to the general one.
+  const char* gibs[] = {
+      "gib S S := RGB nth 1 ! ++",
+      "gib SUM SUM := RGB nth 3 ! ++",
+      "gib T T := RGB nth 2 ! ++",
+      "gib (RGB, N) m N := X ! ++1",
+      "gib (RGB, COUNT) m COUNT := Y ! ++1",
+      "gib S S := RGB nth 1 ! ++:",
+      "gib X X := RGB nth 1 ! ++",
+      "gib (RGB, N) l N := X ! ++1",
+      "gib (RGB, N) m N := RGB ! ++1",
+      "gib (RGB, N) m N := X ! ++",
+  };
+  for (const char* g : gibs) {
+    const std::string program = "pic.jpg\n" + std::string(g) + "\n";
+    for (const char* form : {"tab", "csv", "json", "hsq", "ocaml"})
+      for (const char* meta : {"no", "normal"})
+        EXPECT_EQ(run(program, form, meta), run_general(program, form, meta)) << form << " " << meta << ": " << program;
+    EXPECT_EQ(run(program + "++1\n"), run_general(program + "++1\n")) << program;
+  }
+  // A picture of one colour: one element of the set, the closing element's
+  // colour beside it.
+  test_builders::write_file("in.ppm", "P6\n16 8\n255\n" + std::string(16 * 8 * 3, '\x40'));
+  ASSERT_EQ(std::system("cjpeg -quality 100 in.ppm > pic.jpg"), 0);
+  for (const char* g : {"gib (RGB, N) m N := X ! ++1", "gib S S := RGB nth 2 ! ++"}) {
+    const std::string program = "pic.jpg\n" + std::string(g) + "\n";
+    EXPECT_EQ(run(program), run_general(program)) << program;
+  }
+}
+
 TEST_F(StreamedCount, ACountLeavesThePixelsUnmade) {
   const test_builders::Scratch_dir tmp;
   write_picture(40, 30);
@@ -89,6 +151,11 @@ TEST_F(StreamedCount, ACountLeavesThePixelsUnmade) {
   uint64_t made = lazy_lists_made();
   const std::string answer = run(counted);
   EXPECT_EQ(lazy_lists_made(), made);
+  for (const char* program : {"pic.jpg\nsel (RGB nth 1 > 100) & (X <= 0.25)\n++1\n", "pic.jpg\ngib S S := RGB nth 1 ! ++\n",
+                              "pic.jpg\ngib (RGB, N) m N := X ! ++1\n"}) {
+    run(program);
+    EXPECT_EQ(lazy_lists_made(), made) << program;
+  }
   EXPECT_EQ(answer, run_general(counted));
   // 25 columns (the 26th's X, a running sum, is just above 0.25) of 19 pixels.
   EXPECT_NE(answer.find("475"), std::string::npos) << answer;
@@ -162,6 +229,18 @@ TEST_F(StreamedCount, WhichProgramsTakeThePlaces) {
       {"pic.tab\nsel Y > 1.5\n", true},           // asked; a reader that tells no places leaves it
       {"pic.jpg\nsel Y > 1\n1 + 2\n", true},
       {"pic.jpg\nsel Y > 1\nsel X < 1\n", false},  // a statement that reads the rules
+      {"pic.jpg\nsel RGB nth 1 > 200\n++1\n", true},
+      {"pic.jpg\nsel (RGB nth 3 = 7) or (X < 0.5)\n", true},
+      {"pic.jpg\nsel RGB nth 1 > 2.5\n", false},  // a channel against a decimal
+      {"pic.jpg\nsel RGB nth 4 > 2\n", false},    // no such channel
+      {"pic.jpg\nsel X nth 1 > 2\n", false},      // a member of another column
+      {"pic.jpg\ngib S S := RGB nth 1 ! ++\n", true},
+      {"pic.jpg\ngib (RGB, N) m N := X ! ++1\n", true},
+      {"pic.jpg\ngib (RGB, N) m N := Y ! ++1\n1 + 1\n", true},
+      {"pic.jpg\ngib S S := RGB nth 1 ! ++1\n", false},  // a count of a channel
+      {"pic.jpg\ngib S S := X ! ++\n", false},          // a sum of decimals
+      {"pic.jpg\ngib (N, RGB) m N := X ! ++1\n", false}, // the key second
+      {"pic.jpg\ngib (RGB, N) b N := X ! ++1\n", false}, // a bag keeps every row
   };
   const env e = toplevel();
   for (const auto& c : cases) {
