@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "core/scheme/scheme_text.hpp"
+#include "core/stroke/row_groups.hpp"
 #include "core/syntax/syntax_walk.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/types/strint.hpp"
@@ -126,22 +127,6 @@ Row_condition::truth decide_row(const Row_condition::node& n, std::span<const Ta
     return cell == nullptr ? Row_condition::truth::open : Row_condition::compare_cell(c, *cell);
   });
 }
-namespace {
-
-// The integer a cell's text is typed as where it writes one plainly.
-std::optional<int64_t> plain_int(std::string_view s) {
-  const bool minus = !s.empty() && s.front() == '-';
-  const std::string_view d = minus ? s.substr(1) : s;
-  if (d.empty() || d.size() > 18 || (d.front() == '0' && (d.size() > 1 || minus))) return std::nullopt;
-  int64_t n = 0;
-  for (const char c : d) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  return minus ? -n : n;
-}
-
-}  // namespace
 
 void text_test::learn(std::span<const Tabment> cells) {
   if (learnt_) return;
@@ -165,7 +150,7 @@ Row_condition::truth text_test::decide(const std::vector<std::string_view>& text
   return Row_condition::decide_by(*test_, [&](const Row_condition::node& n) {
     for (const compared& c : compared_) {
       if (c.n != &n) continue;
-      const std::optional<int64_t> x = plain_int(texts[c.place]);
+      const std::optional<int64_t> x = Stroke::plain_int(texts[c.place]);
       if (!x) return Row_condition::truth::open;
       const int order = *x < c.constant ? -1 : (*x > c.constant ? 1 : 0);
       return Row_condition::holds(n.op, n.column_first ? order : -order) ? Row_condition::truth::yes

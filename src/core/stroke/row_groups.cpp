@@ -119,7 +119,6 @@ class string_index {
 // or else as the word it is. A key of such identities met before is one of
 // cells of this text: the reader types a text to a word of that text alone,
 // and to an integer written plainly only the text that writes it so.
-std::optional<int64_t> plain_int(std::string_view s);
 void append_likely_identity(std::string& id, std::string_view text, bool last) {
   if (const std::optional<int64_t> n = plain_int(text)) {
     id.push_back(static_cast<char>(value_kind::Int_v));
@@ -134,20 +133,6 @@ void append_likely_identity(std::string& id, std::string_view text, bool last) {
   id += text;
 }
 
-// The integer of a text written plainly: digits without a leading zero,
-// a minus sign before any but 0, at most 18 digits (what the typing of a
-// cell reads as that integer, held in a machine word).
-std::optional<int64_t> plain_int(std::string_view s) {
-  const bool minus = !s.empty() && s.front() == '-';
-  const std::string_view d = minus ? s.substr(1) : s;
-  if (d.empty() || d.size() > 18 || (d.front() == '0' && (d.size() > 1 || minus))) return std::nullopt;
-  int64_t n = 0;
-  for (const char c : d) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  return minus ? -n : n;
-}
 
 // Records of `width` items each, numbered as they are added, in blocks
 // that never move: adding one copies none before it.
@@ -262,6 +247,18 @@ struct running_sum {
 // come) the key's cells of its first row, its row count and per sum or
 // average column the running sum of its rows' values. No row is kept.
 }  // namespace
+
+std::optional<int64_t> plain_int(std::string_view s) {
+  const bool minus = !s.empty() && s.front() == '-';
+  const std::string_view d = minus ? s.substr(1) : s;
+  if (d.empty() || d.size() > 18 || (d.front() == '0' && (d.size() > 1 || minus))) return std::nullopt;
+  int64_t n = 0;
+  for (const char c : d) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return minus ? -n : n;
+}
 
 class row_groups::impl {
  public:

@@ -35,6 +35,12 @@
 
 namespace Stroke {
 
+// The integer of a text written plainly: digits without a leading zero,
+// a minus sign before any but 0, at most 18 digits (what the typing of a
+// cell reads as that integer, held in a machine word); nothing for any
+// other text.
+std::optional<int64_t> plain_int(std::string_view s);
+
 // The gib as the grouping of the rows by key columns: per target column
 // its name, its role and, for an aggregate, the column of the rows it
 // aggregates. The keys come first, each column a name of its own in upper
