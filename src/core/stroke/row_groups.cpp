@@ -133,7 +133,6 @@ void append_likely_identity(std::string& id, std::string_view text, bool last) {
   id += text;
 }
 
-
 // Records of `width` items each, numbered as they are added, in blocks
 // that never move: adding one copies none before it.
 template <class T>
