@@ -5,7 +5,6 @@
 // request where the rows allow it and read the rows as without it where
 // they do not; and the file is opened once.
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <functional>
@@ -18,6 +17,7 @@
 #include "runvelk/runvelk.hpp"
 #include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
+#include "open_counter.hpp"
 #include "wired_suite.hpp"
 
 namespace {
@@ -261,21 +261,9 @@ struct counted {
 };
 
 counted run_counting_opens(const std::string& file, const std::string& program) {
-  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0 || ::inotify_add_watch(fd, file.c_str(), IN_OPEN) < 0) {
-    ADD_FAILURE() << "inotify";
-    return {};
-  }
   counted c;
-  c.answer = run(file + "\n" + program);
-  alignas(inotify_event) char buf[4096];
-  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
-    for (ssize_t at = 0; at < n;) {
-      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-      if ((e->mask & IN_OPEN) != 0) ++c.opens;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-    }
-  ::close(fd);
+  c.opens = runvelk_test::opens_while(file, [&] { c.answer = run(file + "\n" + program); });
+  if (c.opens < 0) ADD_FAILURE() << "inotify";
   return c;
 }
 

@@ -4,7 +4,6 @@
 // opened anew, and the answer (or the failure and its line) is the general
 // way's. The opens are counted by the kernel (inotify), not by the reader.
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <string>
@@ -14,6 +13,7 @@
 #include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 #include "table_text.hpp"
+#include "open_counter.hpp"
 #include "wired_suite.hpp"
 
 namespace {
@@ -29,21 +29,9 @@ struct counted {
 };
 
 counted run_counting_opens(const std::string& program) {
-  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0 || ::inotify_add_watch(fd, "t.tab", IN_OPEN) < 0) {
-    ADD_FAILURE() << "inotify";
-    return {};
-  }
   counted c;
-  c.answer = Runvelk::run_string("tab", 100, "no", program);
-  alignas(inotify_event) char buf[4096];
-  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
-    for (ssize_t at = 0; at < n;) {
-      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-      if ((e->mask & IN_OPEN) != 0) ++c.opens;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-    }
-  ::close(fd);
+  c.opens = runvelk_test::opens_while("t.tab", [&] { c.answer = Runvelk::run_string("tab", 100, "no", program); });
+  if (c.opens < 0) ADD_FAILURE() << "inotify";
   return c;
 }
 
