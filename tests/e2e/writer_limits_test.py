@@ -155,20 +155,32 @@ class ClientsThatLeave(unittest.TestCase):
     def leave_eight(self, srv, form, program):
         """The run is made twice to its end (the second with the server's
         heap warm, as the eight find it); then eight clients send it and
-        leave after an eighth of the shorter time, while their runs still go
-        on."""
+        leave after a sixteenth of the shorter time, while their runs still
+        go on. On a loaded machine a run's time varies by more than that:
+        where one of the eight was answered before they left, the clients
+        are sent again (the check is of the test's own premise), at most
+        three times."""
         took = min(run_form(srv.port, form, program)[0] for _ in range(2))
         body = ("%s\n80\nno\n%s" % (form, program)).encode()
-        gone = []
-        for _ in range(8):
-            s = socket.create_connection(("127.0.0.1", srv.port))
-            s.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n"
-                      % len(body) + body)
-            gone.append(s)
-        time.sleep(took / 8)
-        self.assertTrue(unanswered(gone), (form, program[:20], took, answers_so_far(gone)))
-        for s in gone:
-            s.close()
+        seen = []
+        for attempt in range(3):
+            gone = []
+            for _ in range(8):
+                s = socket.create_connection(("127.0.0.1", srv.port))
+                s.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n"
+                          % len(body) + body)
+                gone.append(s)
+            time.sleep(took / 16)
+            left_in_time = unanswered(gone)
+            if not left_in_time:
+                seen.append(answers_so_far(gone))
+            for s in gone:
+                s.close()
+            if left_in_time:
+                return
+            # The eight answered or abandoned are let go before the next try.
+            time.sleep(took)
+        self.fail((form, program[:20], took, seen))
 
     def test_their_runs_give_the_workers_back(self):
         srv = Server({"VELK_RUN_TIME_MS": AMPLE_MS})
