@@ -209,8 +209,8 @@ class reader {
       cols_[k].seen = t == "ZAHL"    ? column::glance::zahl
                       : t == "PZAHL" ? column::glance::pzahl
                       : t == "WORT"  ? column::glance::wort
-                      : t == "TEXT" ? column::glance::text
-                                    : column::glance::none;
+                      : t == "TEXT"  ? column::glance::text
+                                     : column::glance::none;
     }
     // Rows of two named cells are rows of tags (one node a row) where both
     // names are numbered; the cells are then their elements. (Wider rows
@@ -590,11 +590,7 @@ class reader {
     return true;
   }
 
-  // Whether the text of column k reads as its column's base type, as
-  // typed_cell reads it, without making the value: canonical integers,
-  // words that begin with a visible ASCII character and texts are seen at
-  // a glance, any other text is typed. False (the line given up) where it
-  // does not fit.
+  // Whether the text is digits alone, one at least.
   static bool digits_only(std::string_view d) {
     if (d.empty()) return false;
     for (const char x : d)
@@ -602,6 +598,11 @@ class reader {
     return true;
   }
 
+  // Whether the text of column k reads as its column's base type, as
+  // typed_cell reads it, without making the value: canonical integers,
+  // decimals of digits around one point, words that begin with a visible
+  // ASCII character and texts are seen at a glance, any other text is
+  // typed. False (the line given up) where it does not fit.
   bool fits(size_t k, std::string_view txt) {
     column& c = cols_[k];
     const auto digits = [](std::string_view d) { return digits_only(d) && (d.size() == 1 || d.front() != '0'); };
