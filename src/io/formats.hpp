@@ -99,7 +99,10 @@ struct row_request {
   // without META rules, with the texts of its cells (trimmed, none in
   // double quotes): a row it answers true for is taken by it as it stands,
   // neither typed, tested nor kept. Only a test that knows what the typing
-  // of those texts gives may take a row.
+  // of those texts gives may take a row. A reader that types each column
+  // by a type of its own (under META rules, a .csv file's columns) tells
+  // them in `types` first, and offers only rows whose every text fits its
+  // column's type.
   std::function<bool(const std::vector<std::string_view>& texts)> take_texts;
   // Add these cells? Where given, every row kept is extended by it; under
   // a row test (keep), every row is extended before it is tested, so that
@@ -131,6 +134,15 @@ struct row_request {
   // column by column, each from its lowest line up, and a closing element
   // at its own place comes last.
   std::optional<Types::collsym> symbol;
+  // types: where take_texts is offered rows of a table whose columns are
+  // typed by types of their own, per column the base type its texts are
+  // typed as, or none (a column typed otherwise), told before the first row
+  // is tested. A text of a plain form is then the value of that type: an
+  // integer written plainly (digits, no leading zero, a minus sign before
+  // any but 0) under ZAHL, digits around one point under PZAHL (the
+  // nearest double), the text itself under WORT and TEXT. Empty: the
+  // texts are typed as they suggest.
+  std::vector<std::string> types;
   bool used = false;
   struct element_places {
     std::vector<double> x, y;

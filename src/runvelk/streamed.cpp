@@ -88,6 +88,17 @@ streamed_read selected_read(const std::string& name, const condition& test) {
                        {}};
 }
 
+// The columns a read for the groups g (after the test, where given) reads:
+// every column g reads (each asked of it, in the file's order) and every
+// one the test reads; the others need not be typed for the rows not kept.
+void read_for_groups(Formats::row_request& request, const std::shared_ptr<Stroke::row_groups>& g,
+                     const condition& test) {
+  request.reads = [&request, g, test](const std::string& n) {
+    const bool grouped = g->reads(n, request.symbol);
+    return (test && reads_column(*test, n)) || grouped;
+  };
+}
+
 // The read for a gib that groups, after a selection where test is given:
 // the read counts and sums the rows (those the test keeps) by key in g and
 // keeps the first row alone; the gib's answer is then the groups'. Where g
@@ -115,14 +126,15 @@ streamed_read grouped_read(const std::string& name, const condition& test, group
       if (g->spoiled()) request.withdrawn = true;
       return keep;
     };
+    read_for_groups(request, g, test);
     if (Fast_ways::on(Fast_ways::way::rows_as_texts))
-      request.take_texts = [&g, &by_texts](const std::vector<std::string_view>& texts) {
+      request.take_texts = [&g, &by_texts, &request](const std::vector<std::string_view>& texts) {
         if (by_texts) {
           const Row_condition::truth t = by_texts->decide(texts);
           if (t == Row_condition::truth::no) return true;  // dropped as it stands
           if (t == Row_condition::truth::open) return false;
         }
-        return g->take_texts(texts);
+        return g->take_texts(texts, request.types);
       };
     request.rows_done = [&g, &request] {
       if (!g->settle()) request.withdrawn = true;

@@ -2,6 +2,7 @@
 #include "core/stroke/row_groups.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -32,7 +33,27 @@ namespace {
 
 class string_index {
  public:
-  static uint64_t hash(std::string_view s) { return std::hash<std::string_view>{}(s); }
+  // Eight bytes at a time: keys are mostly short.
+  static uint64_t hash(std::string_view s) {
+    constexpr uint64_t mul = 0x9E3779B97F4A7C15ULL;
+    uint64_t h = (s.size() + 1) * mul;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      h = (h ^ w) * mul;
+      h ^= h >> 32;
+    }
+    if (i < s.size()) {
+      uint64_t w = 0;
+      std::memcpy(&w, s.data() + i, s.size() - i);
+      h = (h ^ w) * mul;
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return h;
+  }
 
   // The number kept with the string of hash h, or none.
   std::optional<uint32_t> find(std::string_view s, uint64_t h) const {
@@ -131,6 +152,17 @@ void append_likely_identity(std::string& id, std::string_view text, bool last) {
     id.append(reinterpret_cast<const char*>(&n), sizeof n);
   }
   id += text;
+}
+
+// Appends the identity (see append_identity) of a text or word value of
+// the text t.
+void append_text_identity(std::string& id, value_kind kind, std::string_view t, bool last) {
+  id.push_back(static_cast<char>(kind));
+  if (!last) {
+    const auto n = static_cast<uint32_t>(t.size());
+    id.append(reinterpret_cast<const char*>(&n), sizeof n);
+  }
+  id += t;
 }
 
 // Records of `width` items each, numbered as they are added, in blocks
@@ -240,7 +272,35 @@ struct running_sum {
     const Tabment e = El_tab(Int_v(Strint::of_int(n)));
     add(e.el(), e);
   }
+
+  void add(double x) {
+    if (k == kind::decimal) {
+      f += x;
+      return;
+    }
+    const Tabment e = El_tab(Float_v(x));
+    add(e.el(), e);
+  }
 };
+
+// A number read from a text for a sum: an integer or a decimal.
+struct addend {
+  bool decimal = false;
+  int64_t i = 0;
+  double f = 0.0;
+};
+
+// How a column's texts are typed where the reader tells its type: those
+// the grouping reads from their texts, and any other.
+enum class text_type : uint8_t { other, zahl, pzahl, wort, text };
+
+text_type text_type_of(const std::string& t) {
+  if (t == "ZAHL") return text_type::zahl;
+  if (t == "PZAHL") return text_type::pzahl;
+  if (t == "WORT") return text_type::wort;
+  if (t == "TEXT") return text_type::text;
+  return text_type::other;
+}
 
 // The groups of the rows: per key (numbered in the order the keys first
 // come) the key's cells of its first row, its row count and per sum or
@@ -257,6 +317,22 @@ std::optional<int64_t> plain_int(std::string_view s) {
     n = n * 10 + (c - '0');
   }
   return minus ? -n : n;
+}
+
+std::optional<double> plain_decimal(std::string_view s) {
+  size_t i = !s.empty() && s.front() == '-' ? 1 : 0;
+  const size_t first = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i == first || i == s.size() || s[i] != '.') return std::nullopt;
+  const size_t point = ++i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i == point || i != s.size()) return std::nullopt;
+  // (Both round to the nearest double; a text beyond the range is left to
+  // the typing.)
+  double x = 0.0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), x);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+  return x;
 }
 
 class row_groups::impl {
@@ -311,7 +387,8 @@ class row_groups::impl {
   // plainly (typed as that integer, as in the first row), and the key's
   // texts met before (or their cells typed here as the reader types them),
   // the row is counted without its cells.
-  bool take_texts(const std::vector<std::string_view>& texts) {
+  bool take_texts(const std::vector<std::string_view>& texts, const std::vector<std::string>& types) {
+    if (!types.empty()) return Fast_ways::on(Fast_ways::way::typed_row_texts) && take_typed_texts(texts, types);
     if (spoiled_ || !by_texts_ || texts.size() != names_.size()) return false;
     // Rows taken so need no memory: the run's limits are looked at here.
     if ((++by_texts_rows_ & 0xFFF) == 0) Run_limits::safe_point();
@@ -351,6 +428,94 @@ class row_groups::impl {
     running_sum* s = sums_.at(*g);
     for (size_t k = 0; k < m; ++k) s[k].add(ints_[k]);
     return true;
+  }
+
+  // The row of these texts, each fitting its column's type of types, taken
+  // as it stands where every text the groups read is typed as they type it
+  // and its key has been met (see row_groups::take_texts).
+  bool take_typed_texts(const std::vector<std::string_view>& texts, const std::vector<std::string>& types) {
+    if (spoiled_ || set_ || names_.empty() || texts.size() != names_.size() || types.size() != names_.size())
+      return false;
+    if (text_types_.size() != types.size()) {
+      text_types_.clear();
+      for (const std::string& t : types) text_types_.push_back(text_type_of(t));
+    }
+    if ((++by_texts_rows_ & 0xFFF) == 0) Run_limits::safe_point();
+    const size_t m = numbers_.size();
+    addends_read_.clear();
+    for (const size_t k : numbers_) {
+      const size_t at = cell_of_[k];
+      const std::string_view t = texts[at];
+      addend a;
+      if (text_types_[at] == text_type::zahl) {
+        const std::optional<int64_t> x = plain_int(t);
+        if (!x) return false;
+        a.i = *x;
+      } else if (text_types_[at] == text_type::pzahl && !integers_only_) {
+        // (An integer written plainly is an integer under the rules, a
+        // decimal in a .csv file's column of decimals: left to the typing.)
+        const std::optional<double> x = plain_decimal(t);
+        if (!x) return false;
+        a.decimal = true;
+        a.f = *x;
+      } else {
+        return false;
+      }
+      addends_read_.push_back(a);
+    }
+    key_id_.clear();
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      const size_t at = cell_of_[keys_[i]];
+      const std::string_view t = texts[at];
+      const bool last = i + 1 == keys_.size();
+      switch (text_types_[at]) {
+        case text_type::zahl: {
+          const std::optional<int64_t> x = plain_int(t);
+          if (!x) return false;
+          key_id_.push_back(static_cast<char>(value_kind::Int_v));
+          key_id_.append(reinterpret_cast<const char*>(&*x), sizeof *x);
+          break;
+        }
+        case text_type::wort:
+        case text_type::text:
+          if (t.empty()) return false;
+          append_text_identity(key_id_,
+                               text_types_[at] == text_type::wort ? value_kind::Stringi_v : value_kind::String_v, t,
+                               last);
+          break;
+        default: return false;
+      }
+    }
+    if (!string_index::takes(key_id_.size(), groups_)) return false;
+    const std::optional<uint32_t> g = index_.find(key_id_, string_index::hash(key_id_));
+    if (!g) return false;
+    Strint::t& count = *counts_.at(*g);
+    count = Strint::add(count, Strint::one());
+    running_sum* s = sums_.at(*g);
+    try {
+      for (size_t k = 0; k < m; ++k) {
+        if (addends_read_[k].decimal)
+          s[k].add(addends_read_[k].f);
+        else
+          s[k].add(addends_read_[k].i);
+      }
+    } catch (const std::exception&) {
+      spoil();
+      return false;  // the row is typed, and the gib itself meets it
+    }
+    return true;
+  }
+
+  // Whether the column's cells are read (see row_groups::reads); the name
+  // is noted in its place, for rows whose cells of it come empty.
+  bool reads(const std::string& name, std::optional<collsym> sym) {
+    const bool seen = std::find(asked_.begin(), asked_.end(), name) != asked_.end();
+    asked_.push_back(name);
+    bool read = seen || (sym && *sym == Set) || Tab_oper::name_has_lower(name);
+    for (size_t k = 0; k < plan_.columns.size() && !read; ++k)
+      read = plan_.columns[k] == name || plan_.of[k] == name;
+    asked_read_.push_back(read);
+    return read;
   }
 
   bool spoiled() const { return spoiled_; }
@@ -469,6 +634,7 @@ class row_groups::impl {
   // names a column's cells by one string, which is looked at first.
   bool same_names(std::span<const Tabment> cells) {
     for (size_t i = 0; i < cells.size(); ++i) {
+      if (!unread_.empty() && unread_[i] && cells[i].kind() == tbt_kind::Empty_t) continue;
       if (cells[i].kind() != tbt_kind::Tag0 || cells[i].tag_tbt().kind() != tbt_kind::El_tab) return false;
       const std::string& n = cells[i].tag_name();
       if (&n == name_seen_[i]) continue;
@@ -502,11 +668,17 @@ class row_groups::impl {
   // column but a sum of itself.
   bool learn(std::span<const Tabment> cells) {
     if (!names_.empty()) return false;  // the rows change their columns
-    for (const Tabment& c : cells) {
-      if (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab) return false;
-      const std::string& n = c.tag_name();
+    // The cells of a column not read come empty: its name is the one
+    // noted where the reader asked.
+    const bool asked = asked_.size() == cells.size();
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const Tabment& c = cells[i];
+      const bool unread = asked && !asked_read_[i] && c.kind() == tbt_kind::Empty_t;
+      if (!unread && (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab)) return false;
+      const std::string& n = unread ? asked_[i] : c.tag_name();
       if (Tab_oper::name_has_lower(n) || std::find(names_.begin(), names_.end(), n) != names_.end()) return false;
       names_.push_back(n);
+      unread_.push_back(asked && !asked_read_[i]);
     }
     name_seen_.assign(names_.size(), nullptr);
     for (const std::string& n : names_) cell_names_.emplace_back(n);
@@ -627,6 +799,13 @@ class row_groups::impl {
   // the column aggregated).
   std::vector<std::string> names_;
   std::vector<const std::string*> name_seen_;
+  // The names the reader asked about, in its order, whether each is read,
+  // and per column of the rows whether its cells may come empty.
+  std::vector<std::string> asked_;
+  std::vector<bool> asked_read_;
+  std::vector<bool> unread_;
+  std::vector<text_type> text_types_;  // per column, how the reader types its texts
+  std::vector<addend> addends_read_;  // the numbers of a row read from its texts
   std::vector<size_t> cell_of_;
   std::vector<size_t> keys_;     // the key columns
   std::vector<size_t> numbers_;  // the sum and average columns
@@ -661,7 +840,11 @@ row_groups::~row_groups() = default;
 
 bool row_groups::take(std::span<const Tabment> cells, std::optional<collsym> sym) { return impl_->take(cells, sym); }
 
-bool row_groups::take_texts(const std::vector<std::string_view>& texts) { return impl_->take_texts(texts); }
+bool row_groups::take_texts(const std::vector<std::string_view>& texts, const std::vector<std::string>& types) {
+  return impl_->take_texts(texts, types);
+}
+
+bool row_groups::reads(const std::string& name, std::optional<collsym> sym) { return impl_->reads(name, sym); }
 
 bool row_groups::spoiled() const { return impl_->spoiled(); }
 

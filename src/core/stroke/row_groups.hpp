@@ -40,6 +40,10 @@ namespace Stroke {
 // cell reads as that integer, held in a machine word); nothing for any
 // other text.
 std::optional<int64_t> plain_int(std::string_view s);
+// The decimal of a text of digits around one point, with a minus sign or
+// none (what the typing of a cell as a decimal reads: the nearest double);
+// nothing for any other text, or one beyond the doubles' range.
+std::optional<double> plain_decimal(std::string_view s);
 
 // The gib as the grouping of the rows by key columns: per target column
 // its name, its role and, for an aggregate, the column of the rows it
@@ -79,12 +83,27 @@ class row_groups {
   // row is kept and the groups give up (spoiled). sym: the symbol of the
   // collection the rows go into (nothing where the reader has not told it).
   bool take(std::span<const Types::Tabment> cells, std::optional<Types::collsym> sym);
-  // Whether the row of these texts (a row after the first, read without
-  // META rules) is counted as it stands: where every column of the rows is
-  // a key or a column summed or averaged, each summed cell an integer
-  // written plainly (typed as that integer), and the key's texts met before
-  // (or their cells typed here as the reader types them).
-  bool take_texts(const std::vector<std::string_view>& texts);
+  // Whether the cells of the column of this name are read (asked once per
+  // column, in the file's order, before the first row; the cells of the
+  // others may come empty): the keys, the columns aggregated, and every
+  // name the grouping must see to know the rows' form (a column of the
+  // target, a name with a lower-case letter, a name met before); every
+  // column of a set, whose rows are compared whole. sym: the collection
+  // read, where the reader has told it.
+  bool reads(const std::string& name, std::optional<Types::collsym> sym);
+  // Whether the row of these texts (a row after the first) is counted as it
+  // stands. types: the base type each column's texts are typed as (empty:
+  // as their texts suggest, for a table without META rules).
+  // As suggested: where every column of the rows is a key or a column summed
+  // or averaged, each summed cell an integer written plainly (typed as that
+  // integer), and the key's texts met before (or their cells typed here as
+  // the reader types them).
+  // By types (each text fitting its column's type): where the rows are no
+  // set's, each summed or averaged text an integer written plainly under
+  // ZAHL or a decimal of digits around one point under PZAHL, each key's
+  // text an integer written plainly under ZAHL or any text under WORT and
+  // TEXT, and the key met before (a new key's row is typed and taken).
+  bool take_texts(const std::vector<std::string_view>& texts, const std::vector<std::string>& types = {});
   bool spoiled() const;
 
   // After the last row: whether the groups give the gib's answer; false

@@ -163,6 +163,13 @@ constexpr std::array<entry, count> list{{
      "columns of pixels",
      "another condition or gib, a statement after a selection that reads the rules",
      "the picture's elements made, then the selection or the gib over them"},
+    {typed_row_texts, "typed_row_texts", "core/stroke/row_groups.cpp",
+     "rows after the first of a .tab text under META rules or of a .csv file that a streamed gib counts from "
+     "the texts of the cells it reads, typed by their columns' types (the other columns only checked, not "
+     "typed)",
+     "a set's rows, a text not written plainly (an integer among decimals, an exponent), a key not met "
+     "before, a text that does not fit its column's type (the row is then typed)",
+     "the typing of every cell of the row before the statement takes it"},
 }};
 
 constexpr bool in_id_order() {

@@ -853,18 +853,30 @@ class table_builder {
       if (std::all_of(tested_.begin(), tested_.end(), [](bool t) { return t; })) tested_.clear();
     }
     maker_ = r.keep ? nullptr : r.add;
-    // The test of texts types a text as an integer written plainly or a
-    // word: columns of other types, or optional ones, are not offered.
+    // The test of texts is told each column's type: integers, decimals,
+    // words and texts are typed as the types type their plain texts (an
+    // optional column's cells, and truth values, otherwise).
     by_texts_ = r.take_texts != nullptr && maker_ == nullptr;
-    for (size_t j = 0; j < kept_ && by_texts_; ++j)
-      by_texts_ = !cols_[j].optional && (cols_[j].type == column_type::Zahl || cols_[j].type == column_type::Wort);
+    r.types.clear();
+    for (size_t j = 0; j < kept_ && by_texts_; ++j) {
+      const column& c = cols_[j];
+      const char* t = c.optional ? ""
+                      : c.type == column_type::Zahl  ? "ZAHL"
+                      : c.type == column_type::Pzahl ? "PZAHL"
+                      : c.type == column_type::Wort  ? "WORT"
+                      : c.type == column_type::Text  ? "TEXT"
+                                                     : "";
+      r.types.emplace_back(t);
+    }
   }
 
   // Adds the row of these cells as the request takes it; false where the
   // request is withdrawn.
   bool add_fed(const std::vector<std::string_view>& cells) {
     Formats::row_request& r = *request_;
-    if (by_texts_ && !rows_.empty() && texts_typed_alike(cells)) {
+    // (Every cell of a row here fits its column's type: the rows that
+    // change the columns' plan never come.)
+    if (by_texts_ && !rows_.empty()) {
       texts_.assign(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(kept_));
       const bool taken = r.take_texts(texts_);
       if (r.withdrawn) return false;
@@ -906,36 +918,6 @@ class table_builder {
   }
 
  private:
-  // Whether every kept cell's text types as the request's test of texts
-  // types it: in an integer column an integer written plainly (digits
-  // without a leading zero, at most 18, a minus before any but 0), in a
-  // word column a word the typing of texts reads as that word (no digit,
-  // no blank, none of "|", "si", "no", not beginning as inf or nan).
-  bool texts_typed_alike(const std::vector<std::string_view>& cells) const {
-    for (size_t j = 0; j < kept_; ++j) {
-      const std::string_view c = cells[j];
-      if (c.empty()) return false;
-      if (cols_[j].type == column_type::Zahl) {
-        const std::string_view d = c.front() == '-' ? c.substr(1) : c;
-        if (d.empty() || d.size() > 18 || (d.front() == '0' && (d.size() > 1 || d.size() < c.size()))) return false;
-        if (!std::all_of(d.begin(), d.end(), [](char x) { return x >= '0' && x <= '9'; })) return false;
-        continue;
-      }
-      if (c == "|" || c == "si" || c == "no") return false;
-      char head[3];
-      size_t kept = 0;
-      for (const char x : c) {
-        if ((x >= '0' && x <= '9') || x == ' ') return false;
-        if (x == '\'' || x == '_' || x == '+' || x == '-') continue;
-        if (kept < 3) head[kept++] = x >= 'A' && x <= 'Z' ? static_cast<char>(x - 'A' + 'a') : x;
-      }
-      if (kept == 3 && ((head[0] == 'i' && head[1] == 'n' && head[2] == 'f') ||
-                        (head[0] == 'n' && head[1] == 'a' && head[2] == 'n')))
-        return false;
-    }
-    return true;
-  }
-
   // The row's cells extended by the maker: false where it declines (the
   // rows extended so far are then made again of their own cells, and no
   // further row is extended).
@@ -1124,8 +1106,11 @@ std::optional<Tabment> tabment_of_rows(const csv_content& content, const std::st
         // quoted cell may hold some), else guessed from the size of those
         // kept.
         plan = b->planned(reader.named());
-        size_t expected = content.lines();
-        if (expected < n) expected = n * std::max<size_t>(content.bytes / std::max<size_t>(ahead_bytes, 1), 1);
+        // (Where a request's test drops rows, no row need be counted: the
+        // guess sizes only the tables of repeated cells.)
+        const size_t guessed = n * std::max<size_t>(content.bytes / std::max<size_t>(ahead_bytes, 1), 1);
+        size_t expected = request != nullptr && request->keep ? guessed : content.lines();
+        if (expected < n) expected = guessed;
         // (Rows a request drops take no room.)
         b->reserve(request != nullptr && request->keep ? 0 : expected + expected / 64, expected);
         add_ahead();

@@ -83,7 +83,7 @@ struct column {
   bool bare = false;  // named by a base type: the cell is the value alone
   std::string type;   // the base type of the META rules; empty: as suggested
   // The types whose texts fits() tells at a glance.
-  enum class glance : uint8_t { none, zahl, wort, text } seen = glance::none;
+  enum class glance : uint8_t { none, zahl, pzahl, wort, text } seen = glance::none;
   size_t start = 0;   // first character
   unsigned kinds = 0;  // the kinds of its values met so far, a bit each
   cell_cache cache;
@@ -175,7 +175,9 @@ text_survey survey_of(std::string_view body) {
     // each byte of z is set for those bytes alone.
     const uint64_t x = w ^ nl;
     const uint64_t z = ~(((x & low7) + low7) | x | low7);
-    out.lines += static_cast<size_t>(__builtin_popcountll(z));
+    // (The bytes of z >> 7 are 0 or 1: their sum is the top byte of the
+    // product, without a call for the count of bits.)
+    out.lines += static_cast<size_t>(((z >> 7) * 0x0101010101010101ULL) >> 56);
   }
   for (; i < body.size(); ++i) {
     high |= static_cast<unsigned char>(body[i]);
@@ -204,10 +206,11 @@ class reader {
       cols_[k].start = starts[k];
       if (typed_) cols_[k].type = types.at(k);
       const std::string& t = cols_[k].type;
-      cols_[k].seen = t == "ZAHL"   ? column::glance::zahl
-                      : t == "WORT" ? column::glance::wort
-                      : t == "TEXT" ? column::glance::text
-                                    : column::glance::none;
+      cols_[k].seen = t == "ZAHL"    ? column::glance::zahl
+                      : t == "PZAHL" ? column::glance::pzahl
+                      : t == "WORT"  ? column::glance::wort
+                      : t == "TEXT"  ? column::glance::text
+                                     : column::glance::none;
     }
     // Rows of two named cells are rows of tags (one node a row) where both
     // names are numbered; the cells are then their elements. (Wider rows
@@ -224,6 +227,13 @@ class reader {
     if (typed_ && test_ != nullptr && test_->reads) {
       for (const column& c : cols_) tested_.push_back(test_->reads(c.name));
       if (std::all_of(tested_.begin(), tested_.end(), [](bool t) { return t; })) tested_.clear();
+    }
+    // Under them, a test that takes rows by their texts is told how each
+    // column's texts are typed (named columns by their types alone).
+    if (typed_ && test_ != nullptr && test_->take_texts) {
+      offers_texts_ = true;
+      test_->types.clear();
+      for (const column& c : cols_) test_->types.push_back(c.bare ? std::string() : c.type);
     }
   }
 
@@ -287,6 +297,7 @@ class reader {
   void make_with(Formats::row_maker& m, collsym sym, const scheme& elem) {
     if (!share_cells_) return;
     maker_ = &m;
+    offers_texts_ = false;
     maker_sym_ = sym;
     maker_elem_ = elem;
     tag_row_ = false;
@@ -480,7 +491,27 @@ class reader {
     }
     const bool taken = test_->take_texts(texts_);
     if (test_->withdrawn) gave_up_ = true;
+    if (taken) looking_ = false;  // rows taken so look at no kept cell
     return taken;
+  }
+
+  // Whether the row test takes the row from its texts, each of which fits
+  // its column's type: a row the typing would leave to the general reader
+  // (an empty or quoted cell, a text that does not fit) is left to it here.
+  template <class Text>
+  bool taken_as_typed_texts(const Text& cell_text) {
+    texts_.clear();
+    for (size_t k = 0; k < cols_.size(); ++k) {
+      const std::string_view txt = cell_text(k);
+      if (txt.empty() || quoted(txt)) return false;
+      if (!fits(k, txt)) return true;  // given up
+      texts_.push_back(txt);
+    }
+    const bool taken = test_->take_texts(texts_);
+    if (test_->withdrawn) gave_up_ = true;
+    // Rows taken so look at no kept cell.
+    if (taken) looking_ = false;
+    return taken || gave_up_;
   }
 
   // A row of cells of their columns' base types. The general reader keeps an
@@ -488,6 +519,7 @@ class reader {
   // after typing the cells of every unnamed column: such lines are left to it.
   template <class Text>
   void typed_line(const Text& cell_text) {
+    if (offers_texts_ && !rows_.empty() && taken_as_typed_texts(cell_text)) return;
     std::vector<Tabment>& row = row_;
     row.clear();
     for (size_t k = 0; k < cols_.size(); ++k) {
@@ -558,21 +590,39 @@ class reader {
     return true;
   }
 
+  // Whether the text is digits alone, one at least.
+  static bool digits_only(std::string_view d) {
+    if (d.empty()) return false;
+    for (const char x : d)
+      if (x < '0' || x > '9') return false;
+    return true;
+  }
+
   // Whether the text of column k reads as its column's base type, as
   // typed_cell reads it, without making the value: canonical integers,
-  // words that begin with a visible ASCII character and texts are seen at
-  // a glance, any other text is typed. False (the line given up) where it
-  // does not fit.
+  // decimals of digits around one point, words that begin with a visible
+  // ASCII character and texts are seen at a glance, any other text is
+  // typed. False (the line given up) where it does not fit.
   bool fits(size_t k, std::string_view txt) {
     column& c = cols_[k];
-    const auto digits = [](std::string_view d) {
-      return !d.empty() && (d == "0" || d.front() != '0') &&
-             std::all_of(d.begin(), d.end(), [](char x) { return x >= '0' && x <= '9'; });
-    };
+    const auto digits = [](std::string_view d) { return digits_only(d) && (d.size() == 1 || d.front() != '0'); };
     const auto visible = [](char x) { return x > ' ' && x < 0x7f; };
     if (c.seen == column::glance::zahl && digits(!txt.empty() && txt.front() == '-' ? txt.substr(1) : txt)) {
       c.kinds |= bit(value_kind::Int_v);
       return true;
+    }
+    if (c.seen == column::glance::pzahl && !c.bare) {
+      // Digits, with a minus sign or none, and at most one point between
+      // digits: an integer written as the writers write it is an integer,
+      // any other such text a decimal.
+      const std::string_view d = !txt.empty() && txt.front() == '-' ? txt.substr(1) : txt;
+      const size_t point = d.find('.');
+      const std::string_view whole = d.substr(0, point);
+      if (digits_only(whole) && (point == std::string_view::npos || digits_only(d.substr(point + 1)))) {
+        const bool integer = point == std::string_view::npos && digits(whole) && txt != "-0";
+        c.kinds |= bit(integer ? value_kind::Int_v : value_kind::Float_v);
+        return true;
+      }
     }
     if (c.seen == column::glance::wort && visible(txt.front())) {
       c.kinds |= bit(value_kind::Stringi_v);
@@ -680,6 +730,7 @@ class reader {
   bool make_first_ = false;  // rows are extended before they are tested
   // Per column, whether the row test reads it; empty: it reads every one.
   std::vector<bool> tested_;
+  bool offers_texts_ = false;  // rows under META rules are offered by their texts
   bool all_ascii_ = false;  // the whole body is ASCII: no line need be looked at for it
   bool gave_up_ = false;  // a line left to the general reader
   bool looking_ = false;  // the kept cells of lines ahead are asked for
@@ -1008,8 +1059,9 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
   std::optional<scheme> made;
   {
     const bool tested = request != nullptr && request->keep;
-    reader r(p.line.coll_elem(), z, p.types, request);
+    // (The symbol told first: which columns a test reads may follow from it.)
     if (tested) request->symbol = p.sym;
+    reader r(p.line.coll_elem(), z, p.types, request);
     // A maker extends rows of a list, or of a set or bag that is sorted.
     Formats::row_maker* maker = request != nullptr ? request->add : nullptr;
     if (maker != nullptr && p.row_tag.empty() && (p.sym == List || sort)) r.make_with(*maker, p.sym, p.elem);

@@ -136,19 +136,19 @@ TEST_F(Fed_rows, CsvKeysCountedByTheirTextsAnswerAsTheGeneralWay) {
       EXPECT_EQ(run(program), test_builders::general_way([&] { return run(program); })) << program << f.substr(0, 60);
     }
   }
-  // Only rows whose texts type as the test of texts types them are offered
-  // to it: not the first, nor keys with digits or of other values, nor
-  // integers written otherwise.
-  test_builders::write_file("k.csv", "k,v\na,1\nb,2\nc1,3\nsi,4\nd,05\ne,-6\n");
+  // The rows after the first are offered to the test of texts, told the
+  // columns' types first: an optional column's, or truth values', none.
+  test_builders::write_file("k.csv", "k,v,n,t,b\na,1,1,x y,si\nb,2,,x,no\nc1,3.5,3,z,si\nsi,4,4,z,1\n");
   std::vector<std::string> offered;
   Formats::row_request request;
   request.keep = [](const Formats::row_cells&) { return true; };
-  request.take_texts = [&offered](const std::vector<std::string_view>& texts) {
+  request.take_texts = [&offered, &request](const std::vector<std::string_view>& texts) {
     offered.push_back(std::string(texts[0]) + " " + std::string(texts[1]));
+    EXPECT_EQ(request.types, (std::vector<std::string>{"WORT", "PZAHL", "", "TEXT", ""}));
     return false;
   };
   (void)Formats::of(Format_names::id::Csv).read_rows("k.csv", request);
-  EXPECT_EQ(offered, (std::vector<std::string>{"b 2", "e -6"}));
+  EXPECT_EQ(offered, (std::vector<std::string>{"b 2", "c1 3.5", "si 4"}));
 }
 
 TEST_F(Fed_rows, JsonAnswersAsTheGeneralWay) {
