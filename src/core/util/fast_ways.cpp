@@ -163,6 +163,12 @@ constexpr std::array<entry, count> list{{
      "columns of pixels",
      "another condition or gib, a statement after a selection that reads the rules",
      "the picture's elements made, then the selection or the gib over them"},
+    {meta_only_sample, "meta_only_sample", "runvelk/runvelk.cpp",
+     "an answer in meta \"only\" in a form that writes the rules alone, of a list made on first use and not "
+     "made yet whose elements all have the form of one it offers (a picture): the rules written of that "
+     "element twice",
+     "another result, a form that writes the elements in meta \"only\" too, a list made already",
+     "the elements made and written (or walked), then their rules"},
 }};
 
 constexpr bool in_id_order() {
