@@ -169,6 +169,13 @@ constexpr std::array<entry, count> list{{
      "element twice",
      "another result, a form that writes the elements in meta \"only\" too, a list made already",
      "the elements made and written (or walked), then their rules"},
+    {ascending_images, "ascending_images", "core/types/tab_tree.cpp",
+     "the images of a set's or bag's elements mapped in ascending order (the writers' walks over a table's "
+     "rows), each greater than the right edge of the tree before it: the tree of an ascending insertion "
+     "made in one pass",
+     "the first image that insertion would place elsewhere (the images before it made that tree, the rest "
+     "inserted into it)",
+     "each image inserted into the tree, the path to it copied and balanced"},
 }};
 
 constexpr bool in_id_order() {

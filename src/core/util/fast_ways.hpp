@@ -69,6 +69,7 @@ enum class way : uint8_t {
   streamed_chain,
   picture_pixels,
   meta_only_sample,
+  ascending_images,
   end_  // not a way: the number of ways
 };
 
