@@ -15,6 +15,7 @@
 #include "core/types/contents.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/dtd.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
@@ -77,6 +78,38 @@ int64_t nesting_limit(Formats::id form) {
     default:
       return 0;
   }
+}
+
+// The forms whose answer in meta "only" is the rules of the result alone;
+// the HTML pages, bild, edit and the chart data write the elements in that
+// mode too.
+bool writes_rules_alone(Formats::id form) {
+  using Formats::id;
+  switch (form) {
+    case id::Tab: case id::Tabh: case id::Hsq: case id::Hsqh: case id::Csv: case id::Json: case id::Xml:
+    case id::Ment: case id::Ocaml: case id::Tab2022: case id::Web:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What the form f writes the rules of in meta "only": the result, or, for
+// a list made on first use and not made yet that offers an element whose
+// form every element has (a picture's pixels), a list of that element
+// twice, which has the same rules and declares them alike, so that the
+// elements are neither made nor written only to be left out.
+Tabment rules_of_what(const Formats::format* f, const std::string& meta, const Tabment& result) {
+  if (meta != "only" || f == nullptr || !writes_rules_alone(f->kind)) return result;
+  if (!Fast_ways::on(Fast_ways::way::meta_only_sample)) return result;
+  if (result.kind() != tbt_kind::Coll_t || result.coll_sym() != List || !result.coll_knows(coll_facts::one_form))
+    return result;
+  const std::optional<Tabment> e = result.coll_contents().list_form_sample();
+  if (!e) return result;
+  uint8_t facts = 0;
+  for (const uint8_t fact : {coll_facts::names_upper, coll_facts::value_rows, coll_facts::one_form})
+    if (result.coll_knows(fact)) facts |= fact;
+  return Coll_t_known(List, result.coll_scheme(), List_c(clist{2, {*e, *e}}), facts);
 }
 
 // The levels of nesting of t: the collections, tuples, tags and alternates
@@ -304,7 +337,7 @@ void print_tbt_to(Answer::sink& out, const std::string& form, int64_t width, con
   // Forms that do not keep tuples, known or not, get the tuples of their
   // RGB and TUP tags joined into words first.
   const Formats::format* f = output_form(form);
-  const Tabment t = Formats::answer_tabment(f, result);
+  const Tabment t = Formats::answer_tabment(f, rules_of_what(f, meta, result));
   if (t.kind() == tbt_kind::Empty_t) {
     out.append(empty_result_text);
     return;

@@ -59,6 +59,19 @@ void Clist_node::make() const {
   end_turn(this);
 }
 
+std::optional<Tabment> Clist_node::form_sample() const {
+  // The maker stays while no reader has taken its turn, and the lock keeps
+  // every reader from taking one.
+  const std::lock_guard<std::mutex> hold(making_lock);
+  if (made.load(std::memory_order_acquire) || making.contains(this)) return std::nullopt;
+  return maker->form_sample();
+}
+
+std::optional<Tabment> tabc::list_form_sample() const {
+  if (kind() != tabc_kind::List_c) return std::nullopt;
+  return std::get<2>(v_)->form_sample();
+}
+
 tabc tabc::make_lazy_list(Rc<const Clist_node> n) {
   tabc c;
   c.v_.emplace<2>(std::move(n));

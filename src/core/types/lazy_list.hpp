@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/types/types.hpp"
@@ -26,6 +27,13 @@ class Lazy_list {
   // dropped right after, with everything it held. It may read the
   // elements of another list made on first use, one made before its own.
   virtual std::vector<Tabment> make() = 0;
+  // One of the elements, made without the others, whose form every element
+  // has: the same tags in the same places over values of the same kinds,
+  // none of them a text, a word or an order number (whose look a writer
+  // reads). A table of it alone has the rules of the list and declares
+  // them as the list does. None where the maker knows of no such element.
+  // Cheap, and called while no reader makes the elements.
+  virtual std::optional<Tabment> form_sample() const { return std::nullopt; }
 };
 
 // The contents of `count` (at least 2) elements that `maker` makes on

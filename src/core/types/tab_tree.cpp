@@ -13,6 +13,7 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/types/grow_in_place.hpp"
 #include "core/types/tab_tree_balance.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/base/prefetch.hpp"
 
 namespace Tab_tree {
@@ -386,11 +387,58 @@ ctree map2_from_lists_bag(const Fn2& f, const std::vector<Tabment>& l1,
   return pairs(f, l1, l2, s, false);
 }
 
+namespace {
+
+// Whether x, inserted into the tree of the ascending insertion of `before`
+// (ascending_tree), would go right at every node on its way down: greater
+// than each element of the tree's right edge, compared as insertion
+// compares (the Tabment order is not transitive across value kinds, so
+// being greater than the last is not enough). The tree is not made.
+bool right_of_ascending(const Tabment& x, const std::vector<Tabment>& before) {
+  for (size_t lo = 0, n = before.size(); n > 0;) {
+    const size_t root = lo + ascending_left_size(n);
+    if (cmp(x, before[root]) <= 0) return false;
+    n -= root - lo + 1;
+    lo = root + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 ctree cmap(const Fn& f, const ctree& c, collsym s) {
   require(is(s, {Types::Set, Types::Set_minus, Types::Bag, Types::Bag_minus, Types::AnySet}));
   Counter k{is(s, {Types::Set, Types::Set_minus})};
-  iter([&](const Tabment& x) { k.add_one(f(x)); }, c.tree);
-  return k.done(s);
+  if (!Fast_ways::on(Fast_ways::way::ascending_images)) {
+    iter([&](const Tabment& x) { k.add_one(f(x)); }, c.tree);
+    return k.done(s);
+  }
+  // Images that each insertion would place right of all before them (a
+  // map that keeps the order: a walk over a table's rows) are kept aside:
+  // they make the tree of an ascending insertion, in one pass. From the
+  // first that goes elsewhere, that tree is made of them and the rest are
+  // inserted into it.
+  std::vector<Tabment> rising;
+  bool ascending = true;
+  iter(
+      [&](const Tabment& x) {
+        Tabment y = f(x);
+        if (ascending) {
+          if (right_of_ascending(y, rising)) {
+            rising.push_back(std::move(y));
+            return;
+          }
+          ascending = false;
+          k.n = static_cast<int64_t>(rising.size());
+          k.tree = ascending_tree(rising);
+          rising = std::vector<Tabment>();
+        }
+        k.add_one(y);
+      },
+      c.tree);
+  if (!ascending) return k.done(s);
+  const auto n = static_cast<int64_t>(rising.size());
+  return ctree{n, s, ascending_tree(rising)};
 }
 
 std::pair<t, bool> cadd_add(const Tabment& x, const t& tr) {

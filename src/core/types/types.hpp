@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <string>
 #include <utility>
@@ -628,6 +629,10 @@ class tabc {
   const clist& list() const;
   // The number of elements of a list, without making them.
   int64_t list_count() const;
+  // Of a list made on first use and not made yet, an element whose form
+  // every element has (Lazy_list::form_sample), the elements left unmade;
+  // none for any other contents (lazy_list.cpp).
+  std::optional<Tabment> list_form_sample() const;
   static tabc make_lazy_list(Rc<const Clist_node> n);  // lazy_list.cpp
   const ctree& tree() const { return std::get<3>(v_); }
 
@@ -828,6 +833,8 @@ struct Clist_node : Rc_base {
   mutable std::atomic<bool> made{true};
   // Makes the elements unless another reader already has (lazy_list.cpp).
   void make() const;
+  // The maker's form sample while no reader makes the elements (lazy_list.cpp).
+  std::optional<Tabment> form_sample() const;
 };
 
 // The node of an El_tab; its value is read on every comparison of elements.

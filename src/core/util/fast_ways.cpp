@@ -170,6 +170,19 @@ constexpr std::array<entry, count> list{{
      "a set's rows, a text not written plainly (an integer among decimals, an exponent), a key not met "
      "before, a text that does not fit its column's type (the row is then typed)",
      "the typing of every cell of the row before the statement takes it"},
+    {meta_only_sample, "meta_only_sample", "runvelk/runvelk.cpp",
+     "an answer in meta \"only\" in a form that writes the rules alone, of a list made on first use and not "
+     "made yet whose elements all have the form of one it offers (a picture): the rules written of that "
+     "element twice",
+     "another result, a form that writes the elements in meta \"only\" too, a list made already",
+     "the elements made and written (or walked), then their rules"},
+    {ascending_images, "ascending_images", "core/types/tab_tree.cpp",
+     "the images of a set's or bag's elements mapped in ascending order (the writers' walks over a table's "
+     "rows), each greater than the right edge of the tree before it: the tree of an ascending insertion "
+     "made in one pass",
+     "the first image that insertion would place elsewhere (the images before it made that tree, the rest "
+     "inserted into it)",
+     "each image inserted into the tree, the path to it copied and balanced"},
 }};
 
 constexpr bool in_id_order() {

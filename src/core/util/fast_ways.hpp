@@ -69,6 +69,8 @@ enum class way : uint8_t {
   streamed_chain,
   picture_pixels,
   typed_row_texts,
+  meta_only_sample,
+  ascending_images,
   end_  // not a way: the number of ways
 };
 

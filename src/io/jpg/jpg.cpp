@@ -308,6 +308,8 @@ class pixel_list final : public Lazy_list {
   }
   const Tabment& closing() const { return closing_; }
   std::vector<Tabment> make() override;
+  // The closing element: every element has its form.
+  std::optional<Tabment> form_sample() const override { return closing_; }
 
  private:
   // The picture as read: its pixels are decoded for the elements.

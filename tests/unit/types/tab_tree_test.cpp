@@ -9,6 +9,7 @@
 
 #include "core/types/cmp_tab.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/fast_ways.hpp"
 #include "../test_builders.hpp"
 
 namespace {
@@ -312,6 +313,56 @@ TEST(CountedTree, AddMapFilter) {
   EXPECT_EQ(none.count, 0);
   EXPECT_FALSE(none.tree);
   EXPECT_EQ(none.cs, Bag_minus);
+}
+
+// The images of a map made into a tree in one pass where they ascend give
+// the tree of inserting them one by one: images that keep ascending, that
+// stop midway, equal ones, and values of several kinds, which the order
+// does not compare transitively ("10" < "9" < 10 = "10").
+TEST(CountedTree, MapOfAscendingImagesAsInsertion) {
+  std::vector<Tabment> rows;
+  for (int64_t i = 0; i < 300; ++i) rows.push_back(I(i));
+  const ctree many = Tab_tree::list_to_ctree(rows, Set);
+  const auto by = [](int64_t (*f)(int64_t)) {
+    return [f](const Tabment& x) { return I(f(Velk_int::int_of_big_int(x.el().as_int()))); };
+  };
+  const auto as_text = [](const Tabment& x) {
+    const int64_t n = Velk_int::int_of_big_int(x.el().as_int());
+    return n % 3 == 0 ? S(std::to_string(n)) : x;
+  };
+  const struct {
+    const char* what;
+    Tab_tree::Fn f;
+  } maps[] = {
+      {"same", [](const Tabment& x) { return x; }},
+      {"tagged", [](const Tabment& x) { return Tag0("A", x); }},
+      {"doubled", by([](int64_t n) { return 2 * n; })},
+      {"reversed", by([](int64_t n) { return -n; })},
+      {"turns at 200", by([](int64_t n) { return n < 200 ? n : 1000 - n; })},
+      {"falls back at 100", by([](int64_t n) { return n == 100 ? 5 : n; })},
+      {"pairs equal", by([](int64_t n) { return n / 2; })},
+      {"texts among numbers", as_text},
+  };
+  for (const auto& m : maps)
+    for (const collsym sym : {Set, Bag, AnySet}) {
+      const ctree fast = Tab_tree::cmap(m.f, many, sym);
+      const Fast_ways::switched_off general{Fast_ways::way::ascending_images};
+      const ctree inserted = Tab_tree::cmap(m.f, many, sym);
+      EXPECT_EQ(fast.count, inserted.count) << m.what << " " << static_cast<int>(sym);
+      EXPECT_EQ(shape(fast.tree), shape(inserted.tree)) << m.what << " " << static_cast<int>(sym);
+      EXPECT_EQ(Tab_tree::check(fast), Tab_tree::check(inserted)) << m.what;
+    }
+  // Texts and numbers alternating: each greater than the one before it,
+  // yet not than every element of the tree's right edge.
+  const ctree mixed = Tab_tree::list_to_ctree_bag({I(1), I(2), I(3), I(4), I(5), I(6)}, Bag);
+  const Tab_tree::Fn words = [](const Tabment& x) {
+    const int64_t n = Velk_int::int_of_big_int(x.el().as_int());
+    const char* t[] = {"", "10", "9", "", "95", "99", ""};
+    return n == 3 ? I(10) : n == 6 ? I(99) : S(t[n]);
+  };
+  const ctree fast = Tab_tree::cmap(words, mixed, Bag);
+  const Fast_ways::switched_off general{Fast_ways::way::ascending_images};
+  EXPECT_EQ(shape(fast.tree), shape(Tab_tree::cmap(words, mixed, Bag).tree));
 }
 
 // ---- special insertion ---------------------------------------------------------
