@@ -163,6 +163,11 @@ constexpr std::array<entry, count> list{{
      "columns of pixels",
      "another condition or gib, a statement after a selection that reads the rules",
      "the picture's elements made, then the selection or the gib over them"},
+    {row_numbers, "row_numbers", "ext/row_columns.cpp",
+     "a new column of sums, differences and products of integer and decimal cells and constants, worked out "
+     "from the numbers of the row's cells",
+     "an integer beyond 53 bits beside a decimal, a sum or product beyond 63 bits, any other value or operator",
+     "the arithmetic operators applied to the row's cells"},
 }};
 
 constexpr bool in_id_order() {

@@ -68,6 +68,7 @@ enum class way : uint8_t {
   typed_row_keys,
   streamed_chain,
   picture_pixels,
+  row_numbers,
   end_  // not a way: the number of ways
 };
 
