@@ -104,6 +104,15 @@ struct row_column {
   int64_t last_int = 0;
   // The expression's numbers are worked out from the row's (numbers_serve).
   bool numbers = false;
+  // Where each leaf of the binding lies at a row of the form learned
+  // (column_pass::learn_places): the expression's own current, or a cell of
+  // the row, or the value under its tag.
+  struct leaf_place {
+    enum class at : uint8_t { keep, cell, value } where = at::keep;
+    size_t cell = 0;
+    const Tabment* keep = nullptr;
+  };
+  std::vector<leaf_place> places;
 };
 
 // Extcommon::written_alike, two integers held inline told apart without a
@@ -278,11 +287,46 @@ class column_pass {
       if (!first_checked_) {
         first_checked_ = true;
         if (Types_print::pptbt(extended(row)) != Types_print::pptbt(sample_row_)) return false;
+        learn_places(row);
       }
       return true;
     } catch (const Velk::Exn&) {
       return false;
     }
+  }
+
+  // The new cells of a row given by its cells, not made a row: where the
+  // row has the form of the first row and every new column's number is
+  // worked out from the row's numbers (number_cell), with the leaves where
+  // the binding puts them at a row of that form. False where cells (over
+  // the row made) must tell.
+  bool cells_of(const std::vector<Tabment>& row, std::span<const Tabment>& out) {
+    if (form_.empty() || row.size() != form_.size()) return false;
+    for (size_t i = 0; i < row.size(); ++i) {
+      const Tabment& x = row[i];
+      const cell_form& f = form_[i];
+      const Tabment* v = &x;
+      if (f.tagged) {
+        if (x.kind() != tbt_kind::Tag0) return false;
+        const std::string& n = x.tag_name();
+        if (&n != f.name_at && n != f.name) return false;
+        v = &x.tag_tbt();
+      }
+      if (v->kind() != tbt_kind::El_tab || v->el().kind() != f.kind) return false;
+    }
+    for (size_t k = 0; k < cols_.size(); ++k) {
+      row_column& col = *cols_[k];
+      col.leaves.resize(col.places.size());
+      for (size_t j = 0; j < col.places.size(); ++j) {
+        const row_column::leaf_place& p = col.places[j];
+        col.leaves[j] = p.where == row_column::leaf_place::at::keep   ? p.keep
+                        : p.where == row_column::leaf_place::at::cell ? &row[p.cell]
+                                                                       : &row[p.cell].tag_tbt();
+      }
+      if (!number_cell(col, cells_[k])) return false;
+    }
+    out = cells_;
+    return true;
   }
 
   // The row followed by its new cells (those of the last call of cells),
@@ -472,6 +516,52 @@ class column_pass {
     return true;
   }
 
+  // After the first row: where every new column is worked out from the
+  // row's numbers, the form of the row (each cell's tag, by its name's
+  // text, and the kind of its value) and where each leaf of the bindings
+  // lies in it, for cells_of. A binding's places follow from the row's form
+  // alone, so they are those of every row of that form. Nothing is learnt
+  // where a leaf lies anywhere else.
+  void learn_places(const Tabment& row) {
+    const tuple_members& parts = row.tuple();
+    std::vector<cell_form> form;
+    for (const Tabment& x : parts) {
+      cell_form f;
+      const Tabment* v = &x;
+      if (x.kind() == tbt_kind::Tag0) {
+        f.tagged = true;
+        f.name_at = &x.tag_name();
+        f.name = x.tag_name();
+        v = &x.tag_tbt();
+      }
+      if (v->kind() != tbt_kind::El_tab) return;
+      f.kind = v->el().kind();
+      form.push_back(f);
+    }
+    for (const std::unique_ptr<row_column>& c : cols_) {
+      if (!c->numbers) return;
+      Expression::Row_binding::leaves given;
+      c->rows.given(given);
+      if (given.size() != c->leaves.size()) return;
+      c->places.clear();
+      for (size_t j = 0; j < c->leaves.size(); ++j) {
+        row_column::leaf_place p;
+        const Tabment* h = c->leaves[j];
+        if (h != given[j]) {
+          size_t i = 0;
+          while (i < parts.size() && h != &parts[i] && !(form[i].tagged && h == &parts[i].tag_tbt())) ++i;
+          if (i == parts.size()) return;
+          p.where = h == &parts[i] ? row_column::leaf_place::at::cell : row_column::leaf_place::at::value;
+          p.cell = i;
+        } else {
+          p.keep = h;
+        }
+        c->places.push_back(p);
+      }
+    }
+    form_ = std::move(form);
+  }
+
   // The new cell of an expression whose number is worked out from the
   // row's numbers (program_number), of the column's kind; a value repeated
   // from the row before shares its cell, as in new_cells. False where the
@@ -510,6 +600,15 @@ class column_pass {
   bool first_checked_ = false;
   std::vector<Tabment> cells_;  // the new cells of the last row
   std::vector<row_number> numbers_;  // scratch of number_cell
+  // The form of the first row, where cells_of serves its rows: per cell,
+  // whether it is under a tag, the tag's name text and its value's kind.
+  struct cell_form {
+    bool tagged = false;
+    const std::string* name_at = nullptr;
+    std::string name;
+    value_kind kind = value_kind::Bar;
+  };
+  std::vector<cell_form> form_;
   std::vector<Tabment> row_;    // the parts of the next extended row
   std::vector<std::unique_ptr<row_column>> cols_;
   std::vector<std::unique_ptr<Expression::Walk_bracket>> brackets_;
@@ -697,6 +796,11 @@ bool rows_as_read::start(collsym sym, const scheme& elem, const std::vector<Tabm
 
 bool rows_as_read::extend(std::vector<Tabment>& cells) {
   if (!st_) return false;
+  std::span<const Tabment> made;
+  if (st_->pass->cells_of(cells, made)) {
+    cells.insert(cells.end(), made.begin(), made.end());
+    return true;
+  }
   st_->scratch.assign(cells.begin(), cells.end());
   const Tabment row = Tuple_t_moved(st_->scratch);
   std::span<const Tabment> out;

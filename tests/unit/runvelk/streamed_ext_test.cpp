@@ -254,7 +254,11 @@ TEST_F(Streamed_ext, NumbersOfTheRowAnswerAsTheOperators) {
   // overflows a machine integer.
   wide.push_back({"k3", "9007199254740993", "0.5", "1/3", "12345678901234567890"});
   wide.push_back({"k2", "3037000500", "1.25", "1/2", "3037000500"});
-  const std::string tables[] = {table("K,Q,P,R,B l", names, "l", plain, rules),
+  // A later row whose decimal is written as an integer: of another form.
+  std::vector<std::vector<std::string>> mixed = plain;
+  mixed.push_back({"k2", "7", "5", "1/3", "2"});
+  mixed.push_back({"k1", "8", "2.5", "1/3", "2"});
+  const std::string tables[] = {table("K,Q,P,R,B l", names, "l", plain, rules), table("", names, "l", mixed),
                                 table("K,Q,P,R,B m", names, "m", wide, rules),
                                 table("K,Q,P,R,B b", names, "b", wide, rules),
                                 table("", names, "l", plain)};
@@ -268,14 +272,17 @@ TEST_F(Streamed_ext, NumbersOfTheRowAnswerAsTheOperators) {
     for (const char* x : extensions)
       for (const char* rest : rests) {
         const std::string program = "rows.tab\n" + std::string(x) + "\n" + rest;
-        const std::string fast = run("tab", "yes", program);
-        EXPECT_EQ(fast, run_general("tab", "yes", program)) << program << text;
+        const std::string fast = run("tab", "both", program);
+        EXPECT_EQ(fast, run_general("tab", "both", program)) << program << text;
         const Fast_ways::switched_off without({Fast_ways::way::row_numbers});
-        EXPECT_EQ(fast, run("tab", "yes", program)) << program << text;
+        EXPECT_EQ(fast, run("tab", "both", program)) << program << text;
       }
   }
-  // A failure at a later row keeps its text and line.
+  // The products of the first rows, and a failure at a later row with its
+  // text and line.
   test_builders::write_file("rows.tab", table("K,Q,P,R,B l", names, "l", plain, rules));
+  const std::string products = run("tab", "no", "rows.tab\nV := Q * P\n");
+  for (const char* v : {"22159.11", "-6663.54", "2.2"}) EXPECT_NE(products.find(v), std::string::npos) << products;
   for (const char* program : {"rows.tab\nV := Q * P\nW := V / (Q - 22)\n", "rows.tab\nV := Q * P\nsel V + K > 1\n"}) {
     const std::string answer = run("tab", "no", program);
     EXPECT_EQ(answer, run_general("tab", "no", program)) << program;
