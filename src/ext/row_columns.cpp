@@ -551,7 +551,10 @@ class column_pass {
           size_t i = 0;
           while (i < parts.size() && h != &parts[i] && !(form[i].tagged && h == &parts[i].tag_tbt())) ++i;
           if (i == parts.size()) return;
-          p.where = h == &parts[i] ? row_column::leaf_place::at::cell : row_column::leaf_place::at::value;
+          // A cell under a tag that is no format tag gives its number as
+          // the value under it does (number_of): read there.
+          const bool at_cell = h == &parts[i] && !(form[i].tagged && !Types_util::is_format_tag(form[i].name));
+          p.where = at_cell ? row_column::leaf_place::at::cell : row_column::leaf_place::at::value;
           p.cell = i;
         } else {
           p.keep = h;
