@@ -107,7 +107,7 @@ TEST_F(Streamed_ext, ExtensionAnswersAsTheGeneralWay) {
       for (const char* rest : {"", "++1\n", "sel X > 4\n"}) {
         const std::string program = "rows.tab\n" + std::string(x) + "\n" + rest;
         for (const char* form : {"tab", "csv", "xml"})
-          for (const char* meta : {"no", "yes"}) {
+          for (const char* meta : {"no", "both"}) {
             // Only the tab answer of the large tables: the others only
             // write the same rows again.
             if (std::string(t.what).find("pieces") != std::string::npos && (std::string(form) != "tab" || *rest != '\0'))
