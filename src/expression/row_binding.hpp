@@ -107,6 +107,10 @@ class Row_binding {
   // at most: cells and constants) by =, <, >, <= or >=: true, with the truth
   // of the BOOL element that value gives, which is not made.
   bool int_comparison(const leaves& l, bool& truth) const;
+  // The expression as evaluated: its steps read the leaves by their
+  // numbers (a caller that works out a value its own way reads the same
+  // operands).
+  const leaf_program& program() const { return program_; }
 
  private:
   struct part_form {

@@ -102,6 +102,17 @@ struct row_column {
   // The last sum made in one step (Row_binding::cell_int), held inline.
   bool last_int_set = false;
   int64_t last_int = 0;
+  // The expression's numbers are worked out from the row's (numbers_serve).
+  bool numbers = false;
+  // Where each leaf of the binding lies at a row of the form learned
+  // (column_pass::learn_places): the expression's own current, or a cell of
+  // the row, or the value under its tag.
+  struct leaf_place {
+    enum class at : uint8_t { keep, cell, value } where = at::keep;
+    size_t cell = 0;
+    const Tabment* keep = nullptr;
+  };
+  std::vector<leaf_place> places;
 };
 
 // Extcommon::written_alike, two integers held inline told apart without a
@@ -114,6 +125,130 @@ bool same_cell(const Tabment& a, const Tabment& b) {
     if (Strint::inline_value(a.el().as_int(), x) && Strint::inline_value(b.el().as_int(), y)) return x == y;
   }
   return Extcommon::written_alike(a, b);
+}
+
+// ------------------------------------------------ numbers of the row
+//
+// A new column of sums, differences and products of integer and decimal
+// cells and constants is worked out from the numbers themselves, as the
+// operators work it out: two integers by their values (a result beyond the
+// inline range is left to the operators, which make it a large integer),
+// an integer beside a decimal made that decimal first (exactly: at most 53
+// bits), two decimals by the machine's own operation. A value of any other
+// kind, a larger integer beside a decimal, or an overflow leaves the row to
+// the operators; the value is then theirs, failures included.
+
+// A number of the row: an integer held inline, or a decimal.
+struct row_number {
+  bool integer = true;
+  int64_t i = 0;
+  double d = 0.0;
+};
+
+// The operators a column's numbers are worked out for.
+bool number_operator(oper2 op) { return op == Op2_plus || op == Op2_minus || op == Op2_mult; }
+
+// The number of an operand: a value, or a value under a tag that is no
+// format tag (the operators pass over it).
+bool number_of(const Tabment& t, row_number& out) {
+  const Tabment* v = &t;
+  if (v->kind() == tbt_kind::Tag0) {
+    if (Types_util::is_format_tag(v->tag_name())) return false;
+    v = &v->tag_tbt();
+  }
+  if (v->kind() != tbt_kind::El_tab) return false;
+  const value& x = v->el();
+  if (x.kind() == value_kind::Int_v) {
+    out.integer = true;
+    return Strint::inline_value(x.as_int(), out.i);
+  }
+  if (x.kind() != value_kind::Float_v) return false;
+  out.integer = false;
+  out.d = x.as_float();
+  return true;
+}
+
+// The integer as the decimal the operators make of it, where that is the
+// machine's own conversion (exact within 53 bits).
+bool as_decimal(const row_number& n, double& out) {
+  if (!n.integer) {
+    out = n.d;
+    return true;
+  }
+  constexpr int64_t exact = int64_t{1} << 53;
+  if (n.i > exact || n.i < -exact) return false;
+  out = static_cast<double>(n.i);
+  return true;
+}
+
+// a op b, where the operators give the same number.
+bool combined(oper2 op, const row_number& a, const row_number& b, row_number& out) {
+  if (a.integer && b.integer) {
+    int64_t r = 0;
+    const bool over = op == Op2_plus    ? __builtin_add_overflow(a.i, b.i, &r)
+                      : op == Op2_minus ? __builtin_sub_overflow(a.i, b.i, &r)
+                                        : __builtin_mul_overflow(a.i, b.i, &r);
+    if (over || r < Strint::inline_min || r > Strint::inline_max) return false;
+    out.integer = true;
+    out.i = r;
+    return true;
+  }
+  double x = 0.0, y = 0.0;
+  if (!as_decimal(a, x) || !as_decimal(b, y)) return false;
+  out.integer = false;
+  out.d = op == Op2_plus ? x + y : op == Op2_minus ? x - y : x * y;
+  return true;
+}
+
+// Whether the program is one the numbers serve: leaves, numeric constants
+// and the three operators.
+bool numbers_serve(const Expression::leaf_program& p) {
+  if (p.steps.empty() || p.steps.size() > 64) return false;
+  for (const Expression::leaf_program::step& s : p.steps) {
+    row_number n;
+    switch (s.kind) {
+      case Expression::leaf_program::step_kind::Leaf: break;
+      case Expression::leaf_program::step_kind::Constant:
+        if (!number_of(s.constant, n)) return false;
+        break;
+      case Expression::leaf_program::step_kind::Binary:
+        if (!number_operator(s.op2)) return false;
+        break;
+      case Expression::leaf_program::step_kind::Unary: return false;
+    }
+  }
+  return true;
+}
+
+// The program's number at the leaves, or false where the operators must
+// work it out. stack: scratch space.
+bool program_number(const Expression::leaf_program& p, const Expression::Row_binding::leaves& l,
+                    std::vector<row_number>& stack, row_number& out) {
+  stack.clear();
+  for (const Expression::leaf_program::step& s : p.steps) {
+    switch (s.kind) {
+      case Expression::leaf_program::step_kind::Leaf:
+        stack.emplace_back();
+        if (!number_of(*l[s.leaf], stack.back())) return false;
+        break;
+      case Expression::leaf_program::step_kind::Constant:
+        stack.emplace_back();
+        if (!number_of(s.constant, stack.back())) return false;
+        break;
+      case Expression::leaf_program::step_kind::Binary: {
+        // The first operand is on top, the second below it.
+        if (stack.size() < 2) return false;
+        const row_number a = stack.back();
+        stack.pop_back();
+        if (!combined(s.op2, a, stack.back(), stack.back())) return false;
+        break;
+      }
+      case Expression::leaf_program::step_kind::Unary: return false;
+    }
+  }
+  if (stack.size() != 1) return false;
+  out = stack.back();
+  return true;
 }
 
 // The pass over the rows of one table: the general way over its first row
@@ -152,11 +287,46 @@ class column_pass {
       if (!first_checked_) {
         first_checked_ = true;
         if (Types_print::pptbt(extended(row)) != Types_print::pptbt(sample_row_)) return false;
+        learn_places(row);
       }
       return true;
     } catch (const Velk::Exn&) {
       return false;
     }
+  }
+
+  // The new cells of a row given by its cells, not made a row: where the
+  // row has the form of the first row and every new column's number is
+  // worked out from the row's numbers (number_cell), with the leaves where
+  // the binding puts them at a row of that form. False where cells (over
+  // the row made) must tell.
+  bool cells_of(const std::vector<Tabment>& row, std::span<const Tabment>& out) {
+    if (form_.empty() || row.size() != form_.size()) return false;
+    for (size_t i = 0; i < row.size(); ++i) {
+      const Tabment& x = row[i];
+      const cell_form& f = form_[i];
+      const Tabment* v = &x;
+      if (f.tagged) {
+        if (x.kind() != tbt_kind::Tag0) return false;
+        const std::string& n = x.tag_name();
+        if (&n != f.name_at && n != f.name) return false;
+        v = &x.tag_tbt();
+      }
+      if (v->kind() != tbt_kind::El_tab || v->el().kind() != f.kind) return false;
+    }
+    for (size_t k = 0; k < cols_.size(); ++k) {
+      row_column& col = *cols_[k];
+      col.leaves.resize(col.places.size());
+      for (size_t j = 0; j < col.places.size(); ++j) {
+        const row_column::leaf_place& p = col.places[j];
+        col.leaves[j] = p.where == row_column::leaf_place::at::keep   ? p.keep
+                        : p.where == row_column::leaf_place::at::cell ? &row[p.cell]
+                                                                       : &row[p.cell].tag_tbt();
+      }
+      if (!number_cell(col, cells_[k])) return false;
+    }
+    out = cells_;
+    return true;
   }
 
   // The row followed by its new cells (those of the last call of cells),
@@ -303,6 +473,8 @@ class column_pass {
         close();
         return false;
       }
+      cols_.back()->numbers =
+          Fast_ways::on(Fast_ways::way::row_numbers) && numbers_serve(cols_.back()->rows.program());
     }
     return true;
   }
@@ -315,6 +487,7 @@ class column_pass {
       row_column& col = *cols_[k];
       if (!col.rows.at_row(row, col.leaves)) return false;
       if (col.kind == value_kind::Int_v && sum_cell(col, cells_[k])) continue;
+      if (col.numbers && number_cell(col, cells_[k])) continue;
       Tabment v = col.rows.cell_value(col.leaves);
       if (v.kind() != tbt_kind::El_tab || v.el().kind() != col.kind) return false;
       // A value repeated from the row before shares its cell (a count of
@@ -343,6 +516,76 @@ class column_pass {
     return true;
   }
 
+  // After the first row: where every new column is worked out from the
+  // row's numbers, the form of the row (each cell's tag, by its name's
+  // text, and the kind of its value) and where each leaf of the bindings
+  // lies in it, for cells_of. A binding's places follow from the row's form
+  // alone, so they are those of every row of that form. Nothing is learnt
+  // where a leaf lies anywhere else.
+  void learn_places(const Tabment& row) {
+    const tuple_members& parts = row.tuple();
+    std::vector<cell_form> form;
+    for (const Tabment& x : parts) {
+      cell_form f;
+      const Tabment* v = &x;
+      if (x.kind() == tbt_kind::Tag0) {
+        f.tagged = true;
+        f.name_at = &x.tag_name();
+        f.name = x.tag_name();
+        v = &x.tag_tbt();
+      }
+      if (v->kind() != tbt_kind::El_tab) return;
+      f.kind = v->el().kind();
+      form.push_back(f);
+    }
+    for (const std::unique_ptr<row_column>& c : cols_) {
+      if (!c->numbers) return;
+      Expression::Row_binding::leaves given;
+      c->rows.given(given);
+      if (given.size() != c->leaves.size()) return;
+      c->places.clear();
+      for (size_t j = 0; j < c->leaves.size(); ++j) {
+        row_column::leaf_place p;
+        const Tabment* h = c->leaves[j];
+        if (h != given[j]) {
+          size_t i = 0;
+          while (i < parts.size() && h != &parts[i] && !(form[i].tagged && h == &parts[i].tag_tbt())) ++i;
+          if (i == parts.size()) return;
+          // A cell under a tag that is no format tag gives its number as
+          // the value under it does (number_of): read there.
+          const bool at_cell = h == &parts[i] && !(form[i].tagged && !Types_util::is_format_tag(form[i].name));
+          p.where = at_cell ? row_column::leaf_place::at::cell : row_column::leaf_place::at::value;
+          p.cell = i;
+        } else {
+          p.keep = h;
+        }
+        c->places.push_back(p);
+      }
+    }
+    form_ = std::move(form);
+  }
+
+  // The new cell of an expression whose number is worked out from the
+  // row's numbers (program_number), of the column's kind; a value repeated
+  // from the row before shares its cell, as in new_cells. False where the
+  // operators must work it out.
+  bool number_cell(row_column& col, Tabment& cell) {
+    row_number n;
+    if (!program_number(col.rows.program(), col.leaves, numbers_, n)) return false;
+    if (n.integer != (col.kind == value_kind::Int_v) || (!n.integer && col.kind != value_kind::Float_v)) return false;
+    if (n.integer) {
+      if (col.last_int_set && n.i == col.last_int && cell.kind() != tbt_kind::Empty_t) return true;
+      cell = Tag0_el(col.name, Int_v(Strint::of_int(n.i)));
+      col.last_int_set = true;
+      col.last_int = n.i;
+    } else {
+      cell = Tag0_el(col.name, Float_v(n.d));
+      col.last_int_set = false;
+    }
+    col.last_value = Tabment{};
+    return true;
+  }
+
   const env& e_;
   const Tabment t_;
   const dtd d_;
@@ -359,6 +602,16 @@ class column_pass {
   size_t width_ = 0;
   bool first_checked_ = false;
   std::vector<Tabment> cells_;  // the new cells of the last row
+  std::vector<row_number> numbers_;  // scratch of number_cell
+  // The form of the first row, where cells_of serves its rows: per cell,
+  // whether it is under a tag, the tag's name text and its value's kind.
+  struct cell_form {
+    bool tagged = false;
+    const std::string* name_at = nullptr;
+    std::string name;
+    value_kind kind = value_kind::Bar;
+  };
+  std::vector<cell_form> form_;
   std::vector<Tabment> row_;    // the parts of the next extended row
   std::vector<std::unique_ptr<row_column>> cols_;
   std::vector<std::unique_ptr<Expression::Walk_bracket>> brackets_;
@@ -546,6 +799,11 @@ bool rows_as_read::start(collsym sym, const scheme& elem, const std::vector<Tabm
 
 bool rows_as_read::extend(std::vector<Tabment>& cells) {
   if (!st_) return false;
+  std::span<const Tabment> made;
+  if (st_->pass->cells_of(cells, made)) {
+    cells.insert(cells.end(), made.begin(), made.end());
+    return true;
+  }
   st_->scratch.assign(cells.begin(), cells.end());
   const Tabment row = Tuple_t_moved(st_->scratch);
   std::span<const Tabment> out;

@@ -183,6 +183,11 @@ constexpr std::array<entry, count> list{{
      "the first image that insertion would place elsewhere (the images before it made that tree, the rest "
      "inserted into it)",
      "each image inserted into the tree, the path to it copied and balanced"},
+    {row_numbers, "row_numbers", "ext/row_columns.cpp",
+     "a new column of sums, differences and products of integer and decimal cells and constants, worked out "
+     "from the numbers of the row's cells",
+     "an integer beyond 53 bits beside a decimal, a sum or product beyond 63 bits, any other value or operator",
+     "the arithmetic operators applied to the row's cells"},
 }};
 
 constexpr bool in_id_order() {

@@ -71,6 +71,7 @@ enum class way : uint8_t {
   typed_row_texts,
   meta_only_sample,
   ascending_images,
+  row_numbers,
   end_  // not a way: the number of ways
 };
 

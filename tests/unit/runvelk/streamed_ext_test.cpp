@@ -107,7 +107,7 @@ TEST_F(Streamed_ext, ExtensionAnswersAsTheGeneralWay) {
       for (const char* rest : {"", "++1\n", "sel X > 4\n"}) {
         const std::string program = "rows.tab\n" + std::string(x) + "\n" + rest;
         for (const char* form : {"tab", "csv", "xml"})
-          for (const char* meta : {"no", "yes"}) {
+          for (const char* meta : {"no", "both"}) {
             // Only the tab answer of the large tables: the others only
             // write the same rows again.
             if (std::string(t.what).find("pieces") != std::string::npos && (std::string(form) != "tab" || *rest != '\0'))
@@ -232,5 +232,61 @@ TEST_F(Streamed_ext, TheReaderExtendsRowsOrGivesThemBack) {
       ASSERT_EQ(r.tuple().size(), 4u);
       EXPECT_EQ(r.tuple()[3].tag_name(), "N");
     }
+  }
+}
+
+// A computed column of integers, decimals and ratios worked out from the
+// numbers of the row's cells answers as the operators do: products of
+// integers and decimals, negative values, integers beyond 53 and 63 bits,
+// sums and products that overflow a machine integer, exact ratios, and
+// failures with their lines; followed by nothing, a gib of sums or a
+// selection, and against the general way and the way without the numbers.
+TEST_F(Streamed_ext, NumbersOfTheRowAnswerAsTheOperators) {
+  const test_builders::Scratch_dir tmp;
+  const std::vector<std::string> names{"K", "Q", "P", "R", "B"};
+  const std::string rules = "K ! WORT\nQ ! ZAHL\nP ! PZAHL\nR ! RATIO\nB ! ZAHL\n";
+  const std::vector<std::vector<std::string>> plain{
+      {"k1", "31", "714.81", "1/3", "5"},           {"k2", "-13", "512.58", "-2/7", "-9"},
+      {"k1", "22", "0.1", "5/1", "0"},              {"k3", "0", "-31.31", "7/2", "3037000500"},
+      {"k2", "60", "799.95", "1/10", "-4611686018427387904"}, {"k1", "2", "0.3", "3/4", "12"}};
+  std::vector<std::vector<std::string>> wide = plain;
+  // Beyond 53 bits beside a decimal, beyond 63 bits, a product that
+  // overflows a machine integer.
+  wide.push_back({"k3", "9007199254740993", "0.5", "1/3", "12345678901234567890"});
+  wide.push_back({"k2", "3037000500", "1.25", "1/2", "3037000500"});
+  // A later row whose decimal is written as an integer: of another form.
+  std::vector<std::vector<std::string>> mixed = plain;
+  mixed.push_back({"k2", "7", "5", "1/3", "2"});
+  mixed.push_back({"k1", "8", "2.5", "1/3", "2"});
+  const std::string tables[] = {table("K,Q,P,R,B l", names, "l", plain, rules), table("", names, "l", mixed),
+                                table("K,Q,P,R,B m", names, "m", wide, rules),
+                                table("K,Q,P,R,B b", names, "b", wide, rules),
+                                table("", names, "l", plain)};
+  const char* extensions[] = {"V := Q * P",     "V := P - Q",     "V := Q * P + 3", "V := P * 2 - Q * 7",
+                              "V := B * B",     "V := Q + B",     "V := B - Q * 3", "V := R * Q",
+                              "V := P * R",     "V := Q * P * P", "V := Q * K",     "V := Q * P + 0.25",
+                              "V := P * B"};
+  const char* rests[] = {"", "gib (K, V) m V := V ! ++\n", "sel V > 400.0\n", "sel V < 0\n"};
+  for (const std::string& text : tables) {
+    test_builders::write_file("rows.tab", text);
+    for (const char* x : extensions)
+      for (const char* rest : rests) {
+        const std::string program = "rows.tab\n" + std::string(x) + "\n" + rest;
+        const std::string fast = run("tab", "both", program);
+        EXPECT_EQ(fast, run_general("tab", "both", program)) << program << text;
+        const Fast_ways::switched_off without({Fast_ways::way::row_numbers});
+        EXPECT_EQ(fast, run("tab", "both", program)) << program << text;
+      }
+  }
+  // The products of the first rows, and a failure at a later row with its
+  // text and line.
+  test_builders::write_file("rows.tab", table("K,Q,P,R,B l", names, "l", plain, rules));
+  const std::string products = run("tab", "no", "rows.tab\nV := Q * P\n");
+  for (const char* v : {"22159.11", "-6663.54", "2.2"}) EXPECT_NE(products.find(v), std::string::npos) << products;
+  for (const char* program : {"rows.tab\nV := Q * P\nW := V / (Q - 22)\n", "rows.tab\nV := Q * P\nsel V + K > 1\n"}) {
+    const std::string answer = run("tab", "no", program);
+    EXPECT_EQ(answer, run_general("tab", "no", program)) << program;
+    const Fast_ways::switched_off without({Fast_ways::way::row_numbers});
+    EXPECT_EQ(answer, run("tab", "no", program)) << program;
   }
 }
