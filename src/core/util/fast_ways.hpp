@@ -68,6 +68,7 @@ enum class way : uint8_t {
   typed_row_keys,
   streamed_chain,
   picture_pixels,
+  repeated_lines,
   end_  // not a way: the number of ways
 };
 
