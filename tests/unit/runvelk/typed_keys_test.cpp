@@ -200,3 +200,22 @@ TEST_F(Typed_keys, RepeatedLinesReadAsEveryLine) {
     }
   }
 }
+
+// A sorted set's runs of equal decimals are written as every cell is
+// written: the same texts and padding in each mode, negative zero beside
+// zero, decimals of many digits, the widths of the whole column.
+TEST_F(Typed_keys, RunsOfEqualDecimalsWrittenAsEveryCell) {
+  const test_builders::Scratch_dir tmp;
+  const std::string decimals = "A ! PZAHL\nB ! ZAHL\nC ! WORT\n";
+  test_builders::write_file(
+      "x.tab", table("A,B,C l", {"A", "B", "C"}, "l",
+                     {{"2.5", "1", "x"}, {"-0.0", "2", "y"}, {"2.5", "3", "x"}, {"0.0", "4", "z"}, {"-0.0", "5", "x"},
+                      {"123456.125", "6", "y"}, {"2.5", "7", "z"}, {"0.1", "8", "x"}, {"0.1", "9", "y"}},
+                     decimals));
+  for (const char* meta : {"no", "both", "normal"}) {
+    const std::string program = "x.tab\ngib (A, B, C) m\n";
+    const std::string answer = Runvelk::run_string("tab", 100, meta, program);
+    const Fast_ways::switched_off general;
+    EXPECT_EQ(answer, Runvelk::run_string("tab", 100, meta, program)) << meta;
+  }
+}
