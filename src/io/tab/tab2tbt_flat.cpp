@@ -224,6 +224,10 @@ class line_repeats {
       }
     }
   }
+  // Asks early for the slot where find () of the line begins.
+  void ask_early(std::string_view line) const {
+    __builtin_prefetch(&slots_[hash(line) & (slots_.size() - 1)]);
+  }
   // Keeps the line just asked for by find (), of the row numbered row.
   void add(std::string_view line, size_t row, bool written) {
     lines_.push_back(met{line, static_cast<uint32_t>(row), written});
@@ -434,8 +438,19 @@ class reader {
     };
     size_t ahead = 0;
     for (size_t i = 0; looking_ && i < lines_ahead && ahead < text.size(); ++i) ahead = next_line(text, ahead);
+    // The lines met before are asked for further ahead: the slots of the
+    // table of lines lie anywhere.
+    size_t repeat_ahead = 0;
+    for (size_t i = 0; repeats_ && i < 2 * lines_ahead && repeat_ahead < text.size(); ++i)
+      repeat_ahead = next_line(text, repeat_ahead);
     size_t pos = 0;
     while (!gave_up_) {
+      if (repeats_ && repeat_ahead < text.size()) {
+        const size_t next = next_line(text, repeat_ahead);
+        const size_t end = next > repeat_ahead && text[next - 1] == '\n' ? next - 1 : next;
+        repeats_->ask_early(text.substr(repeat_ahead, end - repeat_ahead));
+        repeat_ahead = next;
+      }
       if (looking_ && !keeping()) looking_ = false;
       if (looking_ && ahead < text.size()) {
         const size_t next = next_line(text, ahead);
