@@ -1053,12 +1053,27 @@ class grouping {
   // bytes, then by their texts; the integers by value.
   std::vector<int> ordered_elems() const {
     if (multi_) {
-      // Distinct keys whose parts are each of one kind: a strict order.
-      std::vector<int> order(keys_of_.size());
-      for (size_t g = 0; g < order.size(); ++g) order[g] = static_cast<int>(g);
-      std::sort(order.begin(), order.end(), [this](int a, int b) {
-        return cmp_multi(static_cast<size_t>(a), static_cast<size_t>(b)) < 0;
+      // Distinct keys whose parts are each of one kind: a strict order. The
+      // numbers of the first two parts' cells (Cmp_rows::head_of) decide
+      // most comparisons, side by side with the element.
+      const size_t w = keys_.size();
+      struct heads {
+        uint64_t first, second;
+        int elem;
+      };
+      std::vector<heads> l(multi_hashes_.size());
+      for (size_t g = 0; g < l.size(); ++g) {
+        const Cmp_rows::cell* c = &multi_cells_[g * w];
+        l[g] = heads{Cmp_rows::head_of(multi_kinds_[0], c[0]), w > 1 ? Cmp_rows::head_of(multi_kinds_[1], c[1]) : 0,
+                     static_cast<int>(g)};
+      }
+      std::sort(l.begin(), l.end(), [this](const heads& a, const heads& b) {
+        if (a.first != b.first) return a.first < b.first;
+        if (a.second != b.second) return a.second < b.second;
+        return cmp_multi(static_cast<size_t>(a.elem), static_cast<size_t>(b.elem)) < 0;
       });
+      std::vector<int> order(l.size());
+      for (size_t i = 0; i < l.size(); ++i) order[i] = l[i].elem;
       return order;
     }
     // A word's first sixteen bytes decide most comparisons; its text is

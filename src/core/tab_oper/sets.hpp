@@ -107,6 +107,9 @@ Types::Tabment coll_of_two_runs(Types::collsym c, const Types::scheme& s, const 
 // empty collection of the set or bag symbol c gives (tabc_map_cont of the
 // identity over their list), the tree built in place.
 Types::tabc inserted_contents(Types::collsym c, const tabments& l);
+// The same, the rows of l moved into the tree's nodes (l is left with
+// empty handles).
+Types::tabc inserted_contents(Types::collsym c, tabments&& l);
 // The places of the elements of a tree, ascending, appended to out (the
 // walk asks for the nodes below the one it is at before it goes on, as the
 // nodes of a large tree lie anywhere in memory).

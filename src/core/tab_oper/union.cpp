@@ -77,11 +77,11 @@ class Growing_tree {
       return;
     }
     spine_valid_ = false;
-    path_.clear();
+    depth_ = 0;
     for (int32_t k = root_; k >= 0;) {
       const int c = cmp(i, k);
       if (set && c == 0) return;
-      path_.push_back({k, c < 0});
+      path_[depth_++] = step{k, c < 0};
       k = c < 0 ? nodes_[k].left : nodes_[k].right;
     }
     place(i);
@@ -113,7 +113,7 @@ class Growing_tree {
     nodes_[i] = node{-1, -1, 1};
     ++count_;
     int32_t sub = i;
-    for (std::size_t d = path_.size(); d-- > 0;) {
+    for (std::size_t d = depth_; d-- > 0;) {
       const step at = path_[d];
       const int before = nodes_[at.node].height;
       child(at) = sub;
@@ -199,7 +199,10 @@ class Growing_tree {
   }
 
   std::vector<node> nodes_;
-  std::vector<step> path_;
+  // The path of the insertion at hand: a tree of fewer than 2^31 nodes is
+  // less than 46 levels high.
+  step path_[64];
+  std::size_t depth_ = 0;
   std::vector<int32_t> spine_;  // the right spine from the root down, when valid
   bool spine_valid_ = false;
   int32_t root_ = -1;
@@ -232,16 +235,11 @@ std::optional<std::vector<int32_t>> ranks_of(const std::vector<Tabment>& l, bool
 
 }  // namespace
 
-ctree sets_detail::tree_of(const std::vector<Tabment>& l, bool set, collsym c) {
-  // Set insertion under Set and Set_minus, bag insertion under every other
-  // symbol, as Tab_tree::cadd does; the tree takes the symbol c.
-  if (!fits_growing_tree(l)) {
-    ctree r{0, set ? Set : Bag, Tab_tree::empty};
-    for (const Tabment& x : l) r = Tab_tree::cadd(x, std::move(r));
-    r.cs = c;
-    return r;
-  }
-  Growing_tree g(l.size());
+namespace {
+
+// The insertions of the rows of l one after the other into g (which has
+// room for them all) by set or bag insertion.
+void insert_rows(const std::vector<Tabment>& l, bool set, Growing_tree& g) {
   if (std::optional<std::vector<int32_t>> ranks = ranks_of(l, set)) {
     // The insertions compare the rows' places in their order.
     const std::vector<int32_t>& r = *ranks;
@@ -249,9 +247,16 @@ ctree sets_detail::tree_of(const std::vector<Tabment>& l, bool set, collsym c) {
       const int32_t x = r[static_cast<std::size_t>(i)], y = r[static_cast<std::size_t>(k)];
       return x < y ? -1 : x > y ? 1 : 0;
     };
+    // Under set insertion a row of a place taken already (by an equal row
+    // before it) leaves the tree as it is: known without a descent.
+    std::vector<char> taken(set ? l.size() : 0, 0);
     int32_t top = -1;
     for (std::size_t i = 0; i < l.size(); ++i) {
       const int32_t v = r[i];
+      if (set) {
+        if (taken[static_cast<std::size_t>(v)] != 0) continue;
+        taken[static_cast<std::size_t>(v)] = 1;
+      }
       g.insert(static_cast<int32_t>(i), set, by_rank, v > top);
       top = std::max(top, v);
     }
@@ -261,6 +266,24 @@ ctree sets_detail::tree_of(const std::vector<Tabment>& l, bool set, collsym c) {
     };
     for (std::size_t i = 0; i < l.size(); ++i) g.insert(static_cast<int32_t>(i), set, cmp);
   }
+}
+
+// Set insertion under Set and Set_minus, bag insertion under every other
+// symbol, as Tab_tree::cadd does, one element at a time; the tree takes the
+// symbol c.
+ctree added_one_by_one(const std::vector<Tabment>& l, bool set, collsym c) {
+  ctree r{0, set ? Set : Bag, Tab_tree::empty};
+  for (const Tabment& x : l) r = Tab_tree::cadd(x, std::move(r));
+  r.cs = c;
+  return r;
+}
+
+}  // namespace
+
+ctree sets_detail::tree_of(const std::vector<Tabment>& l, bool set, collsym c) {
+  if (!fits_growing_tree(l)) return added_one_by_one(l, set, c);
+  Growing_tree g(l.size());
+  insert_rows(l, set, g);
   return ctree{g.count(), c, g.build([&l](int32_t k) -> const Tabment& {
                  return l[static_cast<std::size_t>(k)];
                })};
@@ -1030,6 +1053,17 @@ Tabment sets_detail::coll_of_ordered(collsym c, const scheme& s, const std::vect
 Tabment coll_of_two_runs(collsym c, const scheme& s, const tabments& l, std::size_t m) {
   if (l.size() < 2 || list_symbol(c)) return coll_of(c, s, l);
   return Coll_t(c, s, Tree_c(sets_detail::tree_of_two_runs(l, m, c == Set || c == Set_minus, c)));
+}
+
+tabc inserted_contents(collsym c, tabments&& l) {
+  if (l.size() < 2 || !Fast_ways::on(Fast_ways::way::typed_row_keys) || !fits_growing_tree(l))
+    return inserted_contents(c, static_cast<const tabments&>(l));
+  // The nodes take the rows over.
+  Growing_tree g(l.size());
+  insert_rows(l, c == Set || c == Set_minus, g);
+  return Types_util::ctree_to_tabcont(ctree{g.count(), c, g.build([&l](int32_t k) -> Tabment&& {
+                                              return std::move(l[static_cast<std::size_t>(k)]);
+                                            })});
 }
 
 tabc inserted_contents(collsym c, const tabments& l) {

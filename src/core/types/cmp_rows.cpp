@@ -5,11 +5,13 @@
 #include "core/types/cmp_rows.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "core/types/strint.hpp"
+#include "core/util/parallel.hpp"
 #include "core/util/util_generic.hpp"
 
 namespace Cmp_rows {
@@ -137,28 +139,40 @@ std::optional<row_keys> row_keys::of(const std::vector<Tabment>& rows) {
     if (!ck) return std::nullopt;
     r.kinds_.push_back(*ck);
   }
-  r.cells_.resize(rows.size() * r.width_);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const Tabment& row = rows[i];
-    if ((row.kind() == tbt_kind::Tuple_t) != tuple || (tuple && row.tuple().size() != r.width_))
-      return std::nullopt;
-    for (std::size_t k = 0; k < r.width_; ++k) {
-      const std::string* name = nullptr;
-      const Types::value* v = cell_value(tuple ? row.tuple()[k] : row, &name);
-      if (v == nullptr || (name == nullptr) != (names[k] == nullptr)) return std::nullopt;
-      if (name != nullptr && name != names[k] && *name != *names[k]) return std::nullopt;
-      if (!cell_of(*v, r.kinds_[k], r.cells_[i * r.width_ + k])) return std::nullopt;
+  // (The cells are all written before they are read: no zeros first.)
+  r.rows_ = rows.size();
+  r.cells_.reset(new cell[rows.size() * r.width_]);
+  const auto key_rows = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const Tabment& row = rows[i];
+      if ((row.kind() == tbt_kind::Tuple_t) != tuple || (tuple && row.tuple().size() != r.width_)) return false;
+      for (std::size_t k = 0; k < r.width_; ++k) {
+        const std::string* name = nullptr;
+        const Types::value* v = cell_value(tuple ? row.tuple()[k] : row, &name);
+        if (v == nullptr || (name == nullptr) != (names[k] == nullptr)) return false;
+        if (name != nullptr && name != names[k] && *name != *names[k]) return false;
+        if (!cell_of(*v, r.kinds_[k], r.cells_[i * r.width_ + k])) return false;
+      }
     }
+    return true;
+  };
+  // Many rows are read in blocks by several threads: the walk waits on
+  // memory, the rows' nodes lying anywhere.
+  constexpr std::size_t block = std::size_t{1} << 15;
+  if (rows.size() < 4 * block) {
+    if (!key_rows(0, rows.size())) return std::nullopt;
+  } else {
+    const std::size_t blocks = (rows.size() + block - 1) / block;
+    std::atomic<bool> fits{true};
+    Util::parallel_for(blocks, [&](std::size_t b) {
+      if (fits.load(std::memory_order_relaxed) && !key_rows(b * block, std::min(rows.size(), (b + 1) * block)))
+        fits.store(false, std::memory_order_relaxed);
+    });
+    if (!fits.load()) return std::nullopt;
   }
   return r;
 }
 
-namespace {
-
-// A number whose order agrees with the order of the cells of kind k: where
-// two cells' numbers differ, the cells are ordered as their numbers; equal
-// numbers tell nothing. Integers and floats by value (NaN lowest, -0.0 as
-// 0.0), texts and words by their first eight bytes (texts folded).
 uint64_t head_of(cell_kind k, cell c) {
   switch (k) {
     case cell_kind::integer: return static_cast<uint64_t>(c.i) ^ (uint64_t{1} << 63);
@@ -182,8 +196,6 @@ uint64_t head_of(cell_kind k, cell c) {
   }
   return 0;
 }
-
-}  // namespace
 
 std::vector<uint32_t> row_keys::ascending() const {
   // Each place's order is total among its cells: the rows' order is a

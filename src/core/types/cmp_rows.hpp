@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ bool cell_of(const Types::value& v, cell_kind k, cell& out);
 int cmp_cell(cell_kind k, cell a, cell b);
 // Equal cells (cmp_cell 0) hash alike.
 uint64_t hash_cell(cell_kind k, cell c);
+// A number whose order agrees with the order of the cells of kind k: where
+// two cells' numbers differ, the cells are ordered as their numbers; equal
+// numbers tell nothing. Integers and floats by value (NaN lowest, -0.0 as
+// 0.0), texts and words by their first eight bytes (texts folded).
+uint64_t head_of(cell_kind k, cell c);
 
 // The keys of rows of single values.
 class row_keys {
@@ -47,7 +53,7 @@ class row_keys {
   // form and kinds (or there is no row).
   static std::optional<row_keys> of(const std::vector<Types::Tabment>& rows);
 
-  std::size_t size() const { return width_ == 0 ? 0 : cells_.size() / width_; }
+  std::size_t size() const { return rows_; }
   // -1, 0 or 1: rows i and j as Cmp_tab::cmp_tabment orders them.
   int cmp(std::size_t i, std::size_t j) const {
     const cell* a = &cells_[i * width_];
@@ -64,8 +70,9 @@ class row_keys {
 
  private:
   std::size_t width_ = 0;
+  std::size_t rows_ = 0;
   std::vector<cell_kind> kinds_;
-  std::vector<cell> cells_;  // width_ per row
+  std::unique_ptr<cell[]> cells_;  // width_ per row
 };
 
 }  // namespace Cmp_rows

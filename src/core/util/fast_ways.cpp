@@ -188,6 +188,12 @@ constexpr std::array<entry, count> list{{
      "from the numbers of the row's cells",
      "an integer beyond 53 bits beside a decimal, a sum or product beyond 63 bits, any other value or operator",
      "the arithmetic operators applied to the row's cells"},
+    {repeated_lines, "repeated_lines", "io/tab/tab2tbt_flat.cpp",
+     "a .tab text without META rules read as a set or bag of named columns: a line of the text of one "
+     "before it adds nothing to a set, and its row once more to a bag",
+     "a set that dropped lines whose columns hold values of several kinds, order numbers or truth values (the "
+     "text is then read as without it)",
+     "every line made a row, then the set or bag built of them all"},
 }};
 
 constexpr bool in_id_order() {

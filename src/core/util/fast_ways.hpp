@@ -72,6 +72,7 @@ enum class way : uint8_t {
   meta_only_sample,
   ascending_images,
   row_numbers,
+  repeated_lines,
   end_  // not a way: the number of ways
 };
 

@@ -35,6 +35,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,7 @@
 #include "core/scheme/scheme_norm.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/base/exn.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/heap_setup.hpp"
 #include "core/util/parallel.hpp"
 #include "core/util/util_files.hpp"
@@ -187,6 +189,87 @@ text_survey survey_of(std::string_view body) {
   return out;
 }
 
+// The lines of a text met before, found by their texts: a line of the
+// text of one met before gives the same row, so a set's reading drops it
+// and a bag's takes that row again instead of making it anew. Each line
+// met is kept with the number of its row and whether its first cell's
+// text was noted for order numbers.
+class line_repeats {
+ public:
+  struct met {
+    std::string_view text;
+    uint32_t row;
+    bool written;
+  };
+
+  explicit line_repeats(size_t lines) {
+    size_t size = 64;
+    while (size < 2 * lines && size < (size_t{1} << 31)) size *= 2;
+    slots_.assign(size, 0);
+  }
+
+  // The line met before of this text, or nothing; then add () may keep
+  // this one (the text's slot is remembered until then).
+  const met* find(std::string_view line) {
+    if (2 * (lines_.size() + 1) > slots_.size()) grow();
+    hash_ = hash(line);
+    const size_t mask = slots_.size() - 1;
+    for (size_t j = hash_ & mask;; j = (j + 1) & mask) {
+      const uint64_t e = slots_[j];
+      if (e == 0) {
+        slot_ = j;
+        return nullptr;
+      }
+      if ((e >> 32) == (hash_ >> 32)) {
+        const met& m = lines_[static_cast<uint32_t>(e) - 1];
+        if (m.text == line) return &m;
+      }
+    }
+  }
+  // Asks early for the slot where find () of the line begins.
+  void ask_early(std::string_view line) const {
+    __builtin_prefetch(&slots_[hash(line) & (slots_.size() - 1)]);
+  }
+  // Keeps the line just asked for by find (), of the row numbered row.
+  void add(std::string_view line, size_t row, bool written) {
+    lines_.push_back(met{line, static_cast<uint32_t>(row), written});
+    slots_[slot_] = (hash_ & ~uint64_t{0xffffffff}) | lines_.size();
+  }
+
+ private:
+  static uint64_t hash(std::string_view t) {
+    uint64_t h = 0x9e3779b97f4a7c15ULL ^ t.size();
+    size_t i = 0;
+    for (; i + 8 <= t.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, t.data() + i, 8);
+      h = (h ^ w) * 0xff51afd7ed558ccdULL;
+      h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, t.data() + i, t.size() - i);
+    h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 29;
+    h *= 0xff51afd7ed558ccdULL;
+    return h ^ (h >> 32);
+  }
+  void grow() {
+    slots_.assign(slots_.size() * 2, 0);
+    const size_t mask = slots_.size() - 1;
+    for (size_t k = 0; k < lines_.size(); ++k) {
+      const uint64_t h = hash(lines_[k].text);
+      size_t j = h & mask;
+      while (slots_[j] != 0) j = (j + 1) & mask;
+      slots_[j] = (h & ~uint64_t{0xffffffff}) | (k + 1);
+    }
+  }
+
+  std::vector<uint64_t> slots_;  // the hash's top half and the line's number plus one (0: free)
+  std::vector<met> lines_;
+  uint64_t hash_ = 0;
+  size_t slot_ = 0;
+};
+
 class reader {
  public:
   // types: each column's base type, or none (as the texts suggest).
@@ -256,6 +339,7 @@ class reader {
     const size_t lines = survey.lines;
     all_ascii_ = survey.ascii;
     rows_.reserve(lines);
+    if (take_repeats_ && rest == nullptr && lines < UINT32_MAX) repeats_.emplace(lines);
     for (column& c : cols_) c.cache = cell_cache(lines);
     looking_ = share_cells_;
     if (rest == nullptr) {
@@ -288,6 +372,27 @@ class reader {
 
   // Whether a line was left to the general reader.
   bool gave_up() const { return gave_up_; }
+
+  // The rows go into a set (bag false) or a bag by their order alone: a
+  // line of the text of one before it adds no row to a set, and to a bag
+  // the row of that line once more. For a text read whole, without a row
+  // test or maker.
+  void take_repeats(bool bag) {
+    if (test_ != nullptr || maker_ != nullptr || typed_) return;
+    repeats_bag_ = bag;
+    take_repeats_ = true;
+  }
+  // The lines a set's reading dropped as repeats.
+  size_t repeats_dropped() const { return repeats_dropped_; }
+  // Whether the rows are in one total order: each column held integers,
+  // decimals, texts or words alone, and the first no order numbers.
+  bool one_order() const {
+    const unsigned orderly = bit(value_kind::Int_v) | bit(value_kind::Float_v) | bit(value_kind::String_v) |
+                             bit(value_kind::Stringi_v);
+    return !first_column_onr() && std::all_of(cols_.begin(), cols_.end(), [&](const column& c) {
+             return c.kinds != 0 && (c.kinds & (c.kinds - 1)) == 0 && (c.kinds & orderly) != 0;
+           });
+  }
 
   // Every row kept is extended by m (see Formats::row_maker) before it is
   // made: the rows go into a collection of the symbol with that element
@@ -344,8 +449,19 @@ class reader {
     };
     size_t ahead = 0;
     for (size_t i = 0; looking_ && i < lines_ahead && ahead < text.size(); ++i) ahead = next_line(text, ahead);
+    // The lines met before are asked for further ahead: the slots of the
+    // table of lines lie anywhere.
+    size_t repeat_ahead = 0;
+    for (size_t i = 0; repeats_ && i < 2 * lines_ahead && repeat_ahead < text.size(); ++i)
+      repeat_ahead = next_line(text, repeat_ahead);
     size_t pos = 0;
     while (!gave_up_) {
+      if (repeats_ && repeat_ahead < text.size()) {
+        const size_t next = next_line(text, repeat_ahead);
+        const size_t end = next > repeat_ahead && text[next - 1] == '\n' ? next - 1 : next;
+        repeats_->ask_early(text.substr(repeat_ahead, end - repeat_ahead));
+        repeat_ahead = next;
+      }
       if (looking_ && !keeping()) looking_ = false;
       if (looking_ && ahead < text.size()) {
         const size_t next = next_line(text, ahead);
@@ -455,6 +571,9 @@ class reader {
       typed_line(cell_text);
       return;
     }
+    if (repeats_ && repeated(l, cell_text(0))) return;
+    const size_t rows_before = rows_.size();
+    const size_t written_before = written_first_.size();
     if (test_ != nullptr && test_->take_texts && !rows_.empty() && taken_as_texts(cell_text)) return;
     try {
       std::vector<Tabment>& row = row_;
@@ -473,11 +592,29 @@ class reader {
         return;
       }
       rows_.push_back(row_of(row));
+      if (repeats_ && rows_.size() > rows_before) repeats_->add(l, rows_before, written_first_.size() > written_before);
     } catch (...) {
       // The general reader cuts every line before it types a cell: a later
       // line that is not UTF-8 is the failure it reports.
       failed_ = std::current_exception();
     }
+  }
+
+  // Whether the line repeats one met before (first: its first cell's
+  // text); a bag takes that line's row again, with its first cell noted as
+  // that row's was (while the column may hold order numbers).
+  bool repeated(std::string_view l, std::string_view first) {
+    const line_repeats::met* m = repeats_->find(l);
+    if (m == nullptr) return false;
+    if (!repeats_bag_) {
+      ++repeats_dropped_;
+      return true;
+    }
+    const unsigned numbers = bit(value_kind::Int_v) | bit(value_kind::Float_v) | bit(value_kind::Onr_v);
+    if (m->written && (first_kinds_ & ~numbers) == 0) written_first_.emplace_back(rows_.size(), first);
+    Tabment again = rows_[m->row];
+    rows_.push_back(std::move(again));
+    return true;
   }
 
   // Whether the row test takes the row from its texts (a text in double
@@ -738,6 +875,12 @@ class reader {
   // The texts of cells kept while pieces are read.
   std::vector<std::unique_ptr<char[]>> store_;
   size_t store_used_ = 0;
+  // The lines met, while a set's or bag's rows are taken by their order
+  // alone (take_repeats), and the repeats a set's reading dropped.
+  bool take_repeats_ = false;
+  bool repeats_bag_ = false;
+  std::optional<line_repeats> repeats_;
+  size_t repeats_dropped_ = 0;
   std::vector<Tabment> rows_;
   std::vector<Tabment> row_;  // the cells of the line being read
   std::vector<std::string_view> texts_;  // their texts, for the row test
@@ -770,21 +913,37 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
   // (In pieces only under a row test: the texts of the first cells, which
   // order numbers are made of, are not kept beyond their piece.)
   if (rest != nullptr && !tested) return std::nullopt;
+  const collsym sym = s.coll_sym();
+  std::optional<reader> read_by_order;
   reader r(s.coll_elem(), z, {}, request);
-  if (tested) request->symbol = s.coll_sym();
-  Value_util::timed_typing([&] { r.read(body, rest); });
-  std::vector<Tabment>& rows = r.rows();
-  if (r.gave_up() || rows.empty()) return std::nullopt;
+  // A set or bag this reading gives by its symbol takes the repeated lines
+  // of its text by their order alone; a set that dropped some is read again
+  // without that where its rows might not be in one order.
+  const bool by_order = symbol_given != nullptr && (sym == Set || sym == Bag) && r.named_columns() && !tested &&
+                        rest == nullptr && Fast_ways::on(Fast_ways::way::repeated_lines);
+  if (by_order) {
+    read_by_order.emplace(s.coll_elem(), z);
+    read_by_order->take_repeats(sym == Bag);
+    Value_util::timed_typing([&] { read_by_order->read(body); });
+    if (read_by_order->repeats_dropped() > 0 && !read_by_order->one_order()) read_by_order.reset();
+  }
+  if (!read_by_order) {
+    if (tested) request->symbol = sym;
+    Value_util::timed_typing([&] { r.read(body, rest); });
+  }
+  reader& rd = read_by_order ? *read_by_order : r;
+  std::vector<Tabment>& rows = rd.rows();
+  if (rd.gave_up() || rows.empty()) return std::nullopt;
   // Rows of bare columns of several kinds take the scheme of every row; a
   // first column made order numbers holds values other than those tested:
   // the request gives up.
-  if (tested && (!r.uniform() || r.first_column_onr())) {
+  if (tested && (!rd.uniform() || rd.first_column_onr())) {
     request->withdrawn = true;
     return std::nullopt;
   }
   if (tested) request->used = true;
   scheme e;
-  if (r.uniform()) {
+  if (rd.uniform()) {
     e = Tab_tree::type_t(rows.front());
   } else {
     std::vector<scheme> sl;
@@ -792,9 +951,9 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
     for (const Tabment& x : rows) sl.push_back(Tab_tree::type_t(x));
     e = Tab_oper::scheme_of_schemelist_sl(sl);
   }
-  if (r.first_column_onr()) {
+  if (rd.first_column_onr()) {
     // Each first value becomes an order number, as written in its cell.
-    const auto& written = r.written_first();
+    const auto& written = rd.written_first();
     size_t j = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
       if (j < written.size() && written[j].first == i) {
@@ -805,19 +964,22 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
     }
   }
   // The names are the columns' and the base types'.
-  const uint8_t facts = r.facts();
+  const uint8_t facts = rd.facts();
+  // A set that dropped repeated lines had two rows at least, never in the
+  // set's order.
+  const bool dropped = rd.repeats_dropped() > 0;
+  if (dropped && rows.size() == 1) rows.push_back(rows.front());
   if (rows.size() == 1) return Coll_t_known(List, e, One_c(rows.front()), facts);
   const auto n = static_cast<int64_t>(rows.size());
   // A set or bag of named columns: giving the list the scheme's symbol
   // renames every cell by the name it has and takes off no tag, so the rows
   // stay as they are under the symbol when the lines are in its order, and
   // are ordered by it otherwise (a set's duplicates merged).
-  const collsym sym = s.coll_sym();
-  if (symbol_given != nullptr && (sym == Set || sym == Bag) && r.named_columns()) {
+  if (symbol_given != nullptr && (sym == Set || sym == Bag) && rd.named_columns()) {
     *symbol_given = true;
-    if (Maketbt::in_collection_order(sym, rows))
+    if (!dropped && Maketbt::in_collection_order(sym, rows))
       return Coll_t_known(sym, s.coll_elem(), List_c(clist{n, std::move(rows)}), facts);
-    return Coll_t_known(sym, s.coll_elem(), Tab_oper::inserted_contents(sym, rows), facts);
+    return Coll_t_known(sym, s.coll_elem(), Tab_oper::inserted_contents(sym, std::move(rows)), facts);
   }
   return Coll_t_known(List, e, List_c(clist{n, std::move(rows)}), facts);
 }

@@ -2,6 +2,7 @@
 #include "io/text/tab_columns.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <charconv>
 #include <ostream>
 
@@ -557,6 +558,27 @@ namespace {
 
 const value& value_of(const Tabment& x) { return x.kind() == tbt_kind::El_tab ? x.el() : x.tag_tbt().el(); }
 
+// The decimal of the last cell met in a column, by its bits (its text
+// depends on nothing else): again () tells whether a cell holds the same
+// one, and keeps the cell's otherwise.
+struct same_decimal {
+  bool held = false;
+  uint64_t bits = 0;
+  bool again(const value& v) {
+    if (v.kind() != value_kind::Float_v) {
+      held = false;
+      return false;
+    }
+    uint64_t b = 0;
+    const double f = v.as_float();
+    std::memcpy(&b, &f, sizeof b);
+    if (held && b == bits) return true;
+    held = true;
+    bits = b;
+    return false;
+  }
+};
+
 // Measures rows of single values (rows_of_single_values) as the column walk
 // does, straight from their values: every component of a row is a column of
 // its own, and the values of a column are of one kind, whose widths do not
@@ -581,9 +603,15 @@ bool measure_value_rows(colu_table& ct, bool tabh, const dtd& d, const Tabment& 
   Limit_check limits;
   if (cells != nullptr && cells->columns == m) {
     const std::vector<const value*>& v = cells->values;
+    // A decimal measured just before in its column (rows in order hold
+    // runs of equal ones) widens nothing more.
+    std::vector<same_decimal> last(m);
     for (size_t i = 0; i < v.size(); i += m) {
       limits.steps(m);
-      for (size_t k = 0; k < m; ++k) measure(ct, static_cast<int64_t>(k) + 1, nullptr, *v[i + k]);
+      for (size_t k = 0; k < m; ++k) {
+        if (last[k].again(*v[i + k])) continue;
+        measure(ct, static_cast<int64_t>(k) + 1, nullptr, *v[i + k]);
+      }
     }
     return true;
   }
@@ -795,6 +823,11 @@ void append_value_cells(std::string& out, colu_table& ct, const value_cells& cel
   const int64_t width = ct.colu_anz >= 1 ? at(ct.colu_begin, ct.colu_anz) + at(ct.colu_width, ct.colu_anz) : 0;
   out.reserve(out.size() + std::max<size_t>(v.size() / std::max<size_t>(m, 1), 1) * static_cast<size_t>(width + 1));
   Limit_check limits;
+  // A decimal written just before in its column is written again as it
+  // was: the text of its cell, padding and all.
+  std::vector<same_decimal> last(m);
+  std::vector<std::string> last_text(m);
+  std::vector<int64_t> last_width(m, 0);
   for (size_t i = 0; i < v.size(); i += m) {
     limits.steps(static_cast<size_t>(ct.colu_anz));
     if (i > 0) out += '\n';
@@ -805,7 +838,18 @@ void append_value_cells(std::string& out, colu_table& ct, const value_cells& cel
       if (gap < 0) Raise::string_make();
       out.append(static_cast<size_t>(gap), ' ');
       ct.akt_pos += gap;
-      ct.akt_pos += append_value2(out, ct, col, nullptr, *v[i + k]);
+      if (last[k].again(*v[i + k])) {
+        out += last_text[k];
+        ct.akt_pos += last_width[k];
+        continue;
+      }
+      const size_t from = out.size();
+      const int64_t w = append_value2(out, ct, col, nullptr, *v[i + k]);
+      ct.akt_pos += w;
+      if (v[i + k]->kind() == value_kind::Float_v) {
+        last_text[k].assign(out, from, out.size() - from);
+        last_width[k] = w;
+      }
     }
   }
 }

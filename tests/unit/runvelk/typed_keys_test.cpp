@@ -75,8 +75,8 @@ std::string result_structure(const std::string& program) {
 // answer that of every way off.
 void expect_as_general(const std::string& program, const std::string& what) {
   const std::string answer = run(program), tree = result_structure(program);
-  {
-    const Fast_ways::switched_off untyped({Fast_ways::way::typed_row_keys});
+  for (const Fast_ways::way w : {Fast_ways::way::typed_row_keys, Fast_ways::way::repeated_lines}) {
+    const Fast_ways::switched_off untyped({w});
     EXPECT_EQ(answer, run(program)) << what << ": " << program;
     EXPECT_EQ(tree, result_structure(program)) << what << ": " << program;
   }
@@ -157,5 +157,65 @@ TEST_F(Typed_keys, SetsAndBagsAnswerAsTheGeneralWay) {
     test_builders::write_file("x.tab", p.x);
     test_builders::write_file("y.tab", p.y);
     for (const char* program : programs) expect_as_general(program, p.what);
+  }
+}
+
+// A set's or bag's file that repeats lines gives the very set or bag that
+// every line read as a row gives: the same tree, and the same rows under a
+// tree of the lines' order (a one-row set, lines in order, order numbers,
+// truth values, cells of several kinds, the same row written otherwise).
+TEST_F(Typed_keys, RepeatedLinesReadAsEveryLine) {
+  const test_builders::Scratch_dir tmp;
+  const std::string onr = "A ! ONR\nB ! WORT\nC ! ZAHL\n";
+  const struct {
+    const char* what;
+    std::string text;
+  } files[] = {
+      {"one line many times", plain("m", {{"3", "x", "7"}, {"3", "x", "7"}, {"3", "x", "7"}})},
+      {"one line many times, a bag", plain("b", {{"3", "x", "7"}, {"3", "x", "7"}})},
+      {"lines in order, each twice", plain("m", {{"1", "a", "1"}, {"1", "a", "1"}, {"2", "b", "1"}, {"2", "b", "1"}})},
+      {"lines in order, each twice, a bag",
+       plain("b", {{"1", "a", "1"}, {"1", "a", "1"}, {"2", "b", "1"}, {"2", "b", "1"}})},
+      {"order numbers among numbers",
+       plain("m", {{"1.2", "x", "1"}, {"1.10", "x", "1"}, {"1.2", "x", "1"}, {"3", "y", "2"}, {"1.2.1", "x", "1"}})},
+      {"order numbers among numbers, a bag",
+       plain("b", {{"1.10", "x", "1"}, {"1.2", "x", "1"}, {"1.10", "x", "1"}, {"3", "y", "2"}, {"1.2.1", "x", "1"}})},
+      {"truth values", plain("m", {{"si", "x", "1"}, {"no", "x", "1"}, {"si", "x", "1"}, {"no", "y", "1"}})},
+      {"integers and words in a column, repeated",
+       plain("m", {{"10", "x", "1"}, {"9", "x", "1"}, {"a", "x", "1"}, {"10", "x", "1"}, {"9", "x", "1"}})},
+      {"integers and words in a column, a bag",
+       plain("b", {{"10", "x", "1"}, {"a", "x", "1"}, {"10", "x", "1"}, {"9", "x", "1"}})},
+      {"the same row written otherwise",
+       plain("m", {{"2.0", "x", "1"}, {"2.00", "x", "1"}, {"2.0", "x", "1"}, {"1", "x", "1"}})},
+      {"texts in quotes", plain("m", {{"1", "\"a b\"", "1"}, {"1", "\"a b\"", "1"}, {"2", "c", "1"}})},
+      {"under META rules", table("A,B,C m", {"A", "B", "C"}, "m", {{"1.2", "x", "1"}, {"1.2", "x", "1"}, {"1.1", "y", "1"}}, onr)},
+  };
+  for (const auto& f : files) {
+    test_builders::write_file("x.tab", f.text);
+    for (const char* program : {"x.tab\n", "x.tab +coll x.tab\n", "x.tab\n++1\n"}) {
+      const std::string answer = run(program), tree = result_structure(program);
+      const Fast_ways::switched_off every_line({Fast_ways::way::repeated_lines});
+      EXPECT_EQ(answer, run(program)) << f.what << ": " << program;
+      EXPECT_EQ(tree, result_structure(program)) << f.what << ": " << program;
+    }
+  }
+}
+
+// A sorted set's runs of equal decimals are written as every cell is
+// written: the same texts and padding in each mode, negative zero beside
+// zero, decimals of many digits, the widths of the whole column.
+TEST_F(Typed_keys, RunsOfEqualDecimalsWrittenAsEveryCell) {
+  const test_builders::Scratch_dir tmp;
+  const std::string decimals = "A ! PZAHL\nB ! ZAHL\nC ! WORT\n";
+  test_builders::write_file(
+      "x.tab", table("A,B,C l", {"A", "B", "C"}, "l",
+                     {{"2.5", "1", "x"}, {"-0.0", "2", "y"}, {"2.5", "3", "x"}, {"0.0", "4", "z"}, {"-0.0", "5", "x"},
+                      {"123456.125", "6", "y"}, {"2.5", "7", "z"}, {"0.1", "8", "x"}, {"0.1", "9", "y"}},
+                     decimals));
+  for (const char* meta : {"no", "both", "normal"}) {
+    const std::string program = "x.tab\ngib (A, B, C) m\n";
+    const std::string answer = Runvelk::run_string("tab", 100, meta, program);
+    const Fast_ways::switched_off general;
+    EXPECT_EQ(answer, Runvelk::run_string("tab", 100, meta, program)) << meta;
   }
 }
