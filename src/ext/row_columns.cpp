@@ -299,11 +299,17 @@ class column_pass {
   // row has the form of the first row and every new column's number is
   // worked out from the row's numbers (number_cell), with the leaves where
   // the binding puts them at a row of that form. False where cells (over
-  // the row made) must tell.
-  bool cells_of(const std::vector<Tabment>& row, std::span<const Tabment>& out) {
+  // the row made) must tell. gaps: a cell left empty (of a column the
+  // reader did not type) stands for any cell no new column reads.
+  bool cells_of(const std::vector<Tabment>& row, std::span<const Tabment>& out, bool gaps = false) {
     if (form_.empty() || row.size() != form_.size()) return false;
+    bool gap = false;
     for (size_t i = 0; i < row.size(); ++i) {
       const Tabment& x = row[i];
+      if (gaps && x.kind() == tbt_kind::Empty_t) {
+        gap = true;
+        continue;
+      }
       const cell_form& f = form_[i];
       const Tabment* v = &x;
       if (f.tagged) {
@@ -314,6 +320,10 @@ class column_pass {
       }
       if (v->kind() != tbt_kind::El_tab || v->el().kind() != f.kind) return false;
     }
+    if (gap)
+      for (const auto& col : cols_)
+        for (const row_column::leaf_place& p : col->places)
+          if (p.where != row_column::leaf_place::at::keep && row[p.cell].kind() == tbt_kind::Empty_t) return false;
     for (size_t k = 0; k < cols_.size(); ++k) {
       row_column& col = *cols_[k];
       col.leaves.resize(col.places.size());
@@ -800,10 +810,14 @@ bool rows_as_read::start(collsym sym, const scheme& elem, const std::vector<Tabm
 bool rows_as_read::extend(std::vector<Tabment>& cells) {
   if (!st_) return false;
   std::span<const Tabment> made;
-  if (st_->pass->cells_of(cells, made)) {
+  if (st_->pass->cells_of(cells, made, true)) {
     cells.insert(cells.end(), made.begin(), made.end());
     return true;
   }
+  // A row whose cells the reader left empty (columns the pass does not
+  // read) is extended only as a row of the first row's form.
+  for (const Tabment& c : cells)
+    if (c.kind() == tbt_kind::Empty_t) return false;
   st_->scratch.assign(cells.begin(), cells.end());
   const Tabment row = Tuple_t_moved(st_->scratch);
   std::span<const Tabment> out;

@@ -25,6 +25,7 @@
 // every row, the file is read again as without the request.
 #include "runvelk/streamed_ext.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -87,6 +88,17 @@ bool arithmetic(const ex& x, int depth = 0) {
              arithmetic(g.arg2, depth + 1);
     }
     default: return false;
+  }
+}
+
+// The column names an expression of arithmetic reads.
+void names_read(const ex& x, std::vector<std::string>& out, int depth = 0) {
+  if (Depth_guard::too_deep(depth)) return;
+  if (x.kind() == ex_kind::V_ex) {
+    if (std::optional<std::string> c = Row_condition::column_of(x)) out.push_back(*c);
+  } else if (x.kind() == ex_kind::Generic2_ex) {
+    names_read(x.as<generic2_r>().arg1, out, depth + 1);
+    names_read(x.as<generic2_r>().arg2, out, depth + 1);
   }
 }
 
@@ -170,6 +182,8 @@ struct chain_state {
   size_t kept = 0;  // the rows the selection's test keeps
   bool used = false;  // the table read holds the extended rows kept
   bool again = false;  // the file read again, as without the request
+  std::string column;  // the extension's new column
+  bool told = false;  // the groups asked whether they read it
 };
 
 // Whether every column of the cells held values of one kind so far.
@@ -178,6 +192,9 @@ bool one_kind_each(std::vector<unsigned>& kinds, const Formats::row_cells& cells
   if (kinds.size() != cells.size()) return false;
   for (size_t k = 0; k < cells.size(); ++k) {
     const Tabment& c = cells[k];
+    // (A column no statement reads is left empty by the reader, which
+    // checks its cells against the column's type.)
+    if (c.kind() == tbt_kind::Empty_t) continue;
     if (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab) return false;
     kinds[k] |= 1u << static_cast<unsigned>(c.tag_tbt().el().kind());
     if ((kinds[k] & (kinds[k] - 1)) != 0) return false;
@@ -188,8 +205,10 @@ bool one_kind_each(std::vector<unsigned>& kinds, const Formats::row_cells& cells
 // The read of the file for the extension and the statement after it (a
 // gib of groups or a selection by numbers), or nothing.
 std::optional<streamed_read> chained_read(const tree_com& after, const std::string& name,
-                                          const std::shared_ptr<ext_maker>& maker) {
+                                          const std::shared_ptr<ext_maker>& maker, std::vector<std::string> reads,
+                                          const std::string& column) {
   auto st = std::make_shared<chain_state>();
+  st->column = column;
   st->maker = maker;
   if (after.kind() == tc_kind::TCStroke) {
     if (!Fast_ways::on(Fast_ways::way::streamed_gib)) return std::nullopt;
@@ -201,9 +220,16 @@ std::optional<streamed_read> chained_read(const tree_com& after, const std::stri
     if (!st->test) return std::nullopt;
   }
   streamed_read out;
-  out.read = [name, st](const Tabment&) {
+  out.read = [name, st, reads](const Tabment&) {
     Formats::row_request request;
     request.add = st->maker.get();
+    // The columns of a gib's rows dropped that neither the extension nor
+    // the gib reads are only checked against their types.
+    if (st->groups)
+      request.reads = [&st, &request, &reads](const std::string& n) {
+        const bool grouped = st->groups->reads(n, request.symbol);
+        return grouped || std::find(reads.begin(), reads.end(), n) != reads.end();
+      };
     request.keep = [&st, &request](const Formats::row_cells& cells) {
       if (!st->maker->extending || !one_kind_each(st->kinds, cells)) {
         request.withdrawn = true;
@@ -216,6 +242,12 @@ std::optional<streamed_read> chained_read(const tree_com& after, const std::stri
         // (The first row is kept whatever the test says.)
         if (keep || st->kept == 0) ++st->kept;
         return keep;
+      }
+      // (The new column, which follows the file's, is asked of the groups
+      // after them, before the first row.)
+      if (request.reads && !st->told) {
+        st->groups->reads(st->column, request.symbol);
+        st->told = true;
       }
       const bool keep = st->groups->take(cells, request.symbol);
       if (st->groups->spoiled()) request.withdrawn = true;
@@ -272,7 +304,12 @@ std::optional<streamed_read> extended_read_for_next(const env& e, const std::vec
   };
   auto maker = std::make_shared<ext_maker>(e, std::vector<Row_columns::new_column>{{column, x}}, std::move(general));
   if (read + 2 < block.size())
-    if (std::optional<streamed_read> chained = chained_read(block[read + 2], name, maker)) return chained;
+    if (std::optional<streamed_read> chained = chained_read(block[read + 2], name, maker, [&x] {
+          std::vector<std::string> n;
+          names_read(x, n);
+          return n;
+        }(), column))
+      return chained;
   auto extended = std::make_shared<bool>(false);  // the table read has the new cells
   streamed_read out;
   out.read = [name, maker, extended](const Tabment&) {

@@ -397,8 +397,9 @@ class reader {
   // Every row kept is extended by m (see Formats::row_maker) before it is
   // made: the rows go into a collection of the symbol with that element
   // scheme. Rows of tuples only, made as tuples. Under a row test every
-  // row is extended before it is tested (every column typed first), so
-  // that the test reads the new cells too.
+  // row is extended before it is tested (the columns the test reads typed
+  // first; the maker's columns are among them), so that the test reads the
+  // new cells too.
   void make_with(Formats::row_maker& m, collsym sym, const scheme& elem) {
     if (!share_cells_) return;
     maker_ = &m;
@@ -407,7 +408,6 @@ class reader {
     maker_elem_ = elem;
     tag_row_ = false;
     make_first_ = test_ != nullptr;
-    if (make_first_) tested_.clear();
   }
 
   // The rows kept were extended by the maker.
@@ -670,8 +670,15 @@ class reader {
       if (!tested_.empty() && !tested_[k]) continue;
       if (!typed_cell(k, txt, row.back())) return;
     }
-    if (tested_.empty()) {
-      if (make_first_ && maker_ != nullptr) make(row);
+    // The first row extended is typed whole: the maker plans its pass over
+    // it. Later rows are extended with the cells the test does not read
+    // still empty.
+    const bool whole = !tested_.empty() && make_first_ && maker_ != nullptr && rows_.empty();
+    if (whole)
+      for (size_t k = 0; k < cols_.size(); ++k)
+        if (!tested_[k] && !typed_cell(k, cell_text(k), row[k])) return;
+    if (make_first_ && maker_ != nullptr) make(row);
+    if (tested_.empty() || whole) {
       if (dropped(row)) return;
     } else if (dropped(row)) {
       // The cells of a dropped row are only checked against their types.

@@ -130,6 +130,49 @@ TEST_F(Streamed_ext, FailuresKeepTheirLines) {
   }
 }
 
+// An extension then a gib reads only the columns both read: the others
+// (a column of unique numbers, a decimal column) are checked, not typed; a
+// cell that does not fit its column's type fails at its line all the same,
+// read or not, in a row the gib counts or in any other.
+TEST_F(Streamed_ext, UnreadColumnsAreOnlyChecked) {
+  const test_builders::Scratch_dir tmp;
+  const std::vector<std::string> cols{"NR", "K", "Q", "P", "R"};
+  const std::string rules = "NR ! ZAHL\nK ! WORT\nQ ! ZAHL\nP ! PZAHL\nR ! PZAHL\n";
+  const auto rows = [](int bad_line, int bad_column, const char* bad) {
+    return generated(300, [=](int i) {
+      std::vector<std::string> r{std::to_string(i + 1), "k" + std::to_string(i % 7), std::to_string(i % 11),
+                                 std::to_string(i % 50) + "." + std::to_string(i % 10) + "5",
+                                 "0." + std::to_string(i % 9)};
+      if (i == bad_line) r[static_cast<size_t>(bad_column)] = bad;
+      return r;
+    });
+  };
+  const struct {
+    const char* what;
+    int line, column;
+    const char* bad;
+  } cases[] = {
+      {"every cell fits", -1, 0, ""},
+      {"a word in the unread unique column", 200, 0, "x201"},
+      {"a word in the unread decimal column", 150, 4, "abc"},
+      {"an integer in the unread decimal column", 151, 4, "3"},
+      {"a word in a column read", 120, 2, "q"},
+      {"a word in the unread column of the first row", 0, 0, "x1"},
+  };
+  for (const auto& c : cases) {
+    test_builders::write_file("rows.tab", table("NR,K,Q,P,R m", cols, "m", rows(c.line, c.column, c.bad), rules));
+    for (const char* rest : {"gib (K, X) m X := X ! ++\n", "gib (K, X) m X := X ! ++:\n", "sel X > 40\n"}) {
+      const std::string program = "rows.tab\nX := Q * P\n" + std::string(rest);
+      for (const char* meta : {"no", "both"}) {
+        const std::string answer = run("tab", meta, program);
+        EXPECT_EQ(answer, run_general("tab", meta, program)) << c.what << ": " << program << ", META " << meta;
+        if (*c.bad != '\0' && std::string(c.bad) != "3")
+          EXPECT_NE(answer.find("Zeile"), std::string::npos) << c.what << ": " << program << answer;
+      }
+    }
+  }
+}
+
 // The programs whose rows are extended as they are read, and those that
 // extend the table read.
 TEST_F(Streamed_ext, WhichProgramsExtendAsRead) {
