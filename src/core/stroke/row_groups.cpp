@@ -580,6 +580,10 @@ class row_groups::impl {
     const unsigned words_or_integers = 1u << static_cast<unsigned>(value_kind::Stringi_v) |
                                        1u << static_cast<unsigned>(value_kind::Int_v);
     if ((key_kinds_.front() & ~words_or_integers) != 0) return 0;
+    // Rows of single values have the same kinds in every row: the sums of
+    // one column may be integers in some groups and decimals in others.
+    for (const unsigned kinds : sum_kinds_)
+      if ((kinds & (kinds - 1)) != 0) return 0;
     for (const std::string& c : plan_.columns)
       if (Types_util::is_format_tag(c)) return 0;
     return coll_facts::value_rows;
@@ -772,7 +776,14 @@ class row_groups::impl {
       switch (plan_.roles[k]) {
         case role::key: continue;
         case role::count: cells_.push_back(Tag0_el(tag_names_[k], Int_v(count))); continue;
-        case role::sum: cells_.push_back(Tag0(tag_names_[k], s[number++].as_tabment())); continue;
+        case role::sum: {
+          if (sum_kinds_.size() <= number) sum_kinds_.resize(number + 1, 0);
+          unsigned& kinds = sum_kinds_[number];
+          Tabment v = s[number++].as_tabment();
+          kinds |= v.kind() == tbt_kind::El_tab ? 1u << static_cast<unsigned>(v.el().kind()) : ~0u;
+          cells_.push_back(Tag0(tag_names_[k], std::move(v)));
+          continue;
+        }
         case role::average:
           cells_.push_back(Tag0_el(tag_names_[k], Stroke::div_v(s[number++].as_tabment().el(), Int_v(count))));
           continue;
@@ -825,6 +836,7 @@ class row_groups::impl {
   records<Strint::t> counts_;
   records<running_sum> sums_;
   std::vector<unsigned> key_kinds_;
+  std::vector<unsigned> sum_kinds_;  // per sum, the kinds of the values made in the answer
   std::optional<std::vector<uint32_t>> order_;  // the keys' numbers in order (settle)
   std::string key_id_;
   std::vector<int64_t> ints_;

@@ -22,7 +22,8 @@ class Number_groups : public runvelk_test::Wired_suite {};
 using runvelk_test::aligned;
 using runvelk_test::table;
 
-std::string run(const std::string& program) { return Runvelk::run_string("tab", 100, "no", program); }
+// The answer with its META rules, which name each column's kind.
+std::string run(const std::string& program) { return Runvelk::run_string("tab", 100, "both", program); }
 
 // The answer's text and the result's one-line text (or the failure).
 std::string both(const std::string& program) {
@@ -100,6 +101,8 @@ TEST_F(Number_groups, SumsAndAveragesOfEveryNumberAnswerAsTheGeneralWay) {
              "K ! WORT\nP ! ZAHL\nQ ! ZAHL\n")},
       {"integers and decimals in one column", plain(kpq, "l", {{"a", "1", "1"}, {"a", "2.5", "2"}, {"b", "3", "3"},
                                                                {"a", "4", "4"}, {"b", "-0.25", "5"}, {"b", "7", "6"}})},
+      {"sums that are integers in one group and decimals in another",
+       plain(kpq, "l", {{"a", "1", "1"}, {"b", "2.5", "2"}, {"a", "4", "3"}, {"b", "1", "4"}, {"c", "-3", "5"}})},
       {"decimals and ratios in one column", plain(kpq, "l", {{"a", "1.5", "1"}, {"a", "1/3", "2"}, {"b", "2/3", "3"}, {"b", "0.5", "4"}})},
       {"words among decimals", plain(kpq, "l", {{"a", "1.5", "1"}, {"a", "x", "2"}, {"b", "2.5", "3"}, {"b", "si", "4"}})},
       {"one row", table("K,P,Q l", kpq, "l", {{"a", "2.25", "1"}}, decimal_rules)},

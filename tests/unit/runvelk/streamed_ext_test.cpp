@@ -104,7 +104,7 @@ TEST_F(Streamed_ext, ExtensionAnswersAsTheGeneralWay) {
   for (const auto& t : tables) {
     test_builders::write_file("rows.tab", t.text);
     for (const char* x : extensions)
-      for (const char* rest : {"", "++1\n", "sel X > 4\n"}) {
+      for (const char* rest : {"", "++1\n", "sel X > 4\n", "gib (B, X) m X := X ! ++\n"}) {
         const std::string program = "rows.tab\n" + std::string(x) + "\n" + rest;
         for (const char* form : {"tab", "csv", "xml"})
           for (const char* meta : {"no", "both"}) {
