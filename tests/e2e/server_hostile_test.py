@@ -26,7 +26,7 @@ import time
 import unittest
 
 import server_test
-from server_test import FILE_HEAD, FORBIDDEN, NOT_FOUND, Server, exchange, get, limit_ms_for, post, unanswered
+from server_test import FILE_HEAD, FORBIDDEN, NOT_FOUND, Server, exchange, get, limit_ms_for, post, sent_runs, unanswered
 
 RUN_HEAD = (b"HTTP/1.1 200 OK\naccess-control-allow-headers: Accept, Content-Type\n"
             b"access-control-allow-methods: GET, HEAD, POST, DELETE, OPTIONS, PUT, PATCH\n"
@@ -400,12 +400,7 @@ class Cancel(unittest.TestCase):
         srv = Server({"VELK_RUN_TIME_MS": "600000"})
         try:
             body = b"tab\n80\nno\n" + ENDLESS.encode()
-            gone = []
-            for _ in range(8):
-                s = socket.create_connection(("127.0.0.1", srv.port))
-                s.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n"
-                          % len(body) + body)
-                gone.append(s)
+            gone = sent_runs(srv.port, body)
             time.sleep(0.3)
             for s in gone:
                 s.close()

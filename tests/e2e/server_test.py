@@ -97,6 +97,18 @@ def at_once(client, n):
         t.join()
 
 
+def sent_runs(port, body, n=8):
+    """n connections that each send the run request body (form, width, meta
+    and program) and wait: the sockets, for the caller to leave."""
+    sockets = []
+    for _ in range(n):
+        s = socket.create_connection(("127.0.0.1", port))
+        s.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n"
+                  % len(body) + body)
+        sockets.append(s)
+    return sockets
+
+
 def unanswered(sockets):
     """Whether none of the connections has had an answer yet: nothing to
     read and not closed (looked at without waiting)."""

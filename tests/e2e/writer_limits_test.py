@@ -21,7 +21,7 @@ import time
 import unittest
 
 import server_test
-from server_test import Server, limit_ms_for, post, unanswered
+from server_test import Server, limit_ms_for, post, sent_runs, unanswered
 
 FORMS = ["tab", "tabh", "tab2022", "json", "xml", "html", "web", "edit", "ment", "ocaml", "bild", "hsq",
          "csv", "diagramm"]
@@ -164,12 +164,7 @@ class ClientsThatLeave(unittest.TestCase):
         body = ("%s\n80\nno\n%s" % (form, program)).encode()
         seen = []
         for attempt in range(3):
-            gone = []
-            for _ in range(8):
-                s = socket.create_connection(("127.0.0.1", srv.port))
-                s.sendall(b"POST /web/calc.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n"
-                          % len(body) + body)
-                gone.append(s)
+            gone = sent_runs(srv.port, body)
             time.sleep(took / 16)
             left_in_time = unanswered(gone)
             if not left_in_time:

@@ -23,6 +23,7 @@
 #include "core/util/heap_setup.hpp"
 #include "core/util/run_limits.hpp"
 #include "core/value/numbers.hpp"
+#include "core/util/base/text_hash.hpp"
 
 namespace Stroke {
 
@@ -33,27 +34,7 @@ namespace {
 
 class string_index {
  public:
-  // Eight bytes at a time: keys are mostly short.
-  static uint64_t hash(std::string_view s) {
-    constexpr uint64_t mul = 0x9E3779B97F4A7C15ULL;
-    uint64_t h = (s.size() + 1) * mul;
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-      uint64_t w;
-      std::memcpy(&w, s.data() + i, 8);
-      h = (h ^ w) * mul;
-      h ^= h >> 32;
-    }
-    if (i < s.size()) {
-      uint64_t w = 0;
-      std::memcpy(&w, s.data() + i, s.size() - i);
-      h = (h ^ w) * mul;
-    }
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    return h;
-  }
+  static uint64_t hash(std::string_view s) { return Velk::text_hash(s); }
 
   // The number kept with the string of hash h, or none.
   std::optional<uint32_t> find(std::string_view s, uint64_t h) const {

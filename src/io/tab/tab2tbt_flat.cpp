@@ -57,6 +57,7 @@
 #include "core/scheme/scheme_norm.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/base/exn.hpp"
+#include "core/util/base/text_hash.hpp"
 #include "core/util/fast_ways.hpp"
 #include "core/util/heap_setup.hpp"
 #include "core/util/parallel.hpp"
@@ -237,22 +238,7 @@ class line_repeats {
   }
 
  private:
-  static uint64_t hash(std::string_view t) {
-    uint64_t h = 0x9e3779b97f4a7c15ULL ^ t.size();
-    size_t i = 0;
-    for (; i + 8 <= t.size(); i += 8) {
-      uint64_t w;
-      std::memcpy(&w, t.data() + i, 8);
-      h = (h ^ w) * 0xff51afd7ed558ccdULL;
-      h ^= h >> 32;
-    }
-    uint64_t w = 0;
-    std::memcpy(&w, t.data() + i, t.size() - i);
-    h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 29;
-    h *= 0xff51afd7ed558ccdULL;
-    return h ^ (h >> 32);
-  }
+  static uint64_t hash(std::string_view t) { return Velk::text_hash(t); }
   void grow() {
     slots_.assign(slots_.size() * 2, 0);
     const size_t mask = slots_.size() - 1;

@@ -18,6 +18,7 @@
 
 #include "core/types/types.hpp"
 #include "core/util/base/prefetch.hpp"
+#include "core/util/base/text_hash.hpp"
 #include "io/text/cell_reuse.hpp"
 
 namespace Tab2tbt {
@@ -125,29 +126,7 @@ class cell_cache {
     return h;
   }
 
-  // Eight bytes at a time: the cells of a column are mostly short texts.
-  static size_t hash(std::string_view s) {
-    constexpr uint64_t mul = 0x9E3779B97F4A7C15ULL;
-    uint64_t h = (s.size() + 1) * mul;
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-      uint64_t w;
-      std::memcpy(&w, s.data() + i, 8);
-      h = (h ^ w) * mul;
-      h ^= h >> 32;
-    }
-    if (i < s.size()) {
-      uint64_t w = 0;
-      std::memcpy(&w, s.data() + i, s.size() - i);
-      h ^= w;
-    }
-    // Every byte reaches the low bits that pick the slot.
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    return static_cast<size_t>(h ^ (h >> 33));
-  }
+  static size_t hash(std::string_view s) { return static_cast<size_t>(Velk::text_hash(s)); }
 
   void insert(const slot& x) {
     const size_t mask = slots_.size() - 1;
