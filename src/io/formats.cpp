@@ -110,7 +110,8 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
                  },
      .save = tab_save,
      .keeps_tuples = true,
-     .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::tab2tbt_t(n, "", false, &r); }},
+     .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::tab2tbt_t(n, "", false, &r); },
+     .rules_alone = true},
     {.kind = id::Tabh,
      .read_file = [](const std::string& n) { return Tab2tbt::tab2tbt_t(n, "", true); },
      .read_content = [](const std::string&, const std::string& c) { return Tab2tbt::tab2tbt_t("", c, true); },
@@ -120,7 +121,8 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
                    o.take(Tabment2table::tab_of_tabment(true, w, m, t, d, n));
                  },
      .keeps_tuples = true,
-     .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::tab2tbt_t(n, "", true, &r); }},
+     .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::tab2tbt_t(n, "", true, &r); },
+     .rules_alone = true},
     {.kind = id::Ment,
      .read_file = [](const std::string& n) { return Maketbt::tabment_of_ment(n); },
      .read_content = [](const std::string&, const std::string& c) { return Maketbt::mentstring2tbt(c); },
@@ -128,7 +130,8 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
                  const dtd& d, Tabment2table::Unsaveable_notes*) { o.take(Tabment2table::ment_of_tabment(m, t, d)); },
      .save = [](const Tabment& t) { return Tabment2table::ment_file_text(t); },
-     .keeps_tuples = true},
+     .keeps_tuples = true,
+     .rules_alone = true},
     {.kind = id::Xml,
      .read_file = [](const std::string& n) { return Maketbt::tabment_of_xml(n); },
      .read_content = [](const std::string&, const std::string& c) { return Maketbt::xmlstring2tbt(c); },
@@ -138,7 +141,8 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      // The declarations name the document's own root element (not the
      // file's base name), so that the file is a valid document.
      .save = [](const Tabment& t) { return Maketbt::xml_file_text(t); },
-     .keeps_tuples = true},
+     .keeps_tuples = true,
+     .rules_alone = true},
     {.kind = id::Csv,
      .read_file = [](const std::string& n) { return Ocsv::tabment_of_csv(n); },
      .read_content = [](const std::string&, const std::string& c) { return Ocsv::tabment_of_csv1(c); },
@@ -152,7 +156,8 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
        return Read_failure::at(n, 0, "", [&] {
          return Fast_ways::on(Fast_ways::way::csv_fed_rows) ? Ocsv::tabment_of_csv_rows(n, r) : Ocsv::tabment_of_csv(n);
        });
-     }},
+     },
+     .rules_alone = true},
     {.kind = id::Hsq,
      .read_file = [](const std::string& n) { return Tab2tbt::hsqfile2tbt(false, n, "", false); },
      .read_content = [](const std::string& n,
@@ -165,7 +170,8 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .save = hsq_save,
      .save_pieces = hsq_save_pieces,
      .keeps_tuples = true,
-     .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::hsqfile2tbt(false, n, "", false, &r); }},
+     .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::hsqfile2tbt(false, n, "", false, &r); },
+     .rules_alone = true},
     {.kind = id::Hsqh,
      .read_file = [](const std::string& n) { return Tab2tbt::hsqfile2tbt(false, n, "", true); },
      .read_content = [](const std::string& n,
@@ -176,7 +182,8 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
                    o.take(Tabment2table::tabment2hsq(true, w, m, t, d, n));
                  },
      .keeps_tuples = true,
-     .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::hsqfile2tbt(false, n, "", true, &r); }},
+     .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::hsqfile2tbt(false, n, "", true, &r); },
+     .rules_alone = true},
     {.kind = id::Txt,
      .read_file = [](const std::string& n) { return Tab2tbt::txt2tbt(n, ""); },
      .read_content = [](const std::string&, const std::string& c) { return Tab2tbt::txt2tbt("", c); },
@@ -198,7 +205,8 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
        return Read_failure::at(n, 0, "", [&] {
          return Fast_ways::on(Fast_ways::way::json_fed_rows) ? Json::file_rows_to_tbt(n, r) : Json::file_to_tbt(n);
        });
-     }},
+     },
+     .rules_alone = true},
     // Pictures: the decoder is attached at start-up.
     {.kind = id::Jpg,
      .read_file = unattached_file,
@@ -207,7 +215,8 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
     {.kind = id::Tabs},
     {.kind = id::Tab2022,
      .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
-                 const dtd&, Tabment2table::Unsaveable_notes*) { o.take(Tab::tab_fullstring_of_tbt(m, t)); }},
+                 const dtd&, Tabment2table::Unsaveable_notes*) { o.take(Tab::tab_fullstring_of_tbt(m, t)); },
+     .rules_alone = true},
     // The two literals of the hierarchical sequence with its first level
     // numbered from 0; no file reader and no output form.
     {.kind = id::Hsq0,
@@ -230,12 +239,14 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
     {.kind = id::Ocaml,
      .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
                  const dtd& d, Tabment2table::Unsaveable_notes*) { o.take(Tree_text::of_input(m, t, d)); },
-     .needs_rules = true},
+     .needs_rules = true,
+     .rules_alone = true},
     {.kind = id::Bild,
      .write = unattached_writer,
      .keeps_tuples = true,
      .needs_rules = true},
-    {.kind = id::Web, .write = unattached_writer, .needs_rules = true},
+    {.kind = id::Web, .write = unattached_writer, .needs_rules = true,
+     .rules_alone = true},
     {.kind = id::Edit, .write = unattached_writer, .needs_rules = true},
     // The files of the web client that the server sends.
     {.kind = id::Js},

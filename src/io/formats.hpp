@@ -178,6 +178,9 @@ struct format {
   bool needs_rules = false;
   // Where the format reads rows one by one: read_file with a request.
   row_reader read_rows = nullptr;
+  // In meta "only" the writer writes the rules of the result alone (html,
+  // bild, edit and diagramm write the elements in that mode too).
+  bool rules_alone = false;
 };
 
 // Every format, in the table's order (that of Format_names).

@@ -80,27 +80,13 @@ int64_t nesting_limit(Formats::id form) {
   }
 }
 
-// The forms whose answer in meta "only" is the rules of the result alone;
-// the HTML pages, bild, edit and the chart data write the elements in that
-// mode too.
-bool writes_rules_alone(Formats::id form) {
-  using Formats::id;
-  switch (form) {
-    case id::Tab: case id::Tabh: case id::Hsq: case id::Hsqh: case id::Csv: case id::Json: case id::Xml:
-    case id::Ment: case id::Ocaml: case id::Tab2022: case id::Web:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // What the form f writes the rules of in meta "only": the result, or, for
 // a list made on first use and not made yet that offers an element whose
 // form every element has (a picture's pixels), a list of that element
 // twice, which has the same rules and declares them alike, so that the
 // elements are neither made nor written only to be left out.
 Tabment rules_of_what(const Formats::format* f, const std::string& meta, const Tabment& result) {
-  if (meta != "only" || f == nullptr || !writes_rules_alone(f->kind)) return result;
+  if (meta != "only" || f == nullptr || !f->rules_alone) return result;
   if (!Fast_ways::on(Fast_ways::way::meta_only_sample)) return result;
   if (result.kind() != tbt_kind::Coll_t || result.coll_sym() != List || !result.coll_knows(coll_facts::one_form))
     return result;
