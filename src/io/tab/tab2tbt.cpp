@@ -1274,6 +1274,10 @@ Tabment type_unnamed_cells(const Tabment& t, int depth, cell_fault* fault) {
       if (std::find(base_types().begin(), base_types().end(), b) == base_types().end()) return t;
       // The name's first three characters are its column's number.
       *fault = {b, u.el().as_text(), static_cast<size_t>(std::stoul(n.substr(0, 3)))};
+      // A column named by its type has no name of its own: an integer's
+      // text under PZAHL is a decimal there (kept as the integer, it would
+      // stand under no name of the rules and the restructuring would drop it).
+      if (b == "PZAHL") return Tag0(n, El_tab(text::typed_value(u.el().as_text(), b, false)));
       return Tag0(n, El_tab(text::cell_value(u.el().as_text(), b)));
     }
   }

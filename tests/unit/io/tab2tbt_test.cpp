@@ -278,7 +278,17 @@ TEST(Tab2tbt, MetaBlockTypesAndRestructures) {
   EXPECT_EQ(flat(t), "{<ROW>([<NAME>(\"ann\");<AGE>(3);]);<ROW>([<NAME>(\"bob\");<AGE>(4.5f);]);}");
   EXPECT_EQ(flat(Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! AGEl\nAGE ! PZAHL\n!META>\nAGEl\n3.\n-4\n007\n", false)),
             "{<AGE>(3.f);<AGE>(-4);<AGE>(7.f);}");
-  EXPECT_EQ(flat(Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! PZAHLl\n!META>\nPZAHLl\n3\n4.5\n", false)), "{3.f;4.5f;}");
+  // Both readers keep an integer's text in a column named PZAHL, as a
+  // decimal (the general one once dropped it in the restructuring).
+  const std::pair<const char*, const char*> unnamed[] = {
+      {"<META!\nTABMENT ! PZAHLl\n!META>\nPZAHLl\n3\n4.5\n", "{3.f;4.5f;}"},
+      {"<META!\nTABMENT ! PZAHLl\n!META>\nPZAHLl\n\n3\n4.5\n", "{3.f;4.5f;}"},
+      {"<META!\nTABMENT ! PZAHLm\n!META>\nPZAHLm\n\n4.5\n-7\n", "{-7.f;4.5f;}"},
+  };
+  for (const auto& [text, want] : unnamed) {
+    EXPECT_EQ(flat(Tab2tbt::tab2tbt_t("", text, false)), want) << text;
+    EXPECT_EQ(flat(test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", text, false); })), want) << text;
+  }
   // Every named cell needs a rule.
   EXPECT_EQ(quiet_kind_and_text_of_failure([] {
               Tab2tbt::tab2tbt_t("", "<META!\nTABMENT ! Al\nA ! ZAHL\n!META>\nA,B l\n1 2\n", false);
