@@ -852,7 +852,9 @@ class table_builder {
       for (size_t j = 0; j < kept_; ++j) tested_.push_back(r.reads(cols_[j].name));
       if (std::all_of(tested_.begin(), tested_.end(), [](bool t) { return t; })) tested_.clear();
     }
-    maker_ = r.keep ? nullptr : r.add;
+    // Under a row test the maker extends every row before it is tested,
+    // so that the test reads the new cells too.
+    maker_ = r.add;
     // The test of texts is told each column's type: integers, decimals,
     // words and texts are typed as the types type their plain texts (an
     // optional column's cells, and truth values, otherwise).
@@ -884,19 +886,29 @@ class table_builder {
     }
     Tabment whole;  // the row of a table of one column, shared by equal rows
     comps_.clear();
+    // Under a row test the first row extended is typed whole: the maker
+    // plans its pass over it.
+    const bool all_typed = tested_.empty() || (r.keep && maker_ != nullptr && rows_.empty());
     if (kept_ == 1) {
       whole = cols_[0].component(cells[0]);
       comps_.push_back(whole.tuple().front());
     } else {
       for (size_t j = 0; j < kept_; ++j)
-        comps_.push_back(tested_.empty() || tested_[j] ? cols_[j].component(cells[j]) : Tabment());
+        comps_.push_back(all_typed || tested_[j] ? cols_[j].component(cells[j]) : Tabment());
     }
     if (r.keep) {
+      // (Where the maker declines, the test withdraws the request.)
+      const bool extended = maker_ != nullptr && make();
       const bool keep = r.keep(comps_);
       if (r.withdrawn) return false;
       if (!keep && !rows_.empty()) return true;
-      for (size_t j = 0; j < tested_.size(); ++j)
-        if (!tested_[j]) comps_[j] = cols_[j].component(cells[j]);
+      if (!all_typed)
+        for (size_t j = 0; j < tested_.size(); ++j)
+          if (!tested_[j]) comps_[j] = cols_[j].component(cells[j]);
+      if (extended) {
+        rows_.push_back(Tuple_t_moved(comps_));
+        return true;
+      }
     }
     if (maker_ != nullptr && make()) {
       rows_.push_back(Tuple_t_moved(comps_));
@@ -912,9 +924,12 @@ class table_builder {
   Tabment finish() {
     const size_t n = rows_.size();
     scheme s = made() ? maker_->elem() : Tab_tree::type_t(rows_.front());
-    if (n == 1) return Coll_t_known(List, std::move(s), One_c(std::move(rows_.front())), coll_facts::names_upper);
-    return Coll_t_known(List, std::move(s), List_c(clist{static_cast<int64_t>(n), std::move(rows_)}),
-                        coll_facts::names_upper);
+    Tabment t = n == 1 ? Coll_t_known(List, std::move(s), One_c(std::move(rows_.front())), coll_facts::names_upper)
+                       : Coll_t_known(List, std::move(s), List_c(clist{static_cast<int64_t>(n), std::move(rows_)}),
+                                      coll_facts::names_upper);
+    // The extension's pass takes extended rows it is told are rows of
+    // single values.
+    return made() ? Types_util::with_value_rows_known(t) : t;
   }
 
  private:

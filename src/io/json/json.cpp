@@ -476,23 +476,25 @@ namespace {
 // one's form, tested, extended.
 class fed_rows {
  public:
-  explicit fed_rows(Formats::row_request& r) : r_(r), maker_(r.keep ? nullptr : r.add) { r.symbol = List; }
+  explicit fed_rows(Formats::row_request& r) : r_(r), maker_(r.add) { r.symbol = List; }
 
+  // Under a row test the maker extends every element before it is tested,
+  // so that the test reads the new cells too.
   Json_parser::element_verdict take(Tabment& element) {
     using verdict = Json_parser::element_verdict;
     if (!flat(element)) return verdict::stop;
     const auto& members = element.tuple();
     cells_.assign(members.begin(), members.end());
+    if (maker_ != nullptr) {
+      if (kept_ == 0 && !maker_->start(List, Tab_tree::type_t(element), cells_)) return verdict::stop;
+      if (!maker_->extend(cells_)) return verdict::stop;
+    }
     if (r_.keep) {
       const bool keep = r_.keep(cells_);
       if (r_.withdrawn) return verdict::stop;
       if (!keep && kept_ > 0) return verdict::drop;
     }
-    if (maker_ != nullptr) {
-      if (kept_ == 0 && !maker_->start(List, Tab_tree::type_t(element), cells_)) return verdict::stop;
-      if (!maker_->extend(cells_)) return verdict::stop;
-      element = Tuple_t_moved(cells_);
-    }
+    if (maker_ != nullptr) element = Tuple_t_moved(cells_);
     ++kept_;
     return verdict::keep;
   }
@@ -508,7 +510,9 @@ class fed_rows {
     }
     r_.used = true;
     if (maker_ == nullptr) return rows;
-    return Coll_t(List, maker_->elem(), rows.coll_contents());
+    // The extension's pass takes extended rows it is told are rows of
+    // single values.
+    return Types_util::with_value_rows_known(Coll_t(List, maker_->elem(), rows.coll_contents()));
   }
 
  private:

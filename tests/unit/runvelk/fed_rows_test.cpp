@@ -13,6 +13,7 @@
 
 #include "core/types/contents.hpp"
 #include "core/types/strint.hpp"
+#include "core/types/velk_int.hpp"
 #include "io/formats.hpp"
 #include "runvelk/runvelk.hpp"
 #include "../scratch_dir.hpp"
@@ -63,6 +64,8 @@ const char* const programs[] = {
     "gib (QTY, NR) m NR := NR ! ++\n",
     "X := QTY * 2 + NR\n",
     "X := QTY * 2 + NR\nsel X > 8\n",
+    "X := QTY * 2 + NR\ngib (ZONE, X) m X := X ! ++\n",
+    "X := QTY * NR - 3\ngib (ORT, N) m N := X ! ++1\n",
 };
 
 void expect_as_general(const std::string& file, const std::string& what) {
@@ -251,6 +254,55 @@ TEST_F(Fed_rows, TheReadersFeedFlatRowsAndGiveUpOnOthers) {
     EXPECT_EQ(f.used, c.used) << c.name;
     EXPECT_EQ(f.rows, c.rows) << c.name;
     EXPECT_GT(f.tested, 0u) << c.name;
+  }
+}
+
+// A maker that gives every row the cell X = its number of cells.
+class width_maker : public Formats::row_maker {
+ public:
+  bool start(Types::collsym, const Types::scheme& elem, const Formats::row_cells&) override {
+    elem_ = elem;
+    return true;
+  }
+  bool extend(Formats::row_cells& cells) override {
+    cells.push_back(Types::Tag0("X", Types::El_tab(Types::Int_v(Velk_int::big_int_of_int(static_cast<int64_t>(cells.size()))))));
+    return true;
+  }
+  Types::scheme elem() const override {
+    std::vector<Types::scheme> l = elem_.schemes();
+    l.push_back(Types::Inj("X"));
+    return Types::Tuple_s(std::move(l));
+  }
+
+ private:
+  Types::scheme elem_;
+};
+
+// Under a row test the rows are extended before they are tested, and the
+// rows kept hold their new cells.
+TEST_F(Fed_rows, UnderARowTestTheRowsAreExtendedFirst) {
+  const test_builders::Scratch_dir tmp;
+  test_builders::write_file("w.csv", csv_head + lines(100, csv_row));
+  test_builders::write_file("w.json", elements(100, json_row));
+  for (const auto& [kind, name] : {std::pair{Format_names::id::Csv, "w.csv"}, std::pair{Format_names::id::Json, "w.json"}}) {
+    width_maker maker;
+    size_t tested = 0, extended = 0;
+    Formats::row_request request;
+    request.add = &maker;
+    request.keep = [&](const Formats::row_cells& cells) {
+      ++tested;
+      if (cells.size() == 5 && cells.back().tag_name() == "X") ++extended;
+      return Strint::string_of_strint(cells[3].tag_tbt().el().as_int()) == "1";
+    };
+    Tabment t = Formats::of(kind).read_rows(name, request);
+    if (t.kind() == Types::tbt_kind::Tag0) t = t.tag_tbt();
+    EXPECT_TRUE(request.used) << name;
+    EXPECT_EQ(tested, 100u) << name;
+    EXPECT_EQ(extended, 100u) << name;
+    const std::vector<Tabment> rows = Types_util::tabc_to_list(t.coll_contents());
+    ASSERT_EQ(rows.size(), 15u) << name;
+    for (const Tabment& r : rows) EXPECT_EQ(r.tuple().size(), 5u) << name;
+    EXPECT_TRUE(Types_util::rows_of_single_values(t)) << name;
   }
 }
 
