@@ -1324,6 +1324,19 @@ class value_rows_reader {
     return std::move(rows_);
   }
 
+  // Every row kept is extended by m (see Formats::row_maker) before it is
+  // made (and tested): the rows go into a list with that element scheme.
+  void make_with(Formats::row_maker& m, const scheme& elem) {
+    maker_ = &m;
+    maker_sym_ = List;
+    maker_elem_ = elem;
+  }
+  // The rows kept were extended by the maker: the element scheme of them.
+  std::optional<scheme> made() const {
+    if (maker_ == nullptr || !made_) return std::nullopt;
+    return maker_->elem();
+  }
+
   // Whether a value of the first column was read as an order number.
   bool first_has_onr() const { return (cols_.front().kinds & (1u << static_cast<unsigned>(value_kind::Onr_v))) != 0; }
 
@@ -1380,6 +1393,9 @@ class value_rows_reader {
       note_kind(cols_[k], *c);
       row.push_back(std::move(*c));
     }
+    // Under a row test the row is extended before it is tested, so that
+    // the test reads the new cells too.
+    if (maker_ != nullptr) make(row);
     if (test_ != nullptr) {
       const bool keep = test_->keep(row);
       if (test_->withdrawn) return false;
@@ -1392,6 +1408,23 @@ class value_rows_reader {
       row.clear();
     }
     return true;
+  }
+
+  // The row's cells extended by the maker. Where it declines, the rows
+  // extended so far are made again of their own cells, and no further row
+  // is extended.
+  void make(std::vector<Tabment>& row) {
+    const size_t width = row.size();
+    if (!made_) made_ = maker_->start(maker_sym_, maker_elem_, row);
+    if (made_ && maker_->extend(row)) return;
+    row.resize(width);
+    maker_ = nullptr;
+    for (Tabment& r : rows_) {
+      if (r.kind() != tbt_kind::Tuple_t) continue;
+      const tuple_members& m = r.tuple();
+      if (m.size() == 1) r = m.front();
+      else r = Tuple_t(std::vector<Tabment>(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(width)));
+    }
   }
 
   // The kind of a column's value noted (the value of a cell that is a tag
@@ -1456,6 +1489,10 @@ class value_rows_reader {
 
   cell_typer* by_look_;
   Formats::row_request* test_;  // the rows kept (all when none)
+  Formats::row_maker* maker_ = nullptr;  // the maker of the rows' new cells
+  collsym maker_sym_ = List;
+  scheme maker_elem_;
+  bool made_ = false;
   std::vector<column> cols_;
   std::vector<Tabment> row_;  // the cells of the line being read
   std::vector<text> texts_;
@@ -1875,13 +1912,20 @@ std::optional<Tabment> meta_value_rows(hsq_parts& p, Formats::row_request* reque
                           std::vector<std::string> names;
                           for (const std::string& c : Scheme_util::names_s(plan.line.coll_elem())) names.push_back(c);
                           if (request != nullptr && request->keep) request->symbol = plan.sym;
-                          std::optional<std::vector<Tabment>> rows = Value_util::timed_typing([&] {
-                            return value_rows_reader(names, plan.types, nullptr, p.lines, request).read(p.body);
-                          });
+                          value_rows_reader reader(names, plan.types, nullptr, p.lines, request);
+                          // A maker extends the rows of a list (of rows without a tag of their own).
+                          if (request != nullptr && request->add != nullptr && plan.sym == List &&
+                              plan.row_tag.empty())
+                            reader.make_with(*request->add, plan.elem);
+                          std::optional<std::vector<Tabment>> rows =
+                              Value_util::timed_typing([&] { return reader.read(p.body); });
                           if (!rows) return Fast_path::give_up;
                           std::string().swap(p.body);
                           if (request != nullptr && request->keep) request->used = true;
-                          return flat::shape_meta_rows(plan, std::move(*rows));
+                          const std::optional<scheme> made = reader.made();
+                          if (!made) return flat::shape_meta_rows(plan, std::move(*rows));
+                          request->used = true;
+                          return flat::shape_meta_rows(plan, std::move(*rows), made, reader.facts());
                         });
 }
 

@@ -1332,12 +1332,13 @@ bool file_pieces::next(std::string& buf) {
   return n > 0;
 }
 
-Tabment shape_meta_rows(const meta_plan& p, std::vector<Tabment> rows) {
+Tabment shape_meta_rows(const meta_plan& p, std::vector<Tabment> rows, const std::optional<scheme>& made,
+                        uint8_t facts) {
   const bool sort = p.sym != List && std::all_of(p.types.begin(), p.types.end(), sortable_type) &&
                     rows.size() < UINT32_MAX;
   std::vector<order_key> keys;
   if (sort) keys = keys_of_rows(p, rows);
-  return shape(p, sort, rows, keys, 0);
+  return shape(p, sort, rows, keys, facts, made);
 }
 
 }  // namespace Tab2tbt::flat

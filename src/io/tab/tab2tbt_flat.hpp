@@ -143,7 +143,10 @@ std::optional<Types::Tabment> read_meta(const meta_plan& p, const std::string& z
 // p: each row its cells, in the plan's column order, each cell typed as its
 // column's base type and tagged by its column's name (bare under a base
 // type name), the rows in line order. The table shaped by the rules as
-// read_meta shapes the rows it reads. Not empty.
-Types::Tabment shape_meta_rows(const meta_plan& p, std::vector<Types::Tabment> rows);
+// read_meta shapes the rows it reads. Not empty. made: the element scheme of
+// rows a maker extended (a list's), known as rows of single values where
+// facts says so (coll_facts).
+Types::Tabment shape_meta_rows(const meta_plan& p, std::vector<Types::Tabment> rows,
+                               const std::optional<Types::scheme>& made = std::nullopt, uint8_t facts = 0);
 
 }  // namespace Tab2tbt::flat

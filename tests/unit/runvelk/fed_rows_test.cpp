@@ -1,4 +1,4 @@
-// A .csv or .json file read and then selected, grouped into sums or
+// A .csv, .json or .hsq file read and then selected, grouped into sums or
 // extended by a computed column, its rows fed to the statement as they are
 // read, gives the answer of the general way (the whole table read, then
 // the statement), also its failures and their lines; the readers use the
@@ -203,6 +203,38 @@ TEST_F(Fed_rows, JsonAnswersAsTheGeneralWay) {
   }
 }
 
+// Rows of an .hsq text under META rules of base types.
+std::string hsq_row(int i) {
+  return std::to_string(i) + " z" + std::to_string(i % 5) + " \"Am Feld " + std::to_string(i % 3) + "\" " +
+         std::to_string(i % 7 + 1);
+}
+
+std::string hsq_meta(const char* sym) {
+  return std::string("<META!\nTABMENT ! NR,ZONE,ORT,QTY ") + sym +
+         "\nNR ! ZAHL\nZONE ! WORT\nORT ! TEXT\nQTY ! ZAHL\n!META>\n";
+}
+
+TEST_F(Fed_rows, HsqAnswersAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const struct {
+    const char* what;
+    std::string text;
+  } files[] = {
+      {"a list", hsq_meta("l") + lines(40, hsq_row)},
+      {"a set with repeated rows", hsq_meta("m") + lines(30, hsq_row) + lines(10, hsq_row)},
+      {"a bag", hsq_meta("b") + lines(30, hsq_row)},
+      {"a quantity beyond 64 bits", hsq_meta("l") + lines(9, hsq_row) + "10 z1 \"o\" 99999999999999999999\n" +
+                                        lines(3, hsq_row)},
+      {"a quantity that is no integer", hsq_meta("l") + lines(9, hsq_row) + "10 z1 \"o\" x\n" + lines(3, hsq_row)},
+      {"a row of a deeper level", hsq_meta("l") + lines(9, hsq_row) + " 10 z1 \"o\" 1\n" + lines(3, hsq_row)},
+      {"many rows", hsq_meta("l") + lines(9000, hsq_row)},
+  };
+  for (const auto& f : files) {
+    test_builders::write_file("w.hsq", f.text);
+    expect_as_general("w.hsq", f.what);
+  }
+}
+
 // What the reader of the format does with a request that keeps the rows
 // whose last cell is 1: the rows kept, or every row where it gives up.
 struct fed {
@@ -284,7 +316,9 @@ TEST_F(Fed_rows, UnderARowTestTheRowsAreExtendedFirst) {
   const test_builders::Scratch_dir tmp;
   test_builders::write_file("w.csv", csv_head + lines(100, csv_row));
   test_builders::write_file("w.json", elements(100, json_row));
-  for (const auto& [kind, name] : {std::pair{Format_names::id::Csv, "w.csv"}, std::pair{Format_names::id::Json, "w.json"}}) {
+  test_builders::write_file("w.hsq", hsq_meta("l") + lines(100, hsq_row));
+  for (const auto& [kind, name] : {std::pair{Format_names::id::Csv, "w.csv"}, std::pair{Format_names::id::Json, "w.json"},
+                                   std::pair{Format_names::id::Hsq, "w.hsq"}}) {
     width_maker maker;
     size_t tested = 0, extended = 0;
     Formats::row_request request;
