@@ -55,6 +55,12 @@
 #   selcomp    V := QTY * PRICE, sel V > 40000.0 / python3
 #   decext     V := QTY * PRICE, gib (ZONE, V) m V := V ! ++ / python3
 #   decextsql  the same / sqlite3 SELECT zone, sum(qty * price) GROUP BY zone
+#   csvext     the program of decext over wide.csv / python3 (as decext)
+#   jsonext    the same over wide.json / python3 json.load
+#   hsqext     the same over wide.hsq (the rows of wide.tab as an .hsq text
+#              under its META rules) / python3 over wide.csv
+#   selconst   V := PRICE + 1.5, sel V > 700.0 (keeps an eighth of the
+#              rows) / python3, the matching rows written
 #   sort       gib (PRICE, NR, ZONE) m (the rows in the order of a set) /
 #              sqlite3 SELECT price, nr, zone ORDER BY price, nr, zone
 #   unionset   a.tab +coll b.tab, counted (sets whose files repeat every
@@ -130,6 +136,14 @@ make_data() {
   : >"$d/$set.made"
 }
 
+# make_hsq DIR: DIR/wide.hsq, the rows of DIR/wide/wide.tab as an .hsq text
+# under the same META rules (the texts in quotes), made once.
+make_hsq() {
+  [ -e "$1/wide.hsq" ] && return 0
+  awk '{ print } $0 == "!META>" { exit }' "$1/wide/wide.tab" >"$1/wide.hsq"
+  awk -F, -v OFS=' ' 'NR > 1 { $3 = "\"" $3 "\""; print }' "$1/wide.csv" >>"$1/wide.hsq"
+}
+
 # ------------------------------------------------------------ the programs
 
 velk_prog() {  # velk_prog NAME LINE...: $p/NAME.velk
@@ -149,6 +163,10 @@ velk_prog seldec wide.tab 'sel PRICE >= 760.5'
 velk_prog sel3 wide.tab 'sel QTY > 50 & RATE < 0.1 & DAY <= 100'
 velk_prog selcomp wide.tab 'V := QTY * PRICE' 'sel V > 40000.0'
 velk_prog decext wide.tab 'V := QTY * PRICE' 'gib (ZONE, V) m V := V ! ++'
+velk_prog csvext wide.csv 'V := QTY * PRICE' 'gib (ZONE, V) m V := V ! ++'
+velk_prog jsonext wide.json 'V := QTY * PRICE' 'gib (ZONE, V) m V := V ! ++'
+velk_prog hsqext wide.hsq 'V := QTY * PRICE' 'gib (ZONE, V) m V := V ! ++'
+velk_prog selconst wide.tab 'V := PRICE + 1.5' 'sel V > 700.0'
 velk_prog sort wide.tab 'gib (PRICE, NR, ZONE) m'
 velk_prog unionset 'a.tab +coll b.tab' '++1'
 velk_prog unionbag 'ba.tab +coll bb.tab' '++1'
@@ -186,7 +204,18 @@ py_group textkey ort 'int(qty)'
 py_group intkey 'int(shop)' 'int(qty)'
 py_group decsum zone 'float(price)'
 py_group decext zone 'int(qty) * float(price)'
+py_group csvext zone 'int(qty) * float(price)'
+py_group hsqext zone 'int(qty) * float(price)'
 py_group csvsum zone 'int(qty)'
+cat >"$p/jsonext.py" <<'EOF'
+import json, sys
+sums = {}
+with open(sys.argv[1]) as f:
+    for row in json.load(f):
+        sums[row["zone"]] = sums.get(row["zone"], 0) + row["qty"] * row["price"]
+for key in sorted(sums):
+    print(key, sums[key])
+EOF
 cat >"$p/decavg.py" <<'EOF'
 import csv, sys
 groups = {}
@@ -235,6 +264,7 @@ py_select seltext 'ort == "Am Feld 17"'
 py_select seldec 'float(price) >= 760.5'
 py_select sel3 'int(qty) > 50 and float(rate) < 0.1 and int(day) <= 100'
 py_select selcomp 'v > 40000.0' 'v = int(qty) * float(price)'
+py_select selconst 'v > 700.0' 'v = float(price) + 1.5'
 cat >"$p/unionset.py" <<'EOF'
 import sys
 def read(path):
@@ -296,7 +326,7 @@ v_row() { velk_in "$1" "$vdir" "$vprog"; }
 v_itemsgib() { timed "$1" "$run" tab 100 no "$vdir" <"$p/itemsgib.velk" >"$work/out.a"; }
 
 sized_rows="wide8 textkey intkey decsum decsumsql decavg decavgsql csvsum jsonsum seltext seldec sel3 selcomp
-  decext decextsql sort unionset unionbag harmless"
+  decext decextsql csvext jsonext hsqext selconst sort unionset unionbag harmless"
 for n in $sizes; do
   d=$work/n$n
   for row in $sized_rows; do
@@ -306,12 +336,13 @@ for n in $sizes; do
     case $row in
       union*) make_data "$n" union; vdir=$d/union ;;
       harmless) make_data "$n" items; vdir=$d/items ;;
-      csvsum | jsonsum) make_data "$n" wide; vdir=$d ;;
+      csvsum | jsonsum | csvext | jsonext) make_data "$n" wide; vdir=$d ;;
+      hsqext) make_data "$n" wide; make_hsq "$d"; vdir=$d ;;
       *) make_data "$n" wide; vdir=$d/wide ;;
     esac
     case $row in
       *sql | sort) sqlfile=$(sql_for "$vprog" "$d"); pair "$key" v_row sqlite_do ;;
-      jsonsum) pyprog=jsonsum.py; pyargs=("$d/wide.json"); pair "$key" v_row py_do ;;
+      jsonsum | jsonext) pyprog=$row.py; pyargs=("$d/wide.json"); pair "$key" v_row py_do ;;
       unionset | unionbag) pyprog=$row.py; pyargs=("$d/ua.txt" "$d/ub.txt"); pair "$key" v_row py_do ;;
       harmless) pair "$key" v_row v_itemsgib ;;
       *) pyprog=$row.py; pyargs=("$d/wide.csv"); pair "$key" v_row py_do ;;
@@ -422,6 +453,10 @@ sized sel3 "select three conditions / python3 csv" "<" 1
 sized selcomp "select a computed column / python3 csv" "<" 1
 sized decext "decimal column summed / python3 csv dict" "<" 1
 sized decextsql "decimal column summed / sqlite3 (import)" "<" 1
+sized csvext "the same over .csv / python3 csv dict" "<" 1
+sized jsonext "the same over .json / python3 json.load" "<" 1
+sized hsqext "the same over .hsq / python3 csv dict" "<" 1
+sized selconst "column + decimal, sel keeps 1/8 / python3 csv" "<" 1
 sized sort "sort (gib into a set) / sqlite3 ORDER BY" "<" 1.5
 sized unionset "union of sets, lines twice / python3 sets" "<" 1
 sized unionbag "union of bags, counted / python3 Counter" "<" 1
