@@ -233,7 +233,6 @@ bool counted_as_texts(chain_state& st, const std::vector<std::string_view>& text
   if (!st.maker->extending || st.read.size() != texts.size() || types.size() != texts.size() ||
       st.kinds.size() <= texts.size())
     return false;
-
   for (size_t k = 0; k < texts.size(); ++k) {
     if (!st.read[k]) continue;
     const std::optional<value_kind> kind = text_kind(texts[k], types[k]);

@@ -426,7 +426,8 @@ class row_groups::impl {
     for (const size_t k : numbers_) {
       const size_t at = cell_of_[k];
       if (at >= texts.size()) {
-        // (A computed decimal is the one of the cell the row would get.)
+        // (A computed cell's number is that of the cell the row would get;
+        // a decimal is left to take where a bag's sums take integers alone.)
         const row_number& a = added[at - texts.size()];
         if (a.decimal && integers_only_) return false;
         addends_read_.push_back(a);
