@@ -24,6 +24,7 @@
 #include "ext/extcommon.hpp"
 #include "syntree/ordered_cont.hpp"
 #include "core/stroke/row_extension.hpp"
+#include "core/stroke/row_groups.hpp"
 #include "core/util/fast_ways.hpp"
 
 namespace Row_columns {
@@ -200,6 +201,33 @@ bool combined(oper2 op, const row_number& a, const row_number& b, row_number& ou
   return true;
 }
 
+// Whether a number is a value of the kind.
+bool of_kind(const row_number& n, value_kind kind) {
+  return n.integer ? kind == value_kind::Int_v : kind == value_kind::Float_v;
+}
+
+// The number of a cell's text as the reader types it under the column's
+// base type into a value of the kind, where it is written plainly: an
+// integer (Stroke::plain_int) under ZAHL, or under PZAHL where the text has
+// no point; a decimal of digits around one point under PZAHL. False for
+// any other text, type or kind.
+bool text_number(std::string_view text, const std::string& type, value_kind kind, row_number& out) {
+  const bool zahl = type == "ZAHL";
+  if (kind == value_kind::Int_v && (zahl || type == "PZAHL")) {
+    const std::optional<int64_t> x = Stroke::plain_int(text);
+    if (!x) return false;
+    out.integer = true;
+    out.i = *x;
+    return true;
+  }
+  if (kind != value_kind::Float_v || type != "PZAHL") return false;
+  const std::optional<double> x = Stroke::plain_decimal(text);
+  if (!x) return false;
+  out.integer = false;
+  out.d = *x;
+  return true;
+}
+
 // Whether the program is one the numbers serve: leaves, numeric constants
 // and the three operators.
 bool numbers_serve(const Expression::leaf_program& p) {
@@ -220,16 +248,18 @@ bool numbers_serve(const Expression::leaf_program& p) {
   return true;
 }
 
-// The program's number at the leaves, or false where the operators must
-// work it out. stack: scratch space.
-bool program_number(const Expression::leaf_program& p, const Expression::Row_binding::leaves& l,
-                    std::vector<row_number>& stack, row_number& out) {
+// The program's number, leaf(j, n) giving the number n of leaf j (false
+// where it has none), or false where the operators must work it out.
+// stack: scratch space.
+template <class Leaf>
+bool program_number(const Expression::leaf_program& p, const Leaf& leaf, std::vector<row_number>& stack,
+                    row_number& out) {
   stack.clear();
   for (const Expression::leaf_program::step& s : p.steps) {
     switch (s.kind) {
       case Expression::leaf_program::step_kind::Leaf:
         stack.emplace_back();
-        if (!number_of(*l[s.leaf], stack.back())) return false;
+        if (!leaf(s.leaf, stack.back())) return false;
         break;
       case Expression::leaf_program::step_kind::Constant:
         stack.emplace_back();
@@ -336,6 +366,35 @@ class column_pass {
       if (!number_cell(col, cells_[k])) return false;
     }
     out = cells_;
+    return true;
+  }
+
+  // The numbers of the new cells of a row given by the texts of its cells,
+  // not typed (types: per cell, the base type the reader types its text
+  // as), into out: where the row is of the first row's form, every new
+  // column's number is worked out from the row's numbers (number_cell) and
+  // every text a leaf reads is a number written plainly (text_number) of
+  // the kind of the first row's cell. False otherwise: the row typed then
+  // gets its cells from cells_of, or cells.
+  bool texts_numbers(const std::vector<std::string_view>& texts, const std::vector<std::string>& types,
+                     std::vector<Stroke::row_number>& out) {
+    if (form_.empty() || texts.size() != form_.size() || types.size() != texts.size()) return false;
+    out.clear();
+    for (const std::unique_ptr<row_column>& c : cols_) {
+      row_column& col = *c;
+      const auto leaf = [&](size_t j, row_number& x) {
+        if (j >= col.places.size()) return false;
+        const row_column::leaf_place& p = col.places[j];
+        if (p.where == row_column::leaf_place::at::keep) return number_of(*p.keep, x);
+        const cell_form& f = form_[p.cell];
+        // (A cell that is its own leaf under a tag is under a format tag.)
+        if (p.where == row_column::leaf_place::at::cell && f.tagged) return false;
+        return text_number(texts[p.cell], types[p.cell], f.kind, x);
+      };
+      row_number n;
+      if (!program_number(col.rows.program(), leaf, numbers_, n) || !of_kind(n, col.kind)) return false;
+      out.push_back(Stroke::row_number{!n.integer, n.i, n.d});
+    }
     return true;
   }
 
@@ -581,8 +640,8 @@ class column_pass {
   // operators must work it out.
   bool number_cell(row_column& col, Tabment& cell) {
     row_number n;
-    if (!program_number(col.rows.program(), col.leaves, numbers_, n)) return false;
-    if (n.integer != (col.kind == value_kind::Int_v) || (!n.integer && col.kind != value_kind::Float_v)) return false;
+    const auto leaf = [&col](size_t j, row_number& x) { return number_of(*col.leaves[j], x); };
+    if (!program_number(col.rows.program(), leaf, numbers_, n) || !of_kind(n, col.kind)) return false;
     if (n.integer) {
       if (col.last_int_set && n.i == col.last_int && cell.kind() != tbt_kind::Empty_t) return true;
       cell = Tag0_el(col.name, Int_v(Strint::of_int(n.i)));
@@ -824,6 +883,11 @@ bool rows_as_read::extend(std::vector<Tabment>& cells) {
   if (!st_->pass->cells(row, out)) return false;
   cells.insert(cells.end(), out.begin(), out.end());
   return true;
+}
+
+bool rows_as_read::texts_numbers(const std::vector<std::string_view>& texts, const std::vector<std::string>& types,
+                                 std::vector<Stroke::row_number>& out) {
+  return st_ && st_->pass->texts_numbers(texts, types, out);
 }
 
 void rows_as_read::abandon() { st_.reset(); }

@@ -7,9 +7,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/stroke/row_extension.hpp"
+#include "core/stroke/row_groups.hpp"
 #include "core/syntax/env.hpp"
 #include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
@@ -70,6 +72,16 @@ class rows_as_read {
   bool extend(std::vector<Types::Tabment>& cells);
   // The element scheme of the extended rows.
   Types::scheme elem_scheme() const;
+  // The numbers of the new cells of a row after the first given by the
+  // texts of its cells, as a reader that types each column by a base type
+  // of its own offers them (types: per cell that type, see
+  // Formats::row_request::types), without typing the row: where every new
+  // cell is worked out from the numbers of the row's cells, each text read
+  // an integer or a decimal written plainly of the kind of the first row's
+  // cell, and the number is of its column's kind. False where the row must
+  // be typed and extended.
+  bool texts_numbers(const std::vector<std::string_view>& texts, const std::vector<std::string>& types,
+                     std::vector<Stroke::row_number>& out);
 
   // made: the table of the extended rows as the rows as read would make it
   // (under the same tags, of the same symbol, knowing what they knew), a

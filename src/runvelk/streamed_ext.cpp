@@ -19,10 +19,15 @@
 // selection's test drops it where its condition fails at the row), so that
 // neither table is built whole. The reader then keeps the first row (the
 // gib's answer comes from the groups) or the rows the test keeps (the
-// selection decides them). A row the pass cannot extend, or a column whose
-// values are of several kinds, withdraws the request while the rows come;
-// where the extension over the rows kept cannot be told to be the one over
-// every row, the file is read again as without the request.
+// selection decides them). Before a gib, a table typed column by column
+// offers the rows after the first by the texts of their cells: where the
+// new column's number follows from the texts the extension reads as it
+// follows from their cells, the groups count the row by its texts and that
+// number, and the row is neither typed nor extended. A row the pass cannot
+// extend, or a column whose values are of several kinds, withdraws the
+// request while the rows come; where the extension over the rows kept
+// cannot be told to be the one over every row, the file is read again as
+// without the request.
 #include "runvelk/streamed_ext.hpp"
 
 #include <algorithm>
@@ -30,6 +35,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/stroke/row_groups.hpp"
@@ -184,7 +190,56 @@ struct chain_state {
   bool again = false;  // the file read again, as without the request
   std::string column;  // the extension's new column
   bool told = false;  // the groups asked whether they read it
+  // Per column of the file, in its order, whether the extension or the
+  // groups read it (the reader asks once, before the first row).
+  std::vector<bool> read;
+  std::vector<Stroke::row_number> added;  // the new cells' numbers of a row of texts
 };
+
+// Whether the text is digits around one point, with a minus sign or none.
+bool digits_around_point(std::string_view s) {
+  size_t i = !s.empty() && s.front() == '-' ? 1 : 0;
+  const size_t first = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i == first || i == s.size() || s[i] != '.') return false;
+  const size_t point = ++i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  return i > point && i == s.size();
+}
+
+// The kind of the value the reader types a text of a column read as, under
+// its base type, where the text tells it: the type's own kind under ZAHL,
+// WORT and TEXT; under PZAHL an integer for one written plainly, a decimal
+// for digits around one point. None for another text or type.
+std::optional<value_kind> text_kind(std::string_view text, const std::string& type) {
+  if (type == "ZAHL") return value_kind::Int_v;
+  if (type == "WORT") return value_kind::Stringi_v;
+  if (type == "TEXT") return value_kind::String_v;
+  if (type != "PZAHL") return std::nullopt;
+  if (digits_around_point(text)) return value_kind::Float_v;
+  if (Stroke::plain_int(text)) return value_kind::Int_v;
+  return std::nullopt;
+}
+
+// Whether a row given by its texts (see Formats::row_request::take_texts)
+// is counted by the groups as it stands, its new cells worked out from the
+// texts of the cells the extension reads: where the rows so far were all
+// extended, each column read holds values of one kind so far, which the
+// row's text gives too (as the rows kept are checked, one_kind_each), the
+// extension works the new numbers out from the texts as from the row's
+// cells, and the groups take the row's texts and those numbers.
+bool counted_as_texts(chain_state& st, const std::vector<std::string_view>& texts,
+                      const std::vector<std::string>& types) {
+  if (!st.maker->extending || st.read.size() != texts.size() || types.size() != texts.size() ||
+      st.kinds.size() <= texts.size())
+    return false;
+  for (size_t k = 0; k < texts.size(); ++k) {
+    if (!st.read[k]) continue;
+    const std::optional<value_kind> kind = text_kind(texts[k], types[k]);
+    if (!kind || st.kinds[k] != 1u << static_cast<unsigned>(*kind)) return false;
+  }
+  return st.maker->rows.texts_numbers(texts, types, st.added) && st.groups->take_texts(texts, types, st.added);
+}
 
 // Whether every column of the cells held values of one kind so far.
 bool one_kind_each(std::vector<unsigned>& kinds, const Formats::row_cells& cells) {
@@ -228,7 +283,15 @@ std::optional<streamed_read> chained_read(const tree_com& after, const std::stri
     if (st->groups)
       request.reads = [&st, &request, &reads](const std::string& n) {
         const bool grouped = st->groups->reads(n, request.symbol);
-        return grouped || std::find(reads.begin(), reads.end(), n) != reads.end();
+        const bool read = grouped || std::find(reads.begin(), reads.end(), n) != reads.end();
+        st->read.push_back(read);
+        return read;
+      };
+    // The rows after the first are counted from their texts where they
+    // can be.
+    if (st->groups && Fast_ways::on(Fast_ways::way::extended_row_texts))
+      request.take_texts = [&st, &request](const std::vector<std::string_view>& texts) {
+        return counted_as_texts(*st, texts, request.types);
       };
     request.keep = [&st, &request](const Formats::row_cells& cells) {
       if (!st->maker->extending || !one_kind_each(st->kinds, cells)) {

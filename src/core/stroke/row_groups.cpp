@@ -265,11 +265,7 @@ struct running_sum {
 };
 
 // A number read from a text for a sum: an integer or a decimal.
-struct addend {
-  bool decimal = false;
-  int64_t i = 0;
-  double f = 0.0;
-};
+using addend = row_number;
 
 // How a column's texts are typed where the reader tells its type: those
 // the grouping reads from their texts, and any other.
@@ -413,9 +409,12 @@ class row_groups::impl {
 
   // The row of these texts, each fitting its column's type of types, taken
   // as it stands where every text the groups read is typed as they type it
-  // and its key has been met (see row_groups::take_texts).
-  bool take_typed_texts(const std::vector<std::string_view>& texts, const std::vector<std::string>& types) {
-    if (spoiled_ || set_ || names_.empty() || texts.size() != names_.size() || types.size() != names_.size())
+  // and its key has been met (see row_groups::take_texts); added: the
+  // numbers of the computed cells after them.
+  bool take_typed_texts(const std::vector<std::string_view>& texts, const std::vector<std::string>& types,
+                        std::span<const row_number> added = {}) {
+    if (spoiled_ || set_ || names_.empty() || texts.size() + added.size() != names_.size() ||
+        types.size() != texts.size())
       return false;
     if (text_types_.size() != types.size()) {
       text_types_.clear();
@@ -426,6 +425,14 @@ class row_groups::impl {
     addends_read_.clear();
     for (const size_t k : numbers_) {
       const size_t at = cell_of_[k];
+      if (at >= texts.size()) {
+        // (A computed cell's number is that of the cell the row would get;
+        // a decimal is left to take where a bag's sums take integers alone.)
+        const row_number& a = added[at - texts.size()];
+        if (a.decimal && integers_only_) return false;
+        addends_read_.push_back(a);
+        continue;
+      }
       const std::string_view t = texts[at];
       addend a;
       if (text_types_[at] == text_type::zahl) {
@@ -447,6 +454,7 @@ class row_groups::impl {
     key_id_.clear();
     for (size_t i = 0; i < keys_.size(); ++i) {
       const size_t at = cell_of_[keys_[i]];
+      if (at >= texts.size()) return false;
       const std::string_view t = texts[at];
       const bool last = i + 1 == keys_.size();
       switch (text_types_[at]) {
@@ -835,6 +843,11 @@ bool row_groups::take(std::span<const Tabment> cells, std::optional<collsym> sym
 
 bool row_groups::take_texts(const std::vector<std::string_view>& texts, const std::vector<std::string>& types) {
   return impl_->take_texts(texts, types);
+}
+
+bool row_groups::take_texts(const std::vector<std::string_view>& texts, const std::vector<std::string>& types,
+                            std::span<const row_number> added) {
+  return !types.empty() && impl_->take_typed_texts(texts, types, added);
 }
 
 bool row_groups::reads(const std::string& name, std::optional<collsym> sym) { return impl_->reads(name, sym); }

@@ -45,6 +45,14 @@ std::optional<int64_t> plain_int(std::string_view s);
 // nothing for any other text, or one beyond the doubles' range.
 std::optional<double> plain_decimal(std::string_view s);
 
+// A number of a row worked out aside, not read from a cell of the file (a
+// computed column's): an integer held in a machine word, or a decimal.
+struct row_number {
+  bool decimal = false;
+  int64_t i = 0;
+  double f = 0.0;
+};
+
 // The gib as the grouping of the rows by key columns: per target column
 // its name, its role and, for an aggregate, the column of the rows it
 // aggregates. The keys come first, each column a name of its own in upper
@@ -104,6 +112,14 @@ class row_groups {
   // text an integer written plainly under ZAHL or any text under WORT and
   // TEXT, and the key met before (a new key's row is typed and taken).
   bool take_texts(const std::vector<std::string_view>& texts, const std::vector<std::string>& types = {});
+  // As take_texts by types, for rows whose cells are those of the texts
+  // followed by the cells of columns computed from them (a statement before
+  // the gib extends the rows as they are read): added, the computed cells'
+  // numbers, in their order. A key among the computed columns, or a
+  // decimal where a bag's rows admit integers alone, leaves the row to
+  // take.
+  bool take_texts(const std::vector<std::string_view>& texts, const std::vector<std::string>& types,
+                  std::span<const row_number> added);
   bool spoiled() const;
 
   // After the last row: whether the groups give the gib's answer; false

@@ -194,6 +194,14 @@ constexpr std::array<entry, count> list{{
      "a set that dropped lines whose columns hold values of several kinds, order numbers or truth values (the "
      "text is then read as without it)",
      "every line made a row, then the set or bag built of them all"},
+    {extended_row_texts, "extended_row_texts", "runvelk/streamed_ext.cpp",
+     "rows after the first of a .tab text under META rules that streamed_extension extends by a column of "
+     "sums, differences and products (row_numbers) and a streamed gib then counts: the new column's number "
+     "worked out from the texts of the cells it reads and handed to the groups with the texts (typed_row_texts)",
+     "a text not written plainly or of another kind than the first row's cell, a key among the new columns, "
+     "where row_numbers leaves the row to the operators or the groups leave it to the typing (as under "
+     "typed_row_texts): the row is then typed and extended",
+     "the typing of the cells the extension reads and the new cell made, at every row"},
 }};
 
 constexpr bool in_id_order() {

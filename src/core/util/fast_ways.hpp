@@ -73,6 +73,7 @@ enum class way : uint8_t {
   ascending_images,
   row_numbers,
   repeated_lines,
+  extended_row_texts,
   end_  // not a way: the number of ways
 };
 

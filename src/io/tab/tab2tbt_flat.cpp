@@ -385,11 +385,11 @@ class reader {
   // scheme. Rows of tuples only, made as tuples. Under a row test every
   // row is extended before it is tested (the columns the test reads typed
   // first; the maker's columns are among them), so that the test reads the
-  // new cells too.
+  // new cells too. A row the test takes by its texts is taken unextended:
+  // such a test works out what the maker adds itself.
   void make_with(Formats::row_maker& m, collsym sym, const scheme& elem) {
     if (!share_cells_) return;
     maker_ = &m;
-    offers_texts_ = false;
     maker_sym_ = sym;
     maker_elem_ = elem;
     tag_row_ = false;

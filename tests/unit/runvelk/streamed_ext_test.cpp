@@ -333,3 +333,81 @@ TEST_F(Streamed_ext, NumbersOfTheRowAnswerAsTheOperators) {
     EXPECT_EQ(answer, run("tab", "no", program)) << program;
   }
 }
+
+// A computed column grouped by gib right after it, over a table under META
+// rules whose rows after the first the groups count from the texts of their
+// cells and the new column's number worked out from them: answers and
+// failure lines as the general way's and as those of the rows typed and
+// extended one by one, for products of integers and decimals, a decimal
+// plus an integer constant, negatives, integers beyond 53 and 63 bits,
+// decimals of many digits or written otherwise, an integer among decimals,
+// a text that fails, keys of words, texts and integers and of the new
+// column, a bag's and a set's rows, and rows read in pieces.
+TEST_F(Streamed_ext, ComputedColumnsGroupedFromTheirTexts) {
+  const test_builders::Scratch_dir tmp;
+  const std::vector<std::string> names{"NR", "K", "T", "Q", "P", "R", "B"};
+  const std::string rules = "NR ! ZAHL\nK ! WORT\nT ! TEXT\nQ ! ZAHL\nP ! PZAHL\nR ! PZAHL\nB ! ZAHL\n";
+  const auto rows = [](int n, std::vector<std::string> late = {}, int at = 0) {
+    static const char* const p[] = {"714.81", "-0.50", "0.10", "799.95", "123456789.123456789", "-12.75",
+                                    "0.000000000000000001", "100.000", "3.14159265358979323846", "0.05"};
+    std::vector<std::vector<std::string>> r = generated(n, [](int i) {
+      return std::vector<std::string>{std::to_string(i + 1),
+                                      "k" + std::to_string(i * 7 % 5),
+                                      "Am Feld " + std::to_string(i * 3 % 4),
+                                      std::to_string(i % 61 - 20),
+                                      p[i * 3 % 10],
+                                      "0." + std::to_string(i % 9) + "5",
+                                      std::to_string((i % 5) * 1000003 - 2000000)};
+    });
+    if (!late.empty()) r[static_cast<size_t>(at)] = std::move(late);
+    return r;
+  };
+  const std::string l = "NR,K,T,Q,P,R,B l";
+  const struct {
+    const char* what;
+    std::string text;
+  } tables[] = {
+      {"a list", table(l, names, "l", rows(300), rules)},
+      {"read in pieces", table(l, names, "l", rows(9000), rules)},
+      {"a bag", table("NR,K,T,Q,P,R,B b", names, "b", rows(300), rules)},
+      {"a set", table("NR,K,T,Q,P,R,B m", names, "m", rows(300), rules)},
+      {"an integer among the decimals", table(l, names, "l", rows(300, {"7", "k1", "o", "3", "12", "0.5", "1"}, 120), rules)},
+      {"an integer among the decimals of the first row",
+       table(l, names, "l", rows(300, {"1", "k1", "o", "3", "12", "0.5", "1"}, 0), rules)},
+      {"an integer among the unread decimals",
+       table(l, names, "l", rows(300, {"7", "k1", "o", "3", "0.5", "3", "1"}, 60), rules)},
+      {"an integer beyond 53 bits",
+       table(l, names, "l", rows(300, {"7", "k1", "o", "9007199254740993", "0.5", "0.5", "9007199254740993"}, 150), rules)},
+      {"integers beyond 63 bits",
+       table(l, names, "l", rows(300, {"7", "k1", "o", "12345678901234567890", "0.5", "0.5", "-4611686018427387905"}, 90),
+             rules)},
+      {"a product beyond 63 bits",
+       table(l, names, "l", rows(300, {"7", "k1", "o", "3037000500", "0.5", "0.5", "3037000500"}, 30), rules)},
+      {"a decimal with an exponent", table(l, names, "l", rows(300, {"7", "k1", "o", "2", "1e3", "0.5", "1"}, 200), rules)},
+      {"a word among the integers", table(l, names, "l", rows(9000, {"7", "k1", "o", "x", "0.5", "0.5", "1"}, 8500), rules)},
+      {"a word among the unread decimals", table(l, names, "l", rows(300, {"7", "k1", "o", "2", "0.5", "y", "1"}, 250), rules)},
+      {"a new key late", table(l, names, "l", rows(300, {"7", "k9", "Am See", "2", "0.5", "0.5", "1"}, 280), rules)},
+  };
+  const char* programs[] = {
+      "V := Q * P\ngib (K, V) m V := V ! ++\n",
+      "V := P + 3\ngib (T, V) m V := V ! ++\n",
+      "V := 2 - Q * P\ngib (K, V, S) m V := V ! ++ S := P ! ++\n",
+      "V := Q * B\ngib (Q, V, N) m V := V ! ++ N := NR ! ++1\n",
+      "V := B - Q\ngib (K, T, V) m V := V ! ++\n",
+      "V := P * Q\ngib (K, A) m A := V ! ++:\n",
+      "V := Q * P\ngib (V, N) m N := Q ! ++1\n",
+  };
+  for (const auto& t : tables) {
+    test_builders::write_file("rows.tab", t.text);
+    for (const char* x : programs) {
+      const std::string program = "rows.tab\n" + std::string(x);
+      const std::string fast = run("tab", "both", program);
+      EXPECT_EQ(fast, run_general("tab", "both", program)) << t.what << ": " << program;
+      const Fast_ways::switched_off typed({Fast_ways::way::extended_row_texts});
+      EXPECT_EQ(fast, run("tab", "both", program)) << t.what << ": " << program;
+      if (std::string(t.what).find("a word") != std::string::npos) {
+        EXPECT_NE(fast.find("Zeile"), std::string::npos) << t.what << ": " << program << fast;
+      }
+    }
+  }
+}
