@@ -166,8 +166,9 @@ TEST_F(Streamed_ext, UnreadColumnsAreOnlyChecked) {
       for (const char* meta : {"no", "both"}) {
         const std::string answer = run("tab", meta, program);
         EXPECT_EQ(answer, run_general("tab", meta, program)) << c.what << ": " << program << ", META " << meta;
-        if (*c.bad != '\0' && std::string(c.bad) != "3")
+        if (*c.bad != '\0' && std::string(c.bad) != "3") {
           EXPECT_NE(answer.find("Zeile"), std::string::npos) << c.what << ": " << program << answer;
+        }
       }
     }
   }
