@@ -858,7 +858,9 @@ class table_builder {
     // The test of texts is told each column's type: integers, decimals,
     // words and texts are typed as the types type their plain texts (an
     // optional column's cells, and truth values, otherwise).
-    by_texts_ = r.take_texts != nullptr && maker_ == nullptr;
+    // (A test of texts given with a maker works out what the maker adds
+    // itself.)
+    by_texts_ = r.take_texts != nullptr;
     r.types.clear();
     for (size_t j = 0; j < kept_ && by_texts_; ++j) {
       const column& c = cols_[j];
