@@ -75,13 +75,15 @@ std::pair<std::string, ex> named_expression(const ex& x) {
 }
 
 // Sums, differences and products of plain column names (upper case, of
-// no value type) and integer constants.
+// no value type) and integer and decimal constants.
 bool arithmetic(const ex& x, int depth = 0) {
   if (Depth_guard::too_deep(depth)) return false;
   switch (x.kind()) {
     case ex_kind::C_ex: {
       const Tabment& t = x.as<c_r>().tbt;
-      return t.kind() == tbt_kind::El_tab && t.el().kind() == value_kind::Int_v;
+      return t.kind() == tbt_kind::El_tab &&
+             (t.el().kind() == value_kind::Int_v ||
+              (t.el().kind() == value_kind::Float_v && std::isfinite(t.el().as_float())));
     }
     case ex_kind::V_ex: {
       const std::optional<std::string> c = Row_condition::column_of(x);

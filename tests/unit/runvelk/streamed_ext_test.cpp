@@ -186,7 +186,8 @@ TEST_F(Streamed_ext, WhichProgramsExtendAsRead) {
       {"rows.tab\nX := (A - 3) * C + 2\n", true},
       {"rows.tab\nA := A + C\n", true},       // the pass itself finds A taken
       {"rows.tab\nX := A = C\n", false},      // a comparison
-      {"rows.tab\nX := A + 1.5\n", false},    // not an integer
+      {"rows.tab\nX := A + 1.5\n", true},
+      {"rows.tab\nX := A * 0.5 - C\n", true},
       {"rows.tab\nROWS := A + C\n", false},   // the table's own name
       {"rows.csv\nX := A + C\n", true},
       {"rows.xml\nX := A + C\n", false},      // another reader
