@@ -194,6 +194,12 @@ constexpr std::array<entry, count> list{{
      "a set that dropped lines whose columns hold values of several kinds, order numbers or truth values (the "
      "text is then read as without it)",
      "every line made a row, then the set or bag built of them all"},
+    {tab_write_tuples, "tab_write_tuples", "io/tab/tabment2table.cpp",
+     "the tab and tabh forms of a collection of rows whose members are single values or tuples of single "
+     "values under a tag (a picture's colours with their counts), the values gathered once and written as "
+     "consecutive columns",
+     "a row of another form, a tag name met twice in a row, rows that a new tree would order otherwise",
+     "the walk that takes the tags off the tuples of every row and tags every value with its column"},
 }};
 
 constexpr bool in_id_order() {

@@ -73,6 +73,7 @@ enum class way : uint8_t {
   ascending_images,
   row_numbers,
   repeated_lines,
+  tab_write_tuples,
   end_  // not a way: the number of ways
 };
 
