@@ -272,10 +272,11 @@ std::optional<channel_gib> plan_gib(const tc_stroke_r& g) {
   return out;
 }
 
-// The colours of the elements, ascending, each with its count: the
-// colours sorted by their values (two passes of twelve bits), then
-// counted in runs.
-std::vector<std::pair<uint32_t, int64_t>> colour_counts(const Picture_columns::columns& px) {
+// The colours of the elements, ascending: sorted by their values (two
+// passes of twelve bits). The runs of one colour are its counts; they are
+// read off as the rows are made, so that nothing of the size of the
+// answer's rows is held beside them.
+std::vector<uint32_t> sorted_colours(const Picture_columns::columns& px) {
   const std::size_t n = px.count();
   std::vector<uint32_t> a(n), b(n);
   for (std::size_t i = 0; i < n; ++i) a[i] = px.colour(i);
@@ -288,14 +289,7 @@ std::vector<std::pair<uint32_t, int64_t>> colour_counts(const Picture_columns::c
     a.swap(b);
     Run_limits::safe_point();
   }
-  std::vector<std::pair<uint32_t, int64_t>> out;
-  for (std::size_t i = 0; i < n;) {
-    std::size_t j = i + 1;
-    while (j < n && a[j] == a[i]) ++j;
-    out.emplace_back(a[i], static_cast<int64_t>(j - i));
-    i = j;
-  }
-  return out;
+  return a;
 }
 
 Tabment int_tab(int64_t n) { return El_tab(Int_v(Velk_int::big_int_of_int(n))); }
@@ -307,24 +301,31 @@ Tabment gib_of(const channel_gib& g, const Picture_columns::columns& px) {
     for (const uint8_t v : px.channel[static_cast<std::size_t>(g.channel)]) sum += v;
     return Tag0(g.name, int_tab(sum));
   }
-  const std::vector<std::pair<uint32_t, int64_t>> counts = colour_counts(px);
+  const std::vector<uint32_t> colours = sorted_colours(px);
+  const std::size_t n = colours.size();
+  std::size_t distinct = 0;
+  for (std::size_t j = 0; j < n; ++j) distinct += j == 0 || colours[j] != colours[j - 1];
   std::array<Tabment, 256> channel;
   for (int i = 0; i < 256; ++i) channel[static_cast<std::size_t>(i)] = int_tab(i);
   const shared_name rgb("RGB"), count(g.name);
-  std::size_t i = 0;
+  std::size_t i = 0, made = 0;
   const auto next = [&]() {
-    if ((i & 0xFFF) == 0) Run_limits::safe_point();
-    const auto [c, k] = counts[i++];
+    if ((made++ & 0xFFF) == 0) Run_limits::safe_point();
+    const uint32_t c = colours[i];
+    std::size_t j = i + 1;
+    while (j < n && colours[j] == c) ++j;
+    const auto k = static_cast<int64_t>(j - i);
+    i = j;
     std::vector<Tabment> colour{channel[c >> 16], channel[(c >> 8) & 255], channel[c & 255]};
     std::vector<Tabment> row{Tag0(rgb, Tuple_t(std::move(colour))), Tag0_el(count, Int_v(Velk_int::big_int_of_int(k)))};
     return Tuple_t(std::move(row));
   };
   tabc out;
-  if (counts.size() == 1) {
+  if (distinct == 1) {
     out = One_c(next());
   } else {
-    Tab_tree::t t = Tab_tree::ascending_tree_made(counts.size(), next);
-    out = Tree_c(ctree{static_cast<int64_t>(counts.size()), Set, std::move(t)});
+    Tab_tree::t t = Tab_tree::ascending_tree_made(distinct, next);
+    out = Tree_c(ctree{static_cast<int64_t>(distinct), Set, std::move(t)});
   }
   std::vector<scheme> columns{Inj("RGB"), Inj(g.name)};
   return Coll_t(Set, Tuple_s(std::move(columns)), std::move(out));

@@ -50,7 +50,7 @@ constexpr std::array<entry, count> list{{
      "(the file is then read as without it, from the place of its rows)",
      "the whole table read, then the gib over it"},
     {streamed_extension, "streamed_extension", "runvelk/streamed_ext.cpp",
-     "a file read and then extended by a column of sums, differences and products of columns and integers",
+     "a file read and then extended by a column of sums, differences and products of columns, integers and decimals",
      "rows of another form, a table named like the new column, a row the pass cannot extend",
      "the whole table read, then the extension over it"},
     {picture_places, "picture_places", "runvelk/streamed_count.cpp",
@@ -195,13 +195,19 @@ constexpr std::array<entry, count> list{{
      "text is then read as without it)",
      "every line made a row, then the set or bag built of them all"},
     {extended_row_texts, "extended_row_texts", "runvelk/streamed_ext.cpp",
-     "rows after the first of a .tab text under META rules that streamed_extension extends by a column of "
+     "rows after the first of a .tab text under META rules or of a .csv file that streamed_extension extends by a column of "
      "sums, differences and products (row_numbers) and a streamed gib then counts: the new column's number "
      "worked out from the texts of the cells it reads and handed to the groups with the texts (typed_row_texts)",
      "a text not written plainly or of another kind than the first row's cell, a key among the new columns, "
      "where row_numbers leaves the row to the operators or the groups leave it to the typing (as under "
      "typed_row_texts): the row is then typed and extended",
      "the typing of the cells the extension reads and the new cell made, at every row"},
+    {tab_write_tuples, "tab_write_tuples", "io/tab/tabment2table.cpp",
+     "the tab and tabh forms of a collection of rows whose members are single values or tuples of single "
+     "values under a tag (a picture's colours with their counts), the values gathered once and written as "
+     "consecutive columns",
+     "a row of another form, a tag name met twice in a row, rows that a new tree would order otherwise",
+     "the walk that takes the tags off the tuples of every row and tags every value with its column"},
 }};
 
 constexpr bool in_id_order() {

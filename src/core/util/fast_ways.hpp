@@ -74,6 +74,7 @@ enum class way : uint8_t {
   row_numbers,
   repeated_lines,
   extended_row_texts,
+  tab_write_tuples,
   end_  // not a way: the number of ways
 };
 

@@ -255,6 +255,10 @@ struct table_rows {
   // The values of the rows of single values, gathered for measuring and
   // writing, where they are in the order they are written.
   std::optional<value_cells> cells;
+  // Rows that hold tuples of values under tags, written from their cells:
+  // work is then their first row as the general walk has it (the tags of
+  // its tuples taken off), flat that row's cells alone, one column each.
+  bool of_tuples = false;
 };
 
 // The plan of the rows of single values: the rows under the table's
@@ -335,6 +339,195 @@ std::optional<table_rows> value_rows_pass(const Tabment* rows, const Tabment& t,
   return out;
 }
 
+// ------------------------------------------ rows with tuples of values
+//
+// Rows whose members are single values or tuples of single values under a
+// tag ((RGB:(r,g,b), N:k), a picture's colours with their counts): the
+// general walk takes the tags off the tuples of every row and tags every
+// value with its column, which copies the table twice. Each value is a
+// column of its own in the order of the row, so the values are gathered in
+// the order the rows are written and measured and written from there, the
+// header and the rules worked out of the first row.
+
+// The form of a value as the first row shows it: bare or under a tag that
+// is no number-format tag, over a value of one kind.
+struct tuple_cell {
+  const std::string* tag = nullptr;
+  value_kind kind = value_kind::Int_v;
+
+  static std::optional<tuple_cell> of(const Tabment& x) {
+    if (x.kind() == tbt_kind::El_tab) return tuple_cell{nullptr, x.el().kind()};
+    if (x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab &&
+        !Types_util::is_format_tag(x.tag_name()))
+      return tuple_cell{&x.tag_name(), x.tag_tbt().el().kind()};
+    return std::nullopt;
+  }
+
+  // The value of x where x has this form, else null.
+  const value* fits(const Tabment& x) const {
+    if (tag == nullptr) return x.kind() == tbt_kind::El_tab && x.el().kind() == kind ? &x.el() : nullptr;
+    if (x.kind() != tbt_kind::Tag0) return nullptr;
+    const Tabment& v = x.tag_tbt();
+    if (v.kind() != tbt_kind::El_tab || v.el().kind() != kind) return nullptr;
+    const std::string& n = x.tag_name();
+    return &n == tag || n == *tag ? &v.el() : nullptr;
+  }
+};
+
+// A member of the rows: one value, or a tuple of values under the tag
+// `tag` (cells [first, first + count) of the row).
+struct tuple_member {
+  const std::string* tag = nullptr;
+  size_t first = 0;
+  size_t count = 1;
+};
+
+struct tuple_rows_plan {
+  const Tabment* rows = nullptr;
+  std::vector<tuple_member> members;
+  std::vector<tuple_cell> cells;
+};
+
+// The plan of rows with tuples of values: the rows under the table's
+// grouping tags, a set in its tree or a list, whose first row is a tuple of
+// single values and at least one tuple of them under a tag, every tag name
+// of the row distinct (the rules of the first row are then those of every
+// row of its form).
+std::optional<tuple_rows_plan> tuple_rows_plan_of(const Tabment& t, bool tabh) {
+  tuple_rows_plan p;
+  p.rows = rows_under_tags(t);
+  if (p.rows == nullptr) return Fast_path::give_up;
+  const Tabment& rows = *p.rows;
+  const tabc& c = rows.coll_contents();
+  const bool set_tree = c.kind() == tabc_kind::Tree_c && rows.coll_sym() == Set && c.tree().cs == Set;
+  const bool list = c.kind() == tabc_kind::List_c && rows.coll_sym() == List;
+  if (!set_tree && !list) return Fast_path::give_up;
+  if (rows.coll_scheme().kind() == scheme_kind::Mixe_s || is_horizontal(tabh, rows.coll_scheme()))
+    return Fast_path::give_up;
+  const Tabment first = Types_util::tabc_first(c);
+  if (first.kind() != tbt_kind::Tuple_t || first.tuple().size() < 2) return Fast_path::give_up;
+  std::vector<std::string_view> names;
+  bool tuples = false;
+  for (const Tabment& x : first.tuple()) {
+    tuple_member m{nullptr, p.cells.size(), 1};
+    if (const std::optional<tuple_cell> one = tuple_cell::of(x)) {
+      p.cells.push_back(*one);
+    } else if (x.kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(x.tag_name()) &&
+               x.tag_tbt().kind() == tbt_kind::Tuple_t && !x.tag_tbt().tuple().empty()) {
+      m.tag = &x.tag_name();
+      m.count = x.tag_tbt().tuple().size();
+      for (const Tabment& y : x.tag_tbt().tuple()) {
+        const std::optional<tuple_cell> inner = tuple_cell::of(y);
+        if (!inner) return Fast_path::give_up;
+        p.cells.push_back(*inner);
+      }
+      names.push_back(x.tag_name());
+      tuples = true;
+    } else {
+      return Fast_path::give_up;
+    }
+    p.members.push_back(m);
+  }
+  if (!tuples) return Fast_path::give_up;
+  for (const tuple_cell& k : p.cells)
+    if (k.tag != nullptr) names.push_back(*k.tag);
+  if (!Scheme_util::all_distinct(names)) return Fast_path::give_up;
+  return p;
+}
+
+// Whether the values of row b come after those of row a, cell by cell: the
+// Tabment order of two rows of one form, whose tags have the same names
+// (a tag's value is compared before its name). Equal values tell nothing.
+std::optional<bool> cells_after(const value* const* a, const value* const* b, size_t m) {
+  for (size_t k = 0; k < m; ++k) {
+    const int c = Cmp_tab::cmp_value(*a[k], *b[k]);
+    if (c != 0) return c < 0;
+  }
+  return std::nullopt;
+}
+
+// The rows of the plan's form, their values gathered in the order they are
+// written; nothing where a row has another form, or where the rows of a
+// set's tree do not stand in strictly ascending order (the general walk
+// builds that tree anew).
+std::optional<table_rows> tuple_rows_pass(const tuple_rows_plan& p, const Tabment& t, bool tabh) {
+  const Tabment& rows = *p.rows;
+  const tabc& c = rows.coll_contents();
+  const size_t m = p.cells.size();
+  value_cells cells{m, {}};
+  cells.values.reserve(static_cast<size_t>(Cmp_tab::tabc_len(c)) * m);
+  bool ok = true;
+  const bool ordered = c.kind() == tabc_kind::Tree_c;
+  const Tabment* before = nullptr;
+  Limit_check limits;
+  const auto row = [&](const Tabment& e) {
+    if (!ok) return;
+    limits.steps(m);
+    if (e.kind() != tbt_kind::Tuple_t || e.tuple().size() != p.members.size()) {
+      ok = false;
+      return;
+    }
+    const size_t from = cells.values.size();
+    const Tabment* const xs = e.tuple().data();
+    for (size_t i = 0; i < p.members.size() && ok; ++i) {
+      const tuple_member& mb = p.members[i];
+      const Tabment& x = xs[i];
+      if (mb.tag == nullptr) {
+        const value* v = p.cells[mb.first].fits(x);
+        ok = v != nullptr;
+        cells.values.push_back(v);
+        continue;
+      }
+      if (x.kind() != tbt_kind::Tag0 || (&x.tag_name() != mb.tag && x.tag_name() != *mb.tag) ||
+          x.tag_tbt().kind() != tbt_kind::Tuple_t || x.tag_tbt().tuple().size() != mb.count) {
+        ok = false;
+        return;
+      }
+      const Tabment* const ys = x.tag_tbt().tuple().data();
+      for (size_t k = 0; k < mb.count && ok; ++k) {
+        const value* v = p.cells[mb.first + k].fits(ys[k]);
+        ok = v != nullptr;
+        cells.values.push_back(v);
+      }
+    }
+    if (!ok) return;
+    if (ordered && before != nullptr) {
+      const std::optional<bool> after = cells_after(&cells.values[from - m], &cells.values[from], m);
+      ok = after ? *after : Cmp_tab::cmp_tabment(*before, e) < 0;
+    }
+    before = &e;
+  };
+  if (ordered) Tab_tree::iter(row, c.tree().tree);
+  else Types_util::list_iter_rows(row, c.list().elems);
+  if (!ok) return Fast_path::give_up;
+  table_rows out;
+  Tab_oper::oper_ctx ctx;
+  out.work = Tab_oper::omit_inner_tags_t(ctx, first_row_only(rows));
+  // The first row's cells, one column each, as the columns are measured.
+  std::vector<Tabment> first_cells;
+  const Tabment first = Types_util::tabc_first(c);
+  for (size_t i = 0; i < p.members.size(); ++i) {
+    const Tabment& x = first.tuple()[i];
+    if (p.members[i].tag == nullptr) first_cells.push_back(x);
+    else for (const Tabment& y : x.tag_tbt().tuple()) first_cells.push_back(y);
+  }
+  const Tabment cell_row = Tuple_t(std::move(first_cells));
+  out.flat = Coll_t(rows.coll_sym(), Tab_tree::type_t(cell_row), One_c(cell_row));
+  // Every value must be a column of its own, as the general walk lays the
+  // columns out.
+  const Tabment plain = Tab_oper::untag01_t(out.work);
+  if (Scheme_util::names_s(Tab_tree::type_t(plain)).size() != m) return Fast_path::give_up;
+  column_counter count(Scheme_util::dtd_t(plain, false));
+  for (const Tabment& x : cell_row.tuple())
+    if (count(x) != 1) return Fast_path::give_up;
+  check_column_count(out.work, tabh);
+  out.cells = std::move(cells);
+  out.value_rows = true;
+  out.of_tuples = true;
+  out.sd = dtd_of_value_rows(t, rows);
+  return out;
+}
+
 // The rows of any table: its inner tags omitted. The META block gives the
 // rules the reader builds the table back by: a part they do not describe
 // would not read back. Its cells are typed by the rules: a value of another
@@ -400,7 +593,8 @@ void lay_out(table_layout& lay, const table_rows& rows, const scheme& ws, bool t
     // same from the Tabment itself as from its column-tagged copy, which
     // is then only measured, not built.
     const Tabment& flat = rows.flat;
-    colu_tab(lay.ct, tabh, first_row_only(flat), how, true, &flat, rows.cells ? &*rows.cells : nullptr);
+    const Tabment first = rows.of_tuples ? rows.work : first_row_only(flat);
+    colu_tab(lay.ct, tabh, first, how, true, &flat, rows.cells ? &*rows.cells : nullptr);
     lay.head = open_tag2(lay.ct, Tab_oper::colu_scheme1(1, ws));
     const bool one_cell = is_horizontal(tabh, flat.coll_scheme()) || flat.coll_sym() == S1;
     lay.body = one_cell ? body_kind::one_cell : body_kind::value_rows;
@@ -473,7 +667,12 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& table, U
   const table_rows rows = Fast_path::or_walk(
       Fast_path::run(Fast_ways::way::tab_write_rows, [&] { return value_rows_plan(t); },
                      [&](const Tabment* r) { return value_rows_pass(r, t, tabh); }),
-      [&] { return rows_walked(t, meta, tabh, notes); });
+      [&] {
+        return Fast_path::or_walk(
+            Fast_path::run(Fast_ways::way::tab_write_tuples, [&] { return tuple_rows_plan_of(t, tabh); },
+                           [&](const tuple_rows_plan& p) { return tuple_rows_pass(p, t, tabh); }),
+            [&] { return rows_walked(t, meta, tabh, notes); });
+      });
   const scheme ws = Tab_tree::type_t(rows.work);
   check_rules(t, rows.sd, meta, tabh, notes);
   table_layout lay;

@@ -1,0 +1,108 @@
+// The tab and tabh forms of rows whose members are tuples of values under a
+// tag (a picture's colours with their counts): the text written from the
+// rows' gathered cells is the general walk's, byte for byte, in every meta
+// mode, and so are the failures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../test_builders.hpp"
+#include "core/util/fast_ways.hpp"
+#include "io/tab/tabment2table.hpp"
+#include "tab_fixture.hpp"
+
+using namespace tabfix;
+namespace T2 = Tabment2table;
+
+namespace {
+
+std::string written(const Tabment& t, const std::string& meta, bool tabh) {
+  return test_builders::result_or_failure([&] { return T2::tab_of_tabment(tabh, 80, meta, t, {}); });
+}
+
+// The text with the way on, and with it off; both ways, all meta modes,
+// tab and tabh.
+void expect_as_general(const Tabment& t, const std::string& what) {
+  for (const bool tabh : {false, true})
+    for (const char* meta : {"no", "normal", "both", "only"}) {
+      const std::string fast = written(t, meta, tabh);
+      const std::string general =
+          test_builders::without_ways({Fast_ways::way::tab_write_tuples}, [&] { return written(t, meta, tabh); });
+      EXPECT_EQ(fast, general) << what << ", meta " << meta << (tabh ? ", tabh" : ", tab");
+    }
+}
+
+Tabment colour(int64_t r, int64_t g, int64_t b, int64_t n) {
+  return Tup({Tg("RGB", Tup({I(r), I(g), I(b)})), Tg("N", I(n))});
+}
+
+const scheme rgb_n = Tuple_s({Inj("RGB"), Inj("N")});
+
+TEST(TabTupleRows, ColoursWithTheirCounts) {
+  // Channels of one, two and three digits, rows that share their first
+  // channels, counts wider than their column's name.
+  const std::vector<Tabment> colours = {colour(0, 0, 0, 3),      colour(7, 255, 12, 1), colour(7, 255, 13, 12345),
+                                        colour(7, 31, 200, 2),   colour(115, 139, 215, 1), colour(255, 255, 255, 9)};
+  const Tabment set = Col(Set, rgb_n, colours);
+  EXPECT_EQ(written(set, "no", false),
+            "\n\n  0     0     0       3\n  7    31   200       2\n  7   255    12       1\n  7   255    13   12345\n"
+            "115   139   215       1\n255   255   255       9");
+  expect_as_general(set, "a set of colours");
+  expect_as_general(Lst(rgb_n, colours), "a list of colours");
+  expect_as_general(Tg("BILD", Col(Set, rgb_n, colours)), "colours under a grouping tag");
+  expect_as_general(Col(Set, rgb_n, {colour(1, 2, 3, 4), colour(1, 2, 3, 5)}), "two rows of one colour");
+}
+
+TEST(TabTupleRows, OtherValuesAndPlaces) {
+  struct Case {
+    const char* what;
+    Tabment table;
+  };
+  const scheme pq = Tuple_s({Inj("P"), Inj("Q")});
+  const scheme qp = Tuple_s({Inj("Q"), Inj("P")});
+  const auto texts = [](const std::string& a, const std::string& b, int64_t q) {
+    return Tup({Tg("P", Tup({T(a), T(b)})), Tg("Q", I(q))});
+  };
+  const Case cases[] = {
+      {"texts with blanks and quotes",
+       Col(Set, pq, {texts("a b", "c", 1), texts(" lead", "x\"y", 22), texts("_", "trail ", 3)})},
+      {"empty texts", Col(Set, pq, {texts("", "c", 1), texts("d", "", 2)})},
+      {"words", Col(Set, pq,
+                    {Tup({Tg("P", Tup({W("ab"), W("c d")})), Tg("Q", I(1))}),
+                     Tup({Tg("P", Tup({W("x"), W("y")})), Tg("Q", I(2))})})},
+      {"decimals", Col(Set, pq,
+                       {Tup({Tg("P", Tup({F(1.5), F(22.125)})), Tg("Q", F(0.1))}),
+                        Tup({Tg("P", Tup({F(100.0), F(-3.25)})), Tg("Q", F(1.0 / 3))}),
+                        Tup({Tg("P", Tup({F(100.0), F(7.0)})), Tg("Q", F(1e-7))})})},
+      {"ratios and integers", Col(Set, pq,
+                                  {Tup({Tg("P", Tup({R(1, 3), I(-12)})), Tg("Q", R(22, 7))}),
+                                   Tup({Tg("P", Tup({R(5, 2), I(4)})), Tg("Q", R(1, 2))})})},
+      {"tagged values in the tuple", Col(Set, pq,
+                                         {Tup({Tg("P", Tup({Tg("A", I(1)), Tg("B", T("x y"))})), Tg("Q", I(7))}),
+                                          Tup({Tg("P", Tup({Tg("A", I(20)), Tg("B", T("z"))})), Tg("Q", I(8))})})},
+      {"the tuple behind a value", Col(Set, qp,
+                                       {Tup({Tg("Q", I(1)), Tg("P", Tup({I(5), I(6), I(7)}))}),
+                                        Tup({Tg("Q", I(2)), Tg("P", Tup({I(50), I(6), I(7)}))})})},
+      {"two tuples", Col(Set, Tuple_s({Inj("P"), Inj("S")}),
+                         {Tup({Tg("P", Tup({I(1), I(2)})), Tg("S", Tup({T("a"), F(0.5)}))}),
+                          Tup({Tg("P", Tup({I(1), I(3)})), Tg("S", Tup({T("bb"), F(12.75)}))})})},
+      {"a bare value beside the tuple", Lst(Tuple_s({Inj("P"), Inj("ZAHL")}),
+                                            {Tup({Tg("P", Tup({I(1), I(2)})), I(10)}),
+                                             Tup({Tg("P", Tup({I(3), I(4)})), I(200)})})},
+      // Rows the way gives up on: the general walk writes them.
+      {"a cell of another kind", Col(Set, pq, {texts("a", "b", 1), Tup({Tg("P", Tup({T("c"), I(2)})), Tg("Q", I(2))})})},
+      {"a tuple of another length", Lst(pq, {texts("a", "b", 1), Tup({Tg("P", Tup({T("c"), T("d"), T("e")})), Tg("Q", I(2))})})},
+      {"a name met twice", Col(Set, pq,
+                               {Tup({Tg("P", Tup({Tg("Q", I(1)), I(2)})), Tg("Q", I(3))}),
+                                Tup({Tg("P", Tup({Tg("Q", I(4)), I(5)})), Tg("Q", I(6))})})},
+      {"a bag", Coll_t(Bag, pq, Types_util::tablist_to_tabcontainer({texts("a", "b", 1), texts("a", "b", 1), texts("c", "d", 2)}))},
+      {"an empty member", Lst(pq, {Tup({Tg("P", Tup({I(1), Empty_t, I(3)})), Tg("Q", I(2))}),
+                                   Tup({Tg("P", Tup({I(4), Empty_t, I(6)})), Tg("Q", I(5))})})},
+      // A text the table text cannot carry fails alike.
+      {"a line end", Col(Set, pq, {texts("a\nb", "c", 1), texts("d", "e", 2)})},
+  };
+  for (const Case& c : cases) expect_as_general(c.table, c.what);
+}
+
+}  // namespace
