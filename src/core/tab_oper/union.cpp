@@ -89,11 +89,19 @@ class Growing_tree {
 
   int64_t count() const { return count_; }
 
-  // The tree nodes, the element of node k being elem (k); the depth of the
-  // recursion is the height of the tree.
+  // The tree nodes, the element of node k being elem (k), asked for once
+  // (from several threads at once for a large tree: its subtrees a few
+  // levels down are made apart, then joined); the depth of the recursion is
+  // the height of the tree.
   template <class Elem>
   Tab_tree::t build(const Elem& elem) const {
-    return make(elem, root_);
+    if (static_cast<std::size_t>(count_) < Tab_tree::ascending_detail::parallel_from) return make(elem, root_);
+    std::vector<int32_t> roots;
+    subtrees(root_, apart_depth, roots);
+    std::vector<Tab_tree::t> made(roots.size());
+    Util::parallel_for(roots.size(), [&](std::size_t k) { made[k] = make(elem, roots[k]); });
+    std::size_t next = 0;
+    return make_around(elem, root_, apart_depth, made, next);
   }
 
  private:
@@ -186,6 +194,33 @@ class Growing_tree {
   // the balanced subtree.
   int32_t balance(int32_t n) {
     return Tab_tree::balance_index(nodes_, nodes_[n].left, n, nodes_[n].right);
+  }
+
+  // Subtrees so many levels down, made apart: some hundred for a large tree.
+  static constexpr int apart_depth = 7;
+
+  // The roots of the subtrees d levels below node k, in ascending order.
+  void subtrees(int32_t k, int d, std::vector<int32_t>& out) const {
+    if (k < 0) return;
+    if (d == 0) {
+      out.push_back(k);
+      return;
+    }
+    subtrees(nodes_[k].left, d - 1, out);
+    subtrees(nodes_[k].right, d - 1, out);
+  }
+
+  // make () of the levels above the subtrees made apart, which it takes
+  // from made in ascending order.
+  template <class Elem>
+  Tab_tree::t make_around(const Elem& elem, int32_t k, int d, std::vector<Tab_tree::t>& made,
+                          std::size_t& next) const {
+    if (k < 0) return Tab_tree::empty;
+    if (d == 0) return std::move(made[next++]);
+    Tab_tree::t left = make_around(elem, nodes_[k].left, d - 1, made, next);
+    Tab_tree::t right = make_around(elem, nodes_[k].right, d - 1, made, next);
+    const int h = std::max(Tab_tree::height(left), Tab_tree::height(right)) + 1;
+    return Velk::make_rc<const tree_detail::Node>(std::move(left), elem(k), std::move(right), h);
   }
 
   template <class Elem>

@@ -205,15 +205,36 @@ std::vector<uint32_t> row_keys::ascending() const {
     uint64_t head;
     uint32_t row;
   };
-  std::vector<entry> l(size());
-  for (std::size_t i = 0; i < l.size(); ++i) l[i] = entry{head_of(kinds_[0], cells_[i * width_]), static_cast<uint32_t>(i)};
-  std::sort(l.begin(), l.end(), [this](const entry& a, const entry& b) {
+  std::vector<entry> l;
+  l.reserve(size());
+  for (std::size_t i = 0; i < size(); ++i)
+    l.push_back(entry{head_of(kinds_[0], cells_[i * width_]), static_cast<uint32_t>(i)});
+  const auto before = [this](const entry& a, const entry& b) {
     if (a.head != b.head) return a.head < b.head;
     const int c = cmp(a.row, b.row);
     return c != 0 ? c < 0 : a.row < b.row;
-  });
-  std::vector<uint32_t> order(l.size());
-  for (std::size_t i = 0; i < l.size(); ++i) order[i] = l[i].row;
+  };
+  // No two entries are equal: many are sorted in pieces by several threads
+  // and the pieces merged two at a time, which gives the one order.
+  constexpr std::size_t piece = std::size_t{1} << 15;
+  if (l.size() < 4 * piece) {
+    std::sort(l.begin(), l.end(), before);
+  } else {
+    const std::size_t pieces = std::min<std::size_t>(64, (l.size() + piece - 1) / piece);
+    const auto at = [&](std::size_t k) {
+      return l.begin() + static_cast<std::ptrdiff_t>(std::min(l.size(), k * ((l.size() + pieces - 1) / pieces)));
+    };
+    Util::parallel_for(pieces, [&](std::size_t k) { std::sort(at(k), at(k + 1), before); });
+    for (std::size_t width = 1; width < pieces; width *= 2)
+      Util::parallel_for((pieces + 2 * width - 1) / (2 * width), [&](std::size_t k) {
+        const std::size_t lo = 2 * width * k;
+        if (lo + width < pieces)
+          std::inplace_merge(at(lo), at(lo + width), at(std::min(pieces, lo + 2 * width)), before);
+      });
+  }
+  std::vector<uint32_t> order;
+  order.reserve(l.size());
+  for (const entry& e : l) order.push_back(e.row);
   return order;
 }
 

@@ -207,6 +207,8 @@ class line_repeats {
     size_t size = 64;
     while (size < 2 * lines && size < (size_t{1} << 31)) size *= 2;
     slots_.assign(size, 0);
+    // (Room for every line: the lines met are never copied as they grow.)
+    lines_.reserve(lines);
   }
 
   // The line met before of this text, or nothing; then add () may keep

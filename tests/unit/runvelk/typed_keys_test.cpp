@@ -201,6 +201,28 @@ TEST_F(Typed_keys, RepeatedLinesReadAsEveryLine) {
   }
 }
 
+// Trees of many rows, whose nodes are made a part at a time, have the shape
+// of the general way's: a set and a bag read from lines each met twice, and
+// their unions with another file's rows, half of them in both.
+TEST_F(Typed_keys, LargeTreesGrowAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const auto rows = [](int n, int mult, int off) {
+    return generated(n, [=](int i) {
+      const int id = off + (i / 2 * mult) % (n / 2);
+      return std::vector<std::string>{std::to_string(id), "t" + std::to_string(id % 89), std::to_string(id % 5)};
+    });
+  };
+  for (const char* sym : {"m", "b"}) {
+    test_builders::write_file("x.tab", plain(sym, rows(140000, 7919, 0)));
+    test_builders::write_file("y.tab", plain(sym, rows(140000, 7907, 35000)));
+    for (const char* program : {"x.tab\n", "x.tab +coll y.tab\n"}) {
+      const std::string tree = result_structure(program);
+      const Fast_ways::switched_off untyped({Fast_ways::way::typed_row_keys});
+      EXPECT_EQ(tree, result_structure(program)) << sym << ": " << program;
+    }
+  }
+}
+
 // A sorted set's runs of equal decimals are written as every cell is
 // written: the same texts and padding in each mode, negative zero beside
 // zero, decimals of many digits, the widths of the whole column.
