@@ -517,7 +517,8 @@ std::optional<table_rows> tuple_rows_pass(const tuple_rows_plan& p, const Tabmen
   // columns out.
   const Tabment plain = Tab_oper::untag01_t(out.work);
   if (Scheme_util::names_s(Tab_tree::type_t(plain)).size() != m) return Fast_path::give_up;
-  column_counter count(Scheme_util::dtd_t(plain, false));
+  const dtd rules = Scheme_util::dtd_t(plain, false);  // (the counter holds it by reference)
+  column_counter count(rules);
   for (const Tabment& x : cell_row.tuple())
     if (count(x) != 1) return Fast_path::give_up;
   check_column_count(out.work, tabh);
