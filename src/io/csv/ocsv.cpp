@@ -29,6 +29,7 @@
 #include "core/util/util_files.hpp"
 #include "core/util/run_limits.hpp"
 #include "io/formats.hpp"
+#include "io/tab/tab2tbt_flat.hpp"
 #include "io/text/shared_cells.hpp"
 
 namespace Ocsv {
@@ -943,11 +944,7 @@ class table_builder {
     if (!made_) made_ = maker_->start(List, Tab_tree::type_t(Tuple_t(comps_)), comps_);
     if (made_ && maker_->extend(comps_)) return true;
     comps_.resize(width);
-    if (made_)
-      for (Tabment& row : rows_) {
-        const tuple_members& m = row.tuple();
-        row = Tuple_t(std::vector<Tabment>(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(width)));
-      }
+    if (made_) Tab2tbt::flat::without_new_cells(rows_, width);
     maker_ = nullptr;
     made_ = false;
     return false;

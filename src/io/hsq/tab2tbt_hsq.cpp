@@ -1419,12 +1419,8 @@ class value_rows_reader {
     if (made_ && maker_->extend(row)) return;
     row.resize(width);
     maker_ = nullptr;
-    for (Tabment& r : rows_) {
-      if (r.kind() != tbt_kind::Tuple_t) continue;
-      const tuple_members& m = r.tuple();
-      if (m.size() == 1) r = m.front();
-      else r = Tuple_t(std::vector<Tabment>(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(width)));
-    }
+    // (A row of one cell is held as that cell.)
+    flat::without_new_cells(rows_, width, true);
   }
 
   // The kind of a column's value noted (the value of a cell that is a tag

@@ -690,10 +690,7 @@ class reader {
     if (made_ && maker_->extend(row)) return;
     row.resize(width);
     maker_ = nullptr;
-    for (Tabment& r : rows_) {
-      const tuple_members& m = r.tuple();
-      r = Tuple_t(std::vector<Tabment>(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(width)));
-    }
+    without_new_cells(rows_, width);
   }
 
   // The cell of the text in column k typed as its column's base type,
@@ -1341,6 +1338,15 @@ Tabment shape_meta_rows(const meta_plan& p, std::vector<Tabment> rows, const std
   std::vector<order_key> keys;
   if (sort) keys = keys_of_rows(p, rows);
   return shape(p, sort, rows, keys, facts, made);
+}
+
+void without_new_cells(std::vector<Tabment>& rows, size_t width, bool one_bare) {
+  for (Tabment& r : rows) {
+    if (r.kind() != tbt_kind::Tuple_t) continue;
+    const tuple_members& m = r.tuple();
+    if (one_bare && width == 1) r = m.front();
+    else r = Tuple_t(std::vector<Tabment>(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(width)));
+  }
 }
 
 }  // namespace Tab2tbt::flat

@@ -149,4 +149,9 @@ std::optional<Types::Tabment> read_meta(const meta_plan& p, const std::string& z
 Types::Tabment shape_meta_rows(const meta_plan& p, std::vector<Types::Tabment> rows,
                                const std::optional<Types::scheme>& made = std::nullopt, uint8_t facts = 0);
 
+// The rows a row maker extended, made again of their first width cells
+// (the maker declined a later row): a row of one cell becomes that cell
+// where one_bare says the rows of one column are held bare.
+void without_new_cells(std::vector<Types::Tabment>& rows, size_t width, bool one_bare = false);
+
 }  // namespace Tab2tbt::flat
