@@ -308,6 +308,12 @@ Tabment gib_of(const channel_gib& g, const Picture_columns::columns& px) {
   std::array<Tabment, 256> channel;
   for (int i = 0; i < 256; ++i) channel[static_cast<std::size_t>(i)] = int_tab(i);
   const shared_name rgb("RGB"), count(g.name);
+  // Each row is made a row of tags at once where both names are numbered
+  // (as a tuple of the two tags would be made), without the tags' nodes.
+  const uint16_t names[2] = {rgb.number(), count.number()};
+  const bool tag_row = names[0] != 0 && names[1] != 0;
+  std::vector<Tabment> cells;
+  cells.reserve(2);
   std::size_t i = 0, made = 0;
   const auto next = [&]() {
     if ((made++ & 0xFFF) == 0) Run_limits::safe_point();
@@ -316,9 +322,13 @@ Tabment gib_of(const channel_gib& g, const Picture_columns::columns& px) {
     while (j < n && colours[j] == c) ++j;
     const auto k = static_cast<int64_t>(j - i);
     i = j;
-    std::vector<Tabment> colour{channel[c >> 16], channel[(c >> 8) & 255], channel[c & 255]};
-    std::vector<Tabment> row{Tag0(rgb, Tuple_t(std::move(colour))), Tag0_el(count, Int_v(Velk_int::big_int_of_int(k)))};
-    return Tuple_t(std::move(row));
+    Tabment colour = Tuple_t({channel[c >> 16], channel[(c >> 8) & 255], channel[c & 255]});
+    if (!tag_row)
+      return Tuple_t(
+          {Tag0(rgb, std::move(colour)), Tag0_el(count, Int_v(Velk_int::big_int_of_int(k)))});
+    cells.push_back(std::move(colour));
+    cells.push_back(int_tab(k));
+    return Tag_row_moved(names, cells);
   };
   tabc out;
   if (distinct == 1) {

@@ -204,8 +204,8 @@ constexpr std::array<entry, count> list{{
      "the typing of the cells the extension reads and the new cell made, at every row"},
     {tab_write_tuples, "tab_write_tuples", "io/tab/tabment2table.cpp",
      "the tab and tabh forms of a collection of rows whose members are single values or tuples of single "
-     "values under a tag (a picture's colours with their counts), the values gathered once and written as "
-     "consecutive columns",
+     "values under a tag (a picture's colours with their counts), the values read off the rows a run of rows "
+     "at a time, once for the widths and once for the text, and written as consecutive columns",
      "a row of another form, a tag name met twice in a row, rows that a new tree would order otherwise",
      "the walk that takes the tags off the tuples of every row and tags every value with its column"},
 }};

@@ -1,6 +1,7 @@
 // The aligned text table, segment texts and chart data of a result Tabment.
 #include "io/tab/tabment2table.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -345,9 +346,10 @@ std::optional<table_rows> value_rows_pass(const Tabment* rows, const Tabment& t,
 // tag ((RGB:(r,g,b), N:k), a picture's colours with their counts): the
 // general walk takes the tags off the tuples of every row and tags every
 // value with its column, which copies the table twice. Each value is a
-// column of its own in the order of the row, so the values are gathered in
-// the order the rows are written and measured and written from there, the
-// header and the rules worked out of the first row.
+// column of its own in the order of the row, so the rows are measured and
+// written from their values, read off the rows in the order they are
+// written, a run of rows at a time; the header and the rules are worked out
+// of the first row.
 
 // The form of a value as the first row shows it: bare or under a tag that
 // is no number-format tag, over a value of one kind.
@@ -446,60 +448,101 @@ std::optional<bool> cells_after(const value* const* a, const value* const* b, si
   return std::nullopt;
 }
 
-// The rows of the plan's form, their values gathered in the order they are
-// written; nothing where a row has another form, or where the rows of a
-// set's tree do not stand in strictly ascending order (the general walk
-// builds that tree anew).
+// The values of row e, appended to out in the order they are written;
+// false where e has another form than the plan's first row.
+bool row_cells(const tuple_rows_plan& p, const Tabment& e, std::vector<const value*>& out) {
+  if (e.kind() != tbt_kind::Tuple_t || e.tuple().size() != p.members.size()) return false;
+  const Tabment* const xs = e.tuple().data();
+  for (size_t i = 0; i < p.members.size(); ++i) {
+    const tuple_member& mb = p.members[i];
+    const Tabment& x = xs[i];
+    if (mb.tag == nullptr) {
+      const value* v = p.cells[mb.first].fits(x);
+      if (v == nullptr) return false;
+      out.push_back(v);
+      continue;
+    }
+    if (x.kind() != tbt_kind::Tag0 || (&x.tag_name() != mb.tag && x.tag_name() != *mb.tag) ||
+        x.tag_tbt().kind() != tbt_kind::Tuple_t || x.tag_tbt().tuple().size() != mb.count)
+      return false;
+    const Tabment* const ys = x.tag_tbt().tuple().data();
+    for (size_t k = 0; k < mb.count; ++k) {
+      const value* v = p.cells[mb.first + k].fits(ys[k]);
+      if (v == nullptr) return false;
+      out.push_back(v);
+    }
+  }
+  return true;
+}
+
+// The rows a run of values holds at most: the rows' values are not
+// gathered all at once (a table of millions of rows would hold them beside
+// itself), but a run at a time, and walked again for every use.
+constexpr size_t rows_in_a_run = 4096;
+
+// Walks the rows of the plan in the order they are written: each row's
+// values gathered behind those of the rows before it in its run, then
+// row(e, values) asked whether to go on; every full run and the last handed
+// to done(run). False where a row has another form or row said no.
+template <class Row, class Done>
+bool walk_tuple_rows(const tuple_rows_plan& p, Row&& row, Done&& done) {
+  const tabc& c = p.rows->coll_contents();
+  const size_t m = p.cells.size();
+  std::vector<const value*> run;
+  run.reserve(rows_in_a_run * m);
+  bool ok = true;
+  Limit_check limits;
+  const auto one = [&](const Tabment& e) {
+    if (!ok) return;
+    limits.steps(m);
+    const size_t from = run.size();
+    ok = row_cells(p, e, run) && row(e, run.data() + from);
+    if (ok && run.size() >= rows_in_a_run * m) {
+      done(static_cast<const std::vector<const value*>&>(run));
+      run.clear();
+    }
+  };
+  if (c.kind() == tabc_kind::Tree_c)
+    Tab_tree::iter(one, c.tree().tree);
+  else
+    Types_util::list_iter_rows(one, c.list().elems);
+  if (ok && !run.empty()) done(static_cast<const std::vector<const value*>&>(run));
+  return ok;
+}
+
+// The rows of the plan's form, their values walked in the order they are
+// written (each time the columns are measured and the rows written);
+// nothing where a row has another form, or where the rows of a set's tree
+// do not stand in strictly ascending order (the general walk builds that
+// tree anew).
 std::optional<table_rows> tuple_rows_pass(const tuple_rows_plan& p, const Tabment& t, bool tabh) {
   const Tabment& rows = *p.rows;
   const tabc& c = rows.coll_contents();
   const size_t m = p.cells.size();
-  value_cells cells{m, {}};
-  cells.values.reserve(static_cast<size_t>(Cmp_tab::tabc_len(c)) * m);
-  bool ok = true;
   const bool ordered = c.kind() == tabc_kind::Tree_c;
+  // The row before, and its values.
   const Tabment* before = nullptr;
-  Limit_check limits;
-  const auto row = [&](const Tabment& e) {
-    if (!ok) return;
-    limits.steps(m);
-    if (e.kind() != tbt_kind::Tuple_t || e.tuple().size() != p.members.size()) {
-      ok = false;
-      return;
-    }
-    const size_t from = cells.values.size();
-    const Tabment* const xs = e.tuple().data();
-    for (size_t i = 0; i < p.members.size() && ok; ++i) {
-      const tuple_member& mb = p.members[i];
-      const Tabment& x = xs[i];
-      if (mb.tag == nullptr) {
-        const value* v = p.cells[mb.first].fits(x);
-        ok = v != nullptr;
-        cells.values.push_back(v);
-        continue;
-      }
-      if (x.kind() != tbt_kind::Tag0 || (&x.tag_name() != mb.tag && x.tag_name() != *mb.tag) ||
-          x.tag_tbt().kind() != tbt_kind::Tuple_t || x.tag_tbt().tuple().size() != mb.count) {
-        ok = false;
-        return;
-      }
-      const Tabment* const ys = x.tag_tbt().tuple().data();
-      for (size_t k = 0; k < mb.count && ok; ++k) {
-        const value* v = p.cells[mb.first + k].fits(ys[k]);
-        ok = v != nullptr;
-        cells.values.push_back(v);
-      }
-    }
-    if (!ok) return;
+  std::vector<const value*> last(m, nullptr);
+  size_t walked = 0;
+  const auto in_order = [&](const Tabment& e, const value* const* values) {
+    ++walked;
     if (ordered && before != nullptr) {
-      const std::optional<bool> after = cells_after(&cells.values[from - m], &cells.values[from], m);
-      ok = after ? *after : Cmp_tab::cmp_tabment(*before, e) < 0;
+      const std::optional<bool> after = cells_after(last.data(), values, m);
+      if (!(after ? *after : Cmp_tab::cmp_tabment(*before, e) < 0)) return false;
     }
     before = &e;
+    std::copy(values, values + m, last.begin());
+    return true;
   };
-  if (ordered) Tab_tree::iter(row, c.tree().tree);
-  else Types_util::list_iter_rows(row, c.list().elems);
-  if (!ok) return Fast_path::give_up;
+  if (!walk_tuple_rows(p, in_order, [](const std::vector<const value*>&) {}))
+    return Fast_path::give_up;
+  value_cells cells;
+  cells.columns = m;
+  cells.rows = walked;
+  cells.walk = [p](const std::function<void(const value_cells::run&)>& f) {
+    walk_tuple_rows(
+        p, [](const Tabment&, const value* const*) { return true; }, f);
+  };
   table_rows out;
   Tab_oper::oper_ctx ctx;
   out.work = Tab_oper::omit_inner_tags_t(ctx, first_row_only(rows));

@@ -602,17 +602,20 @@ bool measure_value_rows(colu_table& ct, bool tabh, const dtd& d, const Tabment& 
   }
   Limit_check limits;
   if (cells != nullptr && cells->columns == m) {
-    const std::vector<const value*>& v = cells->values;
     // A decimal measured just before in its column (rows in order hold
     // runs of equal ones) widens nothing more.
     std::vector<same_decimal> last(m);
-    for (size_t i = 0; i < v.size(); i += m) {
-      limits.steps(m);
-      for (size_t k = 0; k < m; ++k) {
-        if (last[k].again(*v[i + k])) continue;
-        measure(ct, static_cast<int64_t>(k) + 1, nullptr, *v[i + k]);
+    const auto measure_run = [&](const std::vector<const value*>& v) {
+      for (size_t i = 0; i < v.size(); i += m) {
+        limits.steps(m);
+        for (size_t k = 0; k < m; ++k) {
+          if (last[k].again(*v[i + k])) continue;
+          measure(ct, static_cast<int64_t>(k) + 1, nullptr, *v[i + k]);
+        }
       }
-    }
+    };
+    if (cells->walk) cells->walk(measure_run);
+    else measure_run(cells->values);
     return true;
   }
   const auto row = [&ct, &limits, m](const Tabment& e) {
@@ -774,7 +777,8 @@ std::optional<value_cells> gather_value_rows(const Tabment& t, size_t most) {
     if (!single_value(x)) return std::nullopt;
     forms.emplace_back(x);
   }
-  value_cells cells{m, {}};
+  value_cells cells;
+  cells.columns = m;
   cells.values.reserve(n * m);
   bool ok = true;
   Limit_check limits;
@@ -819,39 +823,48 @@ std::optional<value_cells> gather_value_rows(const Tabment& t, size_t most) {
 
 void append_value_cells(std::string& out, colu_table& ct, const value_cells& cells) {
   const size_t m = cells.columns;
-  const std::vector<const value*>& v = cells.values;
-  const int64_t width = ct.colu_anz >= 1 ? at(ct.colu_begin, ct.colu_anz) + at(ct.colu_width, ct.colu_anz) : 0;
-  out.reserve(out.size() + std::max<size_t>(v.size() / std::max<size_t>(m, 1), 1) * static_cast<size_t>(width + 1));
+  const size_t rows = cells.walk ? cells.rows : cells.values.size() / std::max<size_t>(m, 1);
+  const int64_t width =
+      ct.colu_anz >= 1 ? at(ct.colu_begin, ct.colu_anz) + at(ct.colu_width, ct.colu_anz) : 0;
+  out.reserve(out.size() + std::max<size_t>(rows, 1) * static_cast<size_t>(width + 1));
   Limit_check limits;
   // A decimal written just before in its column is written again as it
   // was: the text of its cell, padding and all.
   std::vector<same_decimal> last(m);
   std::vector<std::string> last_text(m);
   std::vector<int64_t> last_width(m, 0);
-  for (size_t i = 0; i < v.size(); i += m) {
-    limits.steps(static_cast<size_t>(ct.colu_anz));
-    if (i > 0) out += '\n';
-    ct.akt_pos = 0;
-    for (size_t k = 0; k < m; ++k) {
-      const auto col = static_cast<int64_t>(k) + 1;
-      const int64_t gap = at(ct.colu_begin, col) - ct.akt_pos;
-      if (gap < 0) Raise::string_make();
-      out.append(static_cast<size_t>(gap), ' ');
-      ct.akt_pos += gap;
-      if (last[k].again(*v[i + k])) {
-        out += last_text[k];
-        ct.akt_pos += last_width[k];
-        continue;
-      }
-      const size_t from = out.size();
-      const int64_t w = append_value2(out, ct, col, nullptr, *v[i + k]);
-      ct.akt_pos += w;
-      if (v[i + k]->kind() == value_kind::Float_v) {
-        last_text[k].assign(out, from, out.size() - from);
-        last_width[k] = w;
+  bool first = true;
+  const auto append_run = [&](const std::vector<const value*>& v) {
+    for (size_t i = 0; i < v.size(); i += m) {
+      limits.steps(static_cast<size_t>(ct.colu_anz));
+      if (!first) out += '\n';
+      first = false;
+      ct.akt_pos = 0;
+      for (size_t k = 0; k < m; ++k) {
+        const auto col = static_cast<int64_t>(k) + 1;
+        const int64_t gap = at(ct.colu_begin, col) - ct.akt_pos;
+        if (gap < 0) Raise::string_make();
+        out.append(static_cast<size_t>(gap), ' ');
+        ct.akt_pos += gap;
+        if (last[k].again(*v[i + k])) {
+          out += last_text[k];
+          ct.akt_pos += last_width[k];
+          continue;
+        }
+        const size_t from = out.size();
+        const int64_t w = append_value2(out, ct, col, nullptr, *v[i + k]);
+        ct.akt_pos += w;
+        if (v[i + k]->kind() == value_kind::Float_v) {
+          last_text[k].assign(out, from, out.size() - from);
+          last_width[k] = w;
+        }
       }
     }
-  }
+  };
+  if (cells.walk)
+    cells.walk(append_run);
+  else
+    append_run(cells.values);
 }
 
 bool contents_keep_form(collsym s, const tabc& c) {

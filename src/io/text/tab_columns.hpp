@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -187,6 +188,13 @@ const Types::Tabment* rows_under_tags(const Types::Tabment& t);
 struct value_cells {
   size_t columns = 0;
   std::vector<const Types::value*> values;
+  // Where set, the values are not held (values stays empty): each call
+  // walks the rows again and hands f their values a run of whole rows at a
+  // time, in the order of the rows; `rows` rows in all. Too many rows to
+  // hold every value beside the table are measured and written so.
+  using run = std::vector<const Types::value*>;
+  std::function<void(const std::function<void(const run&)>& f)> walk;
+  size_t rows = 0;
 };
 // The cells of t where it holds rows of single values (as
 // rows_of_single_values tells) in a tree of a symbol other than Set_minus

@@ -1,9 +1,10 @@
 // The tab and tabh forms of rows whose members are tuples of values under a
 // tag (a picture's colours with their counts): the text written from the
-// rows' gathered cells is the general walk's, byte for byte, in every meta
-// mode, and so are the failures.
+// rows' cells is the general walk's, byte for byte, in every meta mode, and
+// so are the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,32 @@ TEST(TabTupleRows, OtherValuesAndPlaces) {
       {"a line end", Col(Set, pq, {texts("a\nb", "c", 1), texts("d", "e", 2)})},
   };
   for (const Case& c : cases) expect_as_general(c.table, c.what);
+}
+
+// Tables of more rows than are read off at a time: the values are walked
+// again for the widths and for the text, a run of rows after the other, and
+// a row of another form far down gives the table to the general walk.
+TEST(TabTupleRows, ManyRowsWalkedInRuns) {
+  const scheme pq = Tuple_s({Inj("P"), Inj("Q")});
+  const auto row = [](int64_t i, const Tabment& q) { return Tup({Tg("P", Tup({I(i / 7), I(i % 1000)})), Tg("Q", q)}); };
+  std::vector<Tabment> rows;
+  const int64_t n = 10000;
+  for (int64_t i = 0; i < n; ++i) {
+    // Decimals in runs of equal ones across the runs' borders; the widest
+    // of them in the last rows.
+    const double d = i + 1 < n ? static_cast<double>(i / 5) * 0.5 : 123456789.125;
+    rows.push_back(row(i, F(d)));
+  }
+  const Tabment set = Col(Set, pq, rows);
+  const std::string text = written(set, "no", false);
+  EXPECT_NE(text.find("123456789.125"), std::string::npos);
+  // Every row is a line.
+  EXPECT_EQ(static_cast<int64_t>(std::count(text.begin(), text.end(), '\n')), n + 1);
+  expect_as_general(set, "a set of many rows");
+  expect_as_general(Lst(pq, rows), "a list of many rows");
+  std::vector<Tabment> other = rows;
+  other[9000] = Tup({Tg("P", Tup({I(1), T("x")})), Tg("Q", F(1.0))});
+  expect_as_general(Lst(pq, other), "a row of another form far down");
 }
 
 }  // namespace
