@@ -10,6 +10,7 @@
 #include <ostream>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "io/text/maketbt_coltypes.hpp"
 #include "core/stroke/driver.hpp"
@@ -394,12 +395,50 @@ std::optional<scheme> top_group_scheme(const scheme& fs) {
 
 }  // namespace
 
+namespace {
+
+// The header of a text (its META block's inside, or its first line), its
+// carriage returns taken out first; from: where the body begins. The text
+// before the body stays: a reader of the body alone reads it in place,
+// without moving the whole text to its front (take_header's text).
+std::string header_of(std::string& x, size_t& from) {
+  std::erase(x, '\r');
+  const size_t m = x.find("<META!");
+  if (m != std::string::npos) {
+    const size_t e = x.find("!META>", m);
+    if (e == std::string::npos) Raise::index_out_of_bounds();
+    from = e + 6 + 1;
+    if (from > x.size()) Raise::sub();
+    return x.substr(m + 6, e - m - 6);
+  }
+  const size_t nl = x.find('\n');
+  if (nl == std::string::npos) Raise::index_out_of_bounds();
+  from = nl + 1;
+  return x.substr(0, nl);
+}
+
+// createHsqStruct1 with the body left in the text, from the place from.
+std::pair<std::string, HsqStruct> hsq_struct_in(std::string& body, size_t& from, bool keep_unmarked,
+                                                 const text::place* at);
+
+}  // namespace
+
 std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(std::string body, bool keep_unmarked,
                                                                  const text::place* at) {
+  size_t from = 0;
+  auto [header, hs] = hsq_struct_in(body, from, keep_unmarked, at);
+  body.erase(0, from);
+  return {std::move(header), std::move(body), std::move(hs)};
+}
+
+namespace {
+
+std::pair<std::string, HsqStruct> hsq_struct_in(std::string& body, size_t& from, bool keep_unmarked,
+                                                 const text::place* at) {
   const bool is_meta = body.size() > 5 && body.compare(0, 6, "<META!") == 0;
   std::string header;
   try {
-    header = text::take_header(body);
+    header = header_of(body, from);
   } catch (const Velk::Invalid_argument& e) {
     if (at == nullptr) throw;
     text::refuse(at, (is_meta ? "der META-Block wird nicht mit \"!META>\" geschlossen ("
@@ -439,8 +478,10 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(std::string bod
     hs.type_map = Maketbt::meta2TypeMapeinfach(typing);
   }
   hs.segment_count = static_cast<int>(hs.segment_schemes.size());
-  return {std::move(header), std::move(body), std::move(hs)};
+  return {std::move(header), std::move(hs)};
 }
+
+}  // namespace
 
 // ------------------------------------------------------------- segment parser
 
@@ -2011,29 +2052,42 @@ hsq_source hsq_text(bool content, const std::string& name, const std::string& gi
 // A text cut into its header, read, and its body.
 struct hsq_parts {
   HsqStruct hs;
-  std::string body;
   text::place body_at;  // the place of the body's first line
   size_t lines = 0;     // the body's lines
+  // The body, read in place by the one-pass readers.
+  std::string_view body_view() const { return std::string_view(text).substr(from); }
+  // The body alone (the text before it taken off now).
+  std::string& body() {
+    if (from > 0) text.erase(0, std::exchange(from, 0));
+    return text;
+  }
+  // The body let go of.
+  void drop_body() {
+    std::string().swap(text);
+    from = 0;
+  }
+  std::string text;  // the text, the body from the place from
+  size_t from = 0;
 };
 
 // The header of the text read (the file scheme and its segments, the META
 // rules) and the body after it.
 hsq_parts split_hsq(hsq_source& src) {
   const int64_t text_lines = text::line_ends(src.whole);
-  auto parts = createHsqStruct1(std::move(src.whole), false, &src.start);
   hsq_parts p;
-  p.body = std::move(std::get<1>(parts));
-  p.hs = std::move(std::get<2>(parts));
-  p.lines = static_cast<size_t>(text::line_ends(p.body));
+  p.text = std::move(src.whole);
+  p.hs = std::move(hsq_struct_in(p.text, p.from, false, &src.start).second);
+  // (The header's lines are fewer: the body's are counted by them.)
+  p.lines = static_cast<size_t>(text_lines - text::line_ends(std::string_view(p.text).substr(0, p.from)));
   p.body_at = {src.start.source, src.start.line + text_lines - static_cast<int64_t>(p.lines)};
   return p;
 }
 
 // An empty collection of nothing ("()l"): there is no line to read.
-bool empty_of_nothing(const hsq_parts& p) {
+bool empty_of_nothing(hsq_parts& p) {
   const scheme& fs = p.hs.file_scheme;
   return fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Empty_s &&
-         Util::trim(p.body).empty();
+         Util::trim(p.body()).empty();
 }
 
 // Whether the rows may be read in one pass: rows of several values read
@@ -2060,9 +2114,9 @@ std::optional<Tabment> meta_value_rows(hsq_parts& p, Formats::row_request* reque
                               plan.row_tag.empty())
                             reader.make_with(*request->add, plan.elem);
                           std::optional<std::vector<Tabment>> rows =
-                              Value_util::timed_typing([&] { return reader.read(p.body); });
+                              Value_util::timed_typing([&] { return reader.read(p.body_view()); });
                           if (!rows) return Fast_path::give_up;
-                          std::string().swap(p.body);
+                          p.drop_body();
                           if (request != nullptr && request->keep) request->used = true;
                           const std::optional<scheme> made = reader.made();
                           if (!made) return flat::shape_meta_rows(plan, std::move(*rows));
@@ -2083,7 +2137,7 @@ std::optional<Tabment> own_value_rows(hsq_parts& p, Formats::row_request* reques
     const bool tested = request != nullptr && request->keep;
     if (tested) request->symbol = fs.coll_sym();
     value_rows_reader reader(cols, {}, &typer, p.lines, request);
-    std::optional<std::vector<Tabment>> rows = Value_util::timed_typing([&] { return reader.read(p.body); });
+    std::optional<std::vector<Tabment>> rows = Value_util::timed_typing([&] { return reader.read(p.body_view()); });
     if (!rows || typer.untyped()) return Fast_path::give_up;
     // A first column made order numbers holds values other than those
     // tested: the request gives up.
@@ -2091,7 +2145,7 @@ std::optional<Tabment> own_value_rows(hsq_parts& p, Formats::row_request* reques
       request->withdrawn = true;
       return Fast_path::give_up;
     }
-    std::string().swap(p.body);
+    p.drop_body();
     if (tested) request->used = true;
     const auto k = static_cast<int64_t>(rows->size());
     const tabc contents = k == 1 ? One_c(std::move(rows->front())) : List_c(clist{k, std::move(*rows)});
@@ -2108,7 +2162,7 @@ std::optional<Tabment> own_value_rows(hsq_parts& p, Formats::row_request* reques
 Tabment rows_by_levels(hsq_parts& p, bool horizontal) {
   bool untyped = false;
   Tab_oper::written_cells written;
-  Tabment r = read_levels(p.hs, p.body, horizontal, p.body_at, untyped, written);
+  Tabment r = read_levels(p.hs, p.body(), horizontal, p.body_at, untyped, written);
   r = Value_util::timed_typing(
       [&] { return untyped ? Tab_oper::correct_types_t_def1(r) : Tab_oper::correct_schemes_t(r); });
   return Tab_oper::float2onr_written_t(r, written);
