@@ -23,7 +23,9 @@ constexpr std::array<entry, count> list{{
      "an empty cell, a cell that does not fit its type, rules the restructuring reads its own way",
      "the general table reader followed by the restructuring into the rules"},
     {hsq_meta_rows, "hsq_meta_rows", "io/hsq/tab2tbt_hsq.cpp",
-     "an .hsq text of rows of single values of level 0 under META rules of base types",
+     "an .hsq text of rows of single values of level 0 under META rules of base types (the columns a following "
+     "statement does not read only checked against their types in the rows it drops; the rows after the first "
+     "offered by their texts to a statement that takes them)",
      "a line of a deeper level or another number of cells, an empty or untyped cell, an unclosed quote",
      "the hsq reading level by level, typed and built into the rules"},
     {hsq_own_rows, "hsq_own_rows", "io/hsq/tab2tbt_hsq.cpp",
@@ -164,7 +166,7 @@ constexpr std::array<entry, count> list{{
      "another condition or gib, a statement after a selection that reads the rules",
      "the picture's elements made, then the selection or the gib over them"},
     {typed_row_texts, "typed_row_texts", "core/stroke/row_groups.cpp",
-     "rows after the first of a .tab text under META rules or of a .csv file that a streamed gib counts from "
+     "rows after the first of a .tab or .hsq text under META rules or of a .csv file that a streamed gib counts from "
      "the texts of the cells it reads, typed by their columns' types (the other columns only checked, not "
      "typed)",
      "a set's rows, a text not written plainly (an integer among decimals, an exponent), a key not met "
@@ -195,7 +197,8 @@ constexpr std::array<entry, count> list{{
      "text is then read as without it)",
      "every line made a row, then the set or bag built of them all"},
     {extended_row_texts, "extended_row_texts", "runvelk/streamed_ext.cpp",
-     "rows after the first of a .tab text under META rules or of a .csv file that streamed_extension extends by a column of "
+     "rows after the first of a .tab or .hsq text under META rules or of a .csv file that streamed_extension extends by a "
+     "column of "
      "sums, differences and products (row_numbers) and a streamed gib then counts: the new column's number "
      "worked out from the texts of the cells it reads and handed to the groups with the texts (typed_row_texts)",
      "a text not written plainly or of another kind than the first row's cell, a key among the new columns, "

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "io/text/maketbt_coltypes.hpp"
 #include "core/stroke/driver.hpp"
@@ -394,12 +395,50 @@ std::optional<scheme> top_group_scheme(const scheme& fs) {
 
 }  // namespace
 
+namespace {
+
+// The header of a text (its META block's inside, or its first line), its
+// carriage returns taken out first; from: where the body begins. The text
+// before the body stays: a reader of the body alone reads it in place,
+// without moving the whole text to its front (take_header's text).
+std::string header_of(std::string& x, size_t& from) {
+  std::erase(x, '\r');
+  const size_t m = x.find("<META!");
+  if (m != std::string::npos) {
+    const size_t e = x.find("!META>", m);
+    if (e == std::string::npos) Raise::index_out_of_bounds();
+    from = e + 6 + 1;
+    if (from > x.size()) Raise::sub();
+    return x.substr(m + 6, e - m - 6);
+  }
+  const size_t nl = x.find('\n');
+  if (nl == std::string::npos) Raise::index_out_of_bounds();
+  from = nl + 1;
+  return x.substr(0, nl);
+}
+
+// createHsqStruct1 with the body left in the text, from the place from.
+std::pair<std::string, HsqStruct> hsq_struct_in(std::string& body, size_t& from, bool keep_unmarked,
+                                                 const text::place* at);
+
+}  // namespace
+
 std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(std::string body, bool keep_unmarked,
                                                                  const text::place* at) {
+  size_t from = 0;
+  auto [header, hs] = hsq_struct_in(body, from, keep_unmarked, at);
+  body.erase(0, from);
+  return {std::move(header), std::move(body), std::move(hs)};
+}
+
+namespace {
+
+std::pair<std::string, HsqStruct> hsq_struct_in(std::string& body, size_t& from, bool keep_unmarked,
+                                                 const text::place* at) {
   const bool is_meta = body.size() > 5 && body.compare(0, 6, "<META!") == 0;
   std::string header;
   try {
-    header = text::take_header(body);
+    header = header_of(body, from);
   } catch (const Velk::Invalid_argument& e) {
     if (at == nullptr) throw;
     text::refuse(at, (is_meta ? "der META-Block wird nicht mit \"!META>\" geschlossen ("
@@ -439,8 +478,10 @@ std::tuple<std::string, std::string, HsqStruct> createHsqStruct1(std::string bod
     hs.type_map = Maketbt::meta2TypeMapeinfach(typing);
   }
   hs.segment_count = static_cast<int>(hs.segment_schemes.size());
-  return {std::move(header), std::move(body), std::move(hs)};
+  return {std::move(header), std::move(hs)};
 }
+
+}  // namespace
 
 // ------------------------------------------------------------- segment parser
 
@@ -1302,8 +1343,29 @@ class value_rows_reader {
       const std::string& n = names[k];
       cols_.push_back(column{n, shared_name(n), Value_util::is_value_name(n), by_look ? std::string() : types.at(k),
                              cell_cache(by_look ? 0 : lines)});
+      const std::string& t = cols_.back().type;
+      cols_.back().seen = t == "ZAHL"    ? glance::zahl
+                          : t == "PZAHL" ? glance::pzahl
+                          : t == "WORT"  ? glance::wort
+                          : t == "TEXT"  ? glance::text
+                                         : glance::none;
     }
     rows_.reserve(lines);
+    if (test_ == nullptr || by_look_ != nullptr) return;
+    // Under the rules' types, the columns the row test reads are typed
+    // first; the others only once a row is kept (checked against their
+    // types in a row dropped).
+    if (test_->reads) {
+      for (const column& c : cols_) tested_.push_back(test_->reads(c.name));
+      if (std::all_of(tested_.begin(), tested_.end(), [](bool t) { return t; })) tested_.clear();
+    }
+    // A test that takes rows by their texts is told how each column's
+    // texts are typed (named columns by their types alone).
+    if (test_->take_texts) {
+      offers_texts_ = true;
+      test_->types.clear();
+      for (const column& c : cols_) test_->types.push_back(c.bare ? std::string() : c.type);
+    }
   }
 
   // The rows of the body, in line order; nothing where the general reading
@@ -1356,6 +1418,9 @@ class value_rows_reader {
   }
 
  private:
+  // The types whose texts fits() tells at a glance.
+  enum class glance : uint8_t { none, zahl, pzahl, wort, text };
+
   struct column {
     std::string name;
     shared_name tag;
@@ -1363,6 +1428,7 @@ class value_rows_reader {
     std::string type;
     cell_cache cache;
     unsigned kinds = 0;  // the kinds of its values met so far, a bit each
+    glance seen = glance::none;
   };
 
   // One line: false when it is left to the general reading.
@@ -1377,30 +1443,56 @@ class value_rows_reader {
       // The one value takes the whole line; a text written in quotes comes
       // without them.
       size_t q = 0;
-      std::optional<std::string> c;
-      if (l.front() == '"') c = quoted_at(std::string(l), 0, q);
-      if (c && q + 1 == l.size()) texts_.push_back({std::move(*c), true, {}});
-      else texts_.push_back({std::string(), false, l});
+      std::optional<text> c;
+      if (l.front() == '"') c = quoted_text_at(l, 0, q);
+      if (c && q + 1 == l.size()) texts_.push_back(std::move(*c));
+      else texts_.push_back({std::string(), false, false, l});
     } else if (!split(l)) {
       return false;
     }
     if (texts_.size() != cols_.size()) return false;
+    // An empty cell is left to the general reading (a cell of a column
+    // not typed here too).
+    if (by_look_ == nullptr)
+      for (const text& x : texts_)
+        if (x.view().empty()) return false;
+    if (offers_texts_ && !rows_.empty()) {
+      bool given_up = false;
+      if (taken_as_texts(given_up)) return !given_up;
+    }
     std::vector<Tabment>& row = row_;
     row.clear();
     for (size_t k = 0; k < cols_.size(); ++k) {
+      // A column the row test does not read waits for its verdict.
+      if (!tested_.empty() && !tested_[k]) {
+        row.emplace_back();
+        continue;
+      }
       std::optional<Tabment> c = by_look_ ? looked(k, texts_[k]) : cell(cols_[k], texts_[k]);
       if (!c) return false;
       note_kind(cols_[k], *c);
       row.push_back(std::move(*c));
     }
+    // The first row extended is typed whole: the maker plans its pass over
+    // it. Later rows are extended with the cells the test does not read
+    // still empty.
+    const bool whole = !tested_.empty() && maker_ != nullptr && rows_.empty();
+    if (whole && !untested_typed(row)) return false;
     // Under a row test the row is extended before it is tested, so that
     // the test reads the new cells too.
     if (maker_ != nullptr) make(row);
     if (test_ != nullptr) {
       const bool keep = test_->keep(row);
       if (test_->withdrawn) return false;
-      if (!keep && !rows_.empty()) return true;
+      if (!keep && !rows_.empty()) {
+        // The cells of a dropped row are only checked against their types.
+        if (!tested_.empty() && !whole)
+          for (size_t k = 0; k < cols_.size(); ++k)
+            if (!tested_[k] && !fits(cols_[k], texts_[k].view())) return false;
+        return true;
+      }
     }
+    if (!tested_.empty() && !whole && !untested_typed(row)) return false;
     if (row.size() != 1) {
       rows_.push_back(Tuple_t_moved(row));
     } else {
@@ -1408,6 +1500,80 @@ class value_rows_reader {
       row.clear();
     }
     return true;
+  }
+
+  // The cells of the columns the row test does not read typed into the
+  // row: false where one does not fit its type.
+  bool untested_typed(std::vector<Tabment>& row) {
+    for (size_t k = 0; k < tested_.size(); ++k) {
+      if (tested_[k]) continue;
+      std::optional<Tabment> c = cell(cols_[k], texts_[k]);
+      if (!c) return false;
+      note_kind(cols_[k], *c);
+      row[k] = std::move(*c);
+    }
+    return true;
+  }
+
+  // Whether the row test takes the row from its texts, each of which fits
+  // its column's type (a text that does not fit gives the text up:
+  // given_up).
+  bool taken_as_texts(bool& given_up) {
+    views_.clear();
+    for (size_t k = 0; k < cols_.size(); ++k) {
+      const std::string_view txt = texts_[k].view();
+      if (!fits(cols_[k], txt)) {
+        given_up = true;
+        return true;
+      }
+      views_.push_back(txt);
+    }
+    const bool taken = test_->take_texts(views_);
+    if (test_->withdrawn) given_up = true;
+    return taken || given_up;
+  }
+
+  // Whether the text (not empty) reads as its column's base type, as
+  // cell() reads it, without making the value: canonical integers,
+  // decimals of digits around one point, words that begin with a visible
+  // ASCII character and texts are seen at a glance, any other text is
+  // typed. The kind of the value is noted.
+  static bool fits(column& c, std::string_view txt) {
+    const auto digits_only = [](std::string_view d) {
+      if (d.empty()) return false;
+      for (const char x : d)
+        if (x < '0' || x > '9') return false;
+      return true;
+    };
+    const auto digits = [&](std::string_view d) { return digits_only(d) && (d.size() == 1 || d.front() != '0'); };
+    const auto visible = [](char x) { return x > ' ' && x < 0x7f; };
+    const auto noted = [&c](value_kind k) {
+      c.kinds |= 1u << static_cast<unsigned>(k);
+      return true;
+    };
+    if (c.seen == glance::zahl && digits(!txt.empty() && txt.front() == '-' ? txt.substr(1) : txt))
+      return noted(value_kind::Int_v);
+    if (c.seen == glance::pzahl && !c.bare) {
+      // Digits, with a minus sign or none, and at most one point between
+      // digits: an integer written as the writers write it is an integer,
+      // any other such text a decimal.
+      const std::string_view d = !txt.empty() && txt.front() == '-' ? txt.substr(1) : txt;
+      const size_t point = d.find('.');
+      const std::string_view whole = d.substr(0, point);
+      if (digits_only(whole) && (point == std::string_view::npos || digits_only(d.substr(point + 1)))) {
+        const bool integer = point == std::string_view::npos && digits(whole) && txt != "-0";
+        return noted(integer ? value_kind::Int_v : value_kind::Float_v);
+      }
+    }
+    if (c.seen == glance::wort && !txt.empty() && visible(txt.front())) return noted(value_kind::Stringi_v);
+    if (c.seen == glance::text) return noted(value_kind::String_v);
+    try {
+      return noted(Tab2tbt::text::typed_value(std::string(txt), c.type, !c.bare).kind());
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const Velk::Exn&) {
+      return false;
+    }
   }
 
   // The row's cells extended by the maker. Where it declines, the rows
@@ -1432,11 +1598,27 @@ class value_rows_reader {
   }
 
   struct text {
-    std::string quoted_text;  // the text of a quoted cell, without its quotes
-    bool quoted = false;
-    std::string_view plain;   // the text of any other cell
-    std::string_view view() const { return quoted ? std::string_view(quoted_text) : plain; }
+    std::string own;          // the text of a quoted cell that holds a doubled quote
+    bool quoted = false;      // written in quotes (the text without them)
+    bool owned = false;       // the text is own
+    std::string_view plain;   // the text of any other cell, in the line
+    std::string_view view() const { return owned ? std::string_view(own) : plain; }
   };
+
+  // The quoted text that begins at l[p] (a double quote), as quoted_at
+  // reads it: a view into the line unless a doubled quote stands for one.
+  // q is left at the closing quote; nothing when no quote closes it.
+  static std::optional<text> quoted_text_at(std::string_view l, size_t p, size_t& q) {
+    const size_t close = l.find('"', p + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    if (close + 1 >= l.size() || l[close + 1] != '"') {
+      q = close;
+      return text{std::string(), true, false, l.substr(p + 1, close - p - 1)};
+    }
+    std::optional<std::string> c = quoted_at(std::string(l), p, q);
+    if (!c) return std::nullopt;
+    return text{std::move(*c), true, true, {}};
+  }
 
   // The cells of a line of several values: words between blanks, a quoted
   // text one cell.
@@ -1445,15 +1627,15 @@ class value_rows_reader {
     while (p < l.size()) {
       if (l[p] == '"') {
         size_t q = 0;
-        std::optional<std::string> c = quoted_at(std::string(l.substr(p)), 0, q);
+        std::optional<text> c = quoted_text_at(l, p, q);
         if (!c) return false;
-        texts_.push_back({std::move(*c), true, {}});
-        p += q + 1;
+        texts_.push_back(std::move(*c));
+        p = q + 1;
         continue;
       }
       size_t q = l.find(' ', p);
       if (q == std::string_view::npos) q = l.size();
-      if (q > p) texts_.push_back({std::string(), false, l.substr(p, q - p)});
+      if (q > p) texts_.push_back({std::string(), false, false, l.substr(p, q - p)});
       p = q + 1;
     }
     return true;
@@ -1464,10 +1646,12 @@ class value_rows_reader {
     return by_look_->cell(cols_[k].name, 0, k, x.view(), x.quoted);
   }
 
+  // (A text of the line is kept by the cache while the body is read; a
+  // quoted text types as the same text unquoted.)
   std::optional<Tabment> cell(column& c, const text& x) {
     const std::string_view txt = x.view();
     if (txt.empty()) return std::nullopt;
-    if (!x.quoted)
+    if (!x.owned)
       if (auto kept = c.cache.find(txt)) return std::move(kept->cell);
     value v;
     try {
@@ -1479,7 +1663,7 @@ class value_rows_reader {
     }
     const value_kind kind = v.kind();
     Tabment t = c.bare ? El_tab(std::move(v)) : Tag0(c.tag, El_tab(std::move(v)));
-    if (!x.quoted) c.cache.keep(txt, t, kind);
+    if (!x.owned) c.cache.keep(txt, t, kind);
     return t;
   }
 
@@ -1492,6 +1676,9 @@ class value_rows_reader {
   std::vector<column> cols_;
   std::vector<Tabment> row_;  // the cells of the line being read
   std::vector<text> texts_;
+  std::vector<std::string_view> views_;  // the texts offered to the row test
+  std::vector<bool> tested_;  // the columns the row test reads (empty: all)
+  bool offers_texts_ = false;  // rows are offered by their texts first
   std::vector<Tabment> rows_;
 };
 
@@ -1865,29 +2052,42 @@ hsq_source hsq_text(bool content, const std::string& name, const std::string& gi
 // A text cut into its header, read, and its body.
 struct hsq_parts {
   HsqStruct hs;
-  std::string body;
   text::place body_at;  // the place of the body's first line
   size_t lines = 0;     // the body's lines
+  // The body, read in place by the one-pass readers.
+  std::string_view body_view() const { return std::string_view(text).substr(from); }
+  // The body alone (the text before it taken off now).
+  std::string& body() {
+    if (from > 0) text.erase(0, std::exchange(from, 0));
+    return text;
+  }
+  // The body let go of.
+  void drop_body() {
+    std::string().swap(text);
+    from = 0;
+  }
+  std::string text;  // the text, the body from the place from
+  size_t from = 0;
 };
 
 // The header of the text read (the file scheme and its segments, the META
 // rules) and the body after it.
 hsq_parts split_hsq(hsq_source& src) {
   const int64_t text_lines = text::line_ends(src.whole);
-  auto parts = createHsqStruct1(std::move(src.whole), false, &src.start);
   hsq_parts p;
-  p.body = std::move(std::get<1>(parts));
-  p.hs = std::move(std::get<2>(parts));
-  p.lines = static_cast<size_t>(text::line_ends(p.body));
+  p.text = std::move(src.whole);
+  p.hs = std::move(hsq_struct_in(p.text, p.from, false, &src.start).second);
+  // (The header's lines are fewer: the body's are counted by them.)
+  p.lines = static_cast<size_t>(text_lines - text::line_ends(std::string_view(p.text).substr(0, p.from)));
   p.body_at = {src.start.source, src.start.line + text_lines - static_cast<int64_t>(p.lines)};
   return p;
 }
 
 // An empty collection of nothing ("()l"): there is no line to read.
-bool empty_of_nothing(const hsq_parts& p) {
+bool empty_of_nothing(hsq_parts& p) {
   const scheme& fs = p.hs.file_scheme;
   return fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Empty_s &&
-         Util::trim(p.body).empty();
+         Util::trim(p.body()).empty();
 }
 
 // Whether the rows may be read in one pass: rows of several values read
@@ -1914,9 +2114,9 @@ std::optional<Tabment> meta_value_rows(hsq_parts& p, Formats::row_request* reque
                               plan.row_tag.empty())
                             reader.make_with(*request->add, plan.elem);
                           std::optional<std::vector<Tabment>> rows =
-                              Value_util::timed_typing([&] { return reader.read(p.body); });
+                              Value_util::timed_typing([&] { return reader.read(p.body_view()); });
                           if (!rows) return Fast_path::give_up;
-                          std::string().swap(p.body);
+                          p.drop_body();
                           if (request != nullptr && request->keep) request->used = true;
                           const std::optional<scheme> made = reader.made();
                           if (!made) return flat::shape_meta_rows(plan, std::move(*rows));
@@ -1937,7 +2137,7 @@ std::optional<Tabment> own_value_rows(hsq_parts& p, Formats::row_request* reques
     const bool tested = request != nullptr && request->keep;
     if (tested) request->symbol = fs.coll_sym();
     value_rows_reader reader(cols, {}, &typer, p.lines, request);
-    std::optional<std::vector<Tabment>> rows = Value_util::timed_typing([&] { return reader.read(p.body); });
+    std::optional<std::vector<Tabment>> rows = Value_util::timed_typing([&] { return reader.read(p.body_view()); });
     if (!rows || typer.untyped()) return Fast_path::give_up;
     // A first column made order numbers holds values other than those
     // tested: the request gives up.
@@ -1945,7 +2145,7 @@ std::optional<Tabment> own_value_rows(hsq_parts& p, Formats::row_request* reques
       request->withdrawn = true;
       return Fast_path::give_up;
     }
-    std::string().swap(p.body);
+    p.drop_body();
     if (tested) request->used = true;
     const auto k = static_cast<int64_t>(rows->size());
     const tabc contents = k == 1 ? One_c(std::move(rows->front())) : List_c(clist{k, std::move(*rows)});
@@ -1962,7 +2162,7 @@ std::optional<Tabment> own_value_rows(hsq_parts& p, Formats::row_request* reques
 Tabment rows_by_levels(hsq_parts& p, bool horizontal) {
   bool untyped = false;
   Tab_oper::written_cells written;
-  Tabment r = read_levels(p.hs, p.body, horizontal, p.body_at, untyped, written);
+  Tabment r = read_levels(p.hs, p.body(), horizontal, p.body_at, untyped, written);
   r = Value_util::timed_typing(
       [&] { return untyped ? Tab_oper::correct_types_t_def1(r) : Tab_oper::correct_schemes_t(r); });
   return Tab_oper::float2onr_written_t(r, written);

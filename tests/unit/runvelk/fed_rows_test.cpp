@@ -235,6 +235,91 @@ TEST_F(Fed_rows, HsqAnswersAsTheGeneralWay) {
   }
 }
 
+// Rows of an .hsq text with decimals under META rules, which a gib or a
+// selection after a computed column reads a few columns of: the rows are
+// offered by their texts, the columns no statement reads only checked.
+std::string hsq_priced_row(int i) {
+  // Every fourth price written as an integer.
+  const std::string price = std::to_string(i % 13 + 1) + (i % 4 == 0 ? "" : "." + std::to_string(i % 10) + "5");
+  return std::to_string(i) + " z" + std::to_string(i % 5) + " \"Am Feld " + std::to_string(i % 3) + "\" " +
+         std::to_string(i % 7 + 1) + " " + price + " 0." + std::to_string(i % 4);
+}
+
+std::string hsq_priced(int n, const std::string& tail = "", int more = 0) {
+  return "<META!\nTABMENT ! NR,ZONE,ORT,QTY,PRICE,RATE l\nNR ! ZAHL\nZONE ! WORT\nORT ! TEXT\nQTY ! ZAHL\n"
+         "PRICE ! PZAHL\nRATE ! PZAHL\n!META>\n" +
+         lines(n, hsq_priced_row) + tail + lines(more, [n](int i) { return hsq_priced_row(n + 1 + i); });
+}
+
+TEST_F(Fed_rows, HsqRowsByTheirTextsAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const struct {
+    const char* what;
+    std::string text;
+  } files[] = {
+      {"decimals, some written as integers", hsq_priced(60)},
+      {"texts with blanks and quotes", hsq_priced(20, "21 z1 \"Am \"\"Feld\"\" 2\" 3 4.5 0.1\n22 z2 Feld 4 1.5 0.2\n"
+                                                     "23 z3 \" Feld \" 4 1.5 0.2\n", 20)},
+      {"a rate that is no decimal (a column no statement reads)", hsq_priced(30, "31 z1 \"o\" 2 3.5 x\n", 5)},
+      {"a rate that is no decimal after many rows", hsq_priced(6000, "6001 z1 \"o\" 2 3.5 0.1.2\n", 5)},
+      {"a number that is no integer after many rows", hsq_priced(6000, "6001 z1 \"o\" 2 3.5 0.1\n6002.5 z1 \"o\" 2 3.5 0.1\n")},
+      {"a price that is no number", hsq_priced(30, "31 z1 \"o\" 2 drei 0.1\n", 5)},
+      {"prices written otherwise", hsq_priced(30, "31 z1 \"o\" 2 3.5e1 0.1\n32 z1 \"o\" 2 007 0.1\n33 z1 \"o\" 2 -0 0.1\n", 5)},
+      {"an empty text", hsq_priced(30, "31 z1 \"\" 2 3.5 0.1\n", 5)},
+      {"an empty zone", hsq_priced(30, "31 \"\" \"o\" 2 3.5 0.1\n", 5)},
+      {"a quote left open", hsq_priced(30, "31 z1 \"o 2 3.5 0.1\n", 5)},
+      {"many rows", hsq_priced(9000)},
+  };
+  const char* const priced_programs[] = {
+      "V := QTY * PRICE\ngib (ZONE, V) m V := V ! ++\n",
+      "V := QTY * PRICE\ngib (ORT, V) m V := V ! ++\n",
+      "V := QTY + PRICE - NR\ngib (ZONE, N) m N := V ! ++1\n",
+      "V := QTY * PRICE\nsel V > 20.0\n",
+      "gib (ZONE, PRICE) m PRICE := PRICE ! ++\n",
+      "sel PRICE >= 7.5\n",
+      "sel ORT = \"Am Feld 1\"\n",
+  };
+  for (const auto& f : files) {
+    test_builders::write_file("p.hsq", f.text);
+    for (const char* p : priced_programs) {
+      const std::string program = std::string("p.hsq\n") + p;
+      EXPECT_EQ(run(program), test_builders::general_way([&] { return run(program); })) << f.what << ": " << p;
+    }
+  }
+}
+
+// The reader tells the columns' types, offers the rows after the first by
+// their texts (a quoted text without its quotes) and leaves the cells of
+// the columns the test does not read empty until a row is kept.
+TEST_F(Fed_rows, HsqRowsAreOfferedByTheirTexts) {
+  const test_builders::Scratch_dir tmp;
+  test_builders::write_file("p.hsq", hsq_priced(3, "4 z1 \"Am \"\"Feld\"\" 2\" 3 4 0.1\n5 z2 Feld 4 1.5 0.2\n"));
+  std::vector<std::string> offered;
+  size_t tested = 0, unread_empty = 0;
+  Formats::row_request request;
+  request.reads = [](const std::string& name) { return name == "QTY" || name == "PRICE"; };
+  request.keep = [&](const Formats::row_cells& cells) {
+    ++tested;
+    if (cells[2].kind() == Types::tbt_kind::Empty_t && cells[5].kind() == Types::tbt_kind::Empty_t) ++unread_empty;
+    return true;
+  };
+  request.take_texts = [&](const std::vector<std::string_view>& texts) {
+    EXPECT_EQ(request.types, (std::vector<std::string>{"ZAHL", "WORT", "TEXT", "ZAHL", "PZAHL", "PZAHL"}));
+    offered.push_back(std::string(texts[2]) + "|" + std::string(texts[4]));
+    return texts[0] == "2";  // the second row taken as it stands
+  };
+  Tabment t = Formats::of(Format_names::id::Hsq).read_rows("p.hsq", request);
+  if (t.kind() == Types::tbt_kind::Tag0) t = t.tag_tbt();
+  EXPECT_TRUE(request.used);
+  EXPECT_EQ(offered, (std::vector<std::string>{"Am Feld 1|2.15", "Am Feld 2|3.25", "Am \"Feld\" 2|4", "Feld|1.5"}));
+  EXPECT_EQ(tested, 4u);
+  EXPECT_EQ(unread_empty, 4u);
+  // The rows kept hold every cell typed.
+  const std::vector<Tabment> rows = Types_util::tabc_to_list(t.coll_contents());
+  ASSERT_EQ(rows.size(), 4u);
+  for (const Tabment& r : rows) EXPECT_EQ(r.tuple()[5].tag_tbt().kind(), Types::tbt_kind::El_tab);
+}
+
 // What the reader of the format does with a request that keeps the rows
 // whose last cell is 1: the rows kept, or every row where it gives up.
 struct fed {
