@@ -25,6 +25,7 @@
 #include "core/value/numbers.hpp"
 #include "core/util/base/prefetch.hpp"
 #include "core/util/fast_path.hpp"
+#include "core/util/parallel.hpp"
 
 namespace Stroke {
 
@@ -244,6 +245,8 @@ class grouping {
   // insertion places them, so what they raise it raises too.
   std::optional<Tabment> run(const tabc& rows, const Tabment& y) {
     hash_keys();
+    if (rows.kind() == tabc_kind::List_c)
+      if (std::optional<Tabment> r = sorted_keys(Types_util::detail::checked_list(rows).elems, y)) return r;
     if (keys_.size() == 1 && rows.kind() == tabc_kind::List_c) {
       // The rows a little ahead are looked at early: the code of a row's
       // key is made far ahead and its place in the index asked for, near
@@ -962,6 +965,60 @@ class grouping {
     }
   }
 
+  // ---- keys of several parts found by sorting the rows --------------------------
+
+  // The fresh set y with the rows l placed, where every part is a key, the
+  // key has several parts whose cells typed keys compare, and every row has
+  // the form of the first: the rows sorted by their keys (equal keys in the
+  // order of the rows), and the first row of each run of equal keys made
+  // the element of that key. The hash would find the same elements, made
+  // of the same row's key tags (the first row of the key), and ordered_elems
+  // would order them so. Nothing (and nothing placed) otherwise.
+  std::optional<Tabment> sorted_keys(const std::vector<Tabment>& l, const Tabment& y) {
+    if (!multi_ || find_ != finding::by_hash || parts_.size() != keys_.size() || l.empty() ||
+        !Fast_ways::on(Fast_ways::way::gib_sorted_keys))
+      return std::nullopt;
+    // Rows of the first row's form (tag names, value kinds) have its layout
+    // and their tags aside hold values of its kinds.
+    const tuple_row first{l.front()};
+    const layout* lay = layout_of(first);
+    if (!lay || !lay->fits || !aside_passed_over(first, *lay)) return std::nullopt;
+    std::vector<size_t> places;
+    for (const size_t k : keys_) places.push_back(static_cast<size_t>(lay->first_of[k]));
+    const std::optional<Cmp_rows::row_keys> keys = Cmp_rows::row_keys::of_places(l, places);
+    if (!keys) return std::nullopt;
+    const std::vector<uint32_t> order = keys->ascending();
+    // The number of each row's element, for the first row of each run of
+    // equal keys (none for the others).
+    constexpr uint32_t no_element = UINT32_MAX;
+    const std::vector<uint32_t> element_of = keys->run_numbers(order, no_element);
+    uint32_t count = 0;
+    for (const uint32_t e : element_of)
+      if (e != no_element) ++count;
+    // The elements are made in the order of the rows, where the rows and
+    // their tags lie one after the other, in blocks by several threads.
+    std::vector<Tabment> elems(count);
+    const auto make = [&](size_t from, size_t to) {
+      std::vector<Tabment> parts;
+      parts.reserve(places.size());
+      for (size_t r = from; r < to; ++r) {
+        if (element_of[r] == no_element) continue;
+        const auto& row = l[r].tuple();
+        for (const size_t at : places) parts.push_back(row[at]);
+        elems[element_of[r]] = Types::Tuple_t_moved(parts);
+      }
+    };
+    constexpr size_t block = size_t{1} << 15;
+    if (l.size() < 4 * block)
+      make(0, l.size());
+    else
+      Util::parallel_for((l.size() + block - 1) / block,
+                         [&](size_t b) { make(b * block, std::min(l.size(), (b + 1) * block)); });
+    in_order_ = single_value_rows();
+    const Types::ctree t{static_cast<int64_t>(count), y.coll_sym(), Tab_tree::ascending_tree(elems)};
+    return Types::Coll_t_known(y.coll_sym(), y.coll_scheme(), Types_util::ctree_to_tabcont(t), 0);
+  }
+
   // ---- keys of several parts found by hash ------------------------------------
 
   // The cells of the key parts of row x into cells_now_, the kinds of the
@@ -1055,8 +1112,12 @@ class grouping {
     if (multi_) {
       // Distinct keys whose parts are each of one kind: a strict order. The
       // numbers of the first two parts' cells (Cmp_rows::head_of) decide
-      // most comparisons, side by side with the element.
+      // most comparisons, side by side with the element; the second only
+      // where equal numbers of the first tell equal cells (texts and words
+      // equal in their first bytes are told apart by their whole text
+      // before the second part counts).
       const size_t w = keys_.size();
+      const bool second_decides = w > 1 && Cmp_rows::exact_heads(multi_kinds_[0]);
       struct heads {
         uint64_t first, second;
         int elem;
@@ -1064,8 +1125,8 @@ class grouping {
       std::vector<heads> l(multi_hashes_.size());
       for (size_t g = 0; g < l.size(); ++g) {
         const Cmp_rows::cell* c = &multi_cells_[g * w];
-        l[g] = heads{Cmp_rows::head_of(multi_kinds_[0], c[0]), w > 1 ? Cmp_rows::head_of(multi_kinds_[1], c[1]) : 0,
-                     static_cast<int>(g)};
+        l[g] = heads{Cmp_rows::head_of(multi_kinds_[0], c[0]),
+                     second_decides ? Cmp_rows::head_of(multi_kinds_[1], c[1]) : 0, static_cast<int>(g)};
       }
       std::sort(l.begin(), l.end(), [this](const heads& a, const heads& b) {
         if (a.first != b.first) return a.first < b.first;

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "core/types/strint.hpp"
+#include "core/util/base/prefetch.hpp"
 #include "core/util/parallel.hpp"
 #include "core/util/util_generic.hpp"
 
@@ -51,6 +52,22 @@ const Types::value* cell_value(const Tabment& c, const std::string** name) {
   if (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab) return nullptr;
   *name = &c.tag_name();
   return &c.tag_tbt().el();
+}
+
+// Whether key_rows (from, to) holds for the rows 0 .. n-1. Many rows are
+// read in blocks by several threads: the walk waits on memory, the rows'
+// nodes lying anywhere.
+template <class Key_rows>
+bool in_blocks(std::size_t n, const Key_rows& key_rows) {
+  constexpr std::size_t block = std::size_t{1} << 15;
+  if (n < 4 * block) return key_rows(0, n);
+  const std::size_t blocks = (n + block - 1) / block;
+  std::atomic<bool> fits{true};
+  Util::parallel_for(blocks, [&](std::size_t b) {
+    if (fits.load(std::memory_order_relaxed) && !key_rows(b * block, std::min(n, (b + 1) * block)))
+      fits.store(false, std::memory_order_relaxed);
+  });
+  return fits.load();
 }
 
 }  // namespace
@@ -156,22 +173,57 @@ std::optional<row_keys> row_keys::of(const std::vector<Tabment>& rows) {
     }
     return true;
   };
-  // Many rows are read in blocks by several threads: the walk waits on
-  // memory, the rows' nodes lying anywhere.
-  constexpr std::size_t block = std::size_t{1} << 15;
-  if (rows.size() < 4 * block) {
-    if (!key_rows(0, rows.size())) return std::nullopt;
-  } else {
-    const std::size_t blocks = (rows.size() + block - 1) / block;
-    std::atomic<bool> fits{true};
-    Util::parallel_for(blocks, [&](std::size_t b) {
-      if (fits.load(std::memory_order_relaxed) && !key_rows(b * block, std::min(rows.size(), (b + 1) * block)))
-        fits.store(false, std::memory_order_relaxed);
-    });
-    if (!fits.load()) return std::nullopt;
-  }
+  if (!in_blocks(rows.size(), key_rows)) return std::nullopt;
   return r;
 }
+
+std::optional<row_keys> row_keys::of_places(const std::vector<Tabment>& rows, std::span<const std::size_t> places) {
+  if (rows.empty() || places.empty() || rows.size() >= UINT32_MAX) return std::nullopt;
+  const Tabment& first = rows.front();
+  if (first.kind() != tbt_kind::Tuple_t) return std::nullopt;
+  const std::size_t cells = first.tuple().size();
+  // The form of the first row: the tag name and value kind at each place.
+  std::vector<const std::string*> names(cells);
+  std::vector<value_kind> kinds(cells);
+  for (std::size_t k = 0; k < cells; ++k) {
+    const Types::value* v = cell_value(first.tuple()[k], &names[k]);
+    if (v == nullptr) return std::nullopt;
+    kinds[k] = v->kind();
+  }
+  row_keys r;
+  r.width_ = places.size();
+  for (const std::size_t at : places) {
+    if (at >= cells) return std::nullopt;
+    const std::optional<cell_kind> ck = kind_of(*cell_value(first.tuple()[at], &names[at]));
+    if (!ck) return std::nullopt;
+    r.kinds_.push_back(*ck);
+  }
+  r.rows_ = rows.size();
+  r.cells_.reset(new cell[rows.size() * r.width_]);
+  const auto key_rows = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const Tabment& row = rows[i];
+      if (row.kind() != tbt_kind::Tuple_t || row.tuple().size() != cells) return false;
+      const auto& l = row.tuple();
+      for (std::size_t k = 0; k < cells; ++k) {
+        const std::string* name = nullptr;
+        const Types::value* v = cell_value(l[k], &name);
+        if (v == nullptr || v->kind() != kinds[k] || (name == nullptr) != (names[k] == nullptr)) return false;
+        if (name != nullptr && name != names[k] && *name != *names[k]) return false;
+      }
+      cell* out = &r.cells_[i * r.width_];
+      for (std::size_t k = 0; k < r.width_; ++k) {
+        const std::string* name = nullptr;
+        if (!cell_of(*cell_value(l[places[k]], &name), r.kinds_[k], out[k])) return false;
+      }
+    }
+    return true;
+  };
+  if (!in_blocks(rows.size(), key_rows)) return std::nullopt;
+  return r;
+}
+
+bool exact_heads(cell_kind k) { return k == cell_kind::integer || k == cell_kind::decimal; }
 
 uint64_t head_of(cell_kind k, cell c) {
   switch (k) {
@@ -197,45 +249,89 @@ uint64_t head_of(cell_kind k, cell c) {
   return 0;
 }
 
+namespace {
+
+// The entries sorted by before, a strict order (no two entries are equal):
+// many are sorted in pieces by several threads and the pieces merged two
+// at a time, which gives the one order.
+template <class Entry, class Before>
+void sort_entries(std::vector<Entry>& l, const Before& before) {
+  constexpr std::size_t piece = std::size_t{1} << 15;
+  if (l.size() < 4 * piece) {
+    std::sort(l.begin(), l.end(), before);
+    return;
+  }
+  const std::size_t pieces = std::min<std::size_t>(64, (l.size() + piece - 1) / piece);
+  const auto at = [&](std::size_t k) {
+    return l.begin() + static_cast<std::ptrdiff_t>(std::min(l.size(), k * ((l.size() + pieces - 1) / pieces)));
+  };
+  Util::parallel_for(pieces, [&](std::size_t k) { std::sort(at(k), at(k + 1), before); });
+  for (std::size_t width = 1; width < pieces; width *= 2)
+    Util::parallel_for((pieces + 2 * width - 1) / (2 * width), [&](std::size_t k) {
+      const std::size_t lo = 2 * width * k;
+      if (lo + width < pieces)
+        std::inplace_merge(at(lo), at(lo + width), at(std::min(pieces, lo + 2 * width)), before);
+    });
+}
+
+}  // namespace
+
 std::vector<uint32_t> row_keys::ascending() const {
   // Each place's order is total among its cells: the rows' order is a
   // strict weak order once ties go by row number. The first cells' numbers
-  // decide most comparisons without a look at the cells.
+  // decide most comparisons without a look at the cells. Where there are
+  // more places and the first cells' numbers are equal only for equal
+  // cells (integers, decimals), the second cells' numbers decide most of
+  // the rest (runs of rows equal in their first cells).
+  std::vector<uint32_t> order;
+  order.reserve(size());
+  if (width_ < 2 || !exact_heads(kinds_[0])) {
+    struct entry {
+      uint64_t head;
+      uint32_t row;
+    };
+    std::vector<entry> l;
+    l.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i)
+      l.push_back(entry{head_of(kinds_[0], cells_[i * width_]), static_cast<uint32_t>(i)});
+    sort_entries(l, [this](const entry& a, const entry& b) {
+      if (a.head != b.head) return a.head < b.head;
+      const int c = cmp(a.row, b.row);
+      return c != 0 ? c < 0 : a.row < b.row;
+    });
+    for (const entry& e : l) order.push_back(e.row);
+    return order;
+  }
   struct entry {
-    uint64_t head;
+    uint64_t head, second;
     uint32_t row;
   };
   std::vector<entry> l;
   l.reserve(size());
   for (std::size_t i = 0; i < size(); ++i)
-    l.push_back(entry{head_of(kinds_[0], cells_[i * width_]), static_cast<uint32_t>(i)});
-  const auto before = [this](const entry& a, const entry& b) {
+    l.push_back(entry{head_of(kinds_[0], cells_[i * width_]), head_of(kinds_[1], cells_[i * width_ + 1]),
+                      static_cast<uint32_t>(i)});
+  sort_entries(l, [this](const entry& a, const entry& b) {
     if (a.head != b.head) return a.head < b.head;
+    if (a.second != b.second) return a.second < b.second;
     const int c = cmp(a.row, b.row);
     return c != 0 ? c < 0 : a.row < b.row;
-  };
-  // No two entries are equal: many are sorted in pieces by several threads
-  // and the pieces merged two at a time, which gives the one order.
-  constexpr std::size_t piece = std::size_t{1} << 15;
-  if (l.size() < 4 * piece) {
-    std::sort(l.begin(), l.end(), before);
-  } else {
-    const std::size_t pieces = std::min<std::size_t>(64, (l.size() + piece - 1) / piece);
-    const auto at = [&](std::size_t k) {
-      return l.begin() + static_cast<std::ptrdiff_t>(std::min(l.size(), k * ((l.size() + pieces - 1) / pieces)));
-    };
-    Util::parallel_for(pieces, [&](std::size_t k) { std::sort(at(k), at(k + 1), before); });
-    for (std::size_t width = 1; width < pieces; width *= 2)
-      Util::parallel_for((pieces + 2 * width - 1) / (2 * width), [&](std::size_t k) {
-        const std::size_t lo = 2 * width * k;
-        if (lo + width < pieces)
-          std::inplace_merge(at(lo), at(lo + width), at(std::min(pieces, lo + 2 * width)), before);
-      });
-  }
-  std::vector<uint32_t> order;
-  order.reserve(l.size());
+  });
   for (const entry& e : l) order.push_back(e.row);
   return order;
+}
+
+std::vector<uint32_t> row_keys::run_numbers(const std::vector<uint32_t>& order, uint32_t none) const {
+  std::vector<uint32_t> numbers(size(), none);
+  // The rows' cells lie in the order of the rows: those of a row a little
+  // ahead are asked for early.
+  constexpr std::size_t ahead = 16;
+  uint32_t runs = 0;
+  for (std::size_t p = 0; p < order.size(); ++p) {
+    if (p + ahead < order.size()) Velk::prefetch(&cells_[order[p + ahead] * width_]);
+    if (p == 0 || cmp(order[p - 1], order[p]) != 0) numbers[order[p]] = runs++;
+  }
+  return numbers;
 }
 
 }  // namespace Cmp_rows

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ uint64_t hash_cell(cell_kind k, cell c);
 // numbers tell nothing. Integers and floats by value (NaN lowest, -0.0 as
 // 0.0), texts and words by their first eight bytes (texts folded).
 uint64_t head_of(cell_kind k, cell c);
+// Whether equal numbers of head_of tell equal cells of kind k (integers,
+// decimals), not only the first bytes of texts.
+bool exact_heads(cell_kind k);
 
 // The keys of rows of single values.
 class row_keys {
@@ -52,6 +56,13 @@ class row_keys {
   // The keys of the rows, or nothing where a row is not of the first row's
   // form and kinds (or there is no row).
   static std::optional<row_keys> of(const std::vector<Types::Tabment>& rows);
+  // The keys of tuple rows by their cells at the places given, in the
+  // order of the keys: nothing where a row is not a tuple of the first
+  // row's form (as many cells, each a value or a value under a tag, the
+  // same tags at the same places, values of the same kinds), a key cell is
+  // of no kind keys take, or the rows are too many to number in 32 bits.
+  static std::optional<row_keys> of_places(const std::vector<Types::Tabment>& rows,
+                                           std::span<const std::size_t> places);
 
   std::size_t size() const { return rows_; }
   // -1, 0 or 1: rows i and j as Cmp_tab::cmp_tabment orders them.
@@ -67,6 +78,9 @@ class row_keys {
   // The row numbers in ascending order, equal rows in the order of their
   // numbers.
   std::vector<uint32_t> ascending() const;
+  // Of the rows in the order given (ascending), per row number: the number
+  // of its run of equal rows where it is the run's first row, else none.
+  std::vector<uint32_t> run_numbers(const std::vector<uint32_t>& order, uint32_t none) const;
 
  private:
   std::size_t width_ = 0;

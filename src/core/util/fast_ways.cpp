@@ -211,6 +211,13 @@ constexpr std::array<entry, count> list{{
      "at a time, once for the widths and once for the text, and written as consecutive columns",
      "a row of another form, a tag name met twice in a row, rows that a new tree would order otherwise",
      "the walk that takes the tags off the tuples of every row and tags every value with its column"},
+    {gib_sorted_keys, "gib_sorted_keys", "core/stroke/insert_grouping.cpp",
+     "a gib into a fresh set of tuples of two or more keys alone (no list, no aggregate) from a list of rows "
+     "of tags, the set read later only in order: the rows sorted once by the typed keys of their key cells, "
+     "the first row of each run of equal keys giving its element",
+     "a row not of the first row's form (its tags, names and value kinds), a key cell of a kind typed keys "
+     "do not take",
+     "the rows grouped by a hash of their keys, then the groups sorted"},
 }};
 
 constexpr bool in_id_order() {

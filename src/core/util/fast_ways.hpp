@@ -75,6 +75,7 @@ enum class way : uint8_t {
   repeated_lines,
   extended_row_texts,
   tab_write_tuples,
+  gib_sorted_keys,
   end_  // not a way: the number of ways
 };
 

@@ -75,7 +75,8 @@ std::string result_structure(const std::string& program) {
 // answer that of every way off.
 void expect_as_general(const std::string& program, const std::string& what) {
   const std::string answer = run(program), tree = result_structure(program);
-  for (const Fast_ways::way w : {Fast_ways::way::typed_row_keys, Fast_ways::way::repeated_lines}) {
+  for (const Fast_ways::way w :
+       {Fast_ways::way::typed_row_keys, Fast_ways::way::repeated_lines, Fast_ways::way::gib_sorted_keys}) {
     const Fast_ways::switched_off untyped({w});
     EXPECT_EQ(answer, run(program)) << what << ": " << program;
     EXPECT_EQ(tree, result_structure(program)) << what << ": " << program;
@@ -140,6 +141,9 @@ TEST_F(Typed_keys, SetsAndBagsAnswerAsTheGeneralWay) {
        plain("m", {{"1", "Ab", "1"}, {"1", "ab", "1"}, {"1", "AB", "1"}})},
       {"texts beside words", plain("m", {{"1", "Ab", "1"}, {"1", "\"ab c\"", "1"}, {"1", "ab", "1"}}),
        table("A,B,C m", {"A", "B", "C"}, "m", {{"1", "ab", "1"}, {"1", "AB", "1"}}, texts)},
+      {"words alike in their first eight bytes",
+       plain("m", {{"7", "abcdefghX", "1"}, {"7", "abcdefghA", "2"}, {"7", "abcdefghM", "0"}, {"7", "abcdefgh", "3"}, {"7", "abcdefghA", "2"}}),
+       plain("m", {{"7", "abcdefghB", "9"}, {"7", "abcdefgh", "1"}})},
       {"integers beyond machine integers",
        plain("m", {{big, "x", "1"}, {"1", "x", "1"}, {big, "x", "1"}, {"-" + big, "y", "2"}, {"4611686018427387904", "z", "3"}}),
        plain("b", {{"1", "x", "1"}, {big, "x", "1"}})},
@@ -152,7 +156,11 @@ TEST_F(Typed_keys, SetsAndBagsAnswerAsTheGeneralWay) {
                             "x.tab\ngib (B, A) m\n",
                             "x.tab\ngib (A, B) b\n",
                             "x.tab\ngib (B, C, N) m N := A ! ++\n",
-                            "x.tab +coll y.tab\ngib (B, A, C) m\n"};
+                            "x.tab +coll y.tab\ngib (B, A, C) m\n",
+                            "x.tab\ngib (C, A) m\n",
+                            "x.tab\ngib (B, C) l\n",
+                            "x.tab\ngib B, (C, A m) m\n",
+                            "x.tab\ngib (A, B, C, A) m\n"};
   for (const auto& p : pairs) {
     test_builders::write_file("x.tab", p.x);
     test_builders::write_file("y.tab", p.y);
@@ -239,5 +247,36 @@ TEST_F(Typed_keys, RunsOfEqualDecimalsWrittenAsEveryCell) {
     const std::string answer = Runvelk::run_string("tab", 100, meta, program);
     const Fast_ways::switched_off general;
     EXPECT_EQ(answer, Runvelk::run_string("tab", 100, meta, program)) << meta;
+  }
+}
+
+// A list of many rows of eight columns sorted by a gib into a set of some of
+// them (rows sorted by parts and blocks on several threads) gives the tree
+// and the answer of the rows grouped by a hash of their keys: decimals with
+// many ties first, then integers, words and texts with blanks; keys that
+// leave columns aside, in another order than the columns', with runs of
+// equal keys.
+TEST_F(Typed_keys, ManyRowsSortedAsGrouped) {
+  const test_builders::Scratch_dir tmp;
+  const std::string rules =
+      "N ! ZAHL\nZ ! WORT\nO ! TEXT\nS ! ZAHL\nQ ! ZAHL\nP ! PZAHL\nR ! PZAHL\nD ! ZAHL\n";
+  const auto row = [](int i) {
+    const int id = (i * 7919) % 140000;
+    return std::vector<std::string>{std::to_string(id % 90000 - 100),
+                                    "zone" + std::to_string(id % 373),
+                                    "\"Am Feld " + std::to_string(id % 640) + "\"",
+                                    std::to_string(id % 5000),
+                                    std::to_string(id % 60 + 1),
+                                    std::to_string(id % 1601 - 800) + "." + std::to_string(id % 10) + "5",
+                                    "0." + std::to_string(id % 36 + 10),
+                                    std::to_string(id % 365)};
+  };
+  test_builders::write_file("x.tab", table("N,Z,O,S,Q,P,R,D l", {"N", "Z", "O", "S", "Q", "P", "R", "D"}, "l",
+                                           generated(140000, row), rules));
+  for (const char* program : {"x.tab\ngib (P, N, Z) m\n", "x.tab\ngib (O, Q) m\n", "x.tab\ngib (Z, P, O) m\n"}) {
+    const std::string answer = run(program), tree = result_structure(program);
+    const Fast_ways::switched_off grouped({Fast_ways::way::gib_sorted_keys});
+    EXPECT_EQ(answer, run(program)) << program;
+    EXPECT_EQ(tree, result_structure(program)) << program;
   }
 }
