@@ -44,6 +44,7 @@
 #include "core/scheme/segments.hpp"
 #include "core/util/base/prefetch.hpp"
 #include "core/util/fast_path.hpp"
+#include "core/util/heap_setup.hpp"
 #include "core/util/parallel.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
@@ -53,6 +54,17 @@ namespace Tab_oper {
 using namespace Types;
 
 namespace {
+
+// A vector of n elements, each x, whose pages are mapped in one call before
+// they are written (a large one otherwise takes a page fault per page).
+template <class T>
+std::vector<T> mapped_vector(std::size_t n, const T& x = T{}) {
+  std::vector<T> v;
+  v.reserve(n);
+  Heap_setup::map_now(v.data(), n * sizeof(T));
+  v.assign(n, x);
+  return v;
+}
 
 // The tree that inserting elements one after the other gives, laid out in
 // an array while it grows: a node is a number that stands for an element
@@ -64,7 +76,7 @@ namespace {
 // per step and a copied path per rebalancing.
 class Growing_tree {
  public:
-  explicit Growing_tree(std::size_t n) : nodes_(n) {}
+  explicit Growing_tree(std::size_t n) : nodes_(mapped_vector<node>(n)) {}
 
   // Inserts node i; cmp (i, k) compares its element with that of node k as
   // Cmp_tab::cmp_tabment does. Under set insertion an element equal to one
@@ -359,8 +371,8 @@ bool runs_ascend(std::size_t n, std::size_t m, const Cmp& cmp, std::vector<char>
 
 template <class Cmp>
 merged_runs merge_runs(std::size_t n, std::size_t m, bool set, const Cmp& cmp, const std::vector<char>& same) {
-  merged_runs r{std::vector<int32_t>(n), std::vector<int32_t>(n), std::vector<char>(set ? n : 0, 0),
-                std::vector<char>(n, 1)};
+  merged_runs r{mapped_vector<int32_t>(n), mapped_vector<int32_t>(n), mapped_vector<char>(set ? n : 0, 0),
+                mapped_vector<char>(n, 1)};
   std::size_t i = 0, k = m;
   bool prev_from_first = false;
   int last_c = 1;  // cmp (prev, l[k]) when prev came from the first run
@@ -437,7 +449,7 @@ Tab_tree::t nodes_of(const Growing_tree& g, const merged_runs& r, const Elem& el
     return g.build([&](int32_t q) { return elem(at(q)); });
   } else {
     const std::size_t n = r.elem_at.size();
-    std::vector<Tabment> taken(n);
+    std::vector<Tabment> taken = mapped_vector<Tabment>(n);
     for (std::size_t q = 0; q < n; ++q) {
       if (q + 16 < n) ahead(static_cast<std::size_t>(r.elem_at[q + 16]));
       if (r.is_node[q]) taken[q] = elem(static_cast<std::size_t>(r.elem_at[q]));
@@ -898,9 +910,9 @@ std::optional<gathered> gather(const union_plan& p, std::vector<checked>& parts,
   }
   const std::size_t n = at.back();
   if (g.keyed)
-    g.words.resize(n);
+    g.words = mapped_vector<int64_t>(n);
   else
-    g.owned.resize(n);
+    g.owned = mapped_vector<Tabment>(n);
   const auto take = [&](std::size_t k) {
     checked& c = parts[k];
     const auto to = static_cast<std::ptrdiff_t>(at[k]);

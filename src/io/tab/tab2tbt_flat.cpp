@@ -206,6 +206,9 @@ class line_repeats {
   explicit line_repeats(size_t lines) {
     size_t size = 64;
     while (size < 2 * lines && size < (size_t{1} << 31)) size *= 2;
+    // Every slot is written at once: its pages mapped in one call first.
+    slots_.reserve(size);
+    Heap_setup::map_now(slots_.data(), size * sizeof(uint64_t));
     slots_.assign(size, 0);
     // (Room for every line: the lines met are never copied as they grow.)
     lines_.reserve(lines);
@@ -1270,9 +1273,11 @@ std::string file_pieces::whole() {
   std::string out;
   struct stat st {};
   const size_t size = ::fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-  // Room for the line end the readers add.
+  // Room for the line end the readers add, its pages mapped before the
+  // text is written into them.
+  out.reserve(size + 1);
+  Heap_setup::map_now(out.data(), size + 1);
   out.resize(size + 1);
-  Heap_setup::map_now(out.data(), out.size());
   size_t got = 0;
   for (;;) {
     if (got == out.size()) out.resize(out.size() * 2);
