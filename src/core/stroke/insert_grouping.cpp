@@ -1117,7 +1117,8 @@ class grouping {
       // equal in their first bytes are told apart by their whole text
       // before the second part counts).
       const size_t w = keys_.size();
-      const bool second_decides = w > 1 && Cmp_rows::exact_heads(multi_kinds_[0]);
+      // (No kinds are known before the first element: no element, no order.)
+      const bool second_decides = w > 1 && !multi_kinds_.empty() && Cmp_rows::exact_heads(multi_kinds_[0]);
       struct heads {
         uint64_t first, second;
         int elem;
