@@ -397,26 +397,6 @@ std::optional<scheme> top_group_scheme(const scheme& fs) {
 
 namespace {
 
-// The header of a text (its META block's inside, or its first line), its
-// carriage returns taken out first; from: where the body begins. The text
-// before the body stays: a reader of the body alone reads it in place,
-// without moving the whole text to its front (take_header's text).
-std::string header_of(std::string& x, size_t& from) {
-  std::erase(x, '\r');
-  const size_t m = x.find("<META!");
-  if (m != std::string::npos) {
-    const size_t e = x.find("!META>", m);
-    if (e == std::string::npos) Raise::index_out_of_bounds();
-    from = e + 6 + 1;
-    if (from > x.size()) Raise::sub();
-    return x.substr(m + 6, e - m - 6);
-  }
-  const size_t nl = x.find('\n');
-  if (nl == std::string::npos) Raise::index_out_of_bounds();
-  from = nl + 1;
-  return x.substr(0, nl);
-}
-
 // createHsqStruct1 with the body left in the text, from the place from.
 std::pair<std::string, HsqStruct> hsq_struct_in(std::string& body, size_t& from, bool keep_unmarked,
                                                  const text::place* at);
@@ -438,7 +418,7 @@ std::pair<std::string, HsqStruct> hsq_struct_in(std::string& body, size_t& from,
   const bool is_meta = body.size() > 5 && body.compare(0, 6, "<META!") == 0;
   std::string header;
   try {
-    header = header_of(body, from);
+    header = text::header_at(body, from);
   } catch (const Velk::Invalid_argument& e) {
     if (at == nullptr) throw;
     text::refuse(at, (is_meta ? "der META-Block wird nicht mit \"!META>\" geschlossen ("

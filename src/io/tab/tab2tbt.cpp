@@ -71,23 +71,25 @@ std::pair<std::string, std::string> metacommaprim(const std::string& x0) {
   return {std::move(header), std::move(x)};
 }
 
-std::string take_header(std::string& x) {
+std::string header_at(std::string& x, size_t& from) {
   std::erase(x, '\r');
   const size_t m = x.find("<META!");
-  std::string header;
-  size_t body = 0;
   if (m != std::string::npos) {
     const size_t e = x.find("!META>", m);
     if (e == std::string::npos) Raise::index_out_of_bounds();
-    body = e + 6 + 1;
-    if (body > x.size()) Raise::sub();
-    header = x.substr(m + 6, e - m - 6);
-  } else {
-    const size_t nl = x.find('\n');
-    if (nl == std::string::npos) Raise::index_out_of_bounds();
-    header = x.substr(0, nl);
-    body = nl + 1;
+    from = e + 6 + 1;
+    if (from > x.size()) Raise::sub();
+    return x.substr(m + 6, e - m - 6);
   }
+  const size_t nl = x.find('\n');
+  if (nl == std::string::npos) Raise::index_out_of_bounds();
+  from = nl + 1;
+  return x.substr(0, nl);
+}
+
+std::string take_header(std::string& x) {
+  size_t body = 0;
+  std::string header = header_at(x, body);
   x.erase(0, body);
   return header;
 }

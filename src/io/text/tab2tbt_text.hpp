@@ -47,6 +47,9 @@ std::pair<std::string, std::string> metacommaprim(const std::string& x);
 // The same in place: x loses its carriage returns and its header text,
 // which is returned, and keeps the body text (no copy of a large text).
 std::string take_header(std::string& x);
+// The header as take_header gives it, the text left whole but for its
+// carriage returns; from: where the body begins.
+std::string header_at(std::string& x, size_t& from);
 // The rules of a META content: "NAME NAME ! scheme" per line. at: the
 // place of its first line (the line of "<META!"), where a rule whose scheme
 // cannot be read is refused, at its own line.
