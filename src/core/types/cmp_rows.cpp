@@ -54,6 +54,12 @@ const Types::value* cell_value(const Tabment& c, const std::string** name) {
   return &c.tag_tbt().el();
 }
 
+// Whether a cell's tag name (none: nullptr) is the first row's at its place.
+bool same_tag(const std::string* name, const std::string* first) {
+  if ((name == nullptr) != (first == nullptr)) return false;
+  return name == first || *name == *first;
+}
+
 // Whether key_rows (from, to) holds for the rows 0 .. n-1. Many rows are
 // read in blocks by several threads: the walk waits on memory, the rows'
 // nodes lying anywhere.
@@ -166,8 +172,7 @@ std::optional<row_keys> row_keys::of(const std::vector<Tabment>& rows) {
       for (std::size_t k = 0; k < r.width_; ++k) {
         const std::string* name = nullptr;
         const Types::value* v = cell_value(tuple ? row.tuple()[k] : row, &name);
-        if (v == nullptr || (name == nullptr) != (names[k] == nullptr)) return false;
-        if (name != nullptr && name != names[k] && *name != *names[k]) return false;
+        if (v == nullptr || !same_tag(name, names[k])) return false;
         if (!cell_of(*v, r.kinds_[k], r.cells_[i * r.width_ + k])) return false;
       }
     }
@@ -208,8 +213,7 @@ std::optional<row_keys> row_keys::of_places(const std::vector<Tabment>& rows, st
       for (std::size_t k = 0; k < cells; ++k) {
         const std::string* name = nullptr;
         const Types::value* v = cell_value(l[k], &name);
-        if (v == nullptr || v->kind() != kinds[k] || (name == nullptr) != (names[k] == nullptr)) return false;
-        if (name != nullptr && name != names[k] && *name != *names[k]) return false;
+        if (v == nullptr || v->kind() != kinds[k] || !same_tag(name, names[k])) return false;
       }
       cell* out = &r.cells_[i * r.width_];
       for (std::size_t k = 0; k < r.width_; ++k) {
