@@ -26,6 +26,7 @@
 #include "expression/expression.hpp"
 #include "expression/fused.hpp"
 #include "expression/expression_unbuilt.hpp"
+#include "expression/files_at_once.hpp"
 #include "expression/row_binding.hpp"
 
 namespace Expression {
@@ -51,10 +52,14 @@ Tabment velk_infun(const std::string& name, const env& e, const Tabment& arg) {
 
 // ------------------------------------------------------------- file cache
 
+Tabment file_tabment_read(const std::string& name) {
+  return Tab_oper::rebuild_uppercase_tags(load_file_by_name(name));
+}
+
 Tabment file_tabment(const env& e, const std::string& name) {
   auto& files = *e.global->files;
   if (const auto it = files.find(name); it != files.end()) return it->second;
-  Tabment t = Tab_oper::rebuild_uppercase_tags(load_file_by_name(name));
+  Tabment t = file_tabment_read(name);
   files.emplace(name, t);
   return t;
 }
@@ -131,6 +136,8 @@ class evaluator {
       case ex_kind::Generic1_ex: return generic1(x, x.as<generic1_r>());
       case ex_kind::Generic2_ex: {
         const auto& r = x.as<generic2_r>();
+        if (auto both = files_at_once(e_, r.arg1, r.arg2))
+          return apply_oper2(r.op, both->first, both->second, e_.global->opers.get());
         const Tabment b = val(r.arg2);
         const Tabment a = val(r.arg1);
         return apply_oper2(r.op, a, b, e_.global->opers.get());

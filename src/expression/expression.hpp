@@ -50,6 +50,8 @@ Types::Tabment val_ex(const Syntax::env& e, const Syntax::ex& x,
 // The Tabment of the file `name` within the run: from the file cache, or
 // read by its ending, with upper-case tag names restored, and cached.
 Types::Tabment file_tabment(const Syntax::env& e, const std::string& name);
+// The same read anew, outside the cache.
+Types::Tabment file_tabment_read(const std::string& name);
 
 // ---------------------------------------------------------- operator tables
 

@@ -218,6 +218,13 @@ constexpr std::array<entry, count> list{{
      "a row not of the first row's form (its tags, names and value kinds), a key cell of a kind typed keys "
      "do not take",
      "the rows grouped by a hash of their keys, then the groups sorted"},
+    {files_at_once, "files_at_once", "expression/files_at_once.cpp",
+     "the two operands of an operator that are both files of table, text, data or picture formats, large "
+     "enough to matter, not read before in the run, within a budget with room for both reads: the first operand read on a thread of its own while "
+     "the second is read (its console text kept back until the second is read)",
+     "a file read before in the run, a small file, the same file twice, another format, a budget without room "
+     "for both reads, no thread to be had",
+     "the second operand read, then the first"},
 }};
 
 constexpr bool in_id_order() {

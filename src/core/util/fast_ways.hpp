@@ -76,6 +76,7 @@ enum class way : uint8_t {
   extended_row_texts,
   tab_write_tuples,
   gib_sorted_keys,
+  files_at_once,
   end_  // not a way: the number of ways
 };
 

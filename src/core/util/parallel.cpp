@@ -1,6 +1,8 @@
 // Util::parallel_for: helpers taking task numbers from one counter.
 #include "core/util/parallel.hpp"
 
+#include "core/util/worker_stack.hpp"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Util {
@@ -80,6 +83,24 @@ void parallel_for(std::size_t n, const std::function<void(std::size_t)>& task, u
   work();
   for (std::thread& t : helpers) t.join();
   if (first) std::rethrow_exception(first);
+}
+
+Beside::Beside(std::function<void()> work) : work_(std::move(work)) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return;
+  pthread_attr_setstacksize(&attr, worker_stack_bytes);
+  const auto run = [](void* p) -> void* {
+    (*static_cast<std::function<void()>*>(p))();
+    return nullptr;
+  };
+  started_ = pthread_create(&thread_, &attr, run, &work_) == 0;
+  pthread_attr_destroy(&attr);
+}
+
+void Beside::join() {
+  if (!started_ || joined_) return;
+  joined_ = true;
+  pthread_join(thread_, nullptr);
 }
 
 }  // namespace Util

@@ -10,6 +10,8 @@
 // meets the run's next safe point as usual.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <functional>
 
@@ -29,5 +31,26 @@ unsigned parallel_width();
 // what the helper needs around it, such as a run of its own.
 void parallel_for(std::size_t n, const std::function<void(std::size_t)>& task, unsigned width = 0,
                   const std::function<void(const std::function<void()>&)>& around_helper = {});
+
+// One piece of work on a thread of its own, with the stack a server worker
+// has (worker_stack.hpp), beside the caller's: from construction until
+// join () (the destructor joins too). When no thread can be started,
+// started () is false and the work has not run. The work must not throw.
+class Beside {
+ public:
+  explicit Beside(std::function<void()> work);
+  ~Beside() { join(); }
+  Beside(const Beside&) = delete;
+  Beside& operator=(const Beside&) = delete;
+  bool started() const { return started_; }
+  // Waits until the work has run (at once when it never started).
+  void join();
+
+ private:
+  std::function<void()> work_;
+  pthread_t thread_{};
+  bool started_ = false;
+  bool joined_ = false;
+};
 
 }  // namespace Util

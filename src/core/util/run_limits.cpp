@@ -403,6 +403,31 @@ int64_t Scope::held_bytes() const { return active_ && t_run != nullptr ? t_live 
 
 stop_kind current_stop() { return t_run != nullptr ? t_run->stop : stop_kind::none; }
 
+std::optional<budget> budget_left() {
+  const run_state* const r = t_run;
+  if (r == nullptr) return std::nullopt;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(r->deadline - Clock::now());
+  return budget{std::max(left, std::chrono::milliseconds{1}), r->limit};
+}
+
+std::optional<int64_t> room_left() {
+  const run_state* const r = t_run;
+  if (r == nullptr) return std::nullopt;
+  flush_count();
+  const int64_t mine = t_live - r->base;
+  const int64_t all =
+      g_live.load(std::memory_order_relaxed) - g_base.load(std::memory_order_relaxed) + held_beyond_count(r->limit);
+  return r->limit - std::max(mine, all);
+}
+
+void stop_for(stop_kind k) {
+  if (run_state* const r = t_run; r != nullptr && r->stop == stop_kind::none) {
+    r->stop = k;
+    if (k == stop_kind::memory) r->grace = grace_of(r->limit);
+  }
+  throw Stopped(k);
+}
+
 void keep_for_process(int64_t bytes) {
   set_base_once();
   g_base.fetch_add(bytes);

@@ -80,6 +80,19 @@ class Scope {
 // thread without a run.
 stop_kind current_stop();
 
+// What is left to the calling thread's run: its memory budget (which every
+// run checks against the whole process's count) and the time until its
+// deadline; none on a thread without a run. A part of the run done on a
+// thread of its own runs under a Scope of this budget.
+std::optional<budget> budget_left();
+// The bytes the calling thread's run may still take before it is stopped
+// (its budget less what all runs hold now); none on a thread without a run.
+std::optional<int64_t> room_left();
+// A part of the calling thread's run done on another thread was stopped
+// for k: the run is stopped for it as well (sticky, as its own stops are)
+// and Stopped is thrown.
+[[noreturn]] void stop_for(stop_kind k);
+
 // The budget that the environment sets, over the one given: VELK_RUN_TIME_MS
 // (the time limit of a run) and VELK_RUN_MEMORY_MB (its memory budget), each
 // a whole number above 0 when set. The failure text for a setting of

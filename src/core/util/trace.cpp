@@ -64,8 +64,10 @@ void writer() {
   }
 }
 
-void push_raw(int fd, std::string line) {
-  if (line.empty()) return;
+// Where the calling thread's console text is kept back, if anywhere.
+thread_local Held* t_held = nullptr;
+
+void queue_raw(int fd, std::string line) {
   Queue& q = queue();
   const std::lock_guard lk(q.m);
   if (q.bytes + line.size() > queue_bound) {
@@ -85,6 +87,12 @@ void push_raw(int fd, std::string line) {
     std::thread(writer).detach();
   }
   q.more.notify_one();
+}
+
+void push_raw(int fd, std::string line) {
+  if (line.empty()) return;
+  if (t_held != nullptr) return t_held->keep(fd, std::move(line));
+  queue_raw(fd, std::move(line));
 }
 
 void push(int fd, std::string line) {
@@ -108,6 +116,15 @@ Text::~Text() {
   } catch (...) {
   }
 }
+
+void Held::pass_on() {
+  std::vector<std::pair<int, std::string>> lines = std::move(lines_);
+  lines_.clear();
+  for (auto& [fd, text] : lines) push_raw(fd, std::move(text));
+}
+
+Hold::Hold(Held& into) : before_(t_held) { t_held = &into; }
+Hold::~Hold() { t_held = before_; }
 
 void flush() {
   Queue& q = queue();

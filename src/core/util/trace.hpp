@@ -11,6 +11,8 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Trace {
 
@@ -49,6 +51,34 @@ class Text {
 };
 inline Text out_text() { return Text(1); }
 inline Text err_text() { return Text(2); }
+
+// The console text of a piece of work done ahead of its turn (on another
+// thread, beside the work before it), kept back while a Hold on its thread
+// lives, so that it comes out in the order of the work, or not at all where
+// the work before it fails and this one was never due.
+class Held {
+ public:
+  // Queues the text kept, in the order it was written.
+  void pass_on();
+  // Keeps one piece of console text (what a Hold does with it).
+  void keep(int fd, std::string text) { lines_.emplace_back(fd, std::move(text)); }
+
+ private:
+  std::vector<std::pair<int, std::string>> lines_;
+};
+
+// While it lives, the calling thread's console text goes into `into`
+// instead of the queue.
+class Hold {
+ public:
+  explicit Hold(Held& into);
+  ~Hold();
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  Held* before_;
+};
 
 // Waits (at most ten seconds, for a console nobody reads) until the queued
 // lines are written; for a program about to end, whose last lines must come

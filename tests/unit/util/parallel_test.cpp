@@ -2,6 +2,10 @@
 // width, and a task's failure reaches the caller after the others ended.
 #include "core/util/parallel.hpp"
 
+#include <pthread.h>
+
+#include "core/util/worker_stack.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -64,6 +68,30 @@ TEST(ParallelFor, ATaskFailureReachesTheCaller) {
                                   }),
                std::runtime_error);
   EXPECT_LE(ended.load(), 99);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Beside, RunsTheWorkOnAThreadWithAWorkersStack) {
+  std::thread::id where;
+  std::size_t stack = 0;
+  {
+    Util::Beside b([&] {
+      where = std::this_thread::get_id();
+      pthread_attr_t attr;
+      if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstacksize(&attr, &stack);
+        pthread_attr_destroy(&attr);
+      }
+    });
+    ASSERT_TRUE(b.started());
+    b.join();
+    EXPECT_TRUE(b.started());
+  }
+  EXPECT_NE(where, std::this_thread::get_id());
+  EXPECT_GE(stack, Util::worker_stack_bytes);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,6 +167,32 @@ TEST(RunLimits, TimeLimitAndClientGone) {
               }),
               Run_limits::stop_kind::client_gone);
   }
+}
+
+TEST(RunLimits, APartOnAnotherThreadRunsUnderWhatIsLeftAndStopsTheRun) {
+  budget(60s, 64 << 20);
+  EXPECT_FALSE(Run_limits::budget_left().has_value());
+  EXPECT_FALSE(Run_limits::room_left().has_value());
+  const Run_limits::Scope run;
+  const std::optional<Run_limits::budget> left = Run_limits::budget_left();
+  ASSERT_TRUE(left.has_value());
+  EXPECT_EQ(left->memory, 64 << 20);
+  EXPECT_LE(left->time, 60s);
+  EXPECT_GT(left->time, 30s);
+  ASSERT_TRUE(Run_limits::room_left().has_value());
+  EXPECT_LE(*Run_limits::room_left(), 64 << 20);
+  // The part's own run is stopped by a block past the budget; the caller's
+  // run is stopped for it, and stays stopped.
+  Run_limits::stop_kind part = Run_limits::stop_kind::none;
+  std::thread([&] {
+    const Run_limits::Scope r(*left);
+    part = stop_of([] { std::vector<char> v(size_t{1} << 30); });
+  }).join();
+  EXPECT_EQ(part, Run_limits::stop_kind::memory);
+  EXPECT_EQ(run.stopped(), Run_limits::stop_kind::none);
+  EXPECT_EQ(stop_of([&] { Run_limits::stop_for(part); }), Run_limits::stop_kind::memory);
+  EXPECT_EQ(run.stopped(), Run_limits::stop_kind::memory);
+  EXPECT_EQ(stop_of(Run_limits::safe_point), Run_limits::stop_kind::memory);
 }
 
 TEST(RunLimits, NothingOutsideARun) {
