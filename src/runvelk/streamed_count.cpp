@@ -47,6 +47,7 @@
 
 #include "core/types/contents.hpp"
 #include "core/types/lazy_list.hpp"
+#include "core/types/lazy_tree.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/velk_int.hpp"
@@ -294,6 +295,60 @@ std::vector<uint32_t> sorted_colours(const Picture_columns::columns& px) {
 
 Tabment int_tab(int64_t n) { return El_tab(Int_v(Velk_int::big_int_of_int(n))); }
 
+// The rows of a gib of colours with their counts: (RGB: (r, g, b), N: k),
+// ascending as the colours are.
+class colour_rows {
+ public:
+  explicit colour_rows(const std::string& name) : rgb_("RGB"), count_(name) {
+    for (int i = 0; i < 256; ++i) channel_[static_cast<std::size_t>(i)] = int_tab(i);
+    names_[0] = rgb_.number();
+    names_[1] = count_.number();
+  }
+  // Each row is made a row of tags at once where both names are numbered
+  // (as a tuple of the two tags would be made), without the tags' nodes;
+  // cells is the buffer of one row.
+  Tabment row(uint32_t c, int64_t k, std::vector<Tabment>& cells) const {
+    Tabment colour = Tuple_t({channel_[c >> 16], channel_[(c >> 8) & 255], channel_[c & 255]});
+    if (names_[0] == 0 || names_[1] == 0)
+      return Tuple_t({Tag0(rgb_, std::move(colour)), Tag0_el(count_, Int_v(Velk_int::big_int_of_int(k)))});
+    cells.push_back(std::move(colour));
+    cells.push_back(int_tab(k));
+    return Tag_row_moved(names_, cells);
+  }
+
+ private:
+  std::array<Tabment, 256> channel_;
+  shared_name rgb_, count_;
+  uint16_t names_[2] = {0, 0};
+};
+
+// The set of colours with their counts made on first use: the distinct
+// colours ascending and the count of each, 8 bytes a colour instead of the
+// rows and the tree's nodes.
+class colour_set final : public Lazy_tree {
+ public:
+  colour_set(const std::string& name, std::vector<uint32_t> colours, std::vector<uint32_t> counts)
+      : rows_(name), colours_(std::move(colours)), counts_(std::move(counts)) {}
+  std::vector<Tabment> make(int64_t from, int64_t n) const override {
+    std::vector<Tabment> out;
+    const auto at = static_cast<std::size_t>(from);
+    const std::size_t end = std::min(colours_.size(), at + static_cast<std::size_t>(n));
+    if (at >= end) return out;
+    out.reserve(end - at);
+    std::vector<Tabment> cells;
+    cells.reserve(2);
+    for (std::size_t i = at; i < end; ++i) {
+      if ((i & 0xFFF) == 0) Run_limits::safe_point();
+      out.push_back(rows_.row(colours_[i], counts_[i], cells));
+    }
+    return out;
+  }
+
+ private:
+  colour_rows rows_;
+  std::vector<uint32_t> colours_, counts_;
+};
+
 // The gib's answer over the picture's channels.
 Tabment gib_of(const channel_gib& g, const Picture_columns::columns& px) {
   if (g.k == channel_gib::kind::sum) {
@@ -301,19 +356,39 @@ Tabment gib_of(const channel_gib& g, const Picture_columns::columns& px) {
     for (const uint8_t v : px.channel[static_cast<std::size_t>(g.channel)]) sum += v;
     return Tag0(g.name, int_tab(sum));
   }
+  std::vector<Tabment> cells;
+  cells.reserve(2);
+  std::vector<scheme> columns{Inj("RGB"), Inj(g.name)};
+  tabc out;
+  if (Fast_ways::on(Fast_ways::way::colours_on_demand)) {
+    // The distinct colours and their counts, the pixels' sorted colours
+    // overwritten by the distinct ones as they are counted.
+    std::vector<uint32_t> colours = sorted_colours(px);
+    std::vector<uint32_t> counts;
+    std::size_t distinct = 0;
+    for (std::size_t i = 0; i < colours.size();) {
+      std::size_t j = i + 1;
+      while (j < colours.size() && colours[j] == colours[i]) ++j;
+      colours[distinct++] = colours[i];
+      counts.push_back(static_cast<uint32_t>(j - i));
+      i = j;
+    }
+    colours.resize(distinct);
+    colours.shrink_to_fit();
+    counts.shrink_to_fit();
+    if (distinct == 1) {
+      out = One_c(colour_rows(g.name).row(colours[0], counts[0], cells));
+    } else {
+      out = lazy_tree(static_cast<int64_t>(distinct), Set,
+                      std::make_shared<const colour_set>(g.name, std::move(colours), std::move(counts)));
+    }
+    return Coll_t(Set, Tuple_s(std::move(columns)), std::move(out));
+  }
   const std::vector<uint32_t> colours = sorted_colours(px);
   const std::size_t n = colours.size();
   std::size_t distinct = 0;
   for (std::size_t j = 0; j < n; ++j) distinct += j == 0 || colours[j] != colours[j - 1];
-  std::array<Tabment, 256> channel;
-  for (int i = 0; i < 256; ++i) channel[static_cast<std::size_t>(i)] = int_tab(i);
-  const shared_name rgb("RGB"), count(g.name);
-  // Each row is made a row of tags at once where both names are numbered
-  // (as a tuple of the two tags would be made), without the tags' nodes.
-  const uint16_t names[2] = {rgb.number(), count.number()};
-  const bool tag_row = names[0] != 0 && names[1] != 0;
-  std::vector<Tabment> cells;
-  cells.reserve(2);
+  const colour_rows rows(g.name);
   std::size_t i = 0, made = 0;
   const auto next = [&]() {
     if ((made++ & 0xFFF) == 0) Run_limits::safe_point();
@@ -322,22 +397,14 @@ Tabment gib_of(const channel_gib& g, const Picture_columns::columns& px) {
     while (j < n && colours[j] == c) ++j;
     const auto k = static_cast<int64_t>(j - i);
     i = j;
-    Tabment colour = Tuple_t({channel[c >> 16], channel[(c >> 8) & 255], channel[c & 255]});
-    if (!tag_row)
-      return Tuple_t(
-          {Tag0(rgb, std::move(colour)), Tag0_el(count, Int_v(Velk_int::big_int_of_int(k)))});
-    cells.push_back(std::move(colour));
-    cells.push_back(int_tab(k));
-    return Tag_row_moved(names, cells);
+    return rows.row(c, k, cells);
   };
-  tabc out;
   if (distinct == 1) {
     out = One_c(next());
   } else {
     Tab_tree::t t = Tab_tree::ascending_tree_made(distinct, next);
     out = Tree_c(ctree{static_cast<int64_t>(distinct), Set, std::move(t)});
   }
-  std::vector<scheme> columns{Inj("RGB"), Inj(g.name)};
   return Coll_t(Set, Tuple_s(std::move(columns)), std::move(out));
 }
 

@@ -410,7 +410,7 @@ int64_t tabc_len(const tabc& c) {
       if (n <= 1) Types::assert_failure("core/types/cmp_tab");
       return n;
     }
-    case tabc_kind::Tree_c: return c.tree().count;
+    case tabc_kind::Tree_c: return c.tree_count();  // a tree made on first use stays unmade
   }
   return 0;
 }

@@ -617,11 +617,16 @@ struct ctree {
 enum class tabc_kind : uint8_t { Empty_c, One_c, List_c, Tree_c };
 
 struct Clist_node;
+struct Ctree_node;
 
 class tabc {
  public:
   tabc() = default;  // Empty_c
-  tabc_kind kind() const { return static_cast<tabc_kind>(v_.index()); }
+  // A tree made on first use (lazy_tree.hpp) is a Tree_c as well.
+  tabc_kind kind() const {
+    const std::size_t i = v_.index();
+    return static_cast<tabc_kind>(i == 4 ? 3 : i);
+  }
 
   const Tabment& one() const { return std::get<1>(v_); }
   // The elements of a list; a list made on first use (lazy_list.hpp) is
@@ -634,14 +639,42 @@ class tabc {
   // none for any other contents (lazy_list.cpp).
   std::optional<Tabment> list_form_sample() const;
   static tabc make_lazy_list(Rc<const Clist_node> n);  // lazy_list.cpp
-  const ctree& tree() const { return std::get<3>(v_); }
+  // The tree of tree-form contents; a tree made on first use
+  // (lazy_tree.hpp) is made here, once.
+  const ctree& tree() const {
+    if (const ctree* t = std::get_if<3>(&v_)) [[likely]]
+      return *t;
+    return lazy_tree_made();
+  }
+  // The count and the symbol of tree-form contents, without making a tree
+  // made on first use (lazy_tree.cpp).
+  int64_t tree_count() const;
+  collsym tree_sym() const;
+  // Whether these are the contents of a tree made on first use that no
+  // reader has made yet (lazy_tree.cpp).
+  bool tree_unmade() const;
+  // The elements of tree-form contents in ascending order, handed to f a
+  // run of at most n at a time (each run alive during its call only): a
+  // tree made on first use and not made yet is walked through its maker,
+  // leaving it unmade; any other tree through its nodes (lazy_tree.cpp).
+  template <class F>
+  void tree_runs(std::size_t n, F&& f) const {
+    tree_runs_by(n, [](void* g, const std::vector<Tabment>& run) { (*static_cast<std::remove_reference_t<F>*>(g))(run); },
+                 const_cast<void*>(static_cast<const void*>(&f)));
+  }
+  // Of a tree made on first use and not made yet, its smallest element,
+  // made alone; none for any other contents (lazy_tree.cpp).
+  std::optional<Tabment> lazy_tree_first() const;
+  static tabc make_lazy_tree(Rc<const Ctree_node> n);  // lazy_tree.cpp
 
   static tabc make_one(Tabment t);
   static tabc make_list(clist l);  // the caller keeps the invariant count >= 2
   static tabc make_tree(ctree t);  // likewise
 
  private:
-  std::variant<std::monostate, Tabment, Rc<const Clist_node>, ctree> v_;
+  const ctree& lazy_tree_made() const;  // lazy_tree.cpp
+  void tree_runs_by(std::size_t n, void (*f)(void*, const std::vector<Tabment>&), void* g) const;
+  std::variant<std::monostate, Tabment, Rc<const Clist_node>, ctree, Rc<const Ctree_node>> v_;
 };
 
 inline const tabc Empty_c{};
@@ -835,6 +868,21 @@ struct Clist_node : Rc_base {
   void make() const;
   // The maker's form sample while no reader makes the elements (lazy_list.cpp).
   std::optional<Tabment> form_sample() const;
+};
+
+// A tree made on first use (lazy_tree.hpp): its count and symbol, and a
+// maker until the first reader makes the tree; `made` tells every later
+// reader that the tree is there (and stays where it is). The maker is
+// shared with the readers that walk the elements through it meanwhile.
+class Lazy_tree;
+struct Ctree_node : Rc_base {
+  Ctree_node(int64_t count, collsym cs, std::shared_ptr<const Lazy_tree> m)
+      : t{count, cs, {}}, maker(std::move(m)) {}
+  mutable ctree t;
+  mutable std::shared_ptr<const Lazy_tree> maker;
+  mutable std::atomic<bool> made{false};
+  // Makes the tree unless another reader already has (lazy_tree.cpp).
+  void make() const;
 };
 
 // The node of an El_tab; its value is read on every comparison of elements.

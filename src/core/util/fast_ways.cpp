@@ -225,6 +225,12 @@ constexpr std::array<entry, count> list{{
      "a file read before in the run, a small file, the same file twice, another format, a budget without room "
      "for both reads, no thread to be had",
      "the second operand read, then the first"},
+    {colours_on_demand, "colours_on_demand", "runvelk/streamed_count.cpp",
+     "the set of a picture's colours with their counts that picture_pixels gives: only the sorted colours and "
+     "their counts kept, the set's tree made on first use, the tab and tabh forms (tab_write_tuples) reading "
+     "its rows from the colours a run at a time without the tree",
+     "a gib of a single colour (one row), a reader that asks for the tree",
+     "the set's tree made whole by the gib"},
 }};
 
 constexpr bool in_id_order() {

@@ -77,6 +77,7 @@ enum class way : uint8_t {
   tab_write_tuples,
   gib_sorted_keys,
   files_at_once,
+  colours_on_demand,
   end_  // not a way: the number of ways
 };
 

@@ -316,6 +316,10 @@ bool ascending_elements(const tabc& c, const std::optional<value_cells>& cells) 
 // same order (equal elements of a bag could change places, and a set
 // symbol over a bag's tree loses them).
 std::optional<table_rows> value_rows_pass(const Tabment* rows, const Tabment& t, bool tabh) {
+  // A tree made on first use and not made yet is not made to learn that its
+  // rows are no rows of single values: its first row alone tells that.
+  if (rows->coll_contents().tree_unmade() && !rows_of_single_values(first_row_only(*rows)))
+    return Fast_path::give_up;
   table_rows out;
   out.cells = gather_value_rows(*rows, gathered_cells_at_most);
   if (!out.cells && !rows_of_single_values(*rows)) return Fast_path::give_up;
@@ -329,7 +333,7 @@ std::optional<table_rows> value_rows_pass(const Tabment* rows, const Tabment& t,
                     (walked.kind() == tabc_kind::Tree_c && sym == Set && walked.tree().cs == Set &&
                      ascending_elements(walked, out.cells));
   const scheme& cs = rows->coll_scheme();
-  const scheme es = cs.kind() == scheme_kind::Mixe_s ? cs : Tab_tree::type_t(Types_util::tabc_first(walked));
+  const scheme es = cs.kind() == scheme_kind::Mixe_s ? cs : Tab_tree::type_t(first_row(walked));
   out.work = Coll_t(sym, es, kept ? walked : Types_util::tabc_map_cont(same, sym, walked));
   // Contents built anew may hold the rows in another order.
   if (!kept || !contents_keep_form(sym, rows->coll_contents())) out.cells.reset();
@@ -401,12 +405,12 @@ std::optional<tuple_rows_plan> tuple_rows_plan_of(const Tabment& t, bool tabh) {
   if (p.rows == nullptr) return Fast_path::give_up;
   const Tabment& rows = *p.rows;
   const tabc& c = rows.coll_contents();
-  const bool set_tree = c.kind() == tabc_kind::Tree_c && rows.coll_sym() == Set && c.tree().cs == Set;
+  const bool set_tree = c.kind() == tabc_kind::Tree_c && rows.coll_sym() == Set && c.tree_sym() == Set;
   const bool list = c.kind() == tabc_kind::List_c && rows.coll_sym() == List;
   if (!set_tree && !list) return Fast_path::give_up;
   if (rows.coll_scheme().kind() == scheme_kind::Mixe_s || is_horizontal(tabh, rows.coll_scheme()))
     return Fast_path::give_up;
-  const Tabment first = Types_util::tabc_first(c);
+  const Tabment first = first_row(c);
   if (first.kind() != tbt_kind::Tuple_t || first.tuple().size() < 2) return Fast_path::give_up;
   std::vector<std::string_view> names;
   bool tuples = false;
@@ -502,7 +506,15 @@ bool walk_tuple_rows(const tuple_rows_plan& p, Row&& row, Done&& done) {
       run.clear();
     }
   };
-  if (c.kind() == tabc_kind::Tree_c)
+  if (c.tree_unmade()) {
+    // A tree made on first use and not made yet: its rows from its maker, a
+    // run at a time, each run's values handed on while its rows are there.
+    c.tree_runs(rows_in_a_run, [&](const std::vector<Tabment>& rows) {
+      for (const Tabment& e : rows) one(e);
+      if (ok && !run.empty()) done(static_cast<const std::vector<const value*>&>(run));
+      run.clear();
+    });
+  } else if (c.kind() == tabc_kind::Tree_c)
     Tab_tree::iter(one, c.tree().tree);
   else
     Types_util::list_iter_rows(one, c.list().elems);
@@ -520,17 +532,20 @@ std::optional<table_rows> tuple_rows_pass(const tuple_rows_plan& p, const Tabmen
   const tabc& c = rows.coll_contents();
   const size_t m = p.cells.size();
   const bool ordered = c.kind() == tabc_kind::Tree_c;
-  // The row before, and its values.
-  const Tabment* before = nullptr;
+  // The row before, and its values (the row held: the rows of a tree made
+  // on first use are there a run at a time).
+  Tabment before;
+  bool at_start = true;
   std::vector<const value*> last(m, nullptr);
   size_t walked = 0;
   const auto in_order = [&](const Tabment& e, const value* const* values) {
     ++walked;
-    if (ordered && before != nullptr) {
+    if (ordered && !at_start) {
       const std::optional<bool> after = cells_after(last.data(), values, m);
-      if (!(after ? *after : Cmp_tab::cmp_tabment(*before, e) < 0)) return false;
+      if (!(after ? *after : Cmp_tab::cmp_tabment(before, e) < 0)) return false;
     }
-    before = &e;
+    at_start = false;
+    before = e;
     std::copy(values, values + m, last.begin());
     return true;
   };
@@ -548,7 +563,7 @@ std::optional<table_rows> tuple_rows_pass(const tuple_rows_plan& p, const Tabmen
   out.work = Tab_oper::omit_inner_tags_t(ctx, first_row_only(rows));
   // The first row's cells, one column each, as the columns are measured.
   std::vector<Tabment> first_cells;
-  const Tabment first = Types_util::tabc_first(c);
+  const Tabment first = first_row(c);
   for (size_t i = 0; i < p.members.size(); ++i) {
     const Tabment& x = first.tuple()[i];
     if (p.members[i].tag == nullptr) first_cells.push_back(x);
@@ -802,7 +817,7 @@ std::string segment_h(const Tabment& t, const fmt_opt& fmt, int depth, bool reco
       if (t.coll_sym() != S1) return "";
       const tabc& c = t.coll_contents();
       if (c.kind() == tabc_kind::Empty_c) return "_";
-      return segment_h(Types_util::tabc_first(c), nullptr, depth + 1, record, exact);
+      return segment_h(first_row(c), nullptr, depth + 1, record, exact);
     }
     case tbt_kind::Alternate_t:
       return segment_h(t.alt_tbt(), nullptr, depth + 1, record, exact);
@@ -1008,7 +1023,7 @@ Tabment omit_ftags_h(const Tabment& t, int depth) {
       if (t.coll_contents().kind() == tabc_kind::Empty_c)
         return Coll_t(t.coll_sym(), Empty_s, Empty_c);
       const tabc c = Types_util::tabc_map_cont(f, t.coll_sym(), t.coll_contents());
-      return Coll_t(t.coll_sym(), Tab_tree::type_t(Types_util::tabc_first(c)), c);
+      return Coll_t(t.coll_sym(), Tab_tree::type_t(first_row(c)), c);
     }
     case tbt_kind::Alternate_t:
       return Alternate_t(t.alt_schemes(), f(t.alt_tbt()));
@@ -1309,7 +1324,7 @@ Tabment untag_all(const Tabment& t, int depth) {
       if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
       const tabc c = Types_util::tabc_map_cont(
           [depth](const Tabment& x) { return untag_all(x, depth + 1); }, t.coll_sym(), t.coll_contents());
-      return Coll_t(t.coll_sym(), Tab_tree::type_t(Types_util::tabc_first(c)), c);
+      return Coll_t(t.coll_sym(), Tab_tree::type_t(first_row(c)), c);
     }
     case tbt_kind::Alternate_t:
       return untag_all(t.alt_tbt(), depth + 1);
@@ -1590,7 +1605,7 @@ Tabment colls_h(const Tabment& t, int depth) {
     case tbt_kind::Coll_t:
       if (t.coll_sym() != S1) return t;
       if (t.coll_contents().kind() == tabc_kind::Empty_c) return Empty_t;
-      return colls_h(Types_util::tabc_first(t.coll_contents()), depth + 1);
+      return colls_h(first_row(t.coll_contents()), depth + 1);
     case tbt_kind::Alternate_t:
       return colls_h(t.alt_tbt(), depth + 1);
     case tbt_kind::Tag0:

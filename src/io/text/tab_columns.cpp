@@ -423,7 +423,7 @@ bool more_rows_h(bool tabh, const Tabment& t, int depth) {
         const tabc& c = y.coll_contents();
         const int64_t n = Cmp_tab::tabc_len(c);
         if (n == 0) return false;
-        if (Types_util::tabc_first(c).kind() == tbt_kind::El_tab) return n > 1;
+        if (first_row(c).kind() == tbt_kind::El_tab) return n > 1;
         return !tabh && n > 1;
       }
       return more_rows_h(tabh, y, depth + 1);
@@ -589,7 +589,7 @@ bool measure_value_rows(colu_table& ct, bool tabh, const dtd& d, const Tabment& 
   if (rows.kind() != tbt_kind::Coll_t || is_horizontal(tabh, rows.coll_scheme())) return false;
   const tabc& c = rows.coll_contents();
   if (c.kind() == tabc_kind::Empty_c) return false;
-  const Tabment first = Types_util::tabc_first(c);
+  const Tabment first = first_row(c);
   const bool tuples = first.kind() == tbt_kind::Tuple_t;
   const size_t m = tuples ? first.tuple().size() : 1;
   if (static_cast<int64_t>(m) > ct.colu_anz) return false;
@@ -764,7 +764,7 @@ std::optional<value_cells> gather_value_rows(const Tabment& t, size_t most) {
   // Only the rows of a tree are worth gathering: the walks over a list
   // read its rows in order, each asked for a few rows ahead.
   if (c.kind() != tabc_kind::Tree_c || sym == Set_minus || sym == Bag_minus) return std::nullopt;
-  const Tabment first = Types_util::tabc_first(c);
+  const Tabment first = first_row(c);
   const bool tuples = first.kind() == tbt_kind::Tuple_t;
   const size_t m = tuples ? first.tuple().size() : 1;
   if (tuples && m < 2) return std::nullopt;
@@ -880,8 +880,13 @@ bool contents_keep_form(collsym s, const tabc& c) {
   return true;
 }
 
+Tabment first_row(const tabc& c) {
+  if (std::optional<Tabment> first = c.lazy_tree_first()) return std::move(*first);
+  return Types_util::tabc_first(c);
+}
+
 Tabment first_row_only(const Tabment& rows) {
-  return Coll_t(rows.coll_sym(), rows.coll_scheme(), One_c(Types_util::tabc_first(rows.coll_contents())));
+  return Coll_t(rows.coll_sym(), rows.coll_scheme(), One_c(first_row(rows.coll_contents())));
 }
 
 dtd dtd_of_value_rows(const Tabment& t, const Tabment& rows, bool no_ftags) {
@@ -894,7 +899,7 @@ dtd dtd_of_value_rows(const Tabment& t, const Tabment& rows, bool no_ftags) {
   if (x->node() != rows.node()) return Scheme_util::dtd_t(t, no_ftags);
   // A name met twice in a row may be widened again by every further row,
   // which moves its rule behind the others.
-  const Tabment& first = Types_util::tabc_first(rows.coll_contents());
+  const Tabment& first = first_row(rows.coll_contents());
   if (first.kind() == tbt_kind::Tuple_t) {
     std::vector<std::string_view> names;
     names.reserve(first.tuple().size());

@@ -207,6 +207,9 @@ void append_value_cells(std::string& out, colu_table& ct, const value_cells& cel
 // keeps their form under the symbol s (Tab_oper's map_contents): a list of
 // a symbol other than a set or a bag, a tree of a symbol other than a list.
 bool contents_keep_form(Types::collsym s, const Types::tabc& c);
+// The first element of contents c (Types_util::tabc_first), made alone
+// where c is a tree made on first use and not made yet.
+Types::Tabment first_row(const Types::tabc& c);
 // The collection rows with its first element only.
 Types::Tabment first_row_only(const Types::Tabment& rows);
 // Scheme_util::dtd_t (t, no_ftags) of a Tabment that is such rows under tags
