@@ -63,7 +63,8 @@ fuzz: deps
 TSAN_BUILD ?= build-tsan
 TSAN_TESTS := run_limits_test timed_func_test safe_point_test util_array_test util_files_test \
               ram_update_test wiki_corpus_test types_test parallel_test tab_tree_test tab_oper_sets_test \
-              jpg_picture_test runvelk_streamed_count_test runvelk_files_at_once_test trace_test
+              jpg_picture_test runvelk_streamed_count_test runvelk_files_at_once_test trace_test \
+              lazy_tree_test runvelk_colours_on_demand_test
 empty :=
 space := $(empty) $(empty)
 
