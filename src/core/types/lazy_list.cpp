@@ -2,48 +2,24 @@
 #include "core/types/lazy_list.hpp"
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
-#include <unordered_set>
+
+#include "core/types/first_use.hpp"
 
 namespace Types {
 
 namespace {
 
-// The lists being made, each by one reader: the others wait until it is
-// made or its reader gives up. No lock is held while a maker runs, so a
-// maker may read another list made on first use (its elements are those
-// of a list made before it, never of one made after).
-std::mutex making_lock;
-std::condition_variable making_done;
-std::unordered_set<const Clist_node*> making;
+First_use_turns turns;
 
 std::atomic<uint64_t> made_count{0};
-
-// This reader's turn to make n; false where n is made already.
-bool take_turn(const Clist_node* n) {
-  std::unique_lock<std::mutex> hold(making_lock);
-  for (;;) {
-    if (n->made.load(std::memory_order_acquire)) return false;
-    if (making.insert(n).second) return true;
-    making_done.wait(hold);
-  }
-}
-
-void end_turn(const Clist_node* n) {
-  {
-    const std::lock_guard<std::mutex> hold(making_lock);
-    making.erase(n);
-  }
-  making_done.notify_all();
-}
 
 }  // namespace
 
 void Lazy_list_free::operator()(Lazy_list* m) const noexcept { delete m; }
 
 void Clist_node::make() const {
-  if (!take_turn(this)) return;
+  if (!turns.take(this, made)) return;
   std::unique_ptr<Lazy_list, Lazy_list_free> done;
   try {
     std::vector<Tabment> elems = maker->make();
@@ -51,19 +27,19 @@ void Clist_node::make() const {
     l.elems = std::move(elems);
     done = std::move(maker);
   } catch (...) {
-    end_turn(this);
+    turns.end(this);
     throw;
   }
   made_count.fetch_add(1, std::memory_order_relaxed);
   made.store(true, std::memory_order_release);
-  end_turn(this);
+  turns.end(this);
 }
 
 std::optional<Tabment> Clist_node::form_sample() const {
   // The maker stays while no reader has taken its turn, and the lock keeps
   // every reader from taking one.
-  const std::lock_guard<std::mutex> hold(making_lock);
-  if (made.load(std::memory_order_acquire) || making.contains(this)) return std::nullopt;
+  const std::lock_guard<std::mutex> hold(turns.lock());
+  if (made.load(std::memory_order_acquire) || turns.making(this)) return std::nullopt;
   return maker->form_sample();
 }
 

@@ -3,53 +3,32 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
-#include <unordered_set>
 
+#include "core/types/first_use.hpp"
 #include "core/types/tab_tree.hpp"
 
 namespace Types {
 
 namespace {
 
-// The trees being made, each by one reader: the others wait until it is
-// made or its reader gives up. The lock also guards the maker's handle,
-// which a walker copies while the tree is unmade.
-std::mutex making_lock;
-std::condition_variable making_done;
-std::unordered_set<const Ctree_node*> making;
+// The trees' turns; the lock also guards the maker's handle, which a
+// walker copies while the tree is unmade.
+First_use_turns turns;
 
 std::atomic<uint64_t> made_count{0};
 
 // The elements made in runs of this many while the tree is built.
 constexpr int64_t making_run = 4096;
 
-bool take_turn(const Ctree_node* n) {
-  std::unique_lock<std::mutex> hold(making_lock);
-  for (;;) {
-    if (n->made.load(std::memory_order_acquire)) return false;
-    if (making.insert(n).second) return true;
-    making_done.wait(hold);
-  }
-}
-
-void end_turn(const Ctree_node* n) {
-  {
-    const std::lock_guard<std::mutex> hold(making_lock);
-    making.erase(n);
-  }
-  making_done.notify_all();
-}
-
 }  // namespace
 
 void Ctree_node::make() const {
-  if (!take_turn(this)) return;
+  if (!turns.take(this, made)) return;
   try {
     std::shared_ptr<const Lazy_tree> m;
     {
-      const std::lock_guard<std::mutex> hold(making_lock);
+      const std::lock_guard<std::mutex> hold(turns.lock());
       m = maker;
     }
     std::vector<Tabment> run;
@@ -67,18 +46,13 @@ void Ctree_node::make() const {
     t.tree = Tab_tree::ascending_tree_made(static_cast<std::size_t>(t.count), next);
   } catch (...) {
     t.tree = nullptr;
-    end_turn(this);
+    turns.end(this);
     throw;
   }
   made_count.fetch_add(1, std::memory_order_relaxed);
   made.store(true, std::memory_order_release);
   std::shared_ptr<const Lazy_tree> done;
-  {
-    const std::lock_guard<std::mutex> hold(making_lock);
-    done = std::move(maker);
-    making.erase(this);
-  }
-  making_done.notify_all();
+  turns.end_with(this, [&] { done = std::move(maker); });
 }
 
 const ctree& tabc::lazy_tree_made() const {
@@ -107,7 +81,7 @@ void tabc::tree_runs_by(std::size_t n, void (*f)(void*, const std::vector<Tabmen
   std::shared_ptr<const Lazy_tree> m;
   if (const auto* lazy = std::get_if<4>(&v_)) {
     const Ctree_node& node = **lazy;
-    const std::lock_guard<std::mutex> hold(making_lock);
+    const std::lock_guard<std::mutex> hold(turns.lock());
     if (!node.made.load(std::memory_order_acquire)) m = node.maker;
   }
   if (m) {
@@ -137,7 +111,7 @@ void tabc::tree_runs_by(std::size_t n, void (*f)(void*, const std::vector<Tabmen
 std::optional<Tabment> tabc::lazy_tree_first() const {
   std::shared_ptr<const Lazy_tree> m;
   if (const auto* lazy = std::get_if<4>(&v_)) {
-    const std::lock_guard<std::mutex> hold(making_lock);
+    const std::lock_guard<std::mutex> hold(turns.lock());
     if (!(*lazy)->made.load(std::memory_order_acquire)) m = (*lazy)->maker;
   }
   if (!m) return std::nullopt;

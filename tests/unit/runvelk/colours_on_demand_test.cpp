@@ -3,7 +3,6 @@
 // the tab form writes it without making it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "core/types/lazy_list.hpp"
@@ -11,6 +10,7 @@
 #include "core/util/fast_ways.hpp"
 #include "runvelk/streamed.hpp"
 #include "../scratch_dir.hpp"
+#include "noise_picture.hpp"
 #include "wired_suite.hpp"
 
 namespace {
@@ -28,20 +28,7 @@ std::string run_whole(const std::string& program, const std::string& form, const
   return run(program, form, meta);
 }
 
-// pic.jpg of w x h pixels of many colours (noise in one channel).
-void write_picture(int w, int h) {
-  std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-  uint32_t noise = 777;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      noise = noise * 1103515245u + 12345u;
-      ppm += static_cast<char>(x * 5 % 256);
-      ppm += static_cast<char>(y * 13 % 256);
-      ppm += static_cast<char>(noise >> 24);
-    }
-  test_builders::write_file("in.ppm", ppm);
-  ASSERT_EQ(std::system("cjpeg -quality 90 in.ppm > pic.jpg"), 0) << "cjpeg comes with libjpeg-turbo-progs";
-}
+using runvelk_test::write_picture;
 
 }  // namespace
 
