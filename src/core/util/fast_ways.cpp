@@ -1,7 +1,8 @@
 // The list of the fast ways and the setting that turns them off (see
 // fast_ways.hpp). An entry says in the program's own terms what the way
 // takes, where it gives up and what it stands for; src/README.md lists the
-// same ids in the same order.
+// same ids in the same order with the same texts, a row of its table per
+// entry (fast_ways_test holds the two alike, word for word).
 #include "core/util/fast_ways.hpp"
 
 #include <array>
@@ -15,7 +16,8 @@ using enum way;
 
 constexpr std::array<entry, count> list{{
     {tab_rows, "tab_rows", "io/tab/tab2tbt_flat.cpp",
-     "a .tab/.tabh text without META rules whose scheme line is a collection of rows of single named values",
+     "a .tab/.tabh text without META rules whose scheme line is a collection of rows of single named values (a large "
+     "file read in pieces where a statement tests its rows as they come)",
      "an empty or quoted cell, a line that is not UTF-8, rows of several forms of a bare column",
      "the general table reader: cells cut level by level, typed in a second walk, symbols given"},
     {tab_meta_rows, "tab_meta_rows", "io/tab/tab2tbt_flat.cpp",
@@ -23,9 +25,10 @@ constexpr std::array<entry, count> list{{
      "an empty cell, a cell that does not fit its type, rules the restructuring reads its own way",
      "the general table reader followed by the restructuring into the rules"},
     {hsq_meta_rows, "hsq_meta_rows", "io/hsq/tab2tbt_hsq.cpp",
-     "an .hsq text of rows of single values of level 0 under META rules of base types (the columns a following "
-     "statement does not read only checked against their types in the rows it drops; the rows after the first "
-     "offered by their texts to a statement that takes them)",
+     "an .hsq text of rows of single values of level 0 under META rules of base types (a list's rows extended by a "
+     "computed column as they are read, before a following statement tests them; the columns that statement does not "
+     "read only checked against their types, not typed, in the rows it drops; the rows after the first offered by "
+     "their texts to a statement that takes them)",
      "a line of a deeper level or another number of cells, an empty or untyped cell, an unclosed quote",
      "the hsq reading level by level, typed and built into the rules"},
     {hsq_own_rows, "hsq_own_rows", "io/hsq/tab2tbt_hsq.cpp",
@@ -41,19 +44,23 @@ constexpr std::array<entry, count> list{{
      "never: the list is made whole at the first look at an element",
      "the list of every pixel element made at once"},
     {streamed_selection, "streamed_selection", "runvelk/streamed.cpp",
-     "a file read and then selected by comparisons (= != < <= > >=) of plain columns with integers, "
-     "decimals, exact ratios, texts or words joined by & and or",
+     "a file read and then selected by comparisons (= != < <= > >=) of plain columns with integers, decimals, exact "
+     "ratios, texts or words joined by & and or",
      "another condition, a file read elsewhere in the program, a reader that keeps every row",
      "the whole table read, then the selection over it"},
     {streamed_gib, "streamed_gib", "runvelk/streamed.cpp",
-     "a file read and then grouped by gib into a set of keys with sums, counts and averages of integers: "
-     "the gib's own grouping (core/stroke/row_groups) fed the rows as they are read",
-     "a row of another form, a set's line out of order, keys of several kinds or equal but not identical "
-     "(the file is then read as without it, from the place of its rows)",
+     "a file read and then grouped by gib into a set of keys with sums, counts and averages of numbers: the gib's own "
+     "grouping (core/stroke/row_groups) fed the rows as they are read",
+     "a row of another form, a set's line out of order, keys of several kinds or equal but not identical, a bag's sum "
+     "of anything but integers, an average of anything but integers and decimals (the file is then read as without "
+     "it, from the place of its rows)",
      "the whole table read, then the gib over it"},
     {streamed_extension, "streamed_extension", "runvelk/streamed_ext.cpp",
-     "a file read and then extended by a column of sums, differences and products of columns, integers and decimals",
-     "rows of another form, a table named like the new column, a row the pass cannot extend",
+     "a file read and then extended by a column of sums, differences and products of columns, integers and decimals; "
+     "where a gib of groups or a selection by comparisons with numbers follows, each row extended and then grouped or "
+     "tested as it is read",
+     "rows of another form, a table named like the new column, a row the pass cannot extend, a column of values of "
+     "several kinds, a selection that keeps one row (the file is then read as without it, from the place of its rows)",
      "the whole table read, then the extension over it"},
     {picture_places, "picture_places", "runvelk/streamed_count.cpp",
      "a picture read and then selected by comparisons of X and Y with numbers",
@@ -68,8 +75,10 @@ constexpr std::array<entry, count> list{{
      "a row of another layout, keys that have no code, a part the plan does not know",
      "the insertion of the rows one by one, each merged into its element"},
     {gib_row_groups, "gib_row_groups", "core/stroke/row_groups.cpp",
-     "a gib into a set of key columns with sums and averages of integer columns, over a table's rows",
-     "a row of another form, a set's rows out of order, keys of several kinds or equal but not identical",
+     "a gib into a set of key columns with sums and averages of number columns (integers and ratios exactly, decimals "
+     "in the order the merge adds them), over a table's rows",
+     "a row of another form, a set's rows out of order, keys of several kinds or equal but not identical, an average "
+     "of anything but integers and decimals",
      "the insertion of the rows one by one, each merged into its element, then the ordering"},
     {gib_deferred_columns, "gib_deferred_columns", "runvelk/params.cpp",
      "computed columns of a gib over rows of single values, computed while the rows are placed",
@@ -140,95 +149,92 @@ constexpr std::array<entry, count> list{{
      "a tuple under a tag, contents that change their form",
      "tup2csv_t's walk over every row"},
     {csv_fed_rows, "csv_fed_rows", "io/csv/ocsv.cpp",
-     "a .csv file's rows fed to what the statement after the read asks of them as they are built",
+     "a .csv file's rows fed to what the statement after the read asks of them as they are built (extended by a "
+     "computed column before the statement after it tests them)",
      "column types that later rows change, a request withdrawn (the rows are then read again without it)",
      "the whole table built, then the statement over it"},
     {json_fed_rows, "json_fed_rows", "io/json/json.cpp",
-     "a .json file of an array of flat objects of the same members, its elements fed to what the statement "
-     "after the read asks of them as they are read",
-     "another shape, a null, words beside texts in a member, a request withdrawn (the text is then read again "
-     "without it)",
+     "a .json file of an array of flat objects of the same members, its elements fed to what the statement after the "
+     "read asks of them as they are read (extended by a computed column before the statement after it tests them)",
+     "another shape, a null, words beside texts in a member, a request withdrawn (the text is then read again without "
+     "it)",
      "the whole array built and its members matched, then the statement over it"},
     {typed_row_keys, "typed_row_keys", "core/types/cmp_rows.cpp",
-     "sets and bags of rows of single values built, sorted, united or grouped by several keys, compared by typed keys of their cells",
+     "sets and bags of rows of single values built, sorted, united or grouped by several keys, compared by typed keys "
+     "of their cells",
      "a row of another form, a column of several kinds, an integer beyond 63 bits, an order number or a ratio",
      "Cmp_tab::cmp_tabment at every comparison of two rows"},
     {streamed_chain, "streamed_chain", "runvelk/streamed.cpp",
-     "a file read, selected as streamed_selection selects and then grouped as streamed_gib groups: the rows "
-     "the selection keeps fed on to the grouping as they are read",
-     "a row the selection's test cannot decide, and where either way gives up (the file is then read as "
-     "without it, and both statements run over the whole table)",
+     "a file read, selected as streamed_selection selects and then grouped as streamed_gib groups: the rows the "
+     "selection keeps fed on to the grouping as they are read",
+     "a row the selection's test cannot decide, and where either way gives up (the file is then read as without it, "
+     "and both statements run over the whole table)",
      "the rows the selection keeps made a table, then the gib over it"},
     {picture_pixels, "picture_pixels", "runvelk/streamed_count.cpp",
-     "a picture read and then selected by comparisons of its channels (RGB nth 1 to 3) with integers, or given "
-     "by gib as the sum of a channel, or as a set of its colours with their counts, from the picture's "
-     "columns of pixels",
+     "a picture read and then selected by comparisons of its channels (`RGB nth 1` to 3) with integers, or given by "
+     "gib as the sum of a channel or as a set of its colours with their counts, from the picture's columns of pixels",
      "another condition or gib, a statement after a selection that reads the rules",
      "the picture's elements made, then the selection or the gib over them"},
     {typed_row_texts, "typed_row_texts", "core/stroke/row_groups.cpp",
      "rows after the first of a .tab or .hsq text under META rules or of a .csv file that a streamed gib counts from "
-     "the texts of the cells it reads, typed by their columns' types (the other columns only checked, not "
-     "typed)",
-     "a set's rows, a text not written plainly (an integer among decimals, an exponent), a key not met "
-     "before, a text that does not fit its column's type (the row is then typed)",
+     "the texts of the cells it reads, typed by their columns' types (the other columns only checked, not typed)",
+     "a set's rows, a text not written plainly (an integer among decimals, an exponent), a key not met before, a text "
+     "that does not fit its column's type (the row is then typed)",
      "the typing of every cell of the row before the statement takes it"},
     {meta_only_sample, "meta_only_sample", "runvelk/runvelk.cpp",
-     "an answer in meta \"only\" in a form that writes the rules alone, of a list made on first use and not "
-     "made yet whose elements all have the form of one it offers (a picture): the rules written of that "
-     "element twice",
+     "an answer in meta \"only\" in a form that writes the rules alone, of a list made on first use and not made yet "
+     "whose elements all have the form of one it offers (a picture): the rules written of that element twice",
      "another result, a form that writes the elements in meta \"only\" too, a list made already",
      "the elements made and written (or walked), then their rules"},
     {ascending_images, "ascending_images", "core/types/tab_tree.cpp",
-     "the images of a set's or bag's elements mapped in ascending order (the writers' walks over a table's "
-     "rows), each greater than the right edge of the tree before it: the tree of an ascending insertion "
-     "made in one pass",
-     "the first image that insertion would place elsewhere (the images before it made that tree, the rest "
-     "inserted into it)",
+     "the images of a set's or bag's elements mapped in ascending order (the writers' walks over a table's rows), "
+     "each greater than the right edge of the tree before it: the tree of an ascending insertion made in one pass",
+     "the first image that insertion would place elsewhere (the images before it made that tree, the rest inserted "
+     "into it)",
      "each image inserted into the tree, the path to it copied and balanced"},
     {row_numbers, "row_numbers", "ext/row_columns.cpp",
-     "a new column of sums, differences and products of integer and decimal cells and constants, worked out "
-     "from the numbers of the row's cells",
+     "a new column of sums, differences and products of integer and decimal cells and constants, worked out from the "
+     "numbers of the row's cells",
      "an integer beyond 53 bits beside a decimal, a sum or product beyond 63 bits, any other value or operator",
      "the arithmetic operators applied to the row's cells"},
     {repeated_lines, "repeated_lines", "io/tab/tab2tbt_flat.cpp",
-     "a .tab text without META rules read as a set or bag of named columns: a line of the text of one "
-     "before it adds nothing to a set, and its row once more to a bag",
-     "a set that dropped lines whose columns hold values of several kinds, order numbers or truth values (the "
-     "text is then read as without it)",
+     "a .tab text without META rules read as a set or bag of named columns: a line of the text of one before it adds "
+     "nothing to a set, and its row once more to a bag",
+     "a set that dropped lines whose columns hold values of several kinds, order numbers or truth values (the text is "
+     "then read as without it)",
      "every line made a row, then the set or bag built of them all"},
     {extended_row_texts, "extended_row_texts", "runvelk/streamed_ext.cpp",
-     "rows after the first of a .tab or .hsq text under META rules or of a .csv file that streamed_extension extends by a "
-     "column of "
-     "sums, differences and products (row_numbers) and a streamed gib then counts: the new column's number "
-     "worked out from the texts of the cells it reads and handed to the groups with the texts (typed_row_texts)",
-     "a text not written plainly or of another kind than the first row's cell, a key among the new columns, "
-     "where row_numbers leaves the row to the operators or the groups leave it to the typing (as under "
-     "typed_row_texts): the row is then typed and extended",
+     "rows after the first of a .tab or .hsq text under META rules or of a .csv file that `streamed_extension` "
+     "extends by a column of sums, differences and products (`row_numbers`) and a streamed gib then counts: the new "
+     "column's number worked out from the texts of the cells it reads and handed to the groups with the texts "
+     "(`typed_row_texts`)",
+     "a text not written plainly or of another kind than the first row's cell, a key among the new columns, where "
+     "`row_numbers` leaves the row to the operators or the groups leave it to the typing (as under "
+     "`typed_row_texts`): the row is then typed and extended",
      "the typing of the cells the extension reads and the new cell made, at every row"},
     {tab_write_tuples, "tab_write_tuples", "io/tab/tabment2table.cpp",
-     "the tab and tabh forms of a collection of rows whose members are single values or tuples of single "
-     "values under a tag (a picture's colours with their counts), the values read off the rows a run of rows "
-     "at a time, once for the widths and once for the text, and written as consecutive columns",
+     "the tab and tabh forms of a collection of rows whose members are single values or tuples of single values under "
+     "a tag (a picture's colours with their counts), the values read off the rows a run of rows at a time, once for "
+     "the widths and once for the text, and written as consecutive columns",
      "a row of another form, a tag name met twice in a row, rows that a new tree would order otherwise",
      "the walk that takes the tags off the tuples of every row and tags every value with its column"},
     {gib_sorted_keys, "gib_sorted_keys", "core/stroke/insert_grouping.cpp",
-     "a gib into a fresh set of tuples of two or more keys alone (no list, no aggregate) from a list of rows "
-     "of tags, the set read later only in order: the rows sorted once by the typed keys of their key cells, "
-     "the first row of each run of equal keys giving its element",
-     "a row not of the first row's form (its tags, names and value kinds), a key cell of a kind typed keys "
-     "do not take",
+     "a gib into a fresh set of tuples of two or more keys alone (no list, no aggregate) from a list of rows of tags, "
+     "the set read later only in order: the rows sorted once by the typed keys of their key cells, the first row of "
+     "each run of equal keys giving its element",
+     "a row not of the first row's form (its tags, names and value kinds), a key cell of a kind typed keys do not take",
      "the rows grouped by a hash of their keys, then the groups sorted"},
     {files_at_once, "files_at_once", "expression/files_at_once.cpp",
-     "the two operands of an operator that are both files of table, text, data or picture formats, large "
-     "enough to matter, not read before in the run, within a budget with room for both reads: the first operand read on a thread of its own while "
-     "the second is read (its console text kept back until the second is read)",
-     "a file read before in the run, a small file, the same file twice, another format, a budget without room "
-     "for both reads, no thread to be had",
+     "the two operands of an operator that are both files of table, text, data or picture formats, large enough to "
+     "matter, not read before in the run, within a budget with room for both reads: the first operand read on a "
+     "thread of its own while the second is read (its console text kept back until the second is read)",
+     "a file read before in the run, a small file, the same file twice, another format, a budget without room for "
+     "both reads, no thread to be had",
      "the second operand read, then the first"},
     {colours_on_demand, "colours_on_demand", "runvelk/streamed_count.cpp",
-     "the set of a picture's colours with their counts that picture_pixels gives: only the sorted colours and "
-     "their counts kept, the set's tree made on first use, the tab and tabh forms (tab_write_tuples) reading "
-     "its rows from the colours a run at a time without the tree",
+     "the set of a picture's colours with their counts that `picture_pixels` gives: only the sorted colours and their "
+     "counts kept, the set's tree made on first use, the tab and tabh forms (`tab_write_tuples`) reading its rows "
+     "from the colours a run at a time without the tree",
      "a gib of a single colour (one row), a reader that asks for the tree",
      "the set's tree made whole by the gib"},
 }};

@@ -57,7 +57,8 @@ TEST(FastWays, SwitchedOffForAWhile) {
 }
 
 // Every entry says what it is, under a name of its own that finds it; the
-// map of the source tree names every way, in the order of the list.
+// map of the source tree names every way, in the order of the list, with the
+// same texts: its row of the table is the entry's fields between bars.
 TEST(FastWays, ListAndMapAgree) {
   std::set<std::string> names;
   for (const Fast_ways::entry& e : Fast_ways::all()) {
@@ -72,9 +73,14 @@ TEST(FastWays, ListAndMapAgree) {
   const std::string map = text.str();
   size_t at = 0;
   for (const Fast_ways::entry& e : Fast_ways::all()) {
+    const std::string row = "| `" + std::string(e.name) + "` | `" + std::string(e.where) + "` | " +
+                            std::string(e.shape) + " | " + std::string(e.gives_up) + " | " +
+                            std::string(e.stands_for) + " |\n";
     const size_t found = map.find("| `" + std::string(e.name) + "` |", at);
-    EXPECT_NE(found, std::string::npos) << e.name << " is not listed (in order) in src/README.md";
-    if (found != std::string::npos) at = found;
+    ASSERT_NE(found, std::string::npos) << e.name << " is not listed (in order) in src/README.md";
+    const size_t end = map.find('\n', found);
+    EXPECT_EQ(map.substr(found, end + 1 - found), row) << e.name << ": src/README.md and the list differ";
+    at = found;
   }
 }
 
