@@ -7,6 +7,15 @@
 // from the expression tree: the generator stands on the spine (operands of
 // unary nodes, left operands of binary nodes) and the nodes above it are the
 // chain, first applied first.
+//
+// This is how the language evaluates such an aggregate, not a fast way
+// beside another: it has no id in the list of fast ways, and the answers do
+// not depend on VELK_FAST_OFF. Where the fused evaluation cannot take a
+// chain (an integer range times a decimal, `1 .. 10 * 0.5 ++`), failing
+// with "op1listfun_int nicht definiert" would refuse a program whose value
+// is plain; before anything is drawn from the random generator the ordinary
+// evaluation is asked instead and gives the value (27.5) or its own failure.
+// A random sequence that has begun drawing is never evaluated twice.
 #include "expression/fused.hpp"
 
 #include <cmath>
