@@ -906,6 +906,8 @@ std::string tabment2csv(const std::string& meta, const Tabment& whole, const dtd
   const auto mark_what_would_be_lost = [&] {
     if (!value_rows) unless_noted(notes, [&] { refuse_parts_rules_do_not_describe(u, rules_of_u(), "csv"); });
     if (meta == "normal") unless_noted(notes, [&] { refuse_names_of_structures(rules_of_u(), "csv"); });
+    // Its reader takes bytes that are no UTF-8 for characters of their own.
+    unless_noted(notes, [&] { refuse_texts_not_utf8(u, "csv"); });
     const auto names_a_part = [](const Tabment& x) {
       return x.kind() == tbt_kind::Tag0 && !Types_util::is_format_tag(x.tag_name());
     };

@@ -35,6 +35,7 @@
 #include "io/xml/maketbt.hpp"
 #include "io/tab/tab2tbt.hpp"
 #include "io/text/tab_columns.hpp"
+#include "io/text/tab2tbt_text.hpp"
 #include "io/text/tab_meta.hpp"
 #include "io/tab/tabment2table.hpp"
 
@@ -76,8 +77,11 @@ std::string shown_text(const std::string& s) {
 void check_one_line(const value& v, const std::string& name) {
   if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v && v.kind() != value_kind::Onr_v) return;
   const std::string& s = v.as_text();
-  if (s.find_first_of("\n\r") == std::string::npos) return;
+  if (s.find_first_of("\n\r") == std::string::npos && Tab2tbt::text::utf8_fault_at(s, true) == std::string::npos)
+    return;
   const std::string cell = name.empty() ? Tab_tree::type_v(v) : name;
+  // Nor would a text that is not UTF-8 read back as it is.
+  refuse_text_not_utf8(s, cell, "hsq");
   throw Fehler("Der Text der Zelle " + cell + " enthaelt einen Zeilenumbruch, den die Form hsq nicht tragen kann: \"" +
                shown_text(s) + "\"");
 }
@@ -435,6 +439,58 @@ bool holds_mix(const scheme& s, const dtd& rules, int depth) {
   }
 }
 
+// Whether s, its names read by the rules, holds a true collection.
+bool holds_true_collection(const scheme& s, const dtd& rules, std::unordered_set<std::string>& seen, int depth) {
+  check_depth(depth, "hsq");
+  switch (s.kind()) {
+    case scheme_kind::Inj: {
+      if (!seen.insert(s.inj_name()).second) return false;
+      const scheme r = Scheme_util::type_n(s.inj_name(), rules);
+      return r.kind() != scheme_kind::Empty_s && holds_true_collection(r, rules, seen, depth + 1);
+    }
+    case scheme_kind::Coll_s:
+      return Scheme_util::is_true_coll(s) || holds_true_collection(s.coll_elem(), rules, seen, depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s:
+      for (const scheme& c : s.schemes())
+        if (holds_true_collection(c, rules, seen, depth + 1)) return true;
+      return false;
+    default: return false;
+  }
+}
+
+// A line holds the values of a record, and the elements of its collections
+// follow on deeper lines, each collection on a level of its own; an
+// optional part has no line or level of its own, so the elements of a
+// collection inside one would have no place that tells them from the
+// record's, and the reader reads none of them. The lines refuse such a
+// part before anything is written, naming its rule.
+void refuse_optional_collections(const dtd& rules, const char* form) {
+  for (const rule& r : rules) {
+    std::vector<const scheme*> todo{&r.second};
+    while (!todo.empty()) {
+      const scheme& s = *todo.back();
+      todo.pop_back();
+      if (s.kind() == scheme_kind::Coll_s && s.coll_sym() == S1) {
+        std::unordered_set<std::string> seen;
+        if (holds_true_collection(s.coll_elem(), rules, seen, 0)) {
+          const scheme& e = s.coll_elem();
+          const std::string what = e.kind() == scheme_kind::Inj
+                                       ? e.inj_name() + " (Regel " + e.inj_name() + " ! " +
+                                             shown_scheme(Scheme_util::type_n(e.inj_name(), rules)) + ")"
+                                       : shown_scheme(s) + " (Regel " + r.first + " ! " + shown_scheme(r.second) + ")";
+          throw Fehler(std::string("Die Form ") + form + " kann den optionalen Teil " + what +
+                       " nicht tragen: die Elemente einer Kollektion darin haben keine Zeilen, die ihr Leser "
+                       "zurueck nimmt (die Form json traegt ihn)");
+        }
+      }
+      if (s.kind() == scheme_kind::Coll_s) todo.push_back(&s.coll_elem());
+      if (s.kind() == scheme_kind::Tuple_s || s.kind() == scheme_kind::Alternate_s)
+        for (const scheme& c : s.schemes()) todo.push_back(&c);
+    }
+  }
+}
+
 // The parts of the hierarchical sequence text of t.
 struct hsq_parts {
   const Tabment* rows = nullptr;  // t's rows of single values under tags, if it is such
@@ -766,7 +822,8 @@ void append_cell(std::string& out, const Tabment& c, passed_texts& bare) {
   }
   if ((w & value_word::tag_mask) == value_word::text_tag && v.kind() != value_kind::Onr_v) {
     const std::string& s = v.as_text();
-    if (bare.has(v.box()) || (stands_bare(s) && s.find_first_of("\n\r") == std::string::npos)) {
+    if (bare.has(v.box()) || (stands_bare(s) && s.find_first_of("\n\r") == std::string::npos &&
+                              Tab2tbt::text::utf8_fault_at(s, true) == std::string::npos)) {
       bare.add(v.box());
       out.append(s);
       out += ' ';
@@ -832,6 +889,7 @@ namespace {
 // The file text of t (hsq_file_text) into out.
 void write_file_text(text_out& out, bool horizontal, const Tabment& t) {
   hsq_parts p = rules_of(t);
+  refuse_optional_collections(p.rules, horizontal ? "hsqh" : "hsq");
   Maketbt::refuse_type_names(t, p.rules, horizontal ? "hsqh" : "hsq");
   refuse_empty_elements(p.rules, horizontal ? "hsqh" : "hsq");
   refuse_elements_without_values(t, p.rules, horizontal ? "hsqh" : "hsq");
@@ -891,9 +949,19 @@ std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const
   // A name kept by the table and one of its columns has one rule; without
   // META the scheme line alone names the columns.
   const Tabment named = Maketbt::without_name_of_a_column(table);
-  const Tabment t = meta == "normal" ? names_on_values(named) : named;
+  // A list of values under a name of its own is written as values under
+  // that name: the answer is marked, a file would read back without it.
+  std::string moved;
+  const Tabment t = meta == "normal" ? names_on_values(named, &moved, horizontal ? "hsqh" : "hsq") : named;
+  if (!moved.empty()) {
+    refuse_read_back(notes, moved);
+    // Refused by the names the table has.
+    refuse_optional_collections(rules_of(named).rules, horizontal ? "hsqh" : "hsq");
+  }
   hsq_parts p = rules_of(t);
   if (meta != "only") refuse_alternatives(p.rules, horizontal ? "hsqh" : "hsq");
+  // Its lines would lose the elements: refused whatever the mode.
+  if (meta != "only") refuse_optional_collections(p.rules, horizontal ? "hsqh" : "hsq");
   if (meta != "no") {
     Maketbt::refuse_type_names(t, p.rules, horizontal ? "hsqh" : "hsq");
     refuse_empty_elements(p.rules, horizontal ? "hsqh" : "hsq");

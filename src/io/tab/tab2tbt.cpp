@@ -272,24 +272,63 @@ value typed_value(const std::string& text, const std::string& type, bool named) 
   return Value_util::text2value(text, integer ? "ZAHL" : type);
 }
 
-void check_utf8(std::string_view line) {
+namespace {
+
+// The length of the character that begins at byte i of s as the table text
+// takes it (a head byte and its continuation bytes), or 0 where none does.
+// strict: also no character written longer than it needs, no surrogate
+// and nothing beyond U+10FFFF, as other programs ask of UTF-8.
+size_t char_length_at(std::string_view s, size_t i, bool strict) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return 1;
+  size_t len = 0;
+  if (b >= 0xF0 && b < 0xF8) len = 4;
+  else if (b >= 0xE0 && b < 0xF0) len = 3;
+  else if (b >= 0xC0 && b < 0xE0) len = 2;
+  if (len == 0 || i + len > s.size()) return 0;
+  for (size_t j = 1; j < len; ++j)
+    if ((static_cast<unsigned char>(s[i + j]) & 0xC0) != 0x80) return 0;
+  if (!strict) return len;
+  const auto b1 = static_cast<unsigned char>(s[i + 1]);
+  if (b < 0xC2 || b > 0xF4) return 0;
+  if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0) || (b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 >= 0x90))
+    return 0;
+  return len;
+}
+
+std::string hex_byte(unsigned char b) {
+  static const char digits[] = "0123456789ABCDEF";
+  return std::string("0x") + digits[b >> 4] + digits[b & 0xF];
+}
+
+}  // namespace
+
+size_t utf8_fault_at(std::string_view s, bool strict) {
   size_t i = 0;
-  while (i < line.size()) {
-    const auto b = static_cast<unsigned char>(line[i]);
-    size_t len = 1;
-    if (b >= 0x80) {
-      if (b >= 0xF0 && b < 0xF8) len = 4;
-      else if (b >= 0xE0) len = 3;
-      else if (b >= 0xC0) len = 2;
-      else len = 0;
-      bool ok = len > 0 && b < 0xF8 && i + len <= line.size();
-      for (size_t j = 1; ok && j < len; ++j)
-        ok = (static_cast<unsigned char>(line[i + j]) & 0xC0) == 0x80;
-      if (!ok)
-        throw Failure("[UTF8_Util] Error: \"" + std::string(line) + "\" is not a valid UTF8 String.");
+  while (i < s.size()) {
+    // Runs of ASCII eight bytes at a time.
+    while (i + 8 <= s.size()) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if ((w & 0x8080808080808080ULL) != 0) break;
+      i += 8;
     }
+    if (i >= s.size()) break;
+    const size_t len = char_length_at(s, i, strict);
+    if (len == 0) return i;
     i += len;
   }
+  return std::string_view::npos;
+}
+
+std::string utf8_fault(std::string_view s, size_t at) {
+  return "kein gueltiges UTF-8 (Byte " + hex_byte(static_cast<unsigned char>(s[at])) + " an Stelle " +
+         std::to_string(at + 1) + ")";
+}
+
+void check_utf8(std::string_view line, const place* at) {
+  const size_t bad = utf8_fault_at(line);
+  if (bad != std::string_view::npos) refuse(at, "die Zeile ist " + utf8_fault(line, bad));
 }
 
 std::vector<size_t> char_offsets(std::string_view s) {
@@ -991,7 +1030,8 @@ void add_rows(const std::string& b, const scheme& c, const std::vector<column>& 
       if (at == nullptr || Read_failure::keeps_its_text(e)) throw;
       const text::place p{at->source, line_no};
       const std::string cause = Read_failure::cause_of(e);
-      if (e.text().starts_with("Ein optionaler Wert")) text::refuse(&p, cause);
+      if (e.text().starts_with("Ein optionaler Wert") || e.text().starts_with(text::not_utf8_line))
+        text::refuse(&p, cause);
       text::refuse(&p, "die Zeile passt nicht zur Schemazeile (" + cause + ")");
     }
     pos += line.size();
@@ -1547,6 +1587,21 @@ table_head read_head(const table_source& src) {
   hd.scheme_line = {src.first.source, src.first.line + text::line_ends(std::string_view(txt).substr(
                                                            0, hd.parts.line.data() - txt.data()))};
   hd.has_meta = src.has_meta;
+  // The names are read as characters: a rule of the META block (a line
+  // with "!"; the others are passed over) or a scheme line that is not
+  // UTF-8 is refused at its line, in words.
+  for (size_t from = 0; from < hd.parts.meta.size();) {
+    const size_t end = std::min(hd.parts.meta.find('\n', from), hd.parts.meta.size());
+    const std::string_view rule = hd.parts.meta.substr(from, end - from);
+    const size_t bad = rule.find('!') == std::string_view::npos ? std::string_view::npos : text::utf8_fault_at(rule);
+    if (bad != std::string_view::npos) {
+      const text::place p{src.first.source, src.first.line + text::line_ends(hd.parts.meta.substr(0, from))};
+      text::refuse(&p, "die META-Regel ist " + text::utf8_fault(rule, bad));
+    }
+    from = end + 1;
+  }
+  if (const size_t bad = text::utf8_fault_at(hd.line); bad != std::string::npos)
+    text::refuse(&hd.scheme_line, "die Schemazeile ist " + text::utf8_fault(hd.line, bad));
   hd.d = hd.meta.empty() ? dtd{} : text::meta2ttd(std::string(hd.parts.meta), &src.first);
   text::check_meta_size(hd.d, std::string(hd.parts.meta), &src.first);
   hd.target = rules_of_structures(hd.d);
@@ -1602,9 +1657,9 @@ std::optional<Tabment> plain_rows(table_source& src, const table_head& hd, bool 
     bool symbol_given = false;
     std::optional<Tabment> rows;
     try {
-      rows = flat::read(s, hd.line, body, &symbol_given, request, pieces);
-    } catch (const Velk::Exn&) {
-      if (pieces == nullptr) throw;
+      rows = flat::read(s, hd.line, body, &symbol_given, request, pieces, &hd.scheme_line);
+    } catch (const Velk::Exn& e) {
+      if (pieces == nullptr || Read_failure::keeps_its_text(e)) throw;
       fail_as_general(src, h);
     }
     if (!rows) return Fast_path::give_up;
@@ -1636,8 +1691,10 @@ std::optional<Tabment> meta_rows(table_source& src, const table_head& hd, bool h
       if (body.empty()) return Fast_path::give_up;
     }
     try {
-      return flat::read_meta(p, hd.line, body, &src.whole, pieces, request);
-    } catch (const Velk::Exn&) {
+      return flat::read_meta(p, hd.line, body, &src.whole, pieces, request, &hd.scheme_line);
+    } catch (const Velk::Exn& e) {
+      // A line refused at its place is refused so by the general reader too.
+      if (Read_failure::keeps_its_text(e)) throw;
       // Once the text is let go, the failure is the reading's own: told as
       // the general reader tells it (its line and cause), which reads the
       // text again for it.
@@ -1869,8 +1926,8 @@ Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h, Formats::r
       if (file->large()) {
         try {
           if (std::optional<Tabment> t = read_in_pieces(f, h, *file, request)) return std::move(*t);
-        } catch (const Velk::Exn&) {
-          if (file->rows_begun()) throw;
+        } catch (const Velk::Exn& e) {
+          if (file->rows_begun() || Read_failure::keeps_its_text(e)) throw;
         }
         one_pass = !file->rows_begun() || (request != nullptr && request->withdrawn);
         if (request != nullptr && file->rows_begun()) request->withdrawn = true;

@@ -266,9 +266,10 @@ class reader {
   // types: each column's base type, or none (as the texts suggest).
   // request: the rows kept (all when none or it tests none).
   reader(const scheme& e, const std::string& z, const std::vector<std::string>& types = {},
-         Formats::row_request* request = nullptr)
+         Formats::row_request* request = nullptr, const text::place* at = nullptr)
       : share_cells_(e.kind() == scheme_kind::Tuple_s), typed_(!types.empty()),
-        test_(request != nullptr && request->keep ? request : nullptr) {
+        test_(request != nullptr && request->keep ? request : nullptr), at_(at),
+        line_no_(at != nullptr ? at->line - 1 : 0) {
     std::vector<std::string> headers;
     for (const scheme& l : leaves(e)) headers.push_back(l.inj_name());
     const std::vector<size_t> starts = text::column_starts(z, headers);
@@ -317,14 +318,13 @@ class reader {
   // head, of which body is the end; nothing is read when the file holds
   // what the whole read would change or cannot be read (gave_up).
   void read(std::string_view body, file_pieces* rest = nullptr) {
-    text_survey survey;
-    if (rest == nullptr) {
-      survey = survey_of(body);
-    } else {
-      if (!rest->surveyed(rest->head().size() - body.size(), survey)) {
-        gave_up_ = true;
-        return;
-      }
+    text_survey survey = survey_of(body);
+    if (rest != nullptr) {
+      // The rest of the file is read once, piece by piece: its lines are
+      // guessed from those of the head (for the room kept for the rows and
+      // the cells), and each piece is told ASCII or not as it comes.
+      const size_t head = std::max<size_t>(body.size(), 1);
+      survey.lines = survey.lines + 1 + (survey.lines + 1) * (rest->size() - std::min(rest->size(), head)) / head;
       rest->note_rows_begun();
     }
     const size_t lines = survey.lines;
@@ -481,7 +481,11 @@ class reader {
       const size_t whole = end == std::string_view::npos ? 0 : end + 1;
       if (whole > 0) lines_of(text.substr(0, whole - 1));
       more.assign(text.substr(whole));
-      if (!rest.next(more)) {
+      const bool went_on = rest.next(more);
+      // As the whole read takes them out of every line.
+      std::erase(more, '\r');
+      all_ascii_ = survey_of(more).ascii;
+      if (!went_on) {
         if (rest.failed()) gave_up_ = true;
         else if (!more.empty()) lines_of(more);
         return;
@@ -534,14 +538,13 @@ class reader {
           break;
         }
     }
+    ++line_no_;
     if (!ascii) {
-      if (typed_) {
-        try {
-          text::check_utf8(l);
-        } catch (const Velk::Exn&) {
-          gave_up_ = true;
-          return;
-        }
+      // Refused at its line as the general reader refuses it, which cuts
+      // every line before it types a cell.
+      if (at_ != nullptr) {
+        const text::place here{at_->source, line_no_};
+        text::check_utf8(l, &here);
       } else {
         text::check_utf8(l);
       }
@@ -887,6 +890,11 @@ class reader {
   std::vector<std::pair<size_t, std::string_view>> written_first_;
   bool uniform_ = true;
   std::exception_ptr failed_;
+  // The place of the scheme line, whose line end begins the body, and the
+  // number of the line read last: a line that is not UTF-8 is refused at
+  // its place.
+  const text::place* at_ = nullptr;
+  int64_t line_no_ = 0;
 };
 
 }  // namespace
@@ -903,21 +911,21 @@ bool takes(const scheme& s, bool tabh) {
 }
 
 std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_view body, bool* symbol_given,
-                            Formats::row_request* request, file_pieces* rest) {
+                            Formats::row_request* request, file_pieces* rest, const text::place* at) {
   const bool tested = request != nullptr && request->keep;
   // (In pieces only under a row test: the texts of the first cells, which
   // order numbers are made of, are not kept beyond their piece.)
   if (rest != nullptr && !tested) return std::nullopt;
   const collsym sym = s.coll_sym();
   std::optional<reader> read_by_order;
-  reader r(s.coll_elem(), z, {}, request);
+  reader r(s.coll_elem(), z, {}, request, at);
   // A set or bag this reading gives by its symbol takes the repeated lines
   // of its text by their order alone; a set that dropped some is read again
   // without that where its rows might not be in one order.
   const bool by_order = symbol_given != nullptr && (sym == Set || sym == Bag) && r.named_columns() && !tested &&
                         rest == nullptr && Fast_ways::on(Fast_ways::way::repeated_lines);
   if (by_order) {
-    read_by_order.emplace(s.coll_elem(), z);
+    read_by_order.emplace(s.coll_elem(), z, std::vector<std::string>{}, nullptr, at);
     read_by_order->take_repeats(sym == Bag);
     Value_util::timed_typing([&] { read_by_order->read(body); });
     if (read_by_order->repeats_dropped() > 0 && !read_by_order->one_order()) read_by_order.reset();
@@ -1204,7 +1212,8 @@ Tabment shape(const meta_plan& p, bool sort, std::vector<Tabment>& rows, std::ve
 }  // namespace
 
 std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body,
-                                 std::string* text, file_pieces* rest, Formats::row_request* request) {
+                                 std::string* text, file_pieces* rest, Formats::row_request* request,
+                                 const Tab2tbt::text::place* at) {
   // (A row takes two bytes at least: its number fits the key.)
   const bool sort = p.sym != List && std::all_of(p.types.begin(), p.types.end(), sortable_type) &&
                     body.size() < UINT32_MAX;
@@ -1218,7 +1227,7 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
     const bool tested = request != nullptr && request->keep;
     // (The symbol told first: which columns a test reads may follow from it.)
     if (tested) request->symbol = p.sym;
-    reader r(p.line.coll_elem(), z, p.types, request);
+    reader r(p.line.coll_elem(), z, p.types, request, at);
     // A maker extends rows of a list, or of a set or bag that is sorted.
     Formats::row_maker* maker = request != nullptr ? request->add : nullptr;
     if (maker != nullptr && p.row_tag.empty() && (p.sym == List || sort)) r.make_with(*maker, p.sym, p.elem);
@@ -1264,12 +1273,32 @@ std::optional<file_pieces> file_pieces::open(const std::string& name) {
   if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(4 * piece)) return f;
   std::string head(piece, '\0');
   if (read_at(fd, head.data(), piece, 0) != static_cast<ssize_t>(piece)) return f;
+  f.size_ = static_cast<size_t>(st.st_size);
+  // Room for the whole text and the line end the readers add.
+  f.kept_.reserve(f.size_ + 1);
+  f.kept_ = head;
   f.head_ = std::move(head);
   f.offset_ = piece;
   return f;
 }
 
 std::string file_pieces::whole() {
+  if (!head_.empty()) {
+    // What was read is kept: only the rest of the file is read.
+    std::string out = std::move(kept_);
+    kept_.clear();
+    for (;;) {
+      const size_t had = out.size();
+      out.resize(had + piece);
+      const ssize_t n = read_at(fd_, out.data() + had, piece, offset_);
+      if (n < 0) throw Velk::Sys_error(name_ + ": " + std::strerror(errno));
+      out.resize(had + static_cast<size_t>(n));
+      offset_ += static_cast<size_t>(n);
+      if (n == 0) break;
+    }
+    head_.clear();
+    return out;
+  }
   std::string out;
   struct stat st {};
   const size_t size = ::fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
@@ -1291,8 +1320,8 @@ std::string file_pieces::whole() {
 }
 
 file_pieces::file_pieces(file_pieces&& o) noexcept
-    : fd_(o.fd_), name_(std::move(o.name_)), head_(std::move(o.head_)), offset_(o.offset_),
-      rows_begun_(o.rows_begun_), failed_(o.failed_) {
+    : fd_(o.fd_), name_(std::move(o.name_)), head_(std::move(o.head_)), kept_(std::move(o.kept_)),
+      size_(o.size_), offset_(o.offset_), rows_begun_(o.rows_begun_), failed_(o.failed_) {
   o.fd_ = -1;
 }
 
@@ -1300,39 +1329,18 @@ file_pieces::~file_pieces() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool file_pieces::surveyed(size_t from, survey& out) {
-  out = survey{};
-  std::string buf(piece, '\0');
-  size_t at = 0;
-  for (;;) {
-    const ssize_t n = read_at(fd_, buf.data(), piece, at);
-    if (n < 0) return false;
-    if (n == 0) break;
-    const std::string_view got(buf.data(), static_cast<size_t>(n));
-    if (got.find('\r') != std::string_view::npos) return false;
-    if (at + got.size() > from) {
-      const text_survey s = survey_of(got.substr(from > at ? from - at : 0));
-      out.lines += s.lines;
-      out.ascii = out.ascii && s.ascii;
-    }
-    at += got.size();
-  }
-  // The line end the whole read adds.
-  ++out.lines;
-  return true;
-}
-
 bool file_pieces::next(std::string& buf) {
-  const size_t had = buf.size();
-  buf.resize(had + piece);
-  const ssize_t n = read_at(fd_, buf.data() + had, piece, offset_);
+  const size_t had = kept_.size();
+  kept_.resize(had + piece);
+  const ssize_t n = read_at(fd_, kept_.data() + had, piece, offset_);
   if (n < 0) {
     failed_ = true;
-    buf.resize(had);
+    kept_.resize(had);
     return false;
   }
-  buf.resize(had + static_cast<size_t>(n));
+  kept_.resize(had + static_cast<size_t>(n));
   offset_ += static_cast<size_t>(n);
+  buf.append(kept_, had, std::string::npos);
   return n > 0;
 }
 

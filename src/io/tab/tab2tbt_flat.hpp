@@ -15,6 +15,7 @@
 
 #include "core/types/types.hpp"
 #include "io/formats.hpp"
+#include "io/text/tab2tbt_text.hpp"
 
 namespace Tab2tbt::flat {
 
@@ -36,10 +37,12 @@ bool takes(const Types::scheme& s, bool tabh);
 // taken by their texts before. Nothing where the request is withdrawn.
 // rest: where given (under a row test only), the body continues in the file
 // beyond its head and its rows are read a piece at a time (see read_meta).
+// at: the place of the scheme line, where a line that is not UTF-8 is
+// refused at its own line, in the words of the general reader.
 class file_pieces;
 std::optional<Types::Tabment> read(const Types::scheme& s, const std::string& z, std::string_view body,
                                    bool* symbol_given = nullptr, Formats::row_request* request = nullptr,
-                                   file_pieces* rest = nullptr);
+                                   file_pieces* rest = nullptr, const text::place* at = nullptr);
 
 // The same form under META rules that give the table as a collection of
 // rows of single values of base types, the columns of the scheme line in
@@ -60,11 +63,10 @@ std::optional<meta_plan> meta_plan_of(const Types::scheme& s, bool tabh, const T
 
 // A table file, opened once for the statement that reads it: a large one
 // read in pieces, its head first (for its META block and scheme line), then
-// the rest of its lines a piece at a time into one buffer used again, so
-// that the whole text is never held (touching memory for the first time is
-// the dearest part of reading a file whose rows are mostly dropped or typed
-// into shared cells); any one whole, from the same open file, where it is
-// not read in pieces or the reading in pieces gives up.
+// the rest of its lines a piece at a time; any one whole, from the same
+// open file, where it is not read in pieces or the reading in pieces gives
+// up. No byte is read twice: what the pieces read is kept, and the whole
+// text is that and the rest of the file.
 class file_pieces {
  public:
   // The size of the head and of each further piece.
@@ -87,19 +89,18 @@ class file_pieces {
   // The file's first bytes.
   const std::string& head() const { return head_; }
 
-  // What the text from the byte `from` to the end holds, as the whole read
-  // sees it (a line end added at the end): its line ends and whether it is
-  // all ASCII. False where the file holds a carriage return (which the whole
-  // read takes out of every line) or cannot be read to its end.
+  // What a text holds: its line ends and whether it is all ASCII.
   struct survey {
     size_t lines = 0;
     bool ascii = true;
   };
-  bool surveyed(size_t from, survey& out);
+  // The file's size when it was opened (read in pieces).
+  size_t size() const { return size_; }
 
   // Appends the next piece of the file after the head and the pieces
-  // before it to buf: false at the end of the file (or when it cannot be
-  // read: the reader then gives the text up).
+  // before it to buf (as it is: the reader takes the carriage returns
+  // out): false at the end of the file (or when it cannot be read: the
+  // reader then gives the text up).
   bool next(std::string& buf);
   // A piece could not be read.
   bool failed() const { return failed_; }
@@ -113,6 +114,8 @@ class file_pieces {
   int fd_;
   std::string name_;
   std::string head_;
+  std::string kept_;     // every byte read so far, the head first
+  size_t size_ = 0;
   size_t offset_ = 0;    // where the next piece begins
   bool rows_begun_ = false;
   bool failed_ = false;
@@ -137,7 +140,8 @@ class file_pieces {
 // it.
 std::optional<Types::Tabment> read_meta(const meta_plan& p, const std::string& z, std::string_view body,
                                         std::string* text = nullptr, file_pieces* rest = nullptr,
-                                        Formats::row_request* request = nullptr);
+                                        Formats::row_request* request = nullptr,
+                                        const Tab2tbt::text::place* at = nullptr);
 
 // Rows read in one pass by another reader (the .hsq reader), under the plan
 // p: each row its cells, in the plan's column order, each cell typed as its

@@ -21,6 +21,7 @@
 #include "core/scheme/columns.hpp"
 #include "io/xml/maketbt.hpp"
 #include "io/tab/tab2tbt.hpp"
+#include "io/text/tab2tbt_text.hpp"
 #include "core/types/contents.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
@@ -635,6 +636,51 @@ struct table_layout {
   enum class body_kind : uint8_t { none, value_rows, one_cell, tagged } body = body_kind::none;
 };
 
+bool opens_name(const std::string& head, size_t q) {
+  if (q == 0) return true;
+  const char c = head[q - 1];
+  return c == ' ' || c == ',' || c == '(' || c == '|';
+}
+
+// The header line and the columns made to agree as the reader reads them:
+// it takes each column's name at its first place at or after the end of the
+// name before, and counts the columns from the first name. The header's
+// pieces are measured with the texts of the parts that have no column of
+// their own ("()" of an empty part, the brackets of a group), which the
+// header line may write otherwise; so a name that stands left of where its
+// column's cells begin gets blanks in front of it, and one that stands
+// right of it moves its column and those after it to the right. Where a
+// name is not found as a name of its own, the line is left as it is.
+void align_header(std::string& head, colu_table& ct, const scheme& numbered) {
+  std::vector<std::string> names;
+  for (const std::string& n : Scheme_util::names_s(numbered)) {
+    if (n == "MIXE" || n == "MIX") names.push_back(n);
+    else if (Utf8_util::length_unicode(n) > 3) names.push_back(Header::bare(n));
+    else return;
+  }
+  if (static_cast<int64_t>(names.size()) != ct.colu_anz || !Utf8_util::is_utf8_string(head)) return;
+  std::vector<int64_t> begin = ct.colu_begin;
+  std::string out;
+  size_t from = 0;
+  int64_t lead = 0;
+  for (size_t k = 0; k < names.size(); ++k) {
+    const size_t q = head.find(names[k], from);
+    if (q == std::string::npos || !opens_name(head, q)) return;
+    out.append(head, from, q - from);
+    const int64_t pos = Utf8_util::length_unicode(out);
+    if (k == 0) lead = pos;
+    const auto col = static_cast<int64_t>(k) + 1;
+    const int64_t want = at(begin, col);
+    if (pos - lead < want) out.append(static_cast<size_t>(want - (pos - lead)), ' ');
+    for (int64_t j = col; pos - lead > want && j <= ct.colu_anz; ++j) at(begin, j) += pos - lead - want;
+    out += names[k];
+    from = q + names[k].size();
+  }
+  out.append(head, from, std::string::npos);
+  head = std::move(out);
+  ct.colu_begin = std::move(begin);
+}
+
 // ws: the scheme of the rows; how: the writer's choices for the cells.
 void lay_out(table_layout& lay, const table_rows& rows, const scheme& ws, bool tabh, const text_choices& how) {
   using body_kind = table_layout::body_kind;
@@ -654,12 +700,16 @@ void lay_out(table_layout& lay, const table_rows& rows, const scheme& ws, bool t
     const Tabment& flat = rows.flat;
     const Tabment first = rows.of_tuples ? rows.work : first_row_only(flat);
     colu_tab(lay.ct, tabh, first, how, true, &flat, rows.cells ? &*rows.cells : nullptr);
-    lay.head = open_tag2(lay.ct, Tab_oper::colu_scheme1(1, ws));
+    const scheme numbered = Tab_oper::colu_scheme1(1, ws);
+    lay.head = open_tag2(lay.ct, numbered);
+    align_header(lay.head, lay.ct, numbered);
     const bool one_cell = is_horizontal(tabh, flat.coll_scheme()) || flat.coll_sym() == S1;
     lay.body = one_cell ? body_kind::one_cell : body_kind::value_rows;
   } else {
     lay.tagged = colu_tab(lay.ct, tabh, rows.work, how);
-    lay.head = open_tag2(lay.ct, Tab_oper::colu_scheme1(1, ws));
+    const scheme numbered = Tab_oper::colu_scheme1(1, ws);
+    lay.head = open_tag2(lay.ct, numbered);
+    align_header(lay.head, lay.ct, numbered);
     lay.body = body_kind::tagged;
   }
 }
@@ -710,7 +760,13 @@ Tabment table_to_write(const Tabment& table, const std::string& meta, bool tabh,
   if (meta == "both" || meta == "normal")
     unless_noted(notes, [&] { Maketbt::refuse_structures_among_values(table, tabh ? "tabh" : "tab"); });
   const Tabment named = Maketbt::without_name_of_a_column(table);
-  return meta == "normal" ? names_on_values(named) : named;
+  if (meta != "normal") return named;
+  // A list of values under a name of its own is written as values under
+  // that name: the answer is marked, a file would read back without it.
+  std::string moved;
+  Tabment t = names_on_values(named, &moved, tabh ? "tabh" : "tab");
+  if (!moved.empty()) refuse_read_back(notes, moved);
+  return t;
 }
 
 std::string tab_text(bool tabh, const std::string& meta, const Tabment& table, Unsaveable_notes* notes) {
@@ -736,7 +792,14 @@ std::string tab_text(bool tabh, const std::string& meta, const Tabment& table, U
   check_rules(t, rows.sd, meta, tabh, notes);
   table_layout lay;
   lay_out(lay, rows, ws, tabh, how);
-  if (meta == "normal" || meta == "both") unless_noted(notes, [&] { refuse_collections_of_collections(lay.head, tabh); });
+  if (meta == "normal" || meta == "both") {
+    unless_noted(notes, [&] { refuse_collections_of_collections(lay.head, tabh); });
+    // Its reader refuses a header line that is not UTF-8 (a name read from
+    // a file that let such bytes through).
+    if (const size_t bad = Tab2tbt::text::utf8_fault_at(lay.head, true); bad != std::string::npos)
+      refuse_read_back(notes, "Die Kopfzeile ist " + Tab2tbt::text::utf8_fault(lay.head, bad) + ", die Form " +
+                                  (tabh ? "tabh" : "tab") + " kann sie nicht tragen");
+  }
   return text_of_mode(meta, lay, rows, tabh);
 }
 

@@ -91,8 +91,20 @@ Types::value cell_value(const std::string& text, const std::string& type);
 // whose numbers are integers among decimals) is that integer: the table
 // texts write a decimal with its point ("10."), an integer without ("10").
 Types::value typed_value(const std::string& text, const std::string& type, bool named);
-// Fails with the character functions' failure when a line is not valid UTF-8.
-void check_utf8(std::string_view line);
+// The byte where a text stops being UTF-8 (the first byte of the first
+// character that is none), npos where it is all characters. The table
+// texts read a head byte and its continuation bytes as a character;
+// strict also refuses what other programs refuse of UTF-8 (a character
+// written longer than it needs, a surrogate, one beyond U+10FFFF).
+size_t utf8_fault_at(std::string_view s, bool strict = false);
+// The cause in words of the fault at that byte: "kein gueltiges UTF-8
+// (Byte 0x80 an Stelle 5)", the place counted in bytes from 1.
+std::string utf8_fault(std::string_view s, size_t at);
+// The beginning of the refusal of a line that is not UTF-8.
+constexpr const char* not_utf8_line = "die Zeile ist kein gueltiges UTF-8";
+// Refuses a line that is not UTF-8 ("die Zeile ist kein gueltiges UTF-8
+// (...)"), at the place where one is given (refuse).
+void check_utf8(std::string_view line, const place* at = nullptr);
 // The character positions of a text as byte offsets, one per character and
 // one for the end.
 std::vector<size_t> char_offsets(std::string_view s);

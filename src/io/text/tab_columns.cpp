@@ -61,11 +61,19 @@ void check_one_line(const colu_table& ct, int64_t col, const value& v) {
   if (ct.how.quotes == quoting::none) return;
   if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v) return;
   const std::string& s = v.as_text();
-  if (s.find_first_of("\n\r") == std::string::npos) return;
+  const bool line_end = s.find_first_of("\n\r") != std::string::npos;
+  // Its reader refuses a line that is not UTF-8.
+  const size_t bad = line_end ? std::string::npos : Tab2tbt::text::utf8_fault_at(s, true);
+  if (!line_end && bad == std::string::npos) return;
   const bool named = col >= 1 && col <= static_cast<int64_t>(ct.names.size());
   const std::string cell = named ? ct.names[static_cast<size_t>(col - 1)] : Tab_tree::type_v(v);
-  refuse_read_back(ct.how.notes, "Der Text der Zelle " + cell + " enthaelt einen Zeilenumbruch, den die Form " +
-                                     (ct.tabh ? "tabh" : "tab") + " nicht tragen kann: \"" + shown_text(s) + "\"");
+  const std::string form = ct.tabh ? "tabh" : "tab";
+  if (!line_end)
+    refuse_read_back(ct.how.notes, "Der Text der Zelle " + cell + " ist " + Tab2tbt::text::utf8_fault(s, bad) +
+                                       ", die Form " + form + " kann ihn nicht tragen");
+  else
+    refuse_read_back(ct.how.notes, "Der Text der Zelle " + cell + " enthaelt einen Zeilenumbruch, den die Form " +
+                                       form + " nicht tragen kann: \"" + shown_text(s) + "\"");
 }
 
 // A text as its cell in column col shows it: in double quotes (its double

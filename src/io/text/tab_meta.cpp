@@ -163,6 +163,13 @@ struct kind_check {
 
 namespace {
 
+// The refusal of a name over a structure (rule n ! r) by a form without its
+// META block.
+std::string name_of_structure_refused(const std::string& form, const std::string& n, const scheme& r) {
+  return "Die Form " + form + " kann den Namen " + n + " (Regel " + n + " ! " + shown_scheme(r) +
+         ") ohne META-Block nicht tragen: sie nennt dann nur die Namen von Werten (meta both traegt ihn)";
+}
+
 // The collection of values under the tag t names, or null.
 const Tabment* named_values(const Tabment& t) {
   if (t.kind() != tbt_kind::Tag0 || Value_util::is_value_name(t.tag_name()) ||
@@ -178,11 +185,17 @@ const Tabment* named_values(const Tabment& t) {
 struct name_mover {
   // The names moved onto their values, with their collection symbol.
   std::unordered_map<std::string, collsym> moved;
+  // The first of them, with the scheme of its collection.
+  std::string first;
+  scheme first_rule;
 
   void find(const Tabment& t, bool top, int depth) {
     check_depth(depth, "tab");
     if (const Tabment* c = top ? nullptr : named_values(t)) {
-      moved.emplace(t.tag_name(), c->coll_sym());
+      if (moved.emplace(t.tag_name(), c->coll_sym()).second && first.empty()) {
+        first = t.tag_name();
+        first_rule = Coll_s(c->coll_sym(), c->coll_scheme());
+      }
       return;
     }
     switch (t.kind()) {
@@ -248,12 +261,52 @@ struct name_mover {
 
 }  // namespace
 
-Tabment names_on_values(const Tabment& t) {
+Tabment names_on_values(const Tabment& t, std::string* moved, const std::string& form) {
   name_mover m;
   m.find(t, true, 0);
   if (m.moved.empty()) return t;
+  if (moved != nullptr) *moved = name_of_structure_refused(form, m.first, m.first_rule);
   return m.moved_tbt(t, true, 0);
 }
+
+void refuse_text_not_utf8(const std::string& s, const std::string& cell, const std::string& form) {
+  const size_t bad = Tab2tbt::text::utf8_fault_at(s, true);
+  if (bad == std::string::npos) return;
+  throw Fehler("Der Text der Zelle " + cell + " ist " + Tab2tbt::text::utf8_fault(s, bad) + ", die Form " + form +
+               " kann ihn nicht tragen");
+}
+
+namespace {
+
+void texts_not_utf8(const Tabment& t, const std::string& name, const std::string& form, int depth) {
+  check_depth(depth, "tab");
+  switch (t.kind()) {
+    case tbt_kind::El_tab: {
+      const value& v = t.el();
+      if (v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v)
+        refuse_text_not_utf8(v.as_text(), name.empty() ? Tab_tree::type_v(v) : name, form);
+      return;
+    }
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : t.tuple()) texts_not_utf8(c, "", form, depth + 1);
+      return;
+    case tbt_kind::Coll_t:
+      Types_util::tabc_iter([&](const Tabment& e) { texts_not_utf8(e, "", form, depth + 1); }, t.coll_contents());
+      return;
+    case tbt_kind::Alternate_t:
+      texts_not_utf8(t.alt_tbt(), name, form, depth + 1);
+      return;
+    case tbt_kind::Tag0:
+      texts_not_utf8(t.tag_tbt(), Types_util::is_format_tag(t.tag_name()) ? name : t.tag_name(), form, depth + 1);
+      return;
+    case tbt_kind::Empty_t:
+      return;
+  }
+}
+
+}  // namespace
+
+void refuse_texts_not_utf8(const Tabment& t, const std::string& form) { texts_not_utf8(t, "", form, 0); }
 
 void refuse_values_of_other_kinds(const Tabment& t, const dtd& rules, const std::string& form) {
   kind_check k{{}, form};
@@ -380,13 +433,6 @@ bool names_in(const scheme& s, const std::string& n, int depth) {
   }
 }
 
-// A collection of values without names of their own (KINDER ! WORTl): the
-// forms without META write it under its name (KINDERl).
-bool values_without_names(const scheme& r) {
-  return r.kind() == scheme_kind::Coll_s && r.coll_elem().kind() == scheme_kind::Inj &&
-         Value_util::is_value_name(r.coll_elem().inj_name());
-}
-
 }  // namespace
 
 std::string shown_scheme(const scheme& s) {
@@ -405,10 +451,8 @@ void refuse_names_of_structures(const dtd& d, const std::string& form) {
     if (names_in(d[k].second, own, 0)) own.clear();
   for (size_t k = 1; k < d.size(); ++k) {
     const auto& [n, r] = d[k];
-    if (n == own || Types_util::is_format_tag(n) || names_values(r) || values_without_names(r))
-      continue;
-    throw Fehler("Die Form " + form + " kann den Namen " + n + " (Regel " + n + " ! " + shown_scheme(r) +
-                 ") ohne META-Block nicht tragen: sie nennt dann nur die Namen von Werten (meta both traegt ihn)");
+    if (n == own || Types_util::is_format_tag(n) || names_values(r)) continue;
+    throw Fehler(name_of_structure_refused(form, n, r));
   }
 }
 

@@ -38,6 +38,14 @@ void check_tagged_part(const std::string& form, const std::string& n, const Type
 // text of its characters, the PZAHL rule of a name an integer as itself.) Fehler "Die Form F kann den Wert ... nicht
 // tragen", naming the value, its cell and the type it would be read as.
 void refuse_values_of_other_kinds(const Types::Tabment& t, const Types::dtd& rules, const std::string& form);
+// The table texts and csv are read as UTF-8 (and other programs read them
+// so): Fehler "Der Text der Zelle N ist kein gueltiges UTF-8 (Byte B an
+// Stelle K), die Form F kann ihn nicht tragen" for the first text of t that
+// is not (a reader that let its bytes through made it), N its tag or its
+// type.
+void refuse_texts_not_utf8(const Types::Tabment& t, const std::string& form);
+// The same for one text s of the cell named cell.
+void refuse_text_not_utf8(const std::string& s, const std::string& cell, const std::string& form);
 // The table texts write the values of a row side by side: a tag over
 // nothing (an empty XML element, "E ! ()") has no cell, and its reader
 // gives the rows back without it, or none at all. Fehler "Die Form F kann
@@ -64,18 +72,23 @@ void check_meta_readable(const Types::dtd& d, const std::string& form);
 // the name. t with every such collection holding its values under the name
 // instead (a list KINDERl of values tagged KINDER), so that the header
 // keeps it; t itself where it holds none (its own tag, the table's name,
-// stays).
-Types::Tabment names_on_values(const Types::Tabment& t);
+// stays). Read back, the name names the values, not the collection (an
+// empty collection leaves no name at all): where moved is given and a name
+// was moved, it is set to the refusal of the first one, as
+// refuse_names_of_structures words it, which the writer notes on its
+// answer.
+Types::Tabment names_on_values(const Types::Tabment& t, std::string* moved = nullptr,
+                               const std::string& form = "");
 // Without its META block (meta mode "normal") a table text names only its
 // values: its header line (or scheme line) has no place for a name over a
 // structure (a record, a collection of records, a tag over another tag or
 // over nothing), and the table reads back without it ("gib (NAME, STADT)
 // m" over the saved file finds no STADT). Fehler "Die Form F kann den
 // Namen N (Regel N ! S) ohne META-Block nicht tragen: ..." for the first
-// such rule of d after its root. Not such names: the table's own (its
-// reader names the table by its file) and one over a collection of values
-// without names of their own (KINDER ! WORTl, written on its values as
-// KINDERl).
+// such rule of d after its root. Not such a name: the table's own (its
+// reader names the table by its file). A name over a collection of values
+// without names of their own (KINDER ! WORTl) is one: the header can show
+// it only on the values (KINDERl), which read back as values named KINDER.
 void refuse_names_of_structures(const Types::dtd& d, const std::string& form);
 // The table texts and csv have no place for alternatives (XML's mixed
 // content: a text or an element by turns, "MIXED ! (PCDATA_|B) l"): Fehler

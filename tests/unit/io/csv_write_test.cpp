@@ -145,12 +145,16 @@ TEST(CsvWrite, NestedTablesAndEmptyParts) {
                               "tragen: sie nennt dann nur die Namen von Werten (meta both traegt ihn)");
   }
   // A name of a list of values without names (KINDER ! WORTl) names them in
-  // the header, so that the name reads back.
+  // the header: the name reads back on the values, not on the list (b has
+  // no KINDER at all), so the answer is marked.
   const Tabment kids = Lst(Tuple_s({Inj("NAME"), Inj("KINDER")}),
                            {Tup({Tg("NAME", W("a")), Tg("KINDER", Lst(Inj("WORT"), {W("x"), W("y")}))}),
                             Tup({Tg("NAME", W("b")), Tg("KINDER", Lst(Inj("WORT"), {}))})});
-  const std::string kids_csv = Tabment2table::tabment2csv("normal", kids, {});
+  Tabment2table::Unsaveable_notes kids_notes;
+  const std::string kids_csv = Tabment2table::tabment2csv("normal", kids, {}, &kids_notes);
   EXPECT_EQ(kids_csv, "(NAME,;KINDERl l)\n\na;x;\n;y;\nb;\n");
+  EXPECT_EQ(kids_notes.reason(), "Die Form csv kann den Namen KINDER (Regel KINDER ! WORTl) ohne META-Block nicht "
+                                 "tragen: sie nennt dann nur die Namen von Werten (meta both traegt ihn)");
   const std::optional<Tabment> back = Ocsv::tabment_of_written_content(kids_csv, "k.csv");
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(Types_print::flat_str_of_tbt(*back),

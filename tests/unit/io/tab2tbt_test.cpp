@@ -535,7 +535,10 @@ std::string general_reading(const std::string& text) {
   const auto [meta, line0, body] = Tab2tbt::meta_schema_prim(x);
   const std::string line = Util::trim(line0);
   const scheme s = Scheme_util::get_scheme(line);
-  Tabment t = Tab2tbt::tab2tbt0(meta, line, body, s, false);
+  // (The scheme line is the text's first line: a line the rows refuse is
+  // named by its number.)
+  const Tab2tbt::text::place first{"TAB-Text", 1};
+  Tabment t = Tab2tbt::tab2tbt0(meta, line, body, s, false, &first);
   t = Tab_oper::float2onr_t(Tab_oper::correct_types_t_def1(Maketbt::ohne3_t(t)));
   const tabc& k = t.coll_contents();
   if (k.kind() == tabc_kind::One_c) t = Tabment(k.one());
