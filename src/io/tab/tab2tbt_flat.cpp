@@ -1274,16 +1274,19 @@ std::optional<file_pieces> file_pieces::open(const std::string& name) {
   std::string head(piece, '\0');
   if (read_at(fd, head.data(), piece, 0) != static_cast<ssize_t>(piece)) return f;
   f.size_ = static_cast<size_t>(st.st_size);
-  // Room for the whole text and the line end the readers add.
-  f.kept_.reserve(f.size_ + 1);
-  f.kept_ = head;
+  f.keeping_ = f.size_ <= keep_at_most;
+  if (f.keeping_) {
+    // Room for the whole text and the line end the readers add.
+    f.kept_.reserve(f.size_ + 1);
+    f.kept_ = head;
+  }
   f.head_ = std::move(head);
   f.offset_ = piece;
   return f;
 }
 
 std::string file_pieces::whole() {
-  if (!head_.empty()) {
+  if (keeping_ && !head_.empty()) {
     // What was read is kept: only the rest of the file is read.
     std::string out = std::move(kept_);
     kept_.clear();
@@ -1297,6 +1300,7 @@ std::string file_pieces::whole() {
       if (n == 0) break;
     }
     head_.clear();
+    keeping_ = false;
     return out;
   }
   std::string out;
@@ -1321,7 +1325,7 @@ std::string file_pieces::whole() {
 
 file_pieces::file_pieces(file_pieces&& o) noexcept
     : fd_(o.fd_), name_(std::move(o.name_)), head_(std::move(o.head_)), kept_(std::move(o.kept_)),
-      size_(o.size_), offset_(o.offset_), rows_begun_(o.rows_begun_), failed_(o.failed_) {
+      size_(o.size_), offset_(o.offset_), keeping_(o.keeping_), rows_begun_(o.rows_begun_), failed_(o.failed_) {
   o.fd_ = -1;
 }
 
@@ -1330,6 +1334,19 @@ file_pieces::~file_pieces() {
 }
 
 bool file_pieces::next(std::string& buf) {
+  if (!keeping_) {
+    const size_t had = buf.size();
+    buf.resize(had + piece);
+    const ssize_t n = read_at(fd_, buf.data() + had, piece, offset_);
+    if (n < 0) {
+      failed_ = true;
+      buf.resize(had);
+      return false;
+    }
+    buf.resize(had + static_cast<size_t>(n));
+    offset_ += static_cast<size_t>(n);
+    return n > 0;
+  }
   const size_t had = kept_.size();
   kept_.resize(had + piece);
   const ssize_t n = read_at(fd_, kept_.data() + had, piece, offset_);

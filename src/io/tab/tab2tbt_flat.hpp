@@ -65,12 +65,17 @@ std::optional<meta_plan> meta_plan_of(const Types::scheme& s, bool tabh, const T
 // read in pieces, its head first (for its META block and scheme line), then
 // the rest of its lines a piece at a time; any one whole, from the same
 // open file, where it is not read in pieces or the reading in pieces gives
-// up. No byte is read twice: what the pieces read is kept, and the whole
-// text is that and the rest of the file.
+// up. A file of at most keep_at_most bytes is read once: what the pieces
+// read is kept, and the whole text is that and the rest of the file. A
+// larger one is read a piece at a time into one buffer used again, so that
+// a statement that keeps few of its rows never holds its whole text (its
+// peak stays flat however long the file); where such a reading gives up
+// after its rows began, the whole text is read from the first byte.
 class file_pieces {
  public:
   // The size of the head and of each further piece.
   static constexpr size_t piece = size_t{1} << 16;
+  static constexpr size_t keep_at_most = size_t{16} << 20;
 
   // The file of the name (inside the working directory), its head read
   // where it is large; none for one that cannot be opened (the whole read
@@ -117,6 +122,7 @@ class file_pieces {
   std::string kept_;     // every byte read so far, the head first
   size_t size_ = 0;
   size_t offset_ = 0;    // where the next piece begins
+  bool keeping_ = false;  // kept_ holds every byte read (a file of at most keep_at_most)
   bool rows_begun_ = false;
   bool failed_ = false;
 };

@@ -363,7 +363,10 @@ TEST(Ocsv, NestedTablesReadBackThroughTheCsvForm) {
   };
   for (const auto& c : cases) {
     for (const bool both : {true, false}) {
-      const std::string answer = Tabment2table::tabment2csv(both ? "both" : "normal", c.t, {});
+      // (In meta "normal" a list of values under its own name is marked as
+      // not saveable; the text is what this compares.)
+      Tabment2table::Unsaveable_notes notes;
+      const std::string answer = Tabment2table::tabment2csv(both ? "both" : "normal", c.t, {}, &notes);
       const size_t gap = answer.find("\n\n");
       const std::string file = answer.substr(0, gap) + "\n" + answer.substr(gap + 2);
       const Tabment back = Ocsv::tabment_of_csv1(file);

@@ -21,8 +21,8 @@
 //   reads back as a tuple of one), a tuple without a name inside a tuple
 //   is spliced into it (as the normal form splices it),
 //   and the name of a collection of values without names (KINDER ! WORTl)
-//   may come back on its values (a header KINDERl: a list of values named
-//   KINDER);
+//   is written on its values (a header KINDERl), where it would read back
+//   as the values' name, so such an answer is marked as not saveable;
 // - every form that a file is saved in writes the tuple of a colour (under a
 //   tag whose name begins with "RGB") as the tuple it is, not as one word of
 //   its values joined by ",";
@@ -514,7 +514,9 @@ TEST_F(RoundTrip, EveryShapeThroughEveryFormAndMetaMode) {
 TEST_F(RoundTrip, NormalAnswersKeepTheNameOfAListOfValues) {
   // Without META the header names only columns of values: a list of words
   // under its own name is written under that name (KINDERl), not under the
-  // words' type (WORTl), so that a later program finds KINDER.
+  // words' type (WORTl), so that a reader finds KINDER; it names the words
+  // there, not the list, so the answer is marked as not saveable (meta
+  // "both" keeps the list).
   const Tabment t = Runvelk::run_public(
       std::nullopt,
       Velk_parser::parse_string("<JSON!\n[{\"name\": \"Anna\", \"kinder\": [\"Ben\", \"Eva\"]}, "
