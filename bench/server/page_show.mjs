@@ -18,8 +18,8 @@
 // editor right after the answer is shown. "jump" goes to the end of the
 // answer and draws it: the output view scrolled to its end, or the last
 // rows of the web page's table by its bar. "renderer MB" is the resident
-// memory of the page's renderer processes once the answer is complete and
-// the jump done, "nodes" the elements and texts of the page and its frame
+// memory of the page's renderer processes once the answer is complete, the
+// jump done and the garbage collected (the largest of the runs), "nodes" the elements and texts of the page and its frame
 // then (the rows shown, not the rows answered).
 //
 // The client's goals for 100,000 rows, which the browser tests
@@ -120,9 +120,11 @@ async function serverTime(port, form, program) {
   return { ms: median(times), bytes };
 }
 
-// The resident memory of the browser's renderer processes, in MB, and the
-// DOM nodes of the page (its frame's included).
+// The resident memory of the browser's renderer processes, in MB, after a
+// garbage collection (what the page keeps, not what it has dropped), and
+// the DOM nodes of the page (its frame's included).
 async function rendererMemory(browserSession, pageSession) {
+  await pageSession.send("HeapProfiler.collectGarbage");
   const { processInfo } = await browserSession.send("SystemInfo.getProcessInfo");
   let kb = 0;
   for (const p of processInfo.filter((x) => x.type === "renderer")) {
