@@ -639,12 +639,24 @@ async function runChecks(context, base, workdir) {
     await waitFor(async () => (await selectedText(page)) === "\nsecond", "line 2 selected");
   });
 
-  await check("a new window shows the meta and output text", async () => {
+  await check("a new window shows the meta and output text, or the web page", async () => {
     await runProgram(page, "1 + 2");
     const [popup] = await Promise.all([context.waitForEvent("page"), page.click("text=new window")]);
     await popup.waitForSelector("#output-all");
     expectEq(await popup.inputValue("#output-all"), (await page.inputValue("#outputmeta")) + "\n3\n", "text");
     await popup.close();
+    // A web page is written as in the frame: its body filling the window,
+    // the first 500 rows of a long table and a bar for the others.
+    await runProgram(page, "1 .. 600", { output: "web" });
+    const [web] = await Promise.all([context.waitForEvent("page"), page.click("text=new window")]);
+    await web.waitForSelector(".velk-rows");
+    const shown = await web.evaluate(() => {
+      const rows = document.querySelectorAll("table")[1].rows;
+      return [document.body.className, rows.length, rows[rows.length - 1].textContent.trim(),
+              document.querySelector(".velk-rows span").textContent].join("|");
+    });
+    expectEq(shown, "ALL|501|500|Rows 1 to 500 of 600 shown; scrolling down shows more.", "the web page");
+    await web.close();
   });
 
   await check("the structure diagram draws a bar chart from a run's chart data", async () => {

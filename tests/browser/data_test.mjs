@@ -3,7 +3,8 @@
 // text forms and in "web", the table editor's save and read-back, a table
 // file opened for edit and saved after a run, every example run in the
 // form its first comment names, the multi-diagram page without numbers and
-// in a small frame, and the question before leaving a changed program.
+// in a small frame, and the question before leaving a changed program or
+// loading a file in its place.
 //
 //   node data_test.mjs <velk binary> <examples dir> <build dir>
 //
@@ -136,15 +137,17 @@ async function runChecks(context, base, workdir) {
     // The tab answer has 100,000 lines: the view shows them, the text area is hidden.
     await runProgram(page, "big.tab");
     expect(await page.isVisible("#output-view") && !(await page.isVisible("#output")), "the output view is shown");
+    // It draws the lines on the screen: the first ones, then the last ones.
     const view = await page.evaluate(async () => {
       const v = document.getElementById("output-view");
-      const top = v.firstElementChild.textContent.split("\n")[0];
+      const drawn = v.querySelector(".lines");
+      const top = drawn.textContent.split("\n")[0];
       v.scrollTop = v.scrollHeight;
-      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-      const lastBlock = v.lastElementChild.getBoundingClientRect();
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 0))));
+      const last = drawn.getBoundingClientRect();
       const box = v.getBoundingClientRect();
-      return { top, scrollHeight: v.scrollHeight, lastText: v.lastElementChild.textContent.split("\n").pop(),
-               lastOnScreen: lastBlock.bottom <= box.bottom + 1 && lastBlock.bottom > box.top };
+      return { top, scrollHeight: v.scrollHeight, lastText: drawn.textContent.split("\n").pop(),
+               lastOnScreen: last.bottom <= box.bottom + 1 && last.bottom > box.top };
     });
     expect(/^Stadt0 +L0 +0$/.test(view.top), `first line of the view: ${view.top}`);
     expect(view.scrollHeight >= ROWS * 16, `the scroll height covers every line: ${view.scrollHeight}`);
@@ -155,7 +158,7 @@ async function runChecks(context, base, workdir) {
     expectEq(await page.inputValue("#output"), "3", "short output");
   });
 
-  await check("a 100,000-row answer in web shows its first rows, the rest as the page is scrolled", async () => {
+  await check("a 100,000-row answer in web shows its first rows, more as the page is scrolled", async () => {
     const t = await timedRun(page, "web", `1 .. ${ROWS}`);
     const frame = frameOf(page);
     const firstCells = await frame.evaluate(() =>
@@ -170,21 +173,21 @@ async function runChecks(context, base, workdir) {
     expect(longest < LONGEST_TASK_MS, `web: the page was busy for ${longest.toFixed(0)} ms at a time`);
     // The scheme table (TABMENT, ZAHLl), then the numbers from 1.
     expectEq(firstCells.join(","), "TABMENT,ZAHLl,1,2", "first cells");
+    // The header row and 500 numbers are in the page, the other rows wait;
+    // the table's bar says so.
     const rows = () => frame.evaluate(() => {
       const body = document.querySelectorAll("table")[1].rows;
-      const shown = (i) => body[i].getClientRects().length > 0;
-      return { count: body.length, shown499: shown(499), shown500: shown(500), shown1000: shown(1000),
-               last: body[body.length - 1].textContent.trim() };
+      return { count: body.length, last: body[body.length - 1].textContent.trim(),
+               bar: document.querySelector(".velk-rows span").textContent };
     });
     const before = await rows();
-    expectEq(before.count, ROWS + 1, "every row is in the page");
-    expectEq(before.last, String(ROWS), "last row");
-    // The header row and 499 numbers, then rows wait.
-    expect(before.shown499 && !before.shown500, "rows beyond the first 500 wait");
+    expectEq(`${before.count} ${before.last}`, "501 500", "rows in the page, the last of them");
+    expectEq(before.bar, "Rows 1 to 500 of 100,000 shown; scrolling down shows more.", "the bar");
     await frame.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
-    await page.waitForFunction(`(${frameDoc})().querySelectorAll("table")[1].rows[500].getClientRects().length > 0`);
+    await page.waitForFunction(`(${frameDoc})().querySelectorAll("table")[1].rows.length > 501`);
     const after = await rows();
-    expect(after.shown500 && !after.shown1000, "scrolled to the end: the next 500 rows are shown");
+    expectEq(`${after.count} ${after.last}`, "1001 1000", "scrolled to the end: the next 500 rows");
+    expectEq(after.bar, "Rows 1 to 1,000 of 100,000 shown; scrolling down shows more.", "the bar");
   });
 
   await check("the error line is the one the pattern .*Zeile: (\\d+).* names", async () => {
@@ -407,7 +410,7 @@ async function runChecks(context, base, workdir) {
     await page.screenshot({ path: path.join(buildDir, "browser_data_chart_fits.png") });
   });
 
-  await check("leaving the page asks first while the program was changed since it was loaded or saved", async () => {
+  await check("leaving the page or loading a file asks first while the program was changed since it was loaded or saved", async () => {
     const p = await context.newPage();
     const seen = watchDialogs(p);
     await p.goto(`${base}/web/index.html`, { waitUntil: "networkidle" });
@@ -447,6 +450,22 @@ async function runChecks(context, base, workdir) {
     await p.evaluate(() => setTimeout(() => location.reload(), 0));
     await waitFor(() => seen.length > 0, "the question");
     expectEq(seen.join("|"), "(beforeunload)", "asked after a change to a loaded program");
+    // Loading a file in its place asks too: no keeps the program and the
+    // load panel, yes loads the file.
+    const question = 'The program in the editor has changes that are not saved. Replace it by "kept.velk"?';
+    const changed = await p.inputValue("#velk");
+    seen.length = 0;
+    await p.click("#load_btn");
+    await p.click("#files a >> text=kept.velk");
+    await waitFor(() => seen.length > 0, "the question");
+    expectEq(seen.join("|"), question, "asked before a load");
+    expectEq(await p.inputValue("#velk"), changed, "the program is still there");
+    expect(await p.isVisible("#load_tab"), "the load panel stays open");
+    seen.length = 0;
+    seen.dismiss = false;
+    await p.click("#files a >> text=kept.velk");
+    await p.waitForFunction(() => !document.getElementById("velk").value.includes("+ 4"));
+    expectEq(seen.join("|"), question, "asked, and loaded on yes");
     await p.close();
   });
 }

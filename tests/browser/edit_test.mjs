@@ -2,7 +2,8 @@
 // real tables have: a new row in a table with a list column (a person and
 // the names of the children), a text with an emoji and blanks at its ends,
 // cells left empty (an emptied cell, a new empty row), which the save leaves
-// out and whose column becomes optional, changes that change the type of
+// out and whose column becomes optional, as are the empty texts of a loaded
+// table, named in the question too, changes that change the type of
 // their column (a decimal written with a comma, a text in a list of words),
 // saves that fail, and leaving the page with changes not saved.
 // Every check that saves reads the saved file back through the server.
@@ -65,11 +66,15 @@ const PLACES_XML = `<?xml version="1.0" encoding="UTF-8" ?>
 // their own.
 const CHILDREN_JSON = '[{"name":"Anna","kinder":["Ben","Cem"]},{"name":"Bert","kinder":["Dora"]}]\n';
 
+// Notes of which two are empty texts.
+const NOTES_CSV = 'NAME,NOTIZ,NR\nAnna,"",1\nBert,hallo,2\nCarl,"",3\n';
+
 function fill(workdir) {
   fs.writeFileSync(path.join(workdir, "personen.xml"), PERSONS_XML);
   fs.writeFileSync(path.join(workdir, "staedte.xml"), CITIES_XML);
   fs.writeFileSync(path.join(workdir, "orte.xml"), PLACES_XML);
   fs.writeFileSync(path.join(workdir, "kinder.json"), CHILDREN_JSON);
+  fs.writeFileSync(path.join(workdir, "notizen.csv"), NOTES_CSV);
 }
 
 // The edit page of a table file, ready to be edited.
@@ -223,6 +228,30 @@ async function runChecks(context, base, workdir) {
     rules = await readBack(page, "staedte_zeile.xml", "both");
     expect(rules.includes(" ! STADT?,EINW? l\n") && rules.includes("\nSTADT ! WORT\n") &&
            rules.includes("\nEINW ! ZAHL\n"), `the rules: ${rules}`);
+    await page.close();
+  });
+
+  await check("the empty texts of a loaded table are named in the question, as they are saved without a value", async () => {
+    const { page, seen } = await openEdit(context, base, "notizen.csv");
+    await setFileName(page, "notizen.xml");
+    const question = (what) => `The column NOTIZ becomes optional: ${what} saved without a value; ` +
+                               "its values keep the type WORT.\nSave all the same?";
+    // Only another cell changed.
+    await selectCell(page, "2");
+    await page.keyboard.type("5");
+    seen.dismiss = true;
+    expectEq((await saveAll(page, seen)).join("|"), question('2 cells that hold an empty text ("") are'), "the question");
+    expect(!fs.existsSync(file("notizen.xml")), "nothing is saved on no");
+    // One of them filled, the other named.
+    await caretInto(page, "Carl");
+    await caretToColumn(page, 1);
+    await page.keyboard.type("neu");
+    seen.dismiss = false;
+    expectEq((await saveAll(page, seen)).join("|"), `${question('a cell that holds an empty text ("") is')}|wrote notizen.xml`,
+             "saved on yes");
+    expectEq(await readBack(page, "notizen.xml"), "Anna          1\nBert  hallo   5\nCarl  neu     3", "the saved table read back");
+    // The saved file holds no empty texts: no question about them.
+    expectEq((await saveAll(page, seen)).join("|"), 'Overwrite "notizen.xml" ?|wrote notizen.xml', "saved again");
     await page.close();
   });
 

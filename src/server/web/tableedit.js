@@ -6,8 +6,9 @@
 //
 // Before it saves, the page asks when a change would change the type of its
 // column in the saved file (letters in a column of numbers) or make the
-// column optional (a cell left empty, which is saved without a value), and
-// it shows every answer of the save, a refusal or a failure too. Leaving
+// column optional (a cell left empty, or one that held an empty text when
+// the table was loaded: both are saved without a value), and it shows
+// every answer of the save, a refusal or a failure too. Leaving
 // the page asks first while the table has changes not saved.
 //
 // Classes that carry the editing state (the last word of a class attribute):
@@ -550,11 +551,36 @@ function rememberCells() {
   });
 }
 
+// The cells that held an empty text ("") when the table was loaded. The
+// save writes an empty cell without a value, so such a cell, left as it
+// is, loses its value and makes its column optional; the page names it in
+// its question. Once saved, the file holds no empty texts any more.
+var emptyTexts = [];
+
+function rememberEmptyTexts() {
+  emptyTexts = valueCells().filter(function (cell) {
+    return lastClass(cell) !== "TBT5" && cellText(cell) === "";
+  });
+}
+
 // After a save, the saved table is the one changes are measured against.
 function savedAs(text) {
   if (text !== savedText) savedRules = null;
   savedText = text;
   rememberCells();
+  emptyTexts = [];
+}
+
+// The number of cells, by the name of their column, that held an empty
+// text when the table was loaded and that the save writes without a value.
+function emptyTextsKept() {
+  var out = {};
+  emptyTexts.forEach(function (cell) {
+    if (!cell.isConnected || isOptional(cell) || cellText(cell) !== "") return;
+    var name = columnName(cell);
+    out[name] = (out[name] || 0) + 1;
+  });
+  return out;
 }
 
 // The rules, name to scheme text, that a table text reads back with once
@@ -690,7 +716,7 @@ function typeChanges(text) {
     var change = function (name) {
       if (!byColumn[name]) {
         byColumn[name] = { column: name, was: null, becomes: null, optional: false, keeps: null,
-                           values: values[name] || [] };
+                           values: values[name] || [], emptyTexts: 0 };
         changes.push(byColumn[name]);
       }
       return byColumn[name];
@@ -716,8 +742,34 @@ function typeChanges(text) {
         o.keeps = unnamed ? part : valueType(now[part]);
       });
     });
+    // A column whose empty texts the save writes without values: the rules
+    // of the table as loaded make it optional already, so it is named here.
+    var kept = emptyTextsKept();
+    Object.keys(kept).forEach(function (name) {
+      var keeps = keptType(now, name);
+      if (keeps === null) return;
+      var o = change(name);
+      o.optional = true;
+      o.emptyTexts = kept[name];
+      if (o.becomes === null) o.keeps = keeps || null;
+    });
     return changes;
   });
+}
+
+// Whether the rules of a saved table let the values of a column be left
+// out: the type they keep ("" where no rule says it), or null when they may
+// not. Values without names of their own are left out in the rule of their
+// list's column.
+function keptType(rules, name) {
+  var found = null;
+  Object.keys(rules).forEach(function (rule) {
+    optionalParts(rules[rule]).forEach(function (part) {
+      if (part === name) found = valueType(rules[name]) || "";
+      else if (rule === name && UNNAMED_VALUES.indexOf(part) >= 0) found = part;
+    });
+  });
+  return found;
 }
 
 // What the save writes for a changed value.
@@ -729,11 +781,20 @@ function savedValue(text) {
   return "\"" + text + "\" is saved as " + what + comma;
 }
 
-// What the save does with the empty cells of a column made optional.
+// What the save does with the empty cells of a column made optional: the
+// cells left empty, and those that held an empty text when loaded.
 function emptiedCells(c) {
   var empty = c.values.filter(function (v) { return v === ""; }).length;
-  if (empty === 1) return "an empty cell is saved without a value";
-  return (empty > 1 ? empty : "its") + " empty cells are saved without a value";
+  var loaded = c.emptyTexts;
+  if (loaded === 0) {
+    if (empty === 1) return "an empty cell is saved without a value";
+    return (empty > 1 ? empty : "its") + " empty cells are saved without a value";
+  }
+  var what = [];
+  if (empty > 0) what.push(empty === 1 ? "an empty cell" : empty + " empty cells");
+  what.push(loaded === 1 ? "a cell that holds an empty text (\"\")"
+                         : loaded + " cells that hold an empty text (\"\")");
+  return what.join(" and ") + (empty + loaded === 1 ? " is" : " are") + " saved without a value";
 }
 
 function typeQuestion(changes) {
@@ -772,6 +833,7 @@ function beforeUnload(ev) {
 function startEditing() {
   Array.prototype.forEach.call(document.querySelectorAll("td"), addBreak);
   rememberCells();
+  rememberEmptyTexts();
   savedText = tableText();
   window.addEventListener("beforeunload", beforeUnload);
   document.body.contentEditable = "true";

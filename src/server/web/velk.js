@@ -28,15 +28,14 @@ var velkState = {
 
 // An output of more lines than this is shown in the output view instead of
 // the text area: a text area lays out every line of its text whenever it is
-// shown or changed, the view only the blocks of lines near what is on the
-// screen. Such a text is kept in velkState.outputText, not in the hidden
-// text area.
+// shown or changed, the view only the lines on the screen (fill_view).
+// Such a text is kept in velkState.outputText, not in the hidden text area.
 var LONG_OUTPUT_LINES = 5000;
-var VIEW_BLOCK_LINES = 500;
 
-// Rows of a table in a "web" page beyond the first FIRST_ROWS are held back
-// (not laid out) until the page is scrolled near them, MORE_ROWS at a time:
-// a table of many thousand rows would keep the browser busy for seconds.
+// Rows of a table in a "web" page beyond the first FIRST_ROWS are not put
+// into the page until it is scrolled near them or its bar goes to them,
+// MORE_ROWS at a time: a table of many thousand rows would keep the
+// browser busy for seconds and its memory would grow with every row.
 var FIRST_ROWS = 500;
 var MORE_ROWS = 500;
 
@@ -62,10 +61,41 @@ function post_answer(url, body) {
   }).then(function (resp) {
     if (resp.status !== 200) throw new Error("status " + resp.status);
     var mark = resp.headers.get("X-Velk-Not-Saveable");
-    return resp.text().then(function (text) {
+    return read_text(resp).then(function (text) {
       return { text: text, notSaveable: mark === null ? null : decodeURIComponent(mark) };
     });
   });
+}
+
+// The text of an answer, read and decoded piece by piece with a pause now
+// and then: an answer of some hundred megabytes read at once would keep
+// the page from answering keys and clicks for seconds.
+var READ_SLICE_MS = 40;
+
+function read_text(resp) {
+  if (!resp.body || typeof TextDecoder === "undefined") return resp.text();
+  var reader = resp.body.getReader();
+  var decoder = new TextDecoder("utf-8");
+  var parts = [];
+  var since = performance.now();
+  var pause = function () {
+    return new Promise(function (resolve) { setTimeout(resolve, 0); });
+  };
+  function next() {
+    return reader.read().then(function (r) {
+      if (r.done) {
+        parts.push(decoder.decode());
+        return parts.join("");
+      }
+      parts.push(decoder.decode(r.value, { stream: true }));
+      if (performance.now() - since < READ_SLICE_MS) return next();
+      return pause().then(function () {
+        since = performance.now();
+        return next();
+      });
+    });
+  }
+  return next();
 }
 
 // A status other than 200, or no answer at all.
@@ -85,7 +115,12 @@ function init() {
   });
   window.addEventListener("resize", resize);
   window.addEventListener("message", on_message);
-  $("output-view").addEventListener("keydown", view_keydown);
+  var view = $("output-view");
+  view.addEventListener("keydown", view_keydown);
+  view.addEventListener("mousedown", view_mousedown);
+  view.addEventListener("copy", view_copy);
+  view.addEventListener("scroll", draw_view);
+  view.addEventListener("wheel", view_wheel, { passive: false });
   window.addEventListener("beforeunload", before_unload);
   resize();
   $("velk").value = "";
@@ -125,6 +160,7 @@ function resize() {
     el.style.height = p[1] + "px";
     el.style.width = areaWidth;
   });
+  draw_view();
 }
 
 // ---------------------------------------------------------------- runs
@@ -153,7 +189,8 @@ function show_text_view() {
   var view = $("output-view");
   $("output").style.display = long ? "none" : "";
   view.style.display = long ? "" : "none";
-  if (long && !view.firstChild) fill_view(view, velkState.outputText);
+  if (long && !lineView) fill_view(view, velkState.outputText);
+  else if (long) draw_view();
   $("direct").style.display = "none";
 }
 
@@ -292,12 +329,12 @@ function put_output(text, offset, visible) {
   // Emptied and scrolled first, so that the old text is not laid out again.
   output.value = "";
   output.scrollTop = 0;
-  view.textContent = "";
+  clear_view(view);
   if (!long) output.value = text;
   if (!visible) return;
   show_text_view();
   if (offset <= 0) return;
-  if (long) view.scrollTop = lines_before(text, offset) * view_line_height(view);
+  if (long) view_scroll_to_line(lines_before(text, offset));
   else scroll_to_offset(output, offset);
 }
 
@@ -321,48 +358,200 @@ function view_char_width(view) {
   return ctx.measureText("0").width || 8;
 }
 
-// The output view holds the text in blocks of VIEW_BLOCK_LINES lines. The
-// browser lays out only the blocks near the screen (content-visibility);
-// the others take the size of their lines (their number and the longest),
-// so that the scroll bars are right before they are ever shown.
+// The output view draws only the lines of a long text that are on the
+// screen and a margin around them, in one element placed where they belong;
+// a sizer of the text's size gives the scroll bars their range. So showing
+// or scrolling costs the same for ten thousand lines as for ten million.
+// The browser gives no element more than about 33 million pixels of height
+// (less in other browsers): a text taller than VIEW_MAX_HEIGHT gets a sizer
+// of that height whose scroll range is spread over the text's lines, so that
+// every line, the last one too, can be scrolled to. There a turn of the
+// wheel and the scrolling keys move the text by their own number of pixels
+// (the scroll bar's thumb by less), so that no line is skipped; the scroll
+// bar itself and Home and End go to the place of the text the thumb marks.
+var VIEW_MAX_HEIGHT = 15000000;
+var VIEW_MARGIN_LINES = 60;
+// Where every VIEW_STEP_LINES-th line begins is kept; a line between two
+// of them is found from the one before it.
+var VIEW_STEP_LINES = 64;
+
+// The text of the view and what is known of its lines; null while the view
+// is empty.
+var lineView = null;
+
+// Fills the view with the text: one pass over it notes where the lines
+// begin and the longest line; then the lines on the screen are drawn.
 function fill_view(view, text) {
-  var lineHeight = view_line_height(view);
-  var charWidth = view_char_width(view);
-  var blocks = document.createDocumentFragment();
+  var starts = [];
+  var lines = 0;
+  var widest = 0;
   var pos = 0;
   for (;;) {
-    var from = pos;
-    var lines = 0;
-    var widest = 0;
-    var end = -1;
-    while (lines < VIEW_BLOCK_LINES) {
-      end = text.indexOf("\n", pos);
-      var stop = end < 0 ? text.length : end;
-      if (stop - pos > widest) widest = stop - pos;
-      lines++;
-      if (end < 0) break;
-      pos = end + 1;
-    }
-    var block = document.createElement("div");
-    block.textContent = text.substring(from, end < 0 ? text.length : end);
-    block.style.containIntrinsicSize = "auto " + Math.ceil(widest * charWidth) + "px auto " +
-                                       lines * lineHeight + "px";
-    blocks.appendChild(block);
+    if (lines % VIEW_STEP_LINES === 0) starts.push(pos);
+    var end = text.indexOf("\n", pos);
+    var stop = end < 0 ? text.length : end;
+    if (stop - pos > widest) widest = stop - pos;
+    lines++;
     if (end < 0) break;
+    pos = end + 1;
   }
-  view.appendChild(blocks);
+  var lineHeight = view_line_height(view);
+  var sizer = document.createElement("div");
+  sizer.className = "sizer";
+  sizer.style.height = Math.min(lines * lineHeight, VIEW_MAX_HEIGHT) + "px";
+  sizer.style.width = Math.ceil(widest * view_char_width(view)) + "px";
+  var drawn = document.createElement("div");
+  drawn.className = "lines";
+  sizer.appendChild(drawn);
+  view.textContent = "";
+  view.appendChild(sizer);
+  lineView = { view: view, text: text, starts: starts, lines: lines, lineHeight: lineHeight,
+               drawn: drawn, from: 0, to: 0, top: -1, allSelected: false, held: null };
+  draw_view();
 }
 
-// Ctrl+A in the output view selects its text, as it does in a text area.
+// Empties the view.
+function clear_view(view) {
+  view.textContent = "";
+  lineView = null;
+}
+
+// Offset of the first character of line i (from 0) of the view's text.
+function view_line_start(i) {
+  var lv = lineView;
+  var k = Math.floor(i / VIEW_STEP_LINES);
+  var pos = lv.starts[k];
+  for (var n = k * VIEW_STEP_LINES; n < i; n++) pos = lv.text.indexOf("\n", pos) + 1;
+  return pos;
+}
+
+// The height of the text and of its scroll range, in pixels.
+function view_heights(lv) {
+  var text = lv.lines * lv.lineHeight;
+  var screen = lv.view.clientHeight;
+  var range = Math.min(text, VIEW_MAX_HEIGHT);
+  return { text: text, textScroll: Math.max(text - screen, 0), scroll: Math.max(range - screen, 0) };
+}
+
+// Whether the scroll range is spread over a taller text.
+function view_scaled(lv) {
+  var h = view_heights(lv);
+  return h.scroll > 0 && h.textScroll !== h.scroll;
+}
+
+// Where in the text (in pixels) the top of the screen is: where the scroll
+// bar's thumb says, or where a move by the wheel or a key took it while
+// the thumb stays where that move put it (lv.held).
+function view_text_top(lv) {
+  var h = view_heights(lv);
+  var s = Math.min(lv.view.scrollTop, h.scroll);
+  if (lv.held !== null && lv.held.scroll === lv.view.scrollTop) return Math.min(lv.held.text, h.textScroll);
+  lv.held = null;
+  return view_scaled(lv) ? s * h.textScroll / h.scroll : s;
+}
+
+// Moves the text of a scaled view by dy pixels, and the thumb to the place
+// nearest to it.
+function view_move_by(lv, dy) {
+  var h = view_heights(lv);
+  if (h.textScroll === 0) return;
+  var text = Math.max(0, Math.min(view_text_top(lv) + dy, h.textScroll));
+  lv.view.scrollTop = Math.round(text * h.scroll / h.textScroll);
+  lv.held = { scroll: lv.view.scrollTop, text: text };
+  draw_view();
+}
+
+function view_wheel(ev) {
+  var lv = lineView;
+  if (!lv || ev.ctrlKey || ev.deltaY === 0 || !view_scaled(lv)) return;
+  var unit = ev.deltaMode === 1 ? lv.lineHeight : ev.deltaMode === 2 ? lv.view.clientHeight : 1;
+  ev.preventDefault();
+  view_move_by(lv, ev.deltaY * unit);
+  if (ev.deltaX) lv.view.scrollLeft += ev.deltaX * unit;
+}
+
+// The scrolling keys of a scaled view and how far they move the text.
+function view_key_move(lv, ev) {
+  if (ev.ctrlKey || ev.metaKey || ev.altKey) return 0;
+  var page = Math.max(lv.view.clientHeight - 2 * lv.lineHeight, lv.lineHeight);
+  switch (ev.key) {
+    case "ArrowDown": return 40;
+    case "ArrowUp": return -40;
+    case "PageDown": return page;
+    case "PageUp": return -page;
+    case " ": return ev.shiftKey ? -page : page;
+    default: return 0;
+  }
+}
+
+// Draws the lines on the screen and a margin around them, placed so that
+// the line at the text's top of screen is at the top of the screen.
+function draw_view() {
+  var lv = lineView;
+  if (!lv || lv.view.style.display === "none") return;
+  var top = view_text_top(lv);
+  var first = Math.floor(top / lv.lineHeight);
+  var onScreen = Math.ceil(lv.view.clientHeight / lv.lineHeight) + 1;
+  var from = Math.max(first - VIEW_MARGIN_LINES, 0);
+  var to = Math.min(first + onScreen + VIEW_MARGIN_LINES, lv.lines);
+  var at = lv.view.scrollTop + from * lv.lineHeight - top;
+  if (from !== lv.from || to !== lv.to || lv.drawn.textContent === "") {
+    var start = view_line_start(from);
+    var end = to < lv.lines ? view_line_start(to) - 1 : lv.text.length;
+    lv.drawn.textContent = lv.text.substring(start, end);
+    lv.from = from;
+    lv.to = to;
+    if (lv.allSelected) select_drawn(lv);
+  }
+  if (at !== lv.top) {
+    lv.drawn.style.top = at + "px";
+    lv.top = at;
+  }
+}
+
+// Scrolls the view so that line n (from 0) is at the top of the screen.
+function view_scroll_to_line(n) {
+  var lv = lineView;
+  if (!lv) return;
+  var top = view_text_top(lv);
+  view_move_by(lv, n * lv.lineHeight - top);
+}
+
+function select_drawn(lv) {
+  var range = document.createRange();
+  range.selectNodeContents(lv.drawn);
+  var sel = window.getSelection();
+  sel.removeAllRanges();
+  sel.addRange(range);
+}
+
+// Ctrl+A in the output view selects its whole text, as it does in a text
+// area: the lines drawn are shown selected, and a copy takes the whole text.
 function view_keydown(ev) {
+  if (!lineView) return;
+  var dy = view_scaled(lineView) ? view_key_move(lineView, ev) : 0;
+  if (dy !== 0) {
+    ev.preventDefault();
+    view_move_by(lineView, dy);
+    return;
+  }
   if ((ev.ctrlKey || ev.metaKey) && !ev.altKey && (ev.key === "a" || ev.key === "A")) {
     ev.preventDefault();
-    var range = document.createRange();
-    range.selectNodeContents($("output-view"));
-    var sel = window.getSelection();
-    sel.removeAllRanges();
-    sel.addRange(range);
+    lineView.allSelected = true;
+    select_drawn(lineView);
+  } else if (!(ev.ctrlKey || ev.metaKey) || (ev.key !== "c" && ev.key !== "C")) {
+    if (ev.key !== "Control" && ev.key !== "Meta" && ev.key !== "Shift") lineView.allSelected = false;
   }
+}
+
+function view_copy(ev) {
+  if (!lineView || !lineView.allSelected) return;
+  ev.preventDefault();
+  ev.clipboardData.setData("text/plain", lineView.text);
+}
+
+function view_mousedown() {
+  if (lineView) lineView.allSelected = false;
 }
 
 // ------------------------------------------------------------ web pages
@@ -370,74 +559,259 @@ function view_keydown(ev) {
 // A "web" page goes into a fresh frame, written into its document piece by
 // piece, so that the first rows are on the screen at once and the page
 // answers keys and clicks while the rest is read; the frame runs no
-// scripts. Rows beyond the first FIRST_ROWS of a table are held back by a
-// style rule and shown as the page is scrolled near them.
+// scripts. Of every table only its first FIRST_ROWS rows are written: the
+// others stay in the answer's text, where the reading of the page noted
+// where each of them begins (Page_cut). A table with rows held back gets a
+// bar that says how many rows it has and which are shown; rows are added
+// as the page is scrolled near its last shown row, and the bar goes to the
+// first, previous, next or last rows or to a row by its number
+// (Rows_shown). So the page holds the rows it shows, not every row of the
+// answer.
 var WEB_FIRST_PIECE = 1 << 16;
-var WEB_PIECE = 1 << 20;
-var HELD_ROWS_STYLE = "<style>tr:nth-child(n+" + (FIRST_ROWS + 1) +
-                      "):not([data-shown]) { display: none }</style>";
+var WEB_PIECE = 1 << 22;
+var ROW_BAR_CLASS = "velk-rows";
+var ROW_BAR_STYLE = "<style>" +
+  "div." + ROW_BAR_CLASS + " { position: sticky; top: 0; z-index: 1; background-color: rgb(255,255,210); " +
+  "border: 1px solid rgb(90,90,90); padding: 2px 4px; font: 13px monospace; white-space: nowrap }" +
+  "div." + ROW_BAR_CLASS + " button, div." + ROW_BAR_CLASS + " input { font: 13px monospace; margin-left: 4px }" +
+  "div." + ROW_BAR_CLASS + "-table tr { scroll-margin-top: 30px }" +
+  "</style>";
 
 function show_web_page(html) {
   var frame = fresh_frame(true);
-  var doc = frame.contentDocument;
+  write_web_page(frame.contentDocument, html, null, function () { return frame.isConnected; });
+}
+
+// Writes the page into the document piece by piece while `alive()` holds
+// (a later run has put another frame in its place); the body tag is
+// replaced by `bodyTag` when one is given.
+function write_web_page(doc, html, bodyTag, alive) {
+  var cut = new Page_cut(html);
   doc.open();
-  doc.write(HELD_ROWS_STYLE);
+  doc.write(ROW_BAR_STYLE);
   var pos = 0;
   function write_piece() {
-    // A later run has put another frame in its place.
-    if (!frame.isConnected) return;
-    var end = Math.min(html.length, pos + (pos === 0 ? WEB_FIRST_PIECE : WEB_PIECE));
-    doc.write(html.substring(pos, end));
+    if (!alive()) return;
+    var end = piece_end(html, pos, pos === 0 ? WEB_FIRST_PIECE : WEB_PIECE);
+    var text = cut.take(pos, end);
+    if (pos === 0 && bodyTag) text = text.replace(/<body[^>]*>/i, bodyTag);
+    doc.write(text);
     pos = end;
     if (pos < html.length) {
       setTimeout(write_piece, 0);
       return;
     }
     doc.close();
-    watch_held_rows(doc);
+    new Rows_shown(doc, html).add(doc.getElementsByTagName("table"), cut.tables);
   }
   write_piece();
 }
 
-// Follows the scrolling of a page with held-back rows and shows them as
-// they come near.
-function watch_held_rows(doc) {
+// The end of a piece of about `size` characters from `pos`: before a "<",
+// so that no tag is cut, or the end of the text.
+function piece_end(html, pos, size) {
+  if (pos + size >= html.length) return html.length;
+  var k = html.indexOf("<", pos + size);
+  return k < 0 ? html.length : k;
+}
+
+// Reads the markup of a page, or of some rows of a table, in order, and
+// gives the part of it that is written: the rows of a table beyond its
+// first FIRST_ROWS (not counting a heading row) are held back. Every table
+// written gets a record, in the order of the document: where each of its
+// rows begins (kept for a table with rows held back), where its end tag
+// begins, and whether its first row is a heading row (no data cell). The
+// page's writer escapes every "<" of a text or attribute, so a "<" always
+// opens a tag.
+var PAGE_TAG = /<(table|tr|td)\b|<\/table>/g;
+
+function Page_cut(html) {
+  this.html = html;
+  this.open = [];      // the record of each table open here (null: not written), innermost last
+  this.tables = [];    // the record of every table written
+  this.copyFrom = 0;   // where the text not yet written begins; -1 while rows are held back
+}
+
+// The written part of the text from `from` to `to`, which is the end of
+// the text or a "<". The parts are taken in order.
+Page_cut.prototype.take = function (from, to) {
+  var html = this.html;
+  var out = "";
+  if (this.copyFrom >= 0) this.copyFrom = from;
+  PAGE_TAG.lastIndex = from;
+  for (var m = PAGE_TAG.exec(html); m !== null && m.index < to; m = PAGE_TAG.exec(html)) {
+    var at = m.index;
+    var t = this.open.length ? this.open[this.open.length - 1] : null;
+    if (m[1] === undefined) {
+      this.open.pop();
+      if (t === null) continue;
+      t.end = at;
+      if (t.held) this.copyFrom = at;
+      else t.starts = null;
+    } else if (m[1] === "table") {
+      // A table without content is one tag ending in "/>".
+      if (html.charAt(html.indexOf(">", at) - 1) === "/") continue;
+      var rec = this.copyFrom >= 0 ? { starts: [], end: -1, heading: true, held: false } : null;
+      if (rec) this.tables.push(rec);
+      this.open.push(rec);
+    } else if (t === null) {
+      // a row or cell of a table that is not written, or of none
+    } else if (m[1] === "tr") {
+      t.starts.push(at);
+      if (t.starts.length - (t.heading ? 1 : 0) === FIRST_ROWS + 1) {
+        out += html.substring(this.copyFrom, at);
+        this.copyFrom = -1;
+        t.held = true;
+      }
+    } else if (t.starts.length === 1) {
+      t.heading = false;
+    }
+  }
+  if (this.copyFrom >= 0) {
+    out += html.substring(this.copyFrom, to);
+    this.copyFrom = to;
+  }
+  return out;
+};
+
+// The tables of a page whose rows are held back: each gets a bar, and the
+// rows it shows follow the page's scrolling and the bar's buttons.
+function Rows_shown(doc, html) {
+  this.doc = doc;
+  this.html = html;
+  this.tables = [];
+  var self = this;
   var win = doc.defaultView;
-  // The first held-back row of every table that has any.
-  var firstHeld = doc.querySelectorAll("tr:nth-child(" + (FIRST_ROWS + 1) + ")");
-  var tables = [];
-  for (var i = 0; i < firstHeld.length; i++) {
-    tables.push({ rows: firstHeld[i].parentNode.children, shown: FIRST_ROWS });
-  }
-  if (tables.length === 0) return;
   var pending = false;
-  function check() {
+  var check = function () {
     pending = false;
-    tables = tables.filter(function (t) { return show_near_rows(t, win.innerHeight); });
-  }
+    self.show_near();
+  };
   win.addEventListener("scroll", function () {
     if (pending) return;
     pending = true;
     win.requestAnimationFrame(check);
   });
   win.addEventListener("resize", check);
-  check();
 }
 
-// Shows the next MORE_ROWS rows of a table when its last shown row is less
-// than two screens below the bottom of the screen (and itself shown: the
-// rows of a table inside a held-back row wait for that row). Whether the
-// table still holds rows back.
-function show_near_rows(t, screen) {
-  var last = t.rows[t.shown - 1];
-  if (!last || last.getClientRects().length === 0) return t.shown < t.rows.length;
-  if (last.getBoundingClientRect().top < 3 * screen) {
-    var end = Math.min(t.shown + MORE_ROWS, t.rows.length);
-    for (var i = t.shown; i < end; i++) t.rows[i].setAttribute("data-shown", "");
-    t.shown = end;
+// Gives every table whose record holds rows back its bar; the tables and
+// the records are in the same order.
+Rows_shown.prototype.add = function (tables, recs) {
+  var list = Array.prototype.slice.call(tables);
+  for (var i = 0; i < recs.length && i < list.length; i++) {
+    if (recs[i].held) this.attach(list[i], recs[i]);
   }
-  return t.shown < t.rows.length;
-}
+  this.show_near();
+};
+
+Rows_shown.prototype.attach = function (table, rec) {
+  var doc = this.doc;
+  var self = this;
+  var wrap = doc.createElement("div");
+  wrap.className = ROW_BAR_CLASS + "-table";
+  var bar = doc.createElement("div");
+  bar.className = ROW_BAR_CLASS;
+  table.parentNode.insertBefore(wrap, table);
+  wrap.appendChild(bar);
+  wrap.appendChild(table);
+  var first = rec.heading ? 1 : 0;
+  var t = { table: table, rec: rec, bar: bar, first: first, count: rec.starts.length - first,
+            from: 0, to: Math.min(FIRST_ROWS, rec.starts.length - first), label: doc.createElement("span") };
+  bar.appendChild(t.label);
+  var button = function (text, go) {
+    var b = doc.createElement("button");
+    b.type = "button";
+    b.textContent = text;
+    b.addEventListener("click", go);
+    bar.appendChild(b);
+  };
+  button("first", function () { self.go(t, 0, "top"); });
+  button("previous", function () { self.go(t, Math.max(t.from - MORE_ROWS, 0), "top"); });
+  button("next", function () { self.go(t, t.to, "top"); });
+  button("last", function () { self.go(t, t.count - MORE_ROWS, "end"); });
+  bar.appendChild(doc.createTextNode(" row:"));
+  var field = doc.createElement("input");
+  field.type = "text";
+  field.size = 9;
+  var goToRow = function () {
+    var n = parseInt(field.value.replace(/[^0-9]/g, ""), 10);
+    if (n > 0) self.go(t, n - 1, "row");
+  };
+  field.addEventListener("keydown", function (ev) {
+    if (ev.key === "Enter") goToRow();
+  });
+  bar.appendChild(field);
+  button("show", goToRow);
+  this.tables.push(t);
+  this.label(t);
+};
+
+// The bar's text: how many rows the table has and which are shown.
+Rows_shown.prototype.label = function (t) {
+  var n = function (x) { return x.toLocaleString("en-US"); };
+  t.label.textContent = "Rows " + n(t.from + 1) + " to " + n(t.to) + " of " + n(t.count) + " shown" +
+                        (t.to < t.count ? "; scrolling down shows more." : ".");
+};
+
+// Where row i of a table's data rows begins in the answer's text (its end
+// tag for the row after the last).
+Rows_shown.prototype.row_start = function (t, i) {
+  return i < t.count ? t.rec.starts[i + t.first] : t.rec.end;
+};
+
+// Adds the rows from..to of a table after the rows it shows; a table
+// among them whose rows are held back gets its own bar.
+Rows_shown.prototype.append = function (t, from, to) {
+  var cut = new Page_cut(this.html);
+  var body = t.table.tBodies[0];
+  var before = t.table.rows.length;
+  body.insertAdjacentHTML("beforeend", cut.take(this.row_start(t, from), this.row_start(t, to)));
+  t.to = to;
+  var inner = [];
+  for (var i = before; i < t.table.rows.length; i++) {
+    inner.push.apply(inner, t.table.rows[i].getElementsByTagName("table"));
+  }
+  if (cut.tables.some(function (r) { return r.held; })) this.add(inner, cut.tables);
+};
+
+// Shows MORE_ROWS rows of a table from row i on (fewer at its end) in
+// place of those it shows, and scrolls to the table's top, to its end or
+// to row i.
+Rows_shown.prototype.go = function (t, i, where) {
+  i = Math.max(Math.min(i, t.count - 1), 0);
+  var rows = t.table.rows;
+  if (rows.length > t.first) {
+    var range = this.doc.createRange();
+    range.setStartBefore(rows[t.first]);
+    range.setEndAfter(rows[rows.length - 1]);
+    range.deleteContents();
+  }
+  t.from = i;
+  this.append(t, i, Math.min(i + MORE_ROWS, t.count));
+  this.label(t);
+  if (where === "end") rows[rows.length - 1].scrollIntoView({ block: "end" });
+  else if (where === "row") rows[t.first].scrollIntoView({ block: "start" });
+  else t.bar.parentNode.scrollIntoView({ block: "start" });
+};
+
+// Adds the next MORE_ROWS rows to a table whose last shown row is less
+// than two screens below the bottom of the screen (and itself shown: the
+// rows of a table inside a row that is not shown wait for that row).
+Rows_shown.prototype.show_near = function () {
+  var screen = this.doc.defaultView.innerHeight;
+  var self = this;
+  this.tables = this.tables.filter(function (t) { return t.table.isConnected; });
+  this.tables.forEach(function (t) {
+    if (t.to >= t.count) return;
+    var last = t.table.rows[t.table.rows.length - 1];
+    if (!last || last.getClientRects().length === 0) return;
+    if (last.getBoundingClientRect().top < 3 * screen) {
+      self.append(t, t.to, Math.min(t.to + MORE_ROWS, t.count));
+      self.label(t);
+    }
+  });
+};
 
 // The structure-diagram pages read the chart data from the window's name.
 function show_structure_diagram(text) {
@@ -603,9 +977,8 @@ function new_window() {
   if (!w) return;
   var doc = w.document;
   if (view === "web") {
-    doc.open();
-    doc.write(output_text().replace(/<body[^>]*>/i, WINDOW_BODY));
-    doc.close();
+    // As in the frame: the first rows at once, the others by the bars.
+    write_web_page(doc, output_text(), WINDOW_BODY, function () { return !w.closed; });
   } else if (view === "bild") {
     doc.open();
     doc.write("<html><head></head>" + WINDOW_BODY + frame_document().body.innerHTML + "</body></html>");
@@ -678,7 +1051,14 @@ function list_files() {
   }, requestFailed);
 }
 
+// Loading a file puts its text in the editor's place: a program changed
+// since it was last loaded or saved is only replaced when the user agrees,
+// as leaving the page asks first. Declined, the load panel stays open.
 function load_file(name) {
+  if ($("velk").value !== velkState.editorSaved &&
+      !confirm("The program in the editor has changes that are not saved. Replace it by \"" + name + "\"?")) {
+    return Promise.resolve();
+  }
   hide_load();
   var flag = $("openForEdit").checked ? "true" : "false";
   return post("file.cgi", "open\n" + name + "\n" + flag + "\n").then(function (answer) {
