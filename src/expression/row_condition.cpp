@@ -4,6 +4,7 @@
 #include "core/scheme/scheme_text.hpp"
 #include "core/types/strint.hpp"
 #include "core/util/depth_guard.hpp"
+#include "core/util/trace.hpp"
 #include "expression/expression.hpp"
 
 namespace Row_condition {
@@ -96,10 +97,20 @@ truth compare_cell(const node& n, const Tabment& cell) {
   if ((n.op == Op2_eq || n.op == Op2_ne) && is_text(a.kind()) && is_text(c.kind()) &&
       a.as_text().size() != c.as_text().size())
     return n.op == Op2_eq ? truth::no : truth::yes;
+  // A comparison that fails leaves the row undecided, and the statement's
+  // own walk then meets the failure: the console lines the operator wrote
+  // before it failed are the walk's to write, not written here once more.
+  Trace::Held written;
   try {
     const Tabment& first = n.column_first ? cell : n.constant_operand;
     const Tabment& second = n.column_first ? n.constant_operand : cell;
-    return truth_of(Expression::apply_oper2(n.op, first, second, nullptr));
+    truth t = truth::open;
+    {
+      const Trace::Hold hold(written);
+      t = truth_of(Expression::apply_oper2(n.op, first, second, nullptr));
+    }
+    written.pass_on();
+    return t;
   } catch (const std::exception&) {
     return truth::open;
   }

@@ -22,7 +22,7 @@
 #include "core/types/contents.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_norm.hpp"
-#include "core/types/velk_int.hpp"
+#include "core/types/strint.hpp"
 #include "core/util/util_list.hpp"
 #include "join/gibplus.hpp"
 #include "join/gibplus_detail.hpp"
@@ -77,14 +77,11 @@ bool ordered_kind(Types::value_kind k) {
   }
 }
 
+// An integer held in a machine word: a negative zero is none (the value
+// comparison puts it below zero, which its machine integer is not).
 bool machine_int(const Tabment& x, int64_t& out) {
-  if (x.kind() != tbt_kind::El_tab || x.el().kind() != Types::value_kind::Int_v) return false;
-  static const Strint::t hi = Velk_int::big_int_of_int(Velk_int::max_int);
-  static const Strint::t lo = Velk_int::big_int_of_int(Velk_int::min_int);
-  const Strint::t& z = x.el().as_int();
-  if (Strint::compare(z, hi) > 0 || Strint::compare(z, lo) < 0) return false;
-  out = Velk_int::int_of_big_int(z);
-  return true;
+  return x.kind() == tbt_kind::El_tab && x.el().kind() == Types::value_kind::Int_v &&
+         Strint::inline_value(x.el().as_int(), out);
 }
 
 // The name of each component of a tuple whose components are values,

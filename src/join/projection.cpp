@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/types/cmp_tab.hpp"
-#include "core/types/velk_int.hpp"
+#include "core/types/strint.hpp"
 #include "core/types/contents.hpp"
 #include "core/util/fast_path.hpp"
 #include "core/util/util_list.hpp"
@@ -140,13 +140,10 @@ struct row_keys {
   }
 };
 
+// An integer held in a machine word: a negative zero is none (it is less
+// than zero, which its machine integer is not).
 bool small_int(const Types::value& v, int64_t& out) {
-  if (v.kind() != value_kind::Int_v) return false;
-  static const Strint::t hi = Velk_int::big_int_of_int(Velk_int::max_int);
-  static const Strint::t lo = Velk_int::big_int_of_int(Velk_int::min_int);
-  if (Strint::compare(v.as_int(), hi) > 0 || Strint::compare(v.as_int(), lo) < 0) return false;
-  out = Velk_int::int_of_big_int(v.as_int());
-  return true;
+  return v.kind() == value_kind::Int_v && Strint::inline_value(v.as_int(), out);
 }
 
 const Types::value& key_value(const Tabment& row, std::size_t c) {

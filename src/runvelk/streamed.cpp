@@ -74,14 +74,55 @@ namespace {
 
 using condition = std::shared_ptr<const Row_condition::node>;
 
+// Whether the rows go into a tree (a set or a bag; not yet told: maybe).
+bool into_tree(const Formats::row_request& request) {
+  return !request.symbol || (*request.symbol != List && *request.symbol != List_minus);
+}
+
+// The kinds of the cells of the rows, column by column, as the first row
+// has them. Rows whose cells keep those kinds are in one order, so that
+// the rows a test keeps go into a set's or bag's tree as the tree of all
+// rows holds them. Across kinds the order of the rows may go round in a
+// circle (0 = 0. = -0 < 0, NaN < 1 < "eva" < NaN): the tree of all rows,
+// and the selection over it, may then hold the kept rows otherwise.
+class row_kinds {
+ public:
+  bool same(const Formats::row_cells& cells) {
+    if (kinds_.empty()) {
+      for (const Tabment& c : cells) kinds_.push_back(kind_of(c));
+      return true;
+    }
+    if (cells.size() != kinds_.size()) return false;
+    for (size_t k = 0; k < cells.size(); ++k)
+      if (kind_of(cells[k]) != kinds_[k]) return false;
+    return true;
+  }
+
+ private:
+  static int kind_of(const Tabment& c) {
+    const Tabment& v = c.kind() == tbt_kind::Tag0 ? c.tag_tbt() : c;
+    return v.kind() == tbt_kind::El_tab ? static_cast<int>(v.el().kind()) : -1 - static_cast<int>(v.kind());
+  }
+  std::vector<int> kinds_;
+};
+
 // The read for a selection alone: the rows the test drops are not kept.
+// Rows that go into a tree are all read whole, and a row of other kinds
+// than the first withdraws the request (see row_kinds).
 streamed_read selected_read(const std::string& name, const condition& test) {
   return streamed_read{[name, test](const Tabment&) {
                          Formats::row_request request;
-                         request.keep = [&test](const Formats::row_cells& cells) {
+                         row_kinds kinds;
+                         request.keep = [&test, &request, &kinds](const Formats::row_cells& cells) {
+                           if (into_tree(request) && !kinds.same(cells)) {
+                             request.withdrawn = true;
+                             return true;
+                           }
                            return decide_row(*test, cells) != Row_condition::truth::no;
                          };
-                         request.reads = [&test](const std::string& n) { return reads_column(*test, n); };
+                         request.reads = [&test, &request](const std::string& n) {
+                           return into_tree(request) || reads_column(*test, n);
+                         };
                          return read_file(name, request);
                        },
                        nullptr,

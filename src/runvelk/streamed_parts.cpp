@@ -25,6 +25,7 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/contents.hpp"
+#include "core/util/read_failure.hpp"
 #include "expression/expression.hpp"
 #include "expression/expression_load.hpp"
 #include "runvelk/streamed.hpp"
@@ -107,7 +108,10 @@ std::optional<std::string> file_read_alone(const env& e, const std::vector<tree_
 }
 
 Tabment read_file(const std::string& name, Formats::row_request& request) {
-  return Tab_oper::rebuild_uppercase_tags(Expression::load_file_rows(name, request));
+  // A reader's failure names the file, as the file's read without the
+  // request names it.
+  return Tab_oper::rebuild_uppercase_tags(
+      Read_failure::at(name, 0, "", [&] { return Expression::load_file_rows(name, request); }));
 }
 
 std::unique_ptr<Row_condition::node> plan_test(const ex& x) {

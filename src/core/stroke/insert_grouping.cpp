@@ -237,6 +237,11 @@ class grouping {
     // Without a list the insertion merges the row into the whole element,
     // which merges it into each aggregate column as above.
     if (g.keys_.empty()) return std::nullopt;
+    // A key named twice takes, in a row that holds the name twice, the
+    // second tag of the name, not the first: the insertion does that.
+    for (size_t i = 0; i < g.keys_.size(); ++i)
+      for (size_t j = i + 1; j < g.keys_.size(); ++j)
+        if (g.parts_[g.keys_[i]].name == g.parts_[g.keys_[j]].name) return std::nullopt;
     return g;
   }
 
@@ -431,6 +436,7 @@ class grouping {
       const std::optional<Tabment> v = start_value(*p_, n);
       if (!v || !aggregate(n)) return false;
       parts_.push_back({part_kind::aggregate, n, Types::Empty_s, Types::Tag0(n, *v), tags_++, {}});
+      ++merged_;
       // A sum starts at ZAHL 0, an average at the pair (0, 0). The name of a
       // value type would make the merge look into the values of other
       // columns; a name met twice is merged twice, by agg.
@@ -440,6 +446,7 @@ class grouping {
         parts_.back().tag_name.emplace(n);
         parts_.back().avg = !mem_name(n, p_->list(Syntax_util::Sum));
         averages_ = averages_ || parts_.back().avg;
+        --merged_;
         sum_named_.emplace(n, static_cast<int>(sum_named_.size()));
       }
       return true;
@@ -569,11 +576,45 @@ class grouping {
   // row's aggregate columns merged; the row's list values are noted. False
   // (and nothing done) for a row of another form. at: the row's number in
   // a list of rows looked at ahead (none for others).
+  // Whether the row's key parts are of the kinds of the first row's: keys
+  // of one kind at each part are in one order, as the insertion's tree
+  // holds them; across kinds the order may go round in a circle (10 =
+  // "10", yet "10" < "9" < 10), and then only the insertion itself tells
+  // which keys meet.
+  template <class Row>
+  bool keys_of_first_kinds(const Row& x, const layout& lay) {
+    const bool first = key_kinds_.empty();
+    for (size_t k = 0; k < keys_.size(); ++k) {
+      const Tabment& c = tag_at(x, lay.first_of[keys_[k]])->tag_tbt();
+      const int kind = c.kind() == tbt_kind::El_tab ? static_cast<int>(c.el().kind()) : -1 - static_cast<int>(c.kind());
+      if (first)
+        key_kinds_.push_back(kind);
+      else if (key_kinds_[k] != kind)
+        return false;
+    }
+    return true;
+  }
+
+  // Whether a cell of the row holds NaN: the aggregates that agg merges
+  // (max, min, ...) take it otherwise into the element the row starts than
+  // into one it meets, which the insertion alone tells apart.
+  template <class Row>
+  static bool holds_nan(const Row& x) {
+    for (size_t i = 0; i < x.size(); ++i) {
+      const Tabment& c = x[i].tag_tbt();
+      if (c.kind() == tbt_kind::El_tab && c.el().kind() == Types::value_kind::Float_v && std::isnan(c.el().as_float()))
+        return true;
+    }
+    return false;
+  }
+
   template <class Row>
   bool place(Row&& x, size_t at) {
     const layout* lay = layout_of(x);
     if (!lay || !lay->fits) return false;
     if (!lay->aside.empty() && !aside_passed_over(x, *lay)) return false;
+    if (!keys_of_first_kinds(x, *lay)) return false;
+    if (merged_ > 0 && holds_nan(x)) return false;
     // The key parts as compared: the row's one key tag itself, or a tuple
     // of the row's key tags.
     Tabment tuple;
@@ -1274,6 +1315,8 @@ class grouping {
   const par* p_;
   std::vector<part> parts_;
   std::vector<size_t> keys_;
+  std::vector<int> key_kinds_;  // the kinds of the first row's key parts (keys_of_first_kinds)
+  size_t merged_ = 0;           // aggregate columns that agg merges (no running sum)
   size_t tags_ = 0;
   size_t lists_ = 0;
   size_t sums_ = 0;

@@ -882,6 +882,7 @@ struct gathered {
   std::vector<Tabment> owned;
   bool keyed = true;
   bool one_order = true;  // every row of the first row's kinds, of a total order
+  bool mixed = false;     // a row of other kinds than the first row's
   std::size_t m = 0;      // where b's elements begin
 
   std::size_t size() const { return keyed ? words.size() : owned.size(); }
@@ -904,6 +905,7 @@ std::optional<gathered> gather(const union_plan& p, std::vector<checked>& parts,
   for (std::size_t k = 0; k < parts.size(); ++k) {
     if (!parts[k].plain) return Fast_path::give_up;
     g.one_order = g.one_order && parts[k].same_kinds;
+    g.mixed = g.mixed || !parts[k].same_kinds;
     g.keyed = g.keyed && parts[k].keyed;
     at[k + 1] = at[k] + (parts[k].keyed ? parts[k].words.size() : parts[k].owned.size());
     if (!stretches[k].of_b) g.m = at[k + 1];
@@ -977,7 +979,10 @@ std::optional<Tabment> pass_union(const union_plan& p, collsym c, const Tabment&
   else
     for (std::size_t k = 0; k < stretches.size(); ++k) check(k);
   std::optional<gathered> g = gather(p, parts, stretches, large);
-  if (!g) return Fast_path::give_up;
+  // Rows of several kinds at a place have no one order: the order of the
+  // union is then that of the insertions the rules make, elements untagged
+  // and inserted anew, which a walk of the operands' trees does not give.
+  if (!g || g->mixed) return Fast_path::give_up;
   return union_of_gathered(c, *p.sa, *g);
 }
 

@@ -79,6 +79,11 @@ std::string ftext(double f) {
 
 std::string itext(const Strint::t& n) { return Strint::string_of_strint(n); }
 
+// Texts, words and order numbers: the kinds a number meets by its text.
+bool is_text_kind(value_kind k) {
+  return k == value_kind::String_v || k == value_kind::Stringi_v || k == value_kind::Onr_v;
+}
+
 // Floats with NaN below every number and equal to NaN.
 int cmp_float(double a, double b) { return Util::generic_compare(a, b); }
 
@@ -520,6 +525,10 @@ int cmp_value(const value& a, const value& b) {
         default: return by_kind();
       }
     case value_kind::Float_v:
+      // NaN's text, against texts, words and order numbers, is one before
+      // every text: NaN stays below every value but the bar, as it is below
+      // every number, and equals no text (not even "nan").
+      if (std::isnan(a.as_float()) && is_text_kind(kb)) return -1;
       switch (kb) {
         case value_kind::Int_v: return cmp_float_fraction(a.as_float(), b.as_int(), Strint::one());
         case value_kind::Float_v: return cmp_float(a.as_float(), b.as_float());
@@ -545,6 +554,7 @@ int cmp_value(const value& a, const value& b) {
       if (kb == value_kind::Bool_v) return cmp_plain(a.as_bool(), b.as_bool());
       return by_kind();
     case value_kind::String_v:
+      if (kb == value_kind::Float_v && std::isnan(b.as_float())) return 1;
       switch (kb) {
         case value_kind::Int_v: return cmp_text(a.as_text(), itext(b.as_int()));
         case value_kind::Float_v: return cmp_text(a.as_text(), ftext(b.as_float()));
@@ -554,6 +564,7 @@ int cmp_value(const value& a, const value& b) {
         default: return by_kind();
       }
     case value_kind::Stringi_v:
+      if (kb == value_kind::Float_v && std::isnan(b.as_float())) return 1;
       switch (kb) {
         case value_kind::Int_v: return cmp_bytes(a.as_text(), itext(b.as_int()), true, false);
         case value_kind::Float_v: return cmp_bytes(a.as_text(), ftext(b.as_float()), true, false);
@@ -563,6 +574,7 @@ int cmp_value(const value& a, const value& b) {
         default: return by_kind();
       }
     case value_kind::Onr_v:
+      if (kb == value_kind::Float_v && std::isnan(b.as_float())) return 1;
       switch (kb) {
         case value_kind::Int_v: return cmp_onr_total(a.as_text(), itext(b.as_int()));
         case value_kind::Float_v: return cmp_onr_total(a.as_text(), ftext(b.as_float()));

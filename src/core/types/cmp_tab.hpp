@@ -64,6 +64,8 @@ std::string ppflat(const Tabment& t);
 
 // -1, 0 or 1: numbers numerically and exactly, numbers against texts as texts, texts
 // folded, order numbers part by part (cmp_onr_total), the other kinds by kind.
+// NaN is below every value but the bar: below every number, and its text
+// below every text, word and order number.
 int cmp_value(const value& a, const value& b);
 // A float against the fraction num/den, exactly (integers of any size, no
 // rounding): -1, 0 or 1. NaN comes before every number and equals NaN; a

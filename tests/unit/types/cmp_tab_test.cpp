@@ -19,6 +19,8 @@ Strint::t N(int64_t n) { return Velk_int::big_int_of_int(n); }
 value Iv(int64_t n) { return Int_v(N(n)); }
 value Rv(int64_t p, int64_t q) { return Ratio_v(N(p), N(q)); }
 Tabment I(int64_t n) { return El_tab(Iv(n)); }
+// An integer kept as its text is written ("-0").
+value strint_value(const std::string& text) { return Int_v(Strint::strint_of_string(text)); }
 Tabment S(const std::string& s) { return El_tab(String_v(s)); }
 
 // ---- the value order ----------------------------------------------------------
@@ -40,6 +42,18 @@ TEST(ValueOrder, AcrossKinds) {
       {Float_v(nan), Float_v(nan), 0},
       {Float_v(nan), Float_v(-1e300), -1},
       {Iv(-5), Float_v(nan), 1},
+      // NaN below every text, word and order number (equal to none, not even
+      // "nan"), as it is below every number: NaN < 1 < "eva" holds round
+      {Float_v(nan), String_v("eva"), -1},
+      {Float_v(nan), Stringi_v("nan"), -1},
+      {Float_v(nan), String_v(""), -1},
+      {Stringi_v("!"), Float_v(nan), 1},
+      {Onr_v("0.1"), Float_v(nan), 1},
+      {Float_v(nan), Bool_v(false), -1},
+      // a negative zero (read from -0) is below zero, equal to the float zero
+      {strint_value("-0"), Iv(0), -1},
+      {strint_value("-0"), Iv(-1), 1},
+      {strint_value("-0"), Float_v(0.0), 0},
       // numbers against texts as texts
       {Iv(10), String_v("10"), 0},
       {Iv(9), String_v("10"), 1},
