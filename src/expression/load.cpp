@@ -75,7 +75,8 @@ Tabment load_file_by_name(const std::string& name) {
 Tabment load_file_rows(const std::string& name, Formats::row_request& request) {
   check_name(name);
   const Formats::format& f = file_format(name, "load_file_by_name");
-  return Read_names::named_table(f.read_rows != nullptr ? f.read_rows(name, request) : f.read_file(name));
+  return Read_names::named_table(Read_failure::at(
+      name, 0, "", [&] { return f.read_rows != nullptr ? f.read_rows(name, request) : f.read_file(name); }));
 }
 
 Tabment load_file_by_content(const std::string& name, const std::string& content) {

@@ -46,7 +46,8 @@ constexpr std::array<entry, count> list{{
     {streamed_selection, "streamed_selection", "runvelk/streamed.cpp",
      "a file read and then selected by comparisons (= != < <= > >=) of plain columns with integers, decimals, exact "
      "ratios, texts or words joined by & and or",
-     "another condition, a file read elsewhere in the program, a reader that keeps every row",
+     "another condition, a file read elsewhere in the program, a reader that keeps every row, a set's or bag's row of "
+     "other kinds than the first",
      "the whole table read, then the selection over it"},
     {streamed_gib, "streamed_gib", "runvelk/streamed.cpp",
      "a file read and then grouped by gib into a set of keys with sums, counts and averages of numbers: the gib's own "
@@ -72,7 +73,8 @@ constexpr std::array<entry, count> list{{
      "the insertion of the values one by one"},
     {gib_grouping, "gib_grouping", "core/stroke/insert_grouping.cpp",
      "a gib into a fresh set of tuples of keys, lists and aggregates from rows of tags",
-     "a row of another layout, keys that have no code, a part the plan does not know",
+     "a row of another layout, keys that have no code, a part the plan does not know, a key named twice, keys of "
+     "several kinds, NaN in a column that max or min merge",
      "the insertion of the rows one by one, each merged into its element"},
     {gib_row_groups, "gib_row_groups", "core/stroke/row_groups.cpp",
      "a gib into a set of key columns with sums and averages of number columns (integers and ratios exactly, decimals "
@@ -102,7 +104,7 @@ constexpr std::array<entry, count> list{{
      "the word set built again at every row"},
     {union_rows, "union_rows", "core/tab_oper/union.cpp",
      "the union of two collections of plain rows",
-     "rows of another form, an untagging that changes the order",
+     "rows of another form, an untagging that changes the order, rows of several kinds at a place",
      "the union's walk over both operands"},
     {union_chain, "union_chain", "core/tab_oper/union.cpp",
      "a chain of unions over collections of plain rows",

@@ -144,6 +144,10 @@ bool cell_key(const std::string& type, std::string_view txt, const value& v, uin
         key = Strint::sign(v.as_int()) ? UINT64_MAX : 0;
         return false;
       }
+      // Equal to the machine integer, yet not the same value (-0 beside 0):
+      // the key orders it, the whole value tells it apart.
+      key = static_cast<uint64_t>(n) ^ (uint64_t{1} << 63);
+      return false;
     }
     key = static_cast<uint64_t>(n) ^ (uint64_t{1} << 63);
     return true;
