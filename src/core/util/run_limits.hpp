@@ -168,6 +168,9 @@ int64_t last_run_peak();
 // Bytes the process holds from operator new, as counted (within about
 // 1 MiB per thread).
 int64_t live_bytes();
+// The part of them that runs hold: beyond what the process held before its
+// first run, what it keeps for itself and what is set aside (Aside).
+int64_t runs_bytes();
 // Hands memory that the allocator keeps but no longer uses back to the
 // system; called after a large run once its answer is out, and by readers
 // between their steps.
