@@ -11,8 +11,10 @@
 // a failure that some code caught and turned into another one still ends
 // the run, and the runner reports the stop's text ("not enough memory" for
 // the budget). An allocation never throws while the thread unwinds or runs
-// a No_throw region (freeing deep data); the stop then shows at the next
-// safe point.
+// a No_throw region (freeing deep data); the stop then shows at the first
+// allocation after it that may throw, or at the next safe point. Besides
+// the safe points, a run's clock is looked at after every few MiB that its
+// thread takes, whether it gives them back or not.
 #pragma once
 
 #include <chrono>
