@@ -502,9 +502,10 @@ void spare(work_queue& q) {
   if (q.waiting.load() != 0 && q.idle.load() == 0) start_spare(q);
 }
 
-// Hands a request that the intake has read to the workers: a worker of the
-// pool that waits takes it, or else a spare worker, within the bound and
-// while the runs leave half their memory budget.
+// A spare worker for a request that the intake handed on while no worker of
+// the pool waits: within the bound, and while the runs leave half their
+// memory budget (otherwise the request waits for the first worker that is
+// free).
 void start_spare(work_queue& q) {
   if (Run_limits::runs_bytes() > Run_limits::configured().memory / 2) return;
   int n = q.spares.load();
