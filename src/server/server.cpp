@@ -433,6 +433,8 @@ int worker_wait_set(const work_queue& q, int listen_fd) {
   return ep;
 }
 
+void start_spares(work_queue& q);
+
 struct worker_setup {
   work_queue* q;
   int listen_fd;
@@ -462,6 +464,10 @@ void worker(const worker_setup& w) {
       continue;
     }
     jobs = conns = true;
+    // A worker that was counted as waiting when a request was handed on
+    // may have taken a new connection instead: the request that waits gets
+    // a spare worker now, not when the pool has room again.
+    start_spares(*w.q);
     try {
       work(*j);
     } catch (...) {
@@ -483,8 +489,6 @@ bool start_thread(void* (*body)(void*), void* arg) {
   return true;
 }
 
-void start_spare(work_queue& q);
-
 // A spare worker: works the requests that wait, then ends.
 void spare(work_queue& q) {
   for (;;) {
@@ -499,24 +503,33 @@ void spare(work_queue& q) {
   q.spares.fetch_sub(1);
   // A request handed on between the last look and the count going down
   // found no room for a spare: it is not left waiting for the pool.
-  if (q.waiting.load() != 0 && q.idle.load() == 0) start_spare(q);
+  start_spares(q);
 }
 
 // A spare worker for a request that the intake handed on while no worker of
 // the pool waits: within the bound, and while the runs leave half their
 // memory budget (otherwise the request waits for the first worker that is
 // free).
-void start_spare(work_queue& q) {
-  if (Run_limits::runs_bytes() > Run_limits::configured().memory / 2) return;
+bool start_spare(work_queue& q) {
+  if (Run_limits::runs_bytes() > Run_limits::configured().memory / 2) return false;
   int n = q.spares.load();
   do {
-    if (n >= q.most_spares) return;
+    if (n >= q.most_spares) return false;
   } while (!q.spares.compare_exchange_weak(n, n + 1));
   const auto body = [](void* p) -> void* {
     spare(*static_cast<work_queue*>(p));
     return nullptr;
   };
-  if (!start_thread(body, &q)) q.spares.fetch_sub(1);
+  if (start_thread(body, &q)) return true;
+  q.spares.fetch_sub(1);
+  return false;
+}
+
+// A spare worker for each request that waits beyond the workers of the
+// pool that wait (a spare that finds no request left ends at once).
+void start_spares(work_queue& q) {
+  for (long k = static_cast<long>(q.waiting.load()) - q.idle.load(); k > 0 && start_spare(q); --k) {
+  }
 }
 
 }  // namespace
@@ -553,7 +566,7 @@ void serve(int listen_fd, const settings& s, int workers) {
   }
   run_intake(listen_fd, s, [](job&& j) {
     q.push(std::move(j));
-    if (q.idle.load() == 0) start_spare(q);
+    start_spares(q);
   });
 }
 
