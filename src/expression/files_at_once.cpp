@@ -10,12 +10,15 @@
 // second is raised and the first's outcome dropped (its read is told to
 // stop early); otherwise the first's console text comes out, both files
 // enter the cache, second first, and the first's failure, if any, is
-// raised. A stop of the helper's run stops the caller's run.
+// raised. A stop of the helper's run stops the caller's run, and a stop of
+// the caller's run (its client gone, its time up) while it waits for the
+// helper stops the helper's read within a poll of its own.
 #include "expression/files_at_once.hpp"
 
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -63,6 +66,9 @@ bool read_beside(Formats::id k) {
 constexpr int64_t bytes_per_byte_read = 32;
 
 std::atomic<uint64_t> pairs_read{0};
+
+// How often the caller looks at its own run while it waits for the helper.
+constexpr std::chrono::milliseconds wait_step{50};
 
 struct large_file {
   const std::string* name = nullptr;
@@ -146,7 +152,19 @@ std::optional<std::pair<Tabment, Tabment>> files_at_once(const env& e, const ex&
   if (!helper.started()) return std::nullopt;
   outcome two = read(*second);
   if (two.failure) abandoned.store(true, std::memory_order_relaxed);
+  // The caller's run is looked at while the first file is still read, as
+  // in any other loop of the run: its stop ends the helper's read too.
+  std::exception_ptr stop;
+  while (!abandoned.load(std::memory_order_relaxed) && !helper.wait_for(wait_step)) {
+    try {
+      Run_limits::safe_point();
+    } catch (...) {
+      stop = std::current_exception();
+      abandoned.store(true, std::memory_order_relaxed);
+    }
+  }
   helper.join();
+  if (stop) std::rethrow_exception(stop);
   pairs_read.fetch_add(1, std::memory_order_relaxed);
   auto& files = *e.global->files;
   Tabment b = value_of(two);

@@ -6,6 +6,12 @@
 // (its environment, its working directory, its limits), and what runs share
 // (the .ram registry, the wiki corpus, the timing totals, the random
 // generator) guards itself.
+//
+// The pool of workers is fixed; while every one of them is busy (long runs),
+// a request the intake hands on gets a spare worker of its own, up to a
+// bound and while the runs hold less than half their memory budget, so that
+// a short run answers in about its own time beside long ones. A spare
+// worker takes the requests that wait and ends when none does.
 #include "server/server.hpp"
 
 #include <fcntl.h>
@@ -297,6 +303,14 @@ struct work_queue {
   std::mutex m;
   std::deque<job> jobs;
   std::atomic<size_t> waiting{0};
+  // Workers of the pool that wait for work (or are about to), and the
+  // spare workers that are running.
+  std::atomic<int> idle{0};
+  std::atomic<int> spares{0};
+  // As many spare workers as the pool has workers, so that at most twice
+  // the pool's runs go at once; none beside a pool of one (the debug mode
+  // serves one request after another).
+  int most_spares = 0;
   int ready;
   void push(job&& j) {
     {
@@ -419,6 +433,8 @@ int worker_wait_set(const work_queue& q, int listen_fd) {
   return ep;
 }
 
+void start_spares(work_queue& q);
+
 struct worker_setup {
   work_queue* q;
   int listen_fd;
@@ -440,17 +456,79 @@ void worker(const worker_setup& w) {
     if (!j && conns) j = take_connection(w.listen_fd, *w.s);
     if (!j) {
       epoll_event ev[2];
+      w.q->idle.fetch_add(1);
       const int n = ::epoll_wait(w.wait_set, ev, 2, -1);
+      w.q->idle.fetch_sub(1);
       jobs = conns = n <= 0;
       for (int i = 0; i < n; ++i) (ev[i].data.fd == w.q->ready ? jobs : conns) = true;
       continue;
     }
     jobs = conns = true;
+    // A worker that was counted as waiting when a request was handed on
+    // may have taken a new connection instead: the request that waits gets
+    // a spare worker now, not when the pool has room again.
+    start_spares(*w.q);
     try {
       work(*j);
     } catch (...) {
       // work ends every failure of its request; nothing may end the worker.
     }
+  }
+}
+
+// A thread with a worker's stack; false when none can be started.
+bool start_thread(void* (*body)(void*), void* arg) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, Util::worker_stack_bytes);
+  pthread_t t;
+  const int rc = pthread_create(&t, &attr, body, arg);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) return false;
+  pthread_detach(t);
+  return true;
+}
+
+// A spare worker: works the requests that wait, then ends.
+void spare(work_queue& q) {
+  for (;;) {
+    std::optional<job> j = q.try_pop();
+    if (!j) break;
+    try {
+      work(*j);
+    } catch (...) {
+      // As in the pool: nothing may end the process.
+    }
+  }
+  q.spares.fetch_sub(1);
+  // A request handed on between the last look and the count going down
+  // found no room for a spare: it is not left waiting for the pool.
+  start_spares(q);
+}
+
+// A spare worker for a request that the intake handed on while no worker of
+// the pool waits: within the bound, and while the runs leave half their
+// memory budget (otherwise the request waits for the first worker that is
+// free).
+bool start_spare(work_queue& q) {
+  if (Run_limits::runs_bytes() > Run_limits::configured().memory / 2) return false;
+  int n = q.spares.load();
+  do {
+    if (n >= q.most_spares) return false;
+  } while (!q.spares.compare_exchange_weak(n, n + 1));
+  const auto body = [](void* p) -> void* {
+    spare(*static_cast<work_queue*>(p));
+    return nullptr;
+  };
+  if (start_thread(body, &q)) return true;
+  q.spares.fetch_sub(1);
+  return false;
+}
+
+// A spare worker for each request that waits beyond the workers of the
+// pool that wait (a spare that finds no request left ends at once).
+void start_spares(work_queue& q) {
+  for (long k = static_cast<long>(q.waiting.load()) - q.idle.load(); k > 0 && start_spare(q); --k) {
   }
 }
 
@@ -460,6 +538,7 @@ void worker(const worker_setup& w) {
 // recurse deeply over their data); the calling thread runs the intake.
 void serve(int listen_fd, const settings& s, int workers) {
   static work_queue q;
+  q.most_spares = workers > 1 ? workers : 0;
   g_send_time = s.lim.receive_time;
   Net::set_nonblocking(listen_fd, true);
   prepare_intake();
@@ -470,31 +549,25 @@ void serve(int listen_fd, const settings& s, int workers) {
     const int wait_set = worker_wait_set(q, listen_fd);
     if (wait_set < 0) continue;
     auto* w = new worker_setup{&q, listen_fd, &s, wait_set};
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, Util::worker_stack_bytes);
-    pthread_t t;
-    const int rc = pthread_create(
-        &t, &attr,
-        [](void* p) -> void* {
-          worker(*static_cast<const worker_setup*>(p));
-          return nullptr;
-        },
-        w);
-    pthread_attr_destroy(&attr);
-    if (rc != 0) {
+    const auto body = [](void* p) -> void* {
+      worker(*static_cast<const worker_setup*>(p));
+      return nullptr;
+    };
+    if (!start_thread(body, w)) {
       ::close(wait_set);
       delete w;
       continue;
     }
-    pthread_detach(t);
     ++started;
   }
   if (started == 0) {
     std::fprintf(stderr, "Fatal error: no worker thread could be started\n");
     std::exit(2);
   }
-  run_intake(listen_fd, s, [](job&& j) { q.push(std::move(j)); });
+  run_intake(listen_fd, s, [](job&& j) {
+    q.push(std::move(j));
+    start_spares(q);
+  });
 }
 
 int main(int argc, char** argv, const std::function<void()>& when_listening) {

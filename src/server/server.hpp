@@ -77,7 +77,9 @@ extern const char not_found_text[];
 int main(int argc, char** argv, const std::function<void()>& when_listening = {});
 
 // Serves on an already opened socket: the intake on the calling thread and
-// `workers` workers on threads of their own. Never returns.
+// `workers` workers on threads of their own, and while all of them are busy
+// up to as many spare workers more (none beside a single worker). Never
+// returns.
 [[noreturn]] void serve(int listen_fd, const settings& s, int workers);
 
 // Writes the status line and runs the handler.

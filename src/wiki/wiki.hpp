@@ -300,9 +300,9 @@ void init();
 // answers at once while the corpus loads. init_for_server does what init
 // does except the load, and keeps the directory the process was started in
 // (where "wiki.txt" is read) for it; until the load has ended, a program
-// that asks for the WIKI table or builds or reads an index or content
-// table fails with "the wiki corpus is still loading" and how far it has
-// come. start_background_load (once the server listens) runs the load on a
+// that asks for the WIKI table, builds or reads an index or content table,
+// or reads the missing or the error list fails with "the wiki corpus is
+// still loading" and how far it has come. start_background_load (once the server listens) runs the load on a
 // thread of its own, under the run memory budget without a time limit,
 // with its progress on the start-up log; a corpus that does not fit is not
 // loaded (a line on the log and in the error list says so) and the process

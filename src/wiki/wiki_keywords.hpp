@@ -10,8 +10,10 @@
 namespace Wiki {
 
 // open_ram and init_ram of the object name, except that while the corpus
-// loads in the background, a name that needs the corpus fails with Fehler
-// "the wiki corpus is still loading (...); ask again in a moment".
+// loads in the background, a name that needs the corpus (its tables, and
+// the lists of missing pages and of problems that the load fills) fails
+// with Fehler "the wiki corpus is still loading (...); ask again in a
+// moment".
 Types::Tabment open_keyword(const std::string& name);
 Types::Tabment init_keyword(const std::string& name);
 

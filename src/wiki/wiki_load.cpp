@@ -841,9 +841,12 @@ namespace {
   throw Velk::Fehler("the wiki corpus is still loading" + how_far + "; ask again in a moment");
 }
 
+// The objects whose content the load makes: the tables, and the lists of
+// missing pages and of problems, which the load fills page by page (before
+// its outcome they hold only what it has met so far).
 bool needs_corpus(const std::string& name) {
   return name == "wiki.ram" || name == "index.ram" || name == "index1.ram" || name == "index2.ram" ||
-         name == "content1.ram" || name == "content2.ram";
+         name == "content1.ram" || name == "content2.ram" || name == "missing.ram" || name == "error.ram";
 }
 
 void init_state() {

@@ -17,6 +17,7 @@ takes. How soon is measured by bench/server/server_wide.py.
     server_hostile_test.py PATH_OF_VELK
 """
 import os
+import random
 import shutil
 import socket
 import subprocess
@@ -409,6 +410,69 @@ class Cancel(unittest.TestCase):
             srv.stop()
 
 
+def tab_rows(path, n):
+    """A .tab file of n rows (ID, TAG), about 15 bytes a row."""
+    with open(path, "w") as f:
+        f.write("ID        ,TAG m\n\n")
+        f.write("".join(("%d" % (i * 7919 % (n - n // 4))).ljust(11) + "t%d\n" % (i % 97) for i in range(n)))
+
+
+def threads_of(proc):
+    return len(os.listdir("/proc/%d/task" % proc.pid))
+
+
+class SideBySide(unittest.TestCase):
+    def test_a_read_beside_the_run_stops_when_its_client_leaves(self):
+        # The left file is read on a thread of its own while the run reads
+        # the small right one and then waits for it. The client leaves while
+        # the left file is read: the thread ends soon after, not when it has
+        # read the whole file. How soon is set against the whole read.
+        def prepare(d):
+            tab_rows(os.path.join(d, "left.tab"), 800000)
+            tab_rows(os.path.join(d, "right.tab"), 30000)
+
+        srv = Server({"VELK_RUN_TIME_MS": "600000"}, prepare=prepare)
+        try:
+            program = "left.tab +coll right.tab\n++1\n"
+            t0 = time.monotonic()
+            self.assertRegex(run(srv.port, program, timeout=300), rb"^\n\n\d+$")
+            whole = time.monotonic() - t0
+            # The workers and the threads that a run leaves are there now.
+            self.assertEqual(run(srv.port, "1 + 2\n"), b"\n\n3")
+            idle = threads_of(srv.proc)
+            left = sent_runs(srv.port, b"tab\n80\nno\n" + program.encode(), 1)
+            deadline = time.monotonic() + whole
+            while threads_of(srv.proc) == idle and time.monotonic() < deadline:
+                time.sleep(0.005)
+            self.assertGreater(threads_of(srv.proc), idle, "the left file is not read beside the run")
+            left[0].close()
+            gone = time.monotonic()
+            while threads_of(srv.proc) > idle and time.monotonic() - gone < whole:
+                time.sleep(0.01)
+            took = time.monotonic() - gone
+            self.assertLess(took, whole / 3, (took, whole))
+            self.assertEqual(run(srv.port, "1 + 2\n"), b"\n\n3")
+        finally:
+            srv.stop()
+
+
+class Busy(unittest.TestCase):
+    def test_a_short_run_answers_while_the_workers_run_long_ones(self):
+        # Ten runs without end: more than the pool's workers. A short run
+        # sent after them answers while they all still run.
+        srv = Server({"VELK_RUN_TIME_MS": "600000"})
+        long_runs = []
+        try:
+            long_runs = sent_runs(srv.port, b"tab\n80\nno\n" + ENDLESS.encode(), 10)
+            time.sleep(0.3)
+            self.assertEqual(run(srv.port, "1 + 2\n", timeout=60), b"\n\n3")
+            self.assertTrue(unanswered(long_runs))
+        finally:
+            for s in long_runs:
+                s.close()
+            srv.stop()
+
+
 class HalfClose(unittest.TestCase):
     """A client that shuts down its sending side after the request is no
     client that has gone: its run goes on and it gets the whole answer."""
@@ -781,6 +845,22 @@ class WideTextTables(StopRace, unittest.TestCase):
         for form, program in [("tab2022", "1 .. 4000000\n"), ("diagramm", "1 .. 8000000\n"),
                               ("tabh", "1 .. 4000000\n")]:
             self.race(form, program)
+
+
+class NestedLists(StopRace, unittest.TestCase):
+    def test_a_list_of_nested_rows_stops_soon_after_its_limit(self):
+        # Customers each with a list of orders, flattened by a gib into a
+        # list of one row per order: the list grows row by row, taking and
+        # giving back as much memory at every step.
+        rnd = random.Random(5)
+        customers = ",\n".join(
+            '{"ID": %d, "CITY": "%s", "ORDERS": [%s]}'
+            % (i, rnd.choice(["Bonn", "Mainz", "Trier"]),
+               ", ".join('{"SKU": "S%d", "QTY": %d}' % (rnd.randint(1, 5000), rnd.randint(1, 9))
+                         for _ in range(1 + i % 5)))
+            for i in range(8000))
+        write(self.unlimited.path("cust.json"), ("[" + customers + "]\n").encode())
+        self.race("tab", "cust.json\ngib (ID, SKU, QTY, CITY) l\n++1\n")
 
 
 if __name__ == "__main__":

@@ -202,17 +202,47 @@ class WikiLoad(unittest.TestCase):
         try:
             self.assertTrue(get(srv.port, "/web/index.html").startswith(b"HTTP/1.1 200 OK"))
             self.assertEqual(srv.run_program("1 + 2"), "\n\n3")
-            for program in ["wiki", "initindex1\nindex1", "content2"]:
+            # The lists of missing pages and of problems are filled by the
+            # load as it goes: they too wait for its end.
+            for program in ["wiki", "initindex1\nindex1", "content2", "wikimiss", "wikifail"]:
                 answer = srv.run_program(program)
                 self.assertIn("the wiki corpus is still loading", answer, program)
                 self.assertIn("ask again in a moment", answer, program)
-            # The lists that do not need the corpus answer as ever.
-            self.assertIn("TEST", srv.run_program("wikimiss"))
             srv.wait_for_log("wiki: WIKI table built")
+            self.assertEqual(srv.run_program("wikimiss"), "\n\nTEST")
             self.assertIn("wiki: %d pages listed in 2 sources (" % self.loaded_pages, "".join(srv.log))
             self.assertTrue(srv.run_program("wiki", form="hsq", meta="only").startswith(
                 "TABMENT ! TITEL,ABSCHNITTE,META,INFOBOX,INFO m"))
             self.assertIn("loadwiki", srv.run_program("functime"))
+        finally:
+            srv.stop()
+
+    def test_the_lists_answer_whole_or_wait_for_the_load(self):
+        # One page that exists and one that does not, asked for at once and
+        # again until the load has ended: each answer is the whole list, or
+        # says that the load still goes on, never the list of the pages tried
+        # so far.
+        d = os.path.join(self.root, "two-pages")
+        os.makedirs(os.path.join(d, "src"))
+        with open(os.path.join(d, "wiki.txt"), "w") as f:
+            f.write("src\n")
+        with open(os.path.join(d, "src", "idx.csv"), "w") as f:
+            f.write("file;title;id\nhere.txt;Da;1\ngone.txt;Fort;2\n")
+        with open(os.path.join(d, "src", "here.txt"), "w") as f:
+            f.write("== Teil ==\nText.\n")
+        srv = Started(d, d)
+        try:
+            whole = {"wikimiss": "\n\nTEST\nFort",
+                     "wikifail": "\n\nTEST\n{read_wikiblob}[wiki]<Sys.Error> src/gone.txt: "
+                                 "No such file or directory"}
+            for _ in range(int(3000 * SLOW)):
+                answers = {program: srv.run_program(program) for program in whole}
+                for program, answer in answers.items():
+                    if "the wiki corpus is still loading" not in answer:
+                        self.assertEqual(answer, whole[program])
+                if answers == whole:
+                    break
+            self.assertEqual(answers, whole)
         finally:
             srv.stop()
 

@@ -90,11 +90,23 @@ Beside::Beside(std::function<void()> work) : work_(std::move(work)) {
   if (pthread_attr_init(&attr) != 0) return;
   pthread_attr_setstacksize(&attr, worker_stack_bytes);
   const auto run = [](void* p) -> void* {
-    (*static_cast<std::function<void()>*>(p))();
+    auto* const self = static_cast<Beside*>(p);
+    self->work_();
+    {
+      const std::lock_guard<std::mutex> lock(self->m_);
+      self->done_ = true;
+    }
+    self->ended_.notify_all();
     return nullptr;
   };
-  started_ = pthread_create(&thread_, &attr, run, &work_) == 0;
+  started_ = pthread_create(&thread_, &attr, run, this) == 0;
   pthread_attr_destroy(&attr);
+}
+
+bool Beside::wait_for(std::chrono::milliseconds most) {
+  if (!started_ || joined_) return true;
+  std::unique_lock<std::mutex> lock(m_);
+  return ended_.wait_for(lock, most, [this] { return done_; });
 }
 
 void Beside::join() {

@@ -12,8 +12,11 @@
 
 #include <pthread.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 
 namespace Util {
 
@@ -45,12 +48,18 @@ class Beside {
   bool started() const { return started_; }
   // Waits until the work has run (at once when it never started).
   void join();
+  // Waits until the work has run, at most for `most`: whether it has (a
+  // caller that must look at its own run now and then meanwhile).
+  bool wait_for(std::chrono::milliseconds most);
 
  private:
   std::function<void()> work_;
   pthread_t thread_{};
   bool started_ = false;
   bool joined_ = false;
+  std::mutex m_;
+  std::condition_variable ended_;
+  bool done_ = false;
 };
 
 }  // namespace Util

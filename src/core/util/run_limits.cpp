@@ -8,6 +8,11 @@
 // the thread's change and the block to the process-wide count and checks
 // the run's budget, the process-wide count and the clock. So the count of
 // all runs is behind by less than a MiB per thread.
+//
+// The clock is also looked at after every few MiB that a thread takes,
+// whatever it gives back meanwhile: a loop that takes and frees blocks of
+// the same size over and over (a list copied at every step) changes the
+// count by nothing, and would never meet the slow path.
 #include "core/util/run_limits.hpp"
 
 #include "core/util/heap_setup.hpp"
@@ -44,6 +49,10 @@ struct run_state {
   std::chrono::milliseconds time{0};
   std::function<bool()> gone;
   stop_kind stop = stop_kind::none;
+  // Whether the stop has been raised on the run's thread: a stop marked
+  // where nothing may throw (a No_throw region) is raised by the first
+  // allocation after it that may throw, once.
+  bool raised = false;
 };
 
 thread_local int64_t t_live = 0;     // bytes taken minus bytes given back
@@ -52,6 +61,10 @@ thread_local int64_t t_flushed = 0;  // part of t_live already in g_live
 // sees to it that the thread's change goes into g_live when it ends.
 thread_local int64_t t_hi = 0;       // slow path when t_live reaches this
 thread_local int64_t t_lo = 0;       // or falls to this
+// Bytes the thread may still take, given back or not, before the clock is
+// looked at again (0 when a stop waits to be raised).
+constexpr int64_t clock_every = int64_t{4} << 20;
+thread_local int64_t t_until_clock = clock_every;
 thread_local bool t_flushed_at_exit = false;
 thread_local run_state* t_run = nullptr;
 thread_local int t_no_throw = 0;
@@ -108,10 +121,24 @@ void flush_count() {
   t_lo = t_live - step;
 }
 
+// Raises the run's stop where `throw_ok`, once; otherwise the next
+// allocation looks again.
+void raise_stop(run_state& r, bool throw_ok) {
+  if (r.raised) return;
+  if (!throw_ok) {
+    t_until_clock = 0;
+    return;
+  }
+  r.raised = true;
+  throw Stopped(r.stop);
+}
+
 // The clock and the client, checked at most every poll_every for the
-// client. Marks the stop; throws when `throw_ok`.
+// client. Marks the stop; throws when `throw_ok` (a stop marked before
+// and not raised yet too: a loop whose check fell into a No_throw region
+// ends at its next allocation, not only at the next safe point).
 void check_time_and_client(run_state& r, bool throw_ok) {
-  if (r.stop != stop_kind::none) return;
+  if (r.stop != stop_kind::none) return raise_stop(r, throw_ok);
   const Clock::time_point now = Clock::now();
   stop_kind k = stop_kind::none;
   if (now >= r.deadline) {
@@ -122,7 +149,7 @@ void check_time_and_client(run_state& r, bool throw_ok) {
   }
   if (k == stop_kind::none) return;
   r.stop = k;
-  if (throw_ok) throw Stopped(k);
+  raise_stop(r, throw_ok);
 }
 
 // The heap keeps the pages of freed blocks for a while (heap_setup.hpp),
@@ -197,6 +224,7 @@ void slow_path(int64_t want) {
         t_hi = t_flushed + step;
         t_lo = t_flushed - step;
         r->grace = grace_of(r->limit);
+        r->raised = true;
         throw Stopped(stop_kind::memory);
       }
     }
@@ -219,9 +247,17 @@ constexpr int64_t block_overhead = 16;
 
 int64_t cost_of(std::size_t n) { return static_cast<int64_t>(n) + block_overhead; }
 
+// The clock and the client of the thread's run, after clock_every bytes
+// taken.
+void clock_path() {
+  t_until_clock = clock_every;
+  if (run_state* const r = t_run) check_time_and_client(*r, may_throw());
+}
+
 void* take(std::size_t n) {
   const int64_t cost = cost_of(n);
   if (t_live + cost >= t_hi) [[unlikely]] slow_path(cost);
+  if ((t_until_clock -= cost) < 0) [[unlikely]] clock_path();
   void* p = std::malloc(n == 0 ? 1 : n);
   if (p == nullptr) [[unlikely]] throw std::bad_alloc();
   t_live += cost;
@@ -315,7 +351,10 @@ void give_quietly(void* p, std::size_t n) { give_sized(p, n); }
 void check_room(int64_t bytes) {
   run_state* const r = t_run;
   if (r == nullptr || !may_throw()) return;
-  if (r->stop != stop_kind::none) throw Stopped(r->stop);
+  if (r->stop != stop_kind::none) {
+    r->raised = true;
+    throw Stopped(r->stop);
+  }
   flush_count();
   const int64_t mine = t_live - r->base + bytes;
   const int64_t line = r->limit + r->grace;
@@ -324,6 +363,7 @@ void check_room(int64_t bytes) {
   if (mine > line || all > line) {
     r->stop = stop_kind::memory;
     r->grace = grace_of(r->limit);
+    r->raised = true;
     throw Stopped(stop_kind::memory);
   }
 }
@@ -421,9 +461,12 @@ std::optional<int64_t> room_left() {
 }
 
 void stop_for(stop_kind k) {
-  if (run_state* const r = t_run; r != nullptr && r->stop == stop_kind::none) {
-    r->stop = k;
-    if (k == stop_kind::memory) r->grace = grace_of(r->limit);
+  if (run_state* const r = t_run; r != nullptr) {
+    if (r->stop == stop_kind::none) {
+      r->stop = k;
+      if (k == stop_kind::memory) r->grace = grace_of(r->limit);
+    }
+    r->raised = true;
   }
   throw Stopped(k);
 }
@@ -460,7 +503,10 @@ void Aside::end() {
 void safe_point() {
   run_state* const r = t_run;
   if (r == nullptr) return;
-  if (r->stop != stop_kind::none) throw Stopped(r->stop);
+  if (r->stop != stop_kind::none) {
+    r->raised = true;
+    throw Stopped(r->stop);
+  }
   check_time_and_client(*r, true);
 }
 
@@ -482,6 +528,11 @@ int64_t last_run_peak() {
 int64_t live_bytes() {
   flush_count();
   return g_live.load();
+}
+
+int64_t runs_bytes() {
+  const int64_t base = g_base.load();
+  return base < 0 ? 0 : std::max<int64_t>(0, live_bytes() - base);
 }
 
 // The heap keeps freed pages for a while (heap_setup.hpp); after a large

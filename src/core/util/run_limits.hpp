@@ -11,8 +11,10 @@
 // a failure that some code caught and turned into another one still ends
 // the run, and the runner reports the stop's text ("not enough memory" for
 // the budget). An allocation never throws while the thread unwinds or runs
-// a No_throw region (freeing deep data); the stop then shows at the next
-// safe point.
+// a No_throw region (freeing deep data); the stop then shows at the first
+// allocation after it that may throw, or at the next safe point. Besides
+// the safe points, a run's clock is looked at after every few MiB that its
+// thread takes, whether it gives them back or not.
 #pragma once
 
 #include <chrono>
@@ -168,6 +170,9 @@ int64_t last_run_peak();
 // Bytes the process holds from operator new, as counted (within about
 // 1 MiB per thread).
 int64_t live_bytes();
+// The part of them that runs hold: beyond what the process held before its
+// first run, what it keeps for itself and what is set aside (Aside).
+int64_t runs_bytes();
 // Hands memory that the allocator keeps but no longer uses back to the
 // system; called after a large run once its answer is out, and by readers
 // between their steps.

@@ -94,4 +94,17 @@ TEST(Beside, RunsTheWorkOnAThreadWithAWorkersStack) {
   EXPECT_GE(stack, Util::worker_stack_bytes);
 }
 
+TEST(Beside, WaitForTellsWhetherTheWorkHasRun) {
+  std::atomic<bool> go{false};
+  Util::Beside b([&] {
+    while (!go.load()) std::this_thread::yield();
+  });
+  ASSERT_TRUE(b.started());
+  EXPECT_FALSE(b.wait_for(std::chrono::milliseconds(20)));
+  go = true;
+  EXPECT_TRUE(b.wait_for(std::chrono::seconds(60)));
+  b.join();
+  EXPECT_TRUE(b.wait_for(std::chrono::milliseconds(0)));
+}
+
 }  // namespace

@@ -169,6 +169,48 @@ TEST(RunLimits, TimeLimitAndClientGone) {
   }
 }
 
+// A loop that takes a block and gives it back at every step changes the
+// count by nothing; it meets the clock all the same (a list copied whole at
+// every step ran on past its limit by seconds).
+TEST(RunLimits, TakingAndGivingBackMeetsTheClock) {
+  budget(50ms, int64_t{1} << 40);
+  const Run_limits::Scope run;
+  const auto t0 = std::chrono::steady_clock::now();
+  static void* volatile sink = nullptr;
+  EXPECT_EQ(stop_of([&] {
+              while (std::chrono::steady_clock::now() - t0 < 20s) {
+                void* const p = ::operator new(64 << 10);
+                sink = p;
+                ::operator delete(p);
+              }
+            }),
+            Run_limits::stop_kind::time);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+}
+
+// A time stop that the clock found inside a No_throw region (freeing the
+// old copy of a list) is raised by the first allocation after it, once,
+// not only at the next safe point; the safe points raise it again.
+TEST(RunLimits, AStopFoundWhereNothingMayThrowIsRaisedByTheNextAllocation) {
+  budget(1ms, int64_t{1} << 40);
+  const Run_limits::Scope run;
+  std::this_thread::sleep_for(5ms);
+  {
+    const Run_limits::No_throw quiet;
+    std::vector<char> v(32 << 20);
+    v[0] = 1;
+  }
+  EXPECT_EQ(run.stopped(), Run_limits::stop_kind::time);
+  const auto small_block = [] {
+    static void* volatile sink = nullptr;
+    sink = ::operator new(16);
+    ::operator delete(sink);
+  };
+  EXPECT_EQ(stop_of(small_block), Run_limits::stop_kind::time);
+  EXPECT_EQ(stop_of(small_block), Run_limits::stop_kind::none);
+  EXPECT_EQ(stop_of(Run_limits::safe_point), Run_limits::stop_kind::time);
+}
+
 TEST(RunLimits, APartOnAnotherThreadRunsUnderWhatIsLeftAndStopsTheRun) {
   budget(60s, 64 << 20);
   EXPECT_FALSE(Run_limits::budget_left().has_value());

@@ -237,16 +237,20 @@ void write_large_corpus(const fs::path& dir, int pages) {
 
 // A program asked right after the load has reported its outcome sees that
 // outcome, never "still loading": the tables (or their absence) are in
-// place before the report, the clean-up comes after it.
+// place before the report, the clean-up comes after it. Before it, every
+// object the load fills says that it is still loading, the lists of
+// missing pages and of problems too (they would answer a part of their
+// content otherwise); the timing totals answer as ever.
 TEST_F(Corpus, TheOutcomeIsInPlaceWhenTheLoadReportsIt) {
-  const auto still_loading = [] {
+  const auto still_loading = [](const std::string& name = "wiki.ram") {
     try {
-      Wiki::open_keyword("wiki.ram");
+      Wiki::open_keyword(name);
     } catch (const Velk::Fehler& e) {
       return e.text().find("still loading") != std::string::npos;
     }
     return false;
   };
+  const strings filled{"wiki.ram", "index1.ram", "content2.ram", "missing.ram", "error.ram"};
   struct case_ {
     bool fits;
     int64_t budget;
@@ -261,19 +265,23 @@ TEST_F(Corpus, TheOutcomeIsInPlaceWhenTheLoadReportsIt) {
     fs::current_path(d);
     Wiki::init_for_server();
     ASSERT_TRUE(Wiki::loading());
-    EXPECT_TRUE(still_loading());
+    for (const std::string& name : filled) EXPECT_TRUE(still_loading(name)) << name;
+    EXPECT_FALSE(still_loading("time.ram"));
     Wiki::detail::load_under_budget(c.budget);
     EXPECT_FALSE(Wiki::loading());
-    EXPECT_FALSE(still_loading());
+    for (const std::string& name : filled) EXPECT_FALSE(still_loading(name)) << name;
     EXPECT_EQ(Wiki::wiki_loaded(), c.fits);
     const std::string failure = "{load_wiki}[wiki]<Failure> the corpus does not fit into the memory "
                                 "budget of 1 MB (VELK_RUN_MEMORY_MB): it is not loaded";
     if (c.fits) {
       EXPECT_EQ(elements(Wiki::open_keyword("wiki.ram")).size(), 5u);
+      EXPECT_EQ(brief(Wiki::open_keyword("missing.ram")),
+                "FEHLENDE_WIKIBLOBS:{WIKIBLOB:TEST, WIKIBLOB:Escape, WIKIBLOB:Verloren}");
       EXPECT_NE(brief(Wiki::open_ram("time.ram")).find("LABEL:loadwiki"), std::string::npos);
     } else {
       EXPECT_EQ(Wiki::open_keyword("wiki.ram").kind(), tbt_kind::Empty_t);
       EXPECT_EQ(Wiki::wiki_exceptions().front(), failure);
+      EXPECT_EQ(brief(elements(Wiki::open_keyword("error.ram"))[1]), "EXCEPTION:" + failure);
     }
   }
 }
