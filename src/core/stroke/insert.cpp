@@ -213,7 +213,11 @@ class inserter {
   Tabment ins_all(const tabc& rows, const Tabment& y, int depth) {
     if (!batchable(y))
       return Types_util::tabc_fold_left(
-          [&](Tabment acc, const Tabment& xi) { return ins(xi, acc, depth + 1); }, y, rows);
+          [&](Tabment acc, const Tabment& xi) {
+            Run_limits::safe_point();
+            return ins(xi, acc, depth + 1);
+          },
+          y, rows);
     Types::check_depth(depth + 1, "insert");
     // The walk of the row-by-row insertion goes four levels below the rows;
     // the grouping does not, so it stays where no depth check can speak.
