@@ -110,6 +110,7 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
                  },
      .save = tab_save,
      .keeps_tuples = true,
+     .files_keep_kinds = true,
      .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::tab2tbt_t(n, "", false, &r); },
      .rules_alone = true},
     {.kind = id::Tabh,
@@ -121,6 +122,7 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
                    o.take(Tabment2table::tab_of_tabment(true, w, m, t, d, n));
                  },
      .keeps_tuples = true,
+     .files_keep_kinds = true,
      .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::tab2tbt_t(n, "", true, &r); },
      .rules_alone = true},
     {.kind = id::Ment,
@@ -131,6 +133,7 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
                  const dtd& d, Tabment2table::Unsaveable_notes*) { o.take(Tabment2table::ment_of_tabment(m, t, d)); },
      .save = [](const Tabment& t) { return Tabment2table::ment_file_text(t); },
      .keeps_tuples = true,
+     .files_keep_kinds = true,
      .rules_alone = true},
     {.kind = id::Xml,
      .read_file = [](const std::string& n) { return Maketbt::tabment_of_xml(n); },
@@ -170,6 +173,7 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .save = hsq_save,
      .save_pieces = hsq_save_pieces,
      .keeps_tuples = true,
+     .files_keep_kinds = true,
      .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::hsqfile2tbt(false, n, "", false, &r); },
      .rules_alone = true},
     {.kind = id::Hsqh,
@@ -182,6 +186,7 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
                    o.take(Tabment2table::tabment2hsq(true, w, m, t, d, n));
                  },
      .keeps_tuples = true,
+     .files_keep_kinds = true,
      .read_rows = [](const std::string& n, row_request& r) { return Tab2tbt::hsqfile2tbt(false, n, "", true, &r); },
      .rules_alone = true},
     {.kind = id::Txt,
@@ -195,7 +200,10 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .needs_rules = true},
     {.kind = id::Json,
      .read_file = [](const std::string& n) { return Json::file_to_tbt(n); },
-     .read_content = [](const std::string&, const std::string& c) { return Json::json2tbt(c); },
+     // A content read as a file names the file in its failures.
+     .read_content = [](const std::string& n, const std::string& c) {
+       return n.empty() ? Json::json2tbt(c) : Json::json2tbt(c, {.source = n});
+     },
      .read_literal = [](const std::string& b) { return upper(Json::json2tbt(b)); },
      .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
                  const dtd& d, Tabment2table::Unsaveable_notes* n) { o.take(Json::of_input(m, t, d, n)); },

@@ -173,6 +173,9 @@ struct format {
   // The output form gets the Tabment as it is; every other form gets the
   // tuples of its RGB and TUP tags joined into words first.
   bool keeps_tuples = false;
+  // Its files keep the kinds of collections (sets, bags, optional parts);
+  // the others read every collection back as a list.
+  bool files_keep_kinds = false;
   // The writer takes the rules of the whole result from the runner; the
   // others work out what they need themselves.
   bool needs_rules = false;

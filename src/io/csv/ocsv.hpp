@@ -211,11 +211,14 @@ Types::Tabment tabment_of_file_content(const std::string& content, const std::st
 Types::Tabment tabment_of_content(const csv_content& content, const std::string& name,
                                   Formats::row_request* request = nullptr);
 // A .csv file of the working directory, untagged, read in pieces of `piece`
-// bytes: its text is never held whole, only the rows built from it (a saved
-// answer, read by its scheme, is read whole). Sys_error as
+// bytes, each byte of the file once: the bytes read are kept while the
+// rows are built, and a second reading of the rows takes them from there
+// (a saved answer, read by its scheme, is read whole). Sys_error as
 // Util::read_file_inside.
 Types::Tabment tabment_of_file(const std::string& name, size_t piece = size_t{1} << 18,
                                Formats::row_request* request = nullptr);
+// The bytes this process has read from .csv files so far.
+uint64_t file_bytes_read();
 
 // CSV that the csv form wrote (the client's save of a "csv" answer), read by
 // its scheme (ocsv_scheme.cpp): a content that begins with a META block

@@ -7,15 +7,17 @@
 // it is complete. A quote that is opened and never closed is a Fehler that
 // names the line where it opens.
 //
-// A file of the working directory is read in pieces: libcsv takes its
-// content piece by piece, so that a large file's text is never held beside
-// the table built from it (its rows are read again from the file where the
-// column types need a second reading).
+// A file of the working directory is read in pieces, and each of its bytes
+// once: libcsv takes its content piece by piece while the bytes read are
+// kept, so that a second reading of the rows (where the column types need
+// one, or a request is withdrawn) goes on from what was read instead of
+// reading the file again.
 #include <csv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -197,8 +199,12 @@ class libcsv_rows {
   unsigned char options_ = 0;
 };
 
+std::atomic<uint64_t> bytes_read_from_files{0};
+
 // A file of the working directory, open for reading it from its start as
-// often as asked.
+// often as asked. Each byte comes from the disk once: what a reading has
+// read is kept, and a later reading takes it from there before it reads
+// on from the disk.
 class file_pieces {
  public:
   // A UTF-8 byte order mark at the start is no part of the content.
@@ -210,7 +216,10 @@ class file_pieces {
     ssize_t n = 0;
     do n = ::pread(fd_, head, sizeof head, 0);
     while (n < 0 && errno == EINTR);
+    if (n <= 0) return;
+    bytes_read_from_files.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
     if (n == 3 && std::string_view(head, 3) == "\xEF\xBB\xBF") start_ = 3;
+    else kept_.assign(head, static_cast<size_t>(n));
   }
   file_pieces(const file_pieces&) = delete;
   file_pieces& operator=(const file_pieces&) = delete;
@@ -220,14 +229,31 @@ class file_pieces {
   // to take until take answers false or the content ends.
   template <class Take>
   void each(size_t piece, Take take) const {
-    std::string buf(std::max<size_t>(piece, 1), '\0');
-    for (off_t at = start_;;) {
-      const ssize_t n = ::pread(fd_, buf.data(), buf.size(), at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw Velk::Sys_error(name_ + ": " + std::strerror(errno));
-      if (n == 0) return;
+    piece = std::max<size_t>(piece, 1);
+    // (A piece is handed over from a buffer of its own: a reading inside
+    // take, such as the count of the lines, may read on and move the bytes
+    // kept.)
+    std::string buf(piece, '\0');
+    for (size_t at = 0;;) {
+      size_t n = 0;
+      if (at < kept_.size()) {
+        n = std::min(piece, kept_.size() - at);
+        std::memcpy(buf.data(), kept_.data() + at, n);
+      } else {
+        if (at_end_) return;
+        const ssize_t got = ::pread(fd_, buf.data(), piece, start_ + static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw Velk::Sys_error(name_ + ": " + std::strerror(errno));
+        if (got == 0) {
+          at_end_ = true;
+          return;
+        }
+        n = static_cast<size_t>(got);
+        kept_.append(buf.data(), n);
+        bytes_read_from_files.fetch_add(n, std::memory_order_relaxed);
+      }
       at += n;
-      if (!take(std::string_view(buf.data(), static_cast<size_t>(n)))) return;
+      if (!take(std::string_view(buf.data(), n))) return;
     }
   }
 
@@ -251,6 +277,9 @@ class file_pieces {
   std::string name_;
   int fd_ = -1;
   off_t start_ = 0;  // where the content begins
+  // The content read so far, and whether that is all of it.
+  mutable std::string kept_;
+  mutable bool at_end_ = false;
 };
 
 // Whether the first bytes of a content hold its first line that is not
@@ -263,6 +292,8 @@ bool head_tells(std::string_view head) {
 }
 
 }  // namespace
+
+uint64_t file_bytes_read() { return bytes_read_from_files.load(std::memory_order_relaxed); }
 
 void file_parse(const std::string& content, const row_consumer& consume, const std::string& name, char separator) {
   const std::string_view body = without_bom(content);

@@ -39,6 +39,7 @@
 #include "core/util/read_failure.hpp"
 #include "core/util/fast_path.hpp"
 #include "core/util/trace.hpp"
+#include "core/util/utf8_util.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_files.hpp"
 #include "io/tab/tab2tbt.hpp"
@@ -2000,6 +2001,52 @@ bool starts_with_scheme(const std::string& t, const text::place& at) {
   }
 }
 
+// The offset of the first byte of s that starts no UTF-8 character (the
+// system's validity test, Utf8_util), or npos.
+size_t first_non_utf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    const int n = Utf8_util::utf8_headbyte_length(b);
+    if (n <= 1 || static_cast<size_t>(n) > s.size() - i ||
+        !Utf8_util::is_utf8_codepoint(s.substr(i, static_cast<size_t>(n))))
+      return i;
+    i += static_cast<size_t>(n);
+  }
+  return std::string_view::npos;
+}
+
+// A text that is no UTF-8 is refused at the line of its first such byte, as
+// the table text reader refuses it; the line is shown with that byte and
+// the bytes after it on the line written as \xHH.
+void refuse_non_utf8(std::string_view t, const std::string& source) {
+  const size_t bad = first_non_utf8(t);
+  if (bad == std::string_view::npos) return;
+  const size_t from = t.rfind('\n', bad) == std::string_view::npos ? 0 : t.rfind('\n', bad) + 1;
+  const size_t to = std::min(t.find('\n', bad), t.size());
+  static const char hex[] = "0123456789ABCDEF";
+  // Of a long line, the characters just before the byte.
+  size_t shown_from = bad - from > 80 ? bad - 80 : from;
+  while (shown_from < bad && (static_cast<unsigned char>(t[shown_from]) & 0xC0) == 0x80) ++shown_from;
+  std::string shown = (shown_from > from ? "..." : "") + std::string(t.substr(shown_from, bad - shown_from));
+  for (size_t i = bad; i < to && shown.size() < 160; ++i) {
+    const auto b = static_cast<unsigned char>(t[i]);
+    if (b < 0x80 && b >= 0x20) {
+      shown += static_cast<char>(b);
+    } else {
+      shown += "\\x";
+      shown += hex[b >> 4];
+      shown += hex[b & 15];
+    }
+  }
+  const text::place at{source, text::line_ends(t.substr(0, bad)) + 1};
+  text::refuse(&at, "die Zeile ist kein gueltiges UTF-8 (Byte " + std::to_string(bad - from + 1) + " der Zeile): \"" +
+                        shown + "\"");
+}
+
 // The text of the file, or the text given (name "0": an inline literal,
 // which brings its scheme line), trimmed, with the scheme line "Xl" put in
 // front of a text whose first line is no scheme.
@@ -2009,6 +2056,7 @@ hsq_source hsq_text(bool content, const std::string& name, const std::string& gi
   const std::string& n = src.file;
   if (!content && !Util::isFileOK(n)) Raise::file_not_allowed();
   std::string t = !n.empty() && !content ? text::file2string(n) : given;
+  refuse_non_utf8(t, n.empty() ? (horizontal ? "HSQH-Text" : "HSQ-Text") : n);
   // The refusals of the reading name the file (or the text given) and the
   // line: the lines trimmed off count.
   const auto lead = static_cast<size_t>(Util::get_pos_first_non_whitespace(t));

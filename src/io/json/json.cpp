@@ -54,7 +54,7 @@ namespace {
 std::string position_text(const char* what, const std::string& source, int64_t line, int64_t col,
                           std::string_view lexeme) {
   return std::string("{json2tbt}[json]<") + what + "> (" + source + ":" + std::to_string(line) + ":" +
-         std::to_string(col) + "):" + std::string(lexeme);
+         std::to_string(col) + "):" + Json_lexer::shown_bytes(lexeme);
 }
 
 }  // namespace
@@ -683,6 +683,11 @@ class writer {
 
  private:
   void quoted(std::string_view mark_before, std::string_view s, std::string_view mark_after) {
+    // JSON is UTF-8: a text that holds other bytes has no JSON form (its
+    // readers, and other programs', refuse it).
+    if (Json_lexer::first_non_utf8(s) != std::string_view::npos)
+      throw Fehler("json: the text \"" + Json_lexer::shown_bytes(s.substr(0, 200)) + "\" in " + cell() +
+                   " holds bytes that are no UTF-8, which JSON cannot carry");
     out += '"';
     out += mark_before;
     put_escaped(out, s);
@@ -693,7 +698,7 @@ class writer {
   // The tag names down to the value being written, for a message.
   std::string cell() const {
     std::string p;
-    for (const std::string* n : path_) p += (p.empty() ? "" : "/") + *n;
+    for (const std::string* n : path_) p += (p.empty() ? "" : "/") + Json_lexer::shown_bytes(*n);
     return p.empty() ? "the whole table" : p;
   }
 

@@ -46,14 +46,7 @@ bool is_ratio_text(std::string_view s) {
 
 // The bytes of one character starting at i: a whole UTF-8 sequence when it
 // is one, else the single byte.
-size_t char_length(std::string_view s, size_t i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  const size_t n = b < 0xC2 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 1;
-  if (n == 1 || i + n > s.size()) return 1;
-  for (size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-  return n;
-}
+size_t char_length(std::string_view s, size_t i) { return std::max<size_t>(utf8_char_length(s, i), 1); }
 
 int hex_value(char c) {
   if (is_digit(c)) return c - '0';
@@ -93,6 +86,59 @@ void append_utf8(std::string& out, uint32_t cp) {
 }
 
 }  // namespace
+
+size_t utf8_char_length(std::string_view s, size_t i) {
+  const auto at = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  const unsigned char b = at(0);
+  if (b < 0x80) return 1;
+  // The head byte: the length, and the range of the byte after it (which
+  // rules out overlong forms, surrogates and code points past U+10FFFF).
+  size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) n = 2;
+  else if (b == 0xE0) n = 3, lo = 0xA0;
+  else if (b == 0xED) n = 3, hi = 0x9F;
+  else if (b >= 0xE1 && b <= 0xEF) n = 3;
+  else if (b == 0xF0) n = 4, lo = 0x90;
+  else if (b >= 0xF1 && b <= 0xF3) n = 4;
+  else if (b == 0xF4) n = 4, hi = 0x8F;
+  else return 0;
+  if (n > s.size() - i || at(1) < lo || at(1) > hi) return 0;
+  for (size_t k = 2; k < n; ++k)
+    if ((at(k) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+size_t first_non_utf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t n = utf8_char_length(s, i);
+    if (n == 0) return i;
+    i += n;
+  }
+  return std::string_view::npos;
+}
+
+std::string shown_bytes(std::string_view s) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = utf8_char_length(s, i);
+    if (n > 0) {
+      out.append(s.substr(i, n));
+      i += n;
+      continue;
+    }
+    const auto b = static_cast<unsigned char>(s[i++]);
+    out += "\\x";
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
 
 int64_t count_return(std::string_view s) {
   int64_t n = 0;
@@ -151,7 +197,7 @@ token lexer::make(tok k, std::string text, bool quoted) const {
 void lexer::unexpected(const char* rule, size_t at) {
   last_ = at;
   pos_ = at + char_length(s_, at);
-  throw Syntax_error{std::string(rule) + " Unexpected char: " + std::string(last_matched())};
+  throw Syntax_error{std::string(rule) + " Unexpected char: " + shown_bytes(last_matched())};
 }
 
 size_t lexer::number_end(size_t from, bool& is_int) const {
@@ -187,6 +233,14 @@ std::string lexer::read_string(const char* rule) {
   while (true) {
     size_t q = pos_;
     while (q < s_.size() && s_[q] != '"' && s_[q] != '\\') ++q;
+    // A text holds UTF-8 alone (no UTF-8 byte is a quote or a backslash,
+    // so every piece between them is whole): a byte that starts no
+    // character is refused where it stands.
+    if (const size_t bad = first_non_utf8(s_.substr(pos_, q - pos_)); bad != std::string_view::npos) {
+      last_ = pos_ = pos_ + bad;
+      throw Syntax_error{std::string(rule) + " the text holds a byte that is no UTF-8: " +
+                         shown_bytes(s_.substr(pos_, 1)) + " (JSON texts are UTF-8)"};
+    }
     body.append(s_.data() + pos_, q - pos_);
     if (q > pos_) last_ = pos_;
     pos_ = q;

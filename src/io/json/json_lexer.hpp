@@ -91,6 +91,17 @@ class lexer {
   int64_t line_ = 1;
 };
 
+// JSON texts are UTF-8 (RFC 8259): the length of the character that starts
+// at byte i of s as RFC 3629 writes it (1 to 4), or 0 where no character
+// starts there (a continuation byte, an overlong or cut-off sequence, a
+// surrogate, a code point past U+10FFFF).
+size_t utf8_char_length(std::string_view s, size_t i);
+// The offset of the first byte of s that starts no such character, or npos.
+size_t first_non_utf8(std::string_view s);
+// s as a message shows it: every byte that starts no UTF-8 character
+// written as \xHH, so that the message is UTF-8 whatever s holds.
+std::string shown_bytes(std::string_view s);
+
 // The number of line feed characters in a text.
 int64_t count_return(std::string_view s);
 // The text without its first a and its last b characters; the empty text

@@ -203,7 +203,7 @@ class parser {
     advance();
     if (cur_.kind == tok::EOF_) return Empty_t;
     Tabment t = value(true, 1);
-    if (cur_.kind != tok::EOF_) error(cur_);
+    if (cur_.kind != tok::EOF_) error(cur_, "expected the end of the text after its value");
     return t;
   }
 
@@ -370,9 +370,11 @@ class parser {
         if (typed_ || (top && cur_.kind != tok::EOF_)) error(cur_, "expected ':'");
         return verbatim_ ? El_tab(String_v(t.text)) : typed_string_value(t.text);
       case tok::STRING:
-        if (typed_) error(t);
+        if (typed_)
+          error(t, "a text without the mark of its kind (the typed dialect writes \\\"text\\\", 'word' and "
+                   "$order number)");
         return typed_string_value(t.text);
-      default: error(t);
+      default: error(t, "expected a value");
     }
   }
 

@@ -429,6 +429,15 @@ TEST(HsqRead, FailuresAreFailures) {
       {"<META!\nTABMENT ! A,(B,C l) l\nA ! WORT\nB ! WORT\nC ! ZAHL\n!META>\nx\n y 1 2\n",
        "<hsqfile2tbt> Fehler: HSQ-Text, Zeile 8: die Zeile der Ebene 1 hat 3 Werte, die Ebene hat die Werte B, C "
        "({seg2simpletbtl}[tab2tbt#hsq2tbt] \"Invalid argument\" at string El_tab (String_v (\"y\")).)"},
+      // A text that is no UTF-8 is refused at the line of its first such
+      // byte, as the table text reader refuses it, whichever way would read
+      // the line; the message shows the byte escaped.
+      {"(A, B) l\nx\xFFy 1\n",
+       "<hsqfile2tbt> Fehler: HSQ-Text, Zeile 2: die Zeile ist kein gueltiges UTF-8 (Byte 2 der Zeile): \"x\\xFFy 1\""},
+      {"<META!\nTABMENT ! A,B l\nA ! WORT\nB ! ZAHL\n!META>\nx 1\n\xC3 2\n",
+       "<hsqfile2tbt> Fehler: HSQ-Text, Zeile 7: die Zeile ist kein gueltiges UTF-8 (Byte 1 der Zeile): \"\\xC3 2\""},
+      {"\nA\xE4,B l\nx 1\n",
+       "<hsqfile2tbt> Fehler: HSQ-Text, Zeile 2: die Zeile ist kein gueltiges UTF-8 (Byte 2 der Zeile): \"A\\xE4,B l\""},
   };
   for (const error_case& c : cases) EXPECT_EQ(outcome(c.text), "failed: " + std::string(c.message)) << c.text;
 

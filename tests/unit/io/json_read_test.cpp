@@ -284,9 +284,9 @@ TEST(JsonRead, FailuresNamePosition) {
   const std::string pre = "{json2tbt}[json]<";
   const std::vector<Fail> plain = {
       {"@", "Syntax error> (Unspecified Source:1:1):@ <read0> Unexpected char: @"},
-      {"1 2", "Parser error> (Unspecified Source:1:3):2"},
+      {"1 2", "Parser error> (Unspecified Source:1:3):2 expected the end of the text after its value"},
       {"[1] @", "Syntax error> (Unspecified Source:1:5):@ <read0> Unexpected char: @"},
-      {"[1] [2]", "Parser error> (Unspecified Source:1:5):["},
+      {"[1] [2]", "Parser error> (Unspecified Source:1:5):[ expected the end of the text after its value"},
       {"[1,]", "Parser error> (Unspecified Source:1:4):] expected a value"},
       {"{\"a\": 1,}", "Parser error> (Unspecified Source:1:9):} expected a value"},
       {"[1 2]", "Parser error> (Unspecified Source:1:4):2 expected ',' or ']'"},
@@ -304,6 +304,23 @@ TEST(JsonRead, FailuresNamePosition) {
       {"[-]", "Syntax error> (Unspecified Source:1:2):- <read0> Unexpected char: -"},
       {"nul", "Syntax error> (Unspecified Source:1:1):n <read0> Unexpected char: n"},
       {"\xC3\xA4", "Syntax error> (Unspecified Source:1:2):\xC3\xA4 <read0> Unexpected char: \xC3\xA4"},
+      // A member without its value says so in words.
+      {R"([{"a":1,"b":}])", "Parser error> (Unspecified Source:1:13):} expected a value"},
+      // JSON is UTF-8: a byte that starts no character is refused where it
+      // stands, in a text and outside one, and the message shows it
+      // escaped (an overlong form, a surrogate, a code point past U+10FFFF,
+      // a character cut short).
+      {"[\"x\xFFy\"]", "Syntax error> (Unspecified Source:1:3): <read_string0> the text holds a byte that is no "
+                       "UTF-8: \\xFF (JSON texts are UTF-8)"},
+      {"{\"k\xC0\xAF\": 1}", "Syntax error> (Unspecified Source:1:3): <read_string0> the text holds a byte that is "
+                             "no UTF-8: \\xC0 (JSON texts are UTF-8)"},
+      {"[\"\xED\xA0\x80\"]", "Syntax error> (Unspecified Source:1:2): <read_string0> the text holds a byte that "
+                             "is no UTF-8: \\xED (JSON texts are UTF-8)"},
+      {"[\"a\xF4\x90\x80\x80\"]", "Syntax error> (Unspecified Source:1:3): <read_string0> the text holds a byte "
+                                 "that is no UTF-8: \\xF4 (JSON texts are UTF-8)"},
+      {"[\"a\xE2\x82\"]", "Syntax error> (Unspecified Source:1:3): <read_string0> the text holds a byte that is "
+                         "no UTF-8: \\xE2 (JSON texts are UTF-8)"},
+      {"[\xFF]", "Syntax error> (Unspecified Source:1:2):\\xFF <read0> Unexpected char: \\xFF"},
   };
   for (const Fail& f : plain)
     EXPECT_EQ(text_of_failure([&] { Json::json2tbt(f.json); }, "no failure"), pre + f.message) << f.json;
@@ -312,7 +329,8 @@ TEST(JsonRead, FailuresNamePosition) {
       {R"("'abc")", "Syntax error> (Unspecified Source:1:6):\"'abc\" <read_string1> String 'abc contains "
                     "nonterminated WORT-value."},
       {R"(["abc"])", "Parser error> (Unspecified Source:1:7):] expected ':'"},
-      {R"("a b")", "Parser error> (Unspecified Source:1:5):\"a b\""},
+      {R"("a b")", "Parser error> (Unspecified Source:1:5):\"a b\" a text without the mark of its kind (the typed "
+                  "dialect writes \\\"text\\\", 'word' and $order number)"},
       {"@", "Syntax error> (Unspecified Source:1:1):@ <read1> Unexpected char: @"},
   };
   for (const Fail& f : typed)

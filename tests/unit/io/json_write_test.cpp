@@ -88,6 +88,13 @@ TEST(JsonWrite, Texts) {
             "json: the number inf in T/X has no JSON form");
   EXPECT_EQ(text_of_failure([] { Json::tbt2json(F(-1.0 / 0.0)); }, "no failure"),
             "json: the number -inf in the whole table has no JSON form");
+  // So is a text or name that is no UTF-8, which no JSON reader reads; the
+  // message shows its bytes escaped.
+  EXPECT_EQ(text_of_failure([] { Json::tbt2json(Tg("T", Lst(Tuple_s({Inj("X")}), {Tup({Tg("X", T("x\xFFy"))})}))); },
+                            "no failure"),
+            "json: the text \"x\\xFFy\" in T/X holds bytes that are no UTF-8, which JSON cannot carry");
+  EXPECT_EQ(text_of_failure([] { Json::tbt2json(Tg("N\xC3", W("w")), true); }, "no failure"),
+            "json: the text \"N\\xC3\" in N\\xC3 holds bytes that are no UTF-8, which JSON cannot carry");
 }
 
 TEST(JsonWrite, MixedContentIsAnsweredAndMarkedNotSaveable) {

@@ -15,6 +15,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
 #include "io/csv/ocsv.hpp"
+#include "io/formats.hpp"
 #include "tab_fixture.hpp"
 
 namespace {
@@ -143,6 +144,51 @@ TEST_F(OcsvFile, PiecesAsTheWholeContent) {
       EXPECT_EQ(test_builders::result_or_failure([piece] { return shown(Ocsv::tabment_of_file("t.csv", piece)); }),
                 want)
           << piece << ": " << c.substr(0, 40);
+  }
+}
+
+// Each byte of a file is read once for one reading, also where the reading
+// gives up half-way and builds the rows again: a last row that changes the
+// column types, a request withdrawn at the last row (the rows then read
+// again without it) or at the end. The table is the one read without the
+// request.
+TEST_F(OcsvFile, EachByteReadOnce) {
+  std::string rows = "a;b\n";
+  for (int i = 0; i < 6000; ++i) rows += std::to_string(i) + ";w" + std::to_string(i % 7) + "\n";
+  const struct {
+    const char* what;
+    std::string content;
+    int withdraw_at;  // the row (from 1) at which the request is withdrawn; 0: no request, -1: at the end
+  } cases[] = {
+      {"plain", rows, 0},
+      {"a last row that changes the types", rows + "x;1,5\n", 0},
+      {"withdrawn at the last row", rows, 6000},
+      {"withdrawn at the end", rows, -1},
+      {"withdrawn at the last row that changes the types", rows + "x;1,5\n", 6001},
+      {"kept", rows, 6001 + 1},
+  };
+  for (const auto& c : cases) {
+    write("once.csv", c.content);
+    const std::string want = shown(Ocsv::tabment_of_file_content(c.content, "once.csv"));
+    const uint64_t before = Ocsv::file_bytes_read();
+    std::string got;
+    if (c.withdraw_at == 0) {
+      got = shown(Ocsv::tabment_of_file("once.csv"));
+    } else {
+      Formats::row_request r;
+      int row = 0;
+      r.keep = [&](const Formats::row_cells&) {
+        if (++row == c.withdraw_at) r.withdrawn = true;
+        return true;
+      };
+      r.rows_done = [&] {
+        if (c.withdraw_at < 0) r.withdrawn = true;
+      };
+      got = shown(Ocsv::tabment_of_file("once.csv", size_t{1} << 12, &r));
+      EXPECT_EQ(r.used, c.withdraw_at > 6001) << c.what;
+    }
+    EXPECT_EQ(Ocsv::file_bytes_read() - before, c.content.size()) << c.what;
+    EXPECT_EQ(got, want) << c.what;
   }
 }
 

@@ -9,6 +9,13 @@
 // system calls it: the guard turns the failures it knows into a Fehler with
 // its message, the internal ones included, so that message is looked at too.
 //
+// A content that reads is then saved in every form a program saves (.tab,
+// .hsq, .xml, .ment) and written as the json answer: each save is refused
+// by its writer (a failure with a text) or read back by the reader of its
+// form, and the json text reads as JSON. A save whose text reads back
+// otherwise is refused by save itself (Read_back), so it is a finding only
+// where READER_FUZZ_SAVES=strict asks for the writers' own faults.
+//
 // Any content is either read or ends in one of the system's failures with a
 // text (Fehler, Failure, Invalid_argument, Not_found, End_of_file, Type_mis,
 // Stack_overflow, the XML failure, ...). A finding is: an internal failure
@@ -22,12 +29,15 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "io/xml/maketbt.hpp"
 #include "core/util/base/exn.hpp"
 #include "io/json/json.hpp"
 #include "io/csv/ocsv.hpp"
+#include "io/formats.hpp"
+#include "io/read_back.hpp"
 #include "io/tab/tab2tbt.hpp"
 
 namespace {
@@ -72,24 +82,64 @@ const reader readers[] = {
 };
 constexpr size_t reader_count = sizeof readers / sizeof readers[0];
 
-// Runs one reader; the system's expected failures end it quietly.
-void run_reader(const reader& r, const std::string& content) {
+// Runs f, a step of reading or writing named `what`; the system's expected
+// failures end it quietly (false).
+template <class F>
+bool guarded(const std::string& what, F&& f) {
+  const char* const name = what.c_str();
   try {
-    r.read(content);
+    f();
+    return true;
   } catch (const Velk::Never& e) {
-    finding(r.name, std::string("Never: ") + e.what());
+    finding(name, std::string("Never: ") + e.what());
   } catch (const Velk::Assert_failure& e) {
-    finding(r.name, std::string("Assert_failure: ") + e.what());
+    finding(name, std::string("Assert_failure: ") + e.what());
   } catch (const Velk::Found_entry_exception&) {
-    finding(r.name, "Found_entry_exception escaped");
+    finding(name, "Found_entry_exception escaped");
   } catch (const Velk::Cant_determine_position&) {
-    finding(r.name, "Cant_determine_position escaped");
+    finding(name, "Cant_determine_position escaped");
   } catch (const Velk::Exn&) {
   } catch (const std::exception& e) {
-    finding(r.name, std::string("foreign exception: ") + e.what());
+    finding(name, std::string("foreign exception: ") + e.what());
   } catch (...) {
-    finding(r.name, "exception of unknown type");
+    finding(name, "exception of unknown type");
   }
+  return false;
+}
+
+bool strict_saves() {
+  static const bool strict = [] {
+    const char* v = std::getenv("READER_FUZZ_SAVES");
+    return v != nullptr && std::string(v) == "strict";
+  }();
+  return strict;
+}
+
+// The table saved in every form a program saves, and written as json.
+void save_everywhere(const reader& r, const Types::Tabment& t) {
+  for (const Formats::format& f : Formats::all()) {
+    if (f.save == nullptr) continue;
+    const std::string what = std::string(r.name) + " saved as " + std::string(f.name);
+    std::string text;
+    if (!guarded(what, [&] { text = f.save(t); })) continue;
+    std::optional<std::string> why;
+    guarded(what + " read back", [&] { why = Read_back::refusal(f, "fuzz." + std::string(f.name), text, t); });
+    if (why && strict_saves()) finding(what.c_str(), *why + "\n--- the text saved:\n" + text);
+  }
+  std::string json;
+  if (!guarded(std::string(r.name) + " as json", [&] { json = Json::tbt2json(t); })) return;
+  try {
+    Json::json2tbt(json);
+  } catch (const Velk::Exn& e) {
+    if (e.text().find("<Syntax error>") != std::string::npos || e.text().find("<Parser error>") != std::string::npos)
+      finding((std::string(r.name) + " as json").c_str(), e.text() + "\n--- the json:\n" + json);
+  }
+}
+
+// Runs one reader, and saves what it reads.
+void run_reader(const reader& r, const std::string& content) {
+  Types::Tabment t;
+  if (guarded(r.name, [&] { t = r.read(content); })) save_everywhere(r, t);
 }
 
 }  // namespace

@@ -17,6 +17,10 @@
 #include "core/types/types_print.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/util.hpp"
+#include "expression/expression.hpp"
+#include "io/formats.hpp"
+#include "io/read_back.hpp"
+#include "parser/velk_parser.hpp"
 #include "ram/update.hpp"
 #include "ram/update_ops.hpp"
 #include "runvelk/runvelk.hpp"
@@ -386,26 +390,46 @@ TEST_F(Table_ops, SaveRefusesBadNamesAndHonoursTheLock) {
   const auto save = [&](const std::string& name) {
     return quiet_text_of_failure([&] { Update::save_t(data, Tag0(name, Empty_t)); });
   };
+  // Every refusal names the file (lower-cased, as it would be written) and
+  // its cause.
+  const auto refused = [](const std::string& file, const std::string& why) {
+    return "Die Datei " + file + " wird nicht geschrieben: " + why;
+  };
+  const auto no_ending = [&](const std::string& file, const std::string& ext) {
+    return refused(file, "Dateinamensendung noch nicht implementiert: die Endung \"" + ext +
+                             "\" ist keine, unter der save schreibt (.tab, .ment, .xml, .hsq, in kleinen Buchstaben)");
+  };
+  const std::string outside = "<Update.save_t> Falscher Dateiname: der Name nennt keine Datei im Arbeitsverzeichnis "
+                              "(er beginnt mit \"/\", \"./\" oder einem Laufwerk, oder er enthaelt \"..\", \"\\\" "
+                              "oder NUL)";
   const struct {
     std::string name;
     std::string failure;
   } cases[]{
       {"kunden", "Dateiname muss einen Punkt enthalten"},
-      {"kunden.MENT", "Dateinamensendung noch nicht implementiert"},
-      {"kunden.tabh", "Dateinamensendung noch nicht implementiert"},
-      {"kunden.csv", "Dateinamensendung noch nicht implementiert"},
-      {"a.b.ment", "Dateinamensendung noch nicht implementiert"},
-      {"../x.tab", "Dateinamensendung noch nicht implementiert"},  // the first dot starts the ending
-      {"/tmp/x.tab", "<Update.save_t> Falscher Dateiname"},
-      {"sub/../../x.tab", "Dateinamensendung noch nicht implementiert"},
-      {"aus/x.tab", "<Update.save_t> Falscher Dateiname"},  // a link out of the directory
-      {"fehlt/x.tab", "<Update.save_t> Falscher Dateiname"},
-      {"x\\y.tab", "<Update.save_t> Falscher Dateiname"},
-      {"KUNDEN.TAB", "Dateinamensendung noch nicht implementiert"},
+      {"kunden.MENT", no_ending("kunden.ment", "MENT")},
+      {"kunden.tabh", no_ending("kunden.tabh", "tabh")},
+      {"kunden.csv", no_ending("kunden.csv", "csv")},
+      {"workdir.txt", no_ending("workdir.txt", "txt")},
+      {"a.b.ment", no_ending("a.b.ment", "b.ment")},
+      {"../x.tab", no_ending("../x.tab", "./x.tab")},  // the first dot starts the ending
+      {"/tmp/x.tab", refused("/tmp/x.tab", outside)},
+      {"sub/../../x.tab", no_ending("sub/../../x.tab", "./../x.tab")},
+      {"aus/x.tab", refused("aus/x.tab", "<Update.save_t> Falscher Dateiname (aus/x.tab: leads outside the "
+                                         "working directory)")},  // a link out of the directory
+      {"fehlt/x.tab", refused("fehlt/x.tab", "<Update.save_t> Falscher Dateiname (fehlt/x.tab: No such file or "
+                                             "directory)")},
+      {"x\\y.tab", refused("x\\y.tab", outside)},
+      {std::string("x\0y.tab", 7), refused("x?y.tab", outside)},
+      {"KUNDEN.TAB", no_ending("kunden.tab", "TAB")},
+      // A folder of that name.
+      {"ordner.tab", refused("ordner.tab", "<Update.save_t> Falscher Dateiname (ordner.tab: Is a directory)")},
   };
+  fs::create_directory("ordner.tab");
   fs::create_directory_symlink(dir_.parent_path(), "aus");
   for (const auto& c : cases) EXPECT_EQ(save(c.name), c.failure) << c.name;
   fs::remove("aus");
+  fs::remove("ordner.tab");
   EXPECT_FALSE(fs::exists(dir_.parent_path() / "x.tab"));
 
   // The name is lower-cased: Kunden.tab replaces kunden.tab.
@@ -480,6 +504,55 @@ TEST_F(Table_ops, SaveRefusesWhatWouldNotReadBackNamingTheFile) {
                                   std::to_string(lines) + "\n")
         << c.data.substr(0, 60);
     EXPECT_FALSE(fs::exists(c.file)) << c.file;
+  }
+}
+
+TEST_F(Table_ops, SavesReadBackEqualOrAreRefusedBeforeWriting) {
+  // Tables of files that other programs wrote, saved in every form a
+  // program saves: each file reads back as the table it was written from,
+  // or the save is refused before writing, naming the file and the cause
+  // (a writer's refusal, or what the text written reads back as).
+  write_file("ctl.csv", "A,B\nx\003y,1\n");                           // a control character in a cell
+  write_file("alt.tab", "A,(B|C) l\n1    x\n2  y x\n3\n");           // a row of neither alternative
+  write_file("teils.json", "[{\"a\": \"x\", \"j\": [\"p\", \"q\"]}, {\"a\": \"y\"}]");  // a list some records leave out
+  write_file("lang.json", "[{\"" + std::string(50001, 'k') + "\": 1}]");  // a name of 50,001 characters
+  write_file("kaputt.txt", "x\xFFy\n");                               // bytes that are no UTF-8
+  const struct {
+    const char* data;
+    const char* always_refused;  // the forms that cannot carry it
+  } cases[] = {
+      {"ctl.csv", "xml ment"}, {"alt.tab", ""}, {"teils.json", ""}, {"lang.json", ""}, {"kaputt.txt", "tab hsq xml ment"},
+      {"\"x\xFFy\"", "tab hsq xml ment"},
+  };
+  for (const auto& c : cases) {
+    Trace::flush();
+    testing::internal::CaptureStdout();
+    const Tabment data = Runvelk::run_public(std::nullopt, Velk_parser::parse_string(std::string(c.data) + "\n"), Empty_t);
+    Trace::flush();
+    testing::internal::GetCapturedStdout();
+    for (const char* form : {"tab", "hsq", "xml", "ment"}) {
+      const std::string file = std::string("o.") + form;
+      const std::string where = std::string(c.data).substr(0, 20) + " as " + file;
+      fs::remove(file);
+      const std::string answer = quiet(std::string(c.data) + "\nsave " + file);
+      if (answer != Runvelk::empty_result_text) {
+        EXPECT_EQ(answer.rfind("* [Fehler: Die Datei " + file + " wird nicht geschrieben: ", 0), 0u) << where << answer;
+        EXPECT_FALSE(fs::exists(file)) << where;
+        continue;
+      }
+      EXPECT_EQ(std::string(c.always_refused).find(form), std::string::npos) << where << " was written";
+      const Formats::format& f = *Formats::find(form);
+      Trace::flush();
+      testing::internal::CaptureStdout();
+      const std::string back = test_builders::result_or_failure([&] {
+        const std::optional<std::string> d =
+            Read_back::difference(data, Expression::load_file_by_name(file), f.files_keep_kinds);
+        return d ? *d : std::string("equal");
+      });
+      Trace::flush();
+      testing::internal::GetCapturedStdout();
+      EXPECT_EQ(back, "equal") << where;
+    }
   }
 }
 
