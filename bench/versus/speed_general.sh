@@ -18,14 +18,14 @@
 #                    leaves rows out. Either may also name a size.
 #   SIZES="..."      every sized row at these row counts (default 1000000)
 #   OFF=0            the rows with the ways on alone (OFF=only: off alone)
-#   LIMIT            seconds a run of Velk may take (300); a run stopped
+#   LIMIT            seconds a run of Velk may take (150); a run stopped
 #                    there shows as "LIMIT" and its time as the limit, and
 #                    the row's other pairs reuse that run instead of waiting
 #                    again (the anchor still runs in every pair)
-#   FLATTEN="S M B"  the customers of the growth of `flatten` (10000 40000
-#                    160000: 1x, 4x, 16x)
-#   NATJOIN="S M B"  the customers of the growth of `natjoin` (1000 4000
-#                    16000)
+#   FLATTEN="S M B"  the customers of the growth of `flatten` (5000 20000
+#                    80000: 1x, 4x, 16x; QUICK 1250 5000 20000)
+#   NATJOIN="S M B"  the customers of the growth of `natjoin` (500 2000
+#                    8000; QUICK 250 1000 4000)
 #   GROWTH_RUNS      pairs of the growth rows at each size (3)
 #   PICTURE="W H"    the picture's size (2048 1536, 3 MP); PIC_RUNS (3)
 #   PROC_TIME        the timer (default: bench/proc_time of BUILD_DIR, else
@@ -118,20 +118,20 @@ build=$(bench_build "${1:-}")
 if [ -n "${QUICK:-}" ]; then
   runs=${2:-3}
   scale=10
-  flatten_sizes=${FLATTEN:-2500 10000 40000}
+  flatten_sizes=${FLATTEN:-1250 5000 20000}
   natjoin_sizes=${NATJOIN:-250 1000 4000}
   picture=${PICTURE:-640 480}
 else
   runs=${2:-5}
   scale=1
-  flatten_sizes=${FLATTEN:-10000 40000 160000}
-  natjoin_sizes=${NATJOIN:-1000 4000 16000}
+  flatten_sizes=${FLATTEN:-5000 20000 80000}
+  natjoin_sizes=${NATJOIN:-500 2000 8000}
   picture=${PICTURE:-2048 1536}
 fi
 pic_runs=${PIC_RUNS:-$((runs < 3 ? runs : 3))}
 growth_runs=${GROWTH_RUNS:-$((runs < 3 ? runs : 3))}
 sizes=${SIZES:-$((1000000 / scale))}
-limit=${LIMIT:-300}
+limit=${LIMIT:-150}
 off_mode=${OFF:-1}
 read -r pic_w pic_h <<<"$picture"
 run=$build/velk-run
