@@ -273,10 +273,9 @@ with open(sys.argv[1], newline="") as f:
     rows = csv.reader(f)
     next(rows)
     for row in rows:
-        print('            <tr class=" TBT-F TBT">', file=out)
-        for name, kind, v in zip(names, kinds, row):
-            print('                <td class="%s %s TBT-F TBT">%s</td>' % (name, kind, escape(v)), file=out)
-        print('            </tr>', file=out)
+        out.write('            <tr class=" TBT-F TBT">\n%s            </tr>\n' % "".join(
+            '                <td class="%s %s TBT-F TBT">%s</td>\n' % (name, kind, escape(v))
+            for name, kind, v in zip(names, kinds, row)))
 out.write(foot)
 EOF
 cat >"$p/json8.py" <<'EOF'
@@ -608,3 +607,4 @@ both piczsum "$megapixels gib S m S := ZAHL ! ++ / djpeg+C" "$pixels" 64
 table_foot
 echo "rows: the file's rows (customers for the growth rows, pixels for the picture); LIMIT: a run of Velk stopped at $limit s"
 echo "per row Kx / 1x: velk s is Velk's median at Kx, anchor s K times its median at 1x; cpu: the same ratio of python3's times"
+echo "pairs: $runs per row, $growth_runs per growth size, $pic_runs per picture row"
