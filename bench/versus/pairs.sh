@@ -1,7 +1,7 @@
-# Shared by the speed tables (speed_table.sh, speed_users.sh; sourced after
-# bench/lib.sh, never run): the paired runs of Velk and its anchor, the
-# check that both gave the same numbers, the table's lines, and the data
-# and the picture both tables read.
+# Shared by the speed tables (speed_table.sh, speed_users.sh and
+# speed_general.sh; sourced after bench/lib.sh, never run): the paired runs
+# of Velk and its anchor, the check that both gave the same numbers, the
+# table's lines, and the data and the picture the tables read.
 #
 # A table script sets, before it calls these:
 #   work    its working directory (bench_workdir), programs in $work/prog
