@@ -46,6 +46,7 @@
 #include "core/value/numbers.hpp"
 #include "core/util/depth_guard.hpp"
 #include "core/util/fast_ways.hpp"
+#include "core/util/trace.hpp"
 #include "expression/expression_load.hpp"
 #include "ext/ext.hpp"
 #include "ext/row_columns.hpp"
@@ -338,7 +339,13 @@ std::optional<streamed_read> chained_read(const tree_com& after, const std::stri
     // every row: the file as read without the request.
     st->again = true;
     Formats::row_request plain;
-    return next(read_file(name, plain));
+    // (Its console lines were written by the first read.)
+    Tabment whole = [&] {
+      Trace::Held dropped;
+      const Trace::Hold hold(dropped);
+      return read_file(name, plain);
+    }();
+    return next(whole);
   };
   if (st->groups)
     out.later.push_back([st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {

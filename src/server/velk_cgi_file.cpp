@@ -1,45 +1,12 @@
-// The file request protocol of the client and the echo and frameset pages,
-// and the check of a table text that the client saves.
-#include "server/velk_cgi_file.hpp"
-
+// The file request protocol of the client and the echo and frameset pages.
 #include <string>
 
 #include "core/util/base/exn.hpp"
-#include "core/util/format_names.hpp"
 #include "core/util/raisers.hpp"
-#include "core/util/read_failure.hpp"
-#include "core/util/trace.hpp"
 #include "core/util/util_decode.hpp"
-#include "io/formats.hpp"
 #include "server/velk_cgi.hpp"
 
 namespace Velk_cgi_file {
-
-std::optional<std::string> table_text_refusal(const std::string& name, const std::string& text) {
-  const Format_names::format* n = Format_names::ending_of(name, Format_names::in_requests);
-  if (n == nullptr) return std::nullopt;
-  switch (n->kind) {
-    case Format_names::id::Tab:
-    case Format_names::id::Tabh:
-    case Format_names::id::Hsq:
-    case Format_names::id::Hsqh:
-    case Format_names::id::Xml:
-    case Format_names::id::Ment:
-    case Format_names::id::Csv:
-    case Format_names::id::Json: break;
-    default: return std::nullopt;
-  }
-  const Formats::format& f = Formats::of(n->kind);
-  try {
-    // What the reader writes to the console is no line of the save.
-    Trace::Held dropped;
-    const Trace::Hold hold(dropped);
-    Read_failure::at(name, 0, "", [&] { return f.read_content(name, text); });
-  } catch (const Velk::Exn& e) {
-    return "Not saved: \"" + name + "\" would not read back: " + Read_failure::cause_of(e);
-  }
-  return std::nullopt;
-}
 
 namespace {
 
