@@ -25,6 +25,7 @@
 #include "core/value/value_text.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/stroke/insert_grouping.hpp"
+#include "core/util/run_limits.hpp"
 
 namespace Stroke {
 

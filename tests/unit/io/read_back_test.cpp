@@ -73,10 +73,10 @@ TEST(ReadBack, TextsOfAForm) {
   EXPECT_EQ(outcome(Read_back::refusal(tab, "t.tab", "A ,B l\n1  y\n", t)),
             "die Form tab gibt nicht zurueck, was sie schreibt: die Zelle B liest sich als \"y\" (WORT) statt als "
             "\"x\" (WORT)");
-  // (The bytes that are no UTF-8 shown escaped.)
+  // (The reader names the byte that is no UTF-8 and its line.)
   const std::string unread = outcome(Read_back::refusal(tab, "t.tab", "A ,B l\n1  x\xFF\n", t));
-  EXPECT_EQ(unread.rfind("die Form tab liest die Datei nicht zurueck: t.tab", 0), 0u) << unread;
-  EXPECT_NE(unread.find("x\\xFF"), std::string::npos) << unread;
+  EXPECT_EQ(unread, "die Form tab liest die Datei nicht zurueck: t.tab, Zeile 2: die Zeile ist kein gueltiges UTF-8 "
+                    "(Byte 0xFF an Stelle 5)");
 }
 
 }  // namespace
