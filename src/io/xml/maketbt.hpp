@@ -285,9 +285,10 @@ void refuse_structures_among_values(const Types::Tabment& t, const std::string& 
 // refuse_structures_among_values, and besides: Fehler "Die Form F kann die Zelle C ... nicht
 // tragen: ..." naming the cell C (tag names and element numbers from 1:
 // "TABM[3]/A") and the cause, for a text that XML cannot carry
-// (Xml::unwritable_text: a control character, bytes that are no UTF-8),
-// and where readable, for an alternate that holds none of its alternatives
-// (it would be written as nothing, which its DTD does not allow). Checked
+// (Xml::unwritable_text: a control character, bytes that are no UTF-8;
+// where readable, a text too long for a reader), and where readable, for an
+// alternate that holds none of its alternatives (it would be written as
+// nothing, which its DTD does not allow). Checked
 // before anything is written.
 void refuse_what_xml_cannot_hold(const Types::Tabment& t, const std::string& form, bool readable);
 // Fehler "Die Form F kann den Namen "N" nicht tragen: ..." for the first
@@ -295,7 +296,9 @@ void refuse_what_xml_cannot_hold(const Types::Tabment& t, const std::string& for
 // element or attribute and that XML does not take (a name from a JSON key,
 // "$SCHEMA"): the reader would refuse the document. Checked before
 // anything is written.
-void refuse_names_xml_cannot_hold(const Types::dtd& d, const std::string& form);
+// Where not readable (the data of an answer alone), only names that are no
+// XML names at all are refused, not those too long for a reader.
+void refuse_names_xml_cannot_hold(const Types::dtd& d, const std::string& form, bool readable = true);
 // Fehler "Die Form F kann den Namen "N" nicht tragen: ..." for the first
 // rule of d (the rules of t) after the root whose name is also the name of
 // a type (a base type, MIXE, MIX), and for the tag TABMENT in t (its rule

@@ -1361,9 +1361,11 @@ namespace {
 
 // What the walk over a Tabment before writing it refuses.
 struct refusals {
-  bool structures = true;    // structures among the values of a MIXE collection
-  bool alternatives = false; // an alternate that holds none of its alternatives
-  bool texts = false;        // texts XML cannot carry (Xml::unwritable_text)
+  bool structures = true;  // structures among the values of a MIXE collection
+  bool texts = false;      // texts XML cannot carry (Xml::unwritable_text)
+  // The text is to read back: an alternate that holds none of its
+  // alternatives, texts longer than a reader takes.
+  bool read_back = false;
 };
 
 // The walk over a Tabment before it is written. Its steps (tag names and
@@ -1390,7 +1392,7 @@ class refusal_walk {
         return;
       }
       case tbt_kind::Alternate_t:
-        if (r_.alternatives) alternative(t);
+        if (r_.read_back) alternative(t);
         walk(t.alt_tbt(), depth + 1);
         return;
       case tbt_kind::Tuple_t:
@@ -1443,7 +1445,7 @@ class refusal_walk {
   void text(const Types::value& v) {
     if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v && v.kind() != value_kind::Onr_v)
       return;
-    if (const std::optional<std::string> why = Xml::unwritable_text(v.as_text()))
+    if (const std::optional<std::string> why = Xml::unwritable_text(v.as_text(), r_.read_back))
       throw Velk::Fehler("Die Form " + form_ + " kann die Zelle " + cell() + " (\"" + Xml::shown_text(v.as_text()) +
                          "\") nicht tragen: " + *why);
   }
@@ -1469,16 +1471,16 @@ void refuse_structures_among_values(const Tabment& t, const std::string& form) {
 }
 
 void refuse_what_xml_cannot_hold(const Tabment& t, const std::string& form, bool readable) {
-  refusal_walk(form, refusals{true, readable, true}).walk(t, 0);
+  refusal_walk(form, refusals{true, true, readable}).walk(t, 0);
 }
 
-void refuse_names_xml_cannot_hold(const Types::dtd& d, const std::string& form) {
+void refuse_names_xml_cannot_hold(const Types::dtd& d, const std::string& form, bool readable) {
   for (const auto& [n, s] : d) {
     // The root rule, format tags and bare texts ("n@") name no element.
     if (n == "TABMENT" || n.empty() || Types_util::is_format_tag(n)) continue;
     if (n.front() != '@' && n.back() == '@') continue;
     const std::string name = n.front() == '@' ? n.substr(1) : n;
-    if (const std::optional<std::string> why = Xml::unwritable_name(name))
+    if (const std::optional<std::string> why = Xml::unwritable_name(name, readable))
       throw Velk::Fehler("Die Form " + form + " kann den Namen \"" + Xml::shown_text(n) + "\" nicht tragen: " + *why);
     if (!xml_name(name))
       throw Velk::Fehler("Die Form " + form + " kann den Namen \"" + n +
@@ -1537,7 +1539,7 @@ std::string xml_of_tabment(const std::string& mode, const Tabment& table) {
     // The data alone, which need not read back, but is well-formed XML.
     const Types::dtd d = Scheme_util::dtd_t(t, true);
     refuse_what_xml_cannot_hold(t, "xml", false);
-    refuse_names_xml_cannot_hold(d, "xml");
+    refuse_names_xml_cannot_hold(d, "xml", false);
     std::string out = "\n\n";
     write_document(t, d, out);
     return out;

@@ -182,8 +182,8 @@ std::optional<std::string> first_bad_character(std::string_view s, const char* w
 
 }  // namespace
 
-std::optional<std::string> unwritable_text(std::string_view s) {
-  if (s.size() > XML_MAX_TEXT_LENGTH)
+std::optional<std::string> unwritable_text(std::string_view s, bool read_back) {
+  if (read_back && s.size() > XML_MAX_TEXT_LENGTH)
     return "der Text ist laenger als die " + std::to_string(XML_MAX_TEXT_LENGTH) +
            " Bytes, die ein XML-Leser in einem Text nimmt";
   for (const char c : s)
@@ -191,8 +191,8 @@ std::optional<std::string> unwritable_text(std::string_view s) {
   return std::nullopt;
 }
 
-std::optional<std::string> unwritable_name(std::string_view s) {
-  if (s.size() > XML_MAX_NAME_LENGTH)
+std::optional<std::string> unwritable_name(std::string_view s, bool read_back) {
+  if (read_back && s.size() > XML_MAX_NAME_LENGTH)
     return "der Name ist laenger als die " + std::to_string(XML_MAX_NAME_LENGTH) +
            " Bytes, die ein XML-Leser in einem Namen nimmt";
   return first_bad_character(s, "der Name");

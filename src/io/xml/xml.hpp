@@ -61,14 +61,15 @@ void append_attr(std::string& out, const std::string& name, const std::string& v
 // an attribute so that every XML reader takes it back, or nothing: a
 // control character other than tab, line feed and carriage return (XML 1.0
 // has none of them, not even as a character reference), bytes that are not
-// UTF-8 (the document declares UTF-8), U+FFFE or U+FFFF, or more bytes than
-// a reader takes in one text. The cause in words, naming the character or
-// byte and its place.
-std::optional<std::string> unwritable_text(std::string_view s);
+// UTF-8 (the document declares UTF-8), U+FFFE or U+FFFF, or, where the
+// document is to read back, more bytes than a reader takes in one text
+// (libxml2 without its huge mode). The cause in words, naming the character
+// or byte and its place.
+std::optional<std::string> unwritable_text(std::string_view s, bool read_back = true);
 // The same for an element or attribute name, whose characters the writer
-// checks by themselves: bytes that are not UTF-8, or more than a reader
-// takes in one name.
-std::optional<std::string> unwritable_name(std::string_view s);
+// checks by themselves: bytes that are not UTF-8, or, where the document is
+// to read back, more than a reader takes in one name.
+std::optional<std::string> unwritable_name(std::string_view s, bool read_back = true);
 // s as a refusal shows it: its first characters, a control character or a
 // byte that is no UTF-8 as "\xNN", "..." where it is cut.
 std::string shown_text(std::string_view s);

@@ -660,6 +660,17 @@ TEST(TextSearch, FindpAndFinddtd) {
   EXPECT_EQ(Maketbt::finddtd("<!DOCTYPE a [<!ATTLIST a k CDATA \"]>\">]>"),
             "<!ATTLIST a k CDATA \"");
   EXPECT_EQ(Maketbt::remove_xml_comments("a<!--b-->c<!--d"), "ac<!--d");
+  // The internal DTD opens inside the DOCTYPE, after the quoted texts of an
+  // external identifier; a DOCTYPE closed before any "[" has none, and the
+  // reader refuses such a document as one without an internal DTD (and one
+  // with both for its external DTD).
+  const std::string external = "<!DOCTYPE a SYSTEM \"a.dtd\"><a>see [1] <![CDATA[x]]></a>";
+  EXPECT_EQ(Xml::internal_dtd_start(external), std::string::npos);
+  const std::string both = "<!DOCTYPE a SYSTEM \"x[y>\" [<!ELEMENT a (#PCDATA)>]><a/>";
+  EXPECT_EQ(Xml::internal_dtd_start(both), both.find(" [") + 1);
+  EXPECT_EQ(failure_of([&] { Maketbt::xmlstring2tbt(external); }),
+            "Maketbt.XML_Exception: document without an internal DTD (\"<!DOCTYPE name [ ... ]>\")");
+  EXPECT_EQ(failure_of([&] { Maketbt::xmlstring2tbt(both); }), xml_fail + "external DTD not loaded: x[y>");
 }
 
 // ------------------------------------------------------------ round trips

@@ -327,6 +327,8 @@ TEST(XmlForm, RefusesCellsXmlCannotCarry) {
     const char* what;
     Tabment t;
     std::string why;  // after "Die Form F kann "
+    // Refused in meta "no" too: no well-formed XML, not only a document
+    // that would not read back.
     bool also_without_meta = true;
   };
   const scheme alternative = sc::A({sc::I("B"), sc::I("C")});
@@ -353,9 +355,14 @@ TEST(XmlForm, RefusesCellsXmlCannotCarry) {
       {"an attribute", tag("R", tup({tag("@K", str("\x7f\x01")), tag("A", str("x"))})),
        "die Zelle R/@K (\"\\x7F\\x01\") nicht tragen: der Text enthaelt das Steuerzeichen U+0001 an Stelle 2" +
            unspeakable},
+      {"a text too long for a reader", record(std::string(10000001, 'x')),
+       "die Zelle R/B (\"" + std::string(40, 'x') +
+           "...\") nicht tragen: der Text ist laenger als die 10000000 Bytes, die ein XML-Leser in einem Text nimmt",
+       false},
       {"a name too long for a reader", tag(std::string(50001, 'N'), str("x")),
        "den Namen \"" + std::string(40, 'N') +
-           "...\" nicht tragen: der Name ist laenger als die 50000 Bytes, die ein XML-Leser in einem Namen nimmt"},
+           "...\" nicht tragen: der Name ist laenger als die 50000 Bytes, die ein XML-Leser in einem Namen nimmt",
+       false},
       {"a row with neither alternative",
        tag("T", coll(List, sc::T({sc::I("A"), alternative}),
                      {tup({tag("A", num("1")), Alternate_t({sc::I("B"), sc::I("C")}, tag("C", str("x")))}),
