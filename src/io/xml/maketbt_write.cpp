@@ -444,7 +444,8 @@ bool xml_name(const std::string& n) {
 }
 
 void check_xml_name(const std::string& n) {
-  if (Xml::unwritable_name(n) || !xml_name(n)) throw Velk::Fehler("xml: the name \"" + n + "\" cannot be an XML element or attribute name");
+  if (Xml::unwritable_name(n) || !xml_name(n))
+    throw Velk::Fehler("xml: the name \"" + n + "\" cannot be an XML element or attribute name");
 }
 
 // ------------------------------------------------------------ the writer
@@ -1062,7 +1063,8 @@ mix handle_mix(const std::vector<xml_piece>& l) {
 namespace {
 
 // The tree of a document written under the rules d, and the kinds of the
-// texts it holds.
+// texts it holds; the texts of the elements marked that would read as
+// another kind carry their kinds.
 Xml::xml document_tree(const Tabment& t, const Types::dtd& d, text_kinds* kinds, const std::string& form,
                        const marked_elements* marked = nullptr) {
   tree_sink tree;
@@ -1459,7 +1461,8 @@ class refusal_walk {
     if (alts.empty()) return;
     for (const scheme& a : alts)
       if (a.kind() == scheme_kind::Empty_s) return;
-    throw Velk::Fehler("Die Form " + form_ + " kann die Zelle " + cell() + " nicht tragen: sie haelt keine der Alternativen " +
+    throw Velk::Fehler("Die Form " + form_ + " kann die Zelle " + cell() +
+                       " nicht tragen: sie haelt keine der Alternativen " +
                        Scheme_util::string_of_scheme(Types::Alternate_s(alts)) + ", sondern nichts");
   }
 };
