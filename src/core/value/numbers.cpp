@@ -393,6 +393,33 @@ double scale_by_ten(double m, int64_t k) {
   return std::strtod(scaled.c_str(), nullptr);
 }
 
+// The decimal that the mantissa text writes, times 10^k, read as one
+// decimal text (its own exponent raised by k): the float nearest to the
+// number the literal writes, as the float reader gives it for the same
+// number written out (4.0029999999191546e-06 reads alike both ways). m is
+// the mantissa read alone; nothing where it is no finite number other than
+// zero, or where the text is no plain decimal (scale_by_ten then scales it).
+std::optional<double> decimal_times_ten(const std::string& mant, int64_t k, double m) {
+  if (!std::isfinite(m) || m == 0.0) return std::nullopt;
+  std::string digits;
+  digits.reserve(mant.size() + 24);
+  for (const char c : mant)
+    if (c != '\'' && c != '_') digits += c;
+  int64_t own = 0;
+  const size_t e = digits.find_first_of("eE");
+  if (e != std::string::npos) {
+    const char* first = digits.data() + e + 1;
+    if (first != digits.data() + digits.size() && *first == '+') ++first;
+    const auto r = std::from_chars(first, digits.data() + digits.size(), own);
+    if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) return std::nullopt;
+    digits.erase(e);
+  }
+  const auto bounded = [](int64_t x) { return std::clamp<int64_t>(x, -1000000, 1000000); };
+  digits += 'e';
+  digits += std::to_string(bounded(own) + bounded(k));
+  return float_of_text(digits);
+}
+
 // The value of a guess that stands for its type only.
 value representative(value_kind k) {
   switch (k) {
@@ -762,6 +789,7 @@ value norm10_pzahl2value(const std::string& s) {
   const auto [mant, exp] = norm10_parts(s, is_norm10m_pzahl(s));
   const int64_t k = Util::int_of_string(exp);
   const double m = Util::float_of_string(mant);
+  if (const std::optional<double> x = decimal_times_ten(mant, k, m)) return Types::Float_v(*x);
   return Types::Float_v(scale_by_ten(m, k));
 }
 

@@ -163,6 +163,15 @@ std::optional<scheme> declared_kind(const std::string& v) {
   return std::nullopt;
 }
 
+// The type of the attribute by which each text of an element carries its
+// kind: the enumeration of the kinds of texts, blanks aside.
+bool is_kinds_by_cell(const std::string& type) {
+  std::string t;
+  for (const char c : type)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') t += c;
+  return t == kinds_by_cell_type;
+}
+
 // An order number of one level ("3").
 bool all_digits(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -181,6 +190,12 @@ declared_kinds kinds_of_dtd(std::vector<Xml::dtd_item>& items) {
         k.emplace(d.element, std::move(*s));  // the first declaration counts
         continue;
       }
+    }
+    // Each text of the element may carry its kind.
+    if (d.kind == Xml::dtd_item::kind_t::Attribute && d.attribute == kind_attribute &&
+        d.def.kind == Xml::dtd_attr_default::kind_t::Implied && is_kinds_by_cell(d.attr_type)) {
+      k.emplace(d.element, Types::Mixe_s);
+      continue;
     }
     rest.push_back(std::move(d));
   }
@@ -530,6 +545,22 @@ class reader {
     const scheme* outer_;
   };
 
+  // The kind of texts that the attribute "velk-typ" of an element names
+  // (TEXT, WORT or ONR), or nothing.
+  static const scheme* carried_kind(const xml& n) {
+    static const scheme text = Types::Inj("TEXT");
+    static const scheme word = Types::Inj("WORT");
+    static const scheme onr = Types::Inj("ONR");
+    for (const auto& [a, v] : n.attrs) {
+      if (a != kind_attribute) continue;
+      if (v == "TEXT") return &text;
+      if (v == "WORT") return &word;
+      if (v == "ONR") return &onr;
+      return nullptr;
+    }
+    return nullptr;
+  }
+
   const scheme* declared(const std::string& name) const {
     if (kinds_ == nullptr || kinds_->empty()) return nullptr;
     const auto it = kinds_->find(name);
@@ -706,24 +737,33 @@ class reader {
     const bool is_text = e->second.kind() == scheme_kind::Inj && e->second.inj_name() == pcdata_name;
     const bool text_only = is_text && (n.children.empty() || !n.children.front().is_element());
     const scheme* kind = declared(name);
+    // Where each text of the element may carry its kind: the kind this
+    // one carries, or nothing (its text is read by its look).
+    const bool by_cell = kind != nullptr && kind->kind() == scheme_kind::Mixe_s;
+    const scheme* text_kind = by_cell ? carried_kind(n) : kind;
     // The attribute that declares the kind, where a tool has written its
-    // fixed value into the element, is no content.
+    // fixed value into the element (or where the text carries its own), is
+    // no content.
     const bool kind_attr_only =
         kind != nullptr && n.attrs.size() == 1 && n.attrs.front().first == kind_attribute;
     const auto* const given_by_dtd = defaults(name);
     const bool no_attrs = (n.attrs.empty() || kind_attr_only) && given_by_dtd == nullptr;
-    // A value element of the writer gives its value, without a tag.
+    // A value element of the writer gives its value, without a tag. A text
+    // that carries its kind is never kept for others of its look.
     if (!streamed && no_attrs && text_only && is_value_element(name)) {
       Types::check_depth(depth + 1, "xml2tbt");
-      return {value_leaf(name, n.children.empty() ? std::string() : n.children.front().text()), pos + 1};
+      const std::string& text = n.children.empty() ? std::string() : n.children.front().text();
+      if (by_cell && text_kind != nullptr) return {leaf(text, text_kind), pos + 1};
+      return {value_leaf(name, text), pos + 1};
     }
     // An element of text only, read while typing: its cell, kept per name.
     // (The reading below gives Tag0(name, the text) for it too.)
     if (typed_ && !streamed && no_attrs && text_only) {
       Types::check_depth(depth + 1, "xml2tbt");
       Types::check_depth(depth + 2, "xml2tbt");
-      return {named_leaf(name, n.children.empty() ? std::string() : n.children.front().text(), kind),
-              pos + 1};
+      const std::string& text = n.children.empty() ? std::string() : n.children.front().text();
+      if (by_cell && text_kind != nullptr) return {Types::Tag0(name, leaf(text, text_kind)), pos + 1};
+      return {named_leaf(name, text, kind), pos + 1};
     }
     // The attributes become leading child elements "@name" holding the
     // value, in the order of their declarations (XML gives the order of an
@@ -765,7 +805,7 @@ class reader {
     const inside in(parents_, n.name);
     step r;
     {
-      const kind_scope k(text_kind_, is_text ? kind : nullptr);
+      const kind_scope k(text_kind_, is_text ? text_kind : nullptr);
       r = decide(e->second, content, 0, depth + 1);
     }
     if (r.t.kind() == tbt_kind::Tag0 && r.t.tag_name() == pcdata_name)

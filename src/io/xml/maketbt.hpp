@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -84,12 +85,18 @@ element_map dtd2StringMap(const std::vector<Xml::dtd_item>& items);
 // element (no element of the document carries it). Its value is TEXT, WORT
 // or ONR for an element of text (a text "12" that is a text, a word "si",
 // an order number "1.2"), or "()" and a collection symbol for an element
-// declared EMPTY that holds a collection of nothing. Documents without such
-// declarations read as before; the document stays valid for every
-// validating tool, which sees an attribute with a fixed value.
+// declared EMPTY that holds a collection of nothing. Where the texts of an
+// element are of several kinds, the attribute is declared #IMPLIED with the
+// kinds as its values (kinds_by_cell_type), and each text that would read
+// as another kind carries it with its kind (<V velk-typ="ONR">151.0</V>
+// beside <V>152.0b1</V>); the others are read by their look. An attribute
+// "velk-typ" of another type stays an attribute. Documents without such declarations read as before; the
+// document stays valid for every validating tool, which sees an attribute
+// with a fixed value or an optional one.
 inline constexpr char kind_attribute[] = "velk-typ";
-// The declared kinds, by element name: Inj of the base type, or the
-// collection scheme.
+inline constexpr char kinds_by_cell_type[] = "(TEXT|WORT|ONR)";
+// The declared kinds, by element name: Inj of the base type, the
+// collection scheme, or Mixe_s where each text may carry its own kind.
 using declared_kinds = std::map<std::string, Types::scheme>;
 // The declared kinds of a DTD's items, and the items without their
 // declarations (the element map is built from those). An attribute
@@ -242,6 +249,8 @@ struct element_text_kind {
   bool misread = false;
 };
 using element_text_kinds = std::unordered_map<std::string, element_text_kind>;
+// The names of the elements whose texts carry their kinds one by one.
+using marked_elements = std::set<std::string>;
 
 // The document element of a Tabment, written as the DTD that the dtd d
 // (the Tabment's dtd without format tags, Scheme_util::dtd_t) declares;
@@ -251,6 +260,9 @@ Xml::xml tbt2xml(const Types::Tabment& t);
 Xml::xml tbt2xml(const Types::Tabment& t, const Types::dtd& d, const std::string& form = "xml");
 Xml::xml tbt2xml(const Types::Tabment& t, const Types::dtd& d, element_text_kinds& kinds,
                  const std::string& form = "xml");
+// The same, the texts of the elements m that would read as another kind
+// carrying their kind (the attribute "velk-typ").
+Xml::xml tbt2xml(const Types::Tabment& t, const Types::dtd& d, const marked_elements& m, const std::string& form);
 // tbt2xml printed by the indented printer.
 std::string tbt2xml_string(const Types::Tabment& t);
 std::string tbt2xml_string(const Types::Tabment& t, const Types::dtd& d);
@@ -270,12 +282,23 @@ std::string xml_of_tabment(const std::string& mode, const Types::Tabment& t);
 // declare such a collection as one of values cannot write it so that it
 // reads back. Checked before anything is written.
 void refuse_structures_among_values(const Types::Tabment& t, const std::string& form);
+// refuse_structures_among_values, and besides: Fehler "Die Form F kann die Zelle C ... nicht
+// tragen: ..." naming the cell C (tag names and element numbers from 1:
+// "TABM[3]/A") and the cause, for a text that XML cannot carry
+// (Xml::unwritable_text: a control character, bytes that are no UTF-8;
+// where readable, a text too long for a reader), and where readable, for an
+// alternate that holds none of its alternatives (it would be written as
+// nothing, which its DTD does not allow). Checked
+// before anything is written.
+void refuse_what_xml_cannot_hold(const Types::Tabment& t, const std::string& form, bool readable);
 // Fehler "Die Form F kann den Namen "N" nicht tragen: ..." for the first
 // name of the rules d that the document would carry as the name of an
 // element or attribute and that XML does not take (a name from a JSON key,
 // "$SCHEMA"): the reader would refuse the document. Checked before
 // anything is written.
-void refuse_names_xml_cannot_hold(const Types::dtd& d, const std::string& form);
+// Where not readable (the data of an answer alone), only names that are no
+// XML names at all are refused, not those too long for a reader.
+void refuse_names_xml_cannot_hold(const Types::dtd& d, const std::string& form, bool readable = true);
 // Fehler "Die Form F kann den Namen "N" nicht tragen: ..." for the first
 // rule of d (the rules of t) after the root whose name is also the name of
 // a type (a base type, MIXE, MIX), and for the tag TABMENT in t (its rule

@@ -154,12 +154,14 @@ Tabment read_xml_text(const std::string& text, std::string* drop, const std::str
   const std::optional<std::string> utf8 = Xml::utf8_of_utf16(text, source);
   std::string t = remove_xml_comments(utf8 ? *utf8 : text);
   if (drop != nullptr) std::string().swap(*drop);
-  std::string dtd_text;
-  try {
-    dtd_text = finddtd(t);
-  } catch (const Velk::Invalid_argument&) {
+  // The internal DTD (as finddtd finds it), where the DOCTYPE has one: one
+  // that names an external DTD alone has none, even where the data holds a
+  // "[" and a "]>" (the end of a CDATA section).
+  const size_t open = Xml::internal_dtd_start(t);
+  const size_t close = open == std::string::npos ? open : t.find("]>", open + 1);
+  if (close == std::string::npos)
     throw XML_Exception("document without an internal DTD (\"<!DOCTYPE name [ ... ]>\")");
-  }
+  const std::string dtd_text = t.substr(open + 1, close - open - 1);
   std::vector<Xml::dtd_item> items;
   try {
     items = xml_failure([&] { return Xml::parse_dtd(dtd_text); });
@@ -436,13 +438,20 @@ const char* const ment_declaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-
 // text "12" stays a text), and so do the values between elements named
 // TEXT, WORT and ONR (the writer names a value MIXE where the rules would
 // not say its kind); every other value is typed by its look, as the rules
-// of numbers and mixtures leave it open (a rule PZAHL may hold integers).
+// of numbers and mixtures leave it open (a rule PZAHL may hold integers),
+// except that a text of an element whose rule is MIXE, and of a value
+// named MIXE, may carry its own kind (an order number beside words; see
+// kind_attribute).
 declared_kinds text_kinds(const Types::dtd& rules) {
   declared_kinds k;
   for (const char* n : {"TEXT", "WORT", "ONR"}) k.emplace(n, Types::Inj(n));
-  for (const auto& [n, s] : rules)
+  k.emplace("MIXE", Types::Mixe_s);
+  for (const auto& [n, s] : rules) {
     if (s.kind() == scheme_kind::Inj && (s.inj_name() == "TEXT" || s.inj_name() == "WORT" || s.inj_name() == "ONR"))
       k.emplace(n, s);
+    else if (s.kind() == scheme_kind::Mixe_s)
+      k.emplace(n, s);
+  }
   return k;
 }
 

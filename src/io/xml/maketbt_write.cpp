@@ -444,13 +444,17 @@ bool xml_name(const std::string& n) {
 }
 
 void check_xml_name(const std::string& n) {
-  if (!xml_name(n)) throw Velk::Fehler("xml: the name \"" + n + "\" cannot be an XML element or attribute name");
+  if (Xml::unwritable_name(n) || !xml_name(n))
+    throw Velk::Fehler("xml: the name \"" + n + "\" cannot be an XML element or attribute name");
 }
 
 // ------------------------------------------------------------ the writer
 
 // An element whose texts would read as values of another kind, its values
-// of one kind, gets its kind declared.
+// of one kind, gets its kind declared. Where its values are of several
+// kinds, each text that would read as another kind carries its own kind
+// (an attribute "velk-typ" that the DTD declares #IMPLIED for the element,
+// see kind_attribute): an order number "151.0" beside the word "152.0b1".
 using text_kind = element_text_kind;
 using text_kinds = element_text_kinds;
 
@@ -470,6 +474,23 @@ const char* kind_to_declare(const text_kinds* k, const std::string& name) {
   const auto it = k->find(name);
   if (it == k->end() || it->second.several || !it->second.misread) return nullptr;
   return declarable(it->second.kind);
+}
+
+// Whether the texts of an element carry their kinds one by one: values of
+// several kinds, some of which would read as another kind. Attributes and
+// bare texts are no elements.
+bool kinds_by_cell(const text_kinds* k, const std::string& name) {
+  if (k == nullptr || name.empty() || name.front() == '@' || name.back() == '@') return false;
+  const auto it = k->find(name);
+  return it != k->end() && it->second.several && it->second.misread;
+}
+
+// The elements whose texts carry their kinds one by one.
+marked_elements elements_marked(const text_kinds& k) {
+  marked_elements out;
+  for (const auto& [name, kind] : k)
+    if (kinds_by_cell(&k, name)) out.insert(name);
+  return out;
 }
 
 // Where the writer puts a document: elements opened and closed, their
@@ -673,6 +694,9 @@ class writer {
 
   // The kinds of the texts written, by element name.
   const text_kinds& kinds() const { return kinds_; }
+  // The elements whose texts that would read as another kind carry their
+  // kind (see text_kind); none unless given.
+  void mark(const marked_elements& m) { marked_ = &m; }
 
   // A whole Tabment; its element (unless it is one element) is TABM.
   void top(const Tabment& t) {
@@ -750,6 +774,7 @@ class writer {
   // first content met) and whether its collections are parts.
   std::unordered_map<std::string, element_info> elements_;
   text_kinds kinds_;
+  const marked_elements* marked_ = nullptr;
 
   // The entries of the names met, by the address of a lasting name (a tag's
   // own): most cells are found here without hashing their name. Tags that
@@ -772,8 +797,18 @@ class writer {
       if (stable && by_address_.size() < addresses_kept) by_address_.emplace(&name, k);
     }
     if (k->kind != v.kind()) k->several = true;
-    if (k->several || k->misread || declarable(v.kind()) == nullptr) return;
+    if (k->misread || declarable(v.kind()) == nullptr) return;
     k->misread = !reads_as_itself(v);
+  }
+
+  // The kind of the text of v, as an attribute of the element `name` just
+  // opened, where the element is marked and the text would read as another
+  // kind.
+  void mark_kind(const std::string& name, const Types::value& v) {
+    if (marked_ == nullptr || marked_->empty()) return;
+    const char* k = declarable(v.kind());
+    if (k == nullptr || !marked_->contains(name) || reads_as_itself(v)) return;
+    sink_->attr(kind_attribute, k);
   }
 
   // Whether the text of a text, word or order number reads back as that
@@ -925,13 +960,17 @@ class writer {
         return;
       case tbt_kind::El_tab: {
         if (p == place::whole) {
-          if (at.name != nullptr) note(*at.name, t.el(), at.lasting);
+          if (at.name != nullptr) {
+            note(*at.name, t.el(), at.lasting);
+            mark_kind(*at.name, t.el());
+          }
           sink_->text(value_text(f, t.el()));
           return;
         }
         const std::string name = value_element(ex, t.el());
         note(name, t.el(), false);
         sink_->open(name);
+        mark_kind(name, t.el());
         sink_->text(value_text(f, t.el()));
         sink_->close();
         return;
@@ -1024,23 +1063,42 @@ mix handle_mix(const std::vector<xml_piece>& l) {
 namespace {
 
 // The tree of a document written under the rules d, and the kinds of the
-// texts it holds.
-Xml::xml document_tree(const Tabment& t, const Types::dtd& d, text_kinds* kinds, const std::string& form) {
+// texts it holds; the texts of the elements marked that would read as
+// another kind carry their kinds.
+Xml::xml document_tree(const Tabment& t, const Types::dtd& d, text_kinds* kinds, const std::string& form,
+                       const marked_elements* marked = nullptr) {
   tree_sink tree;
   writer w(d, tree, form);
+  if (marked != nullptr) w.mark(*marked);
   w.top(t);
   if (kinds != nullptr) *kinds = w.kinds();
   Xml::xml& holder = tree.holder();
   return std::move(holder.children.front());
 }
 
-// The document written under the rules d into out, as the indented
-// printer prints it; the kinds of the texts it holds.
-text_kinds write_document(const Tabment& t, const Types::dtd& d, std::string& out) {
+// The document written under the rules d at the end of out, as the
+// indented printer prints it; the kinds of the texts it holds. Where mark,
+// the texts of several kinds that would read as another kind carry their
+// kinds: the document is written again with them where it has such texts
+// (seldom), since only the whole document tells an element's kinds.
+text_kinds write_document(const Tabment& t, const Types::dtd& d, std::string& out, bool mark = true) {
+  const size_t start = out.size();
+  text_kinds kinds;
+  {
+    text_sink text(out);
+    writer w(d, text);
+    w.top(t);
+    kinds = w.kinds();
+  }
+  if (!mark) return kinds;
+  const marked_elements marked = elements_marked(kinds);
+  if (marked.empty()) return kinds;
+  out.resize(start);
   text_sink text(out);
   writer w(d, text);
+  w.mark(marked);
   w.top(t);
-  return w.kinds();
+  return kinds;
 }
 
 // The kinds of the texts of the document, nothing written.
@@ -1106,11 +1164,15 @@ Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d, element_text_kinds& kind
   return document_tree(t, d, &kinds, form);
 }
 
+Xml::xml tbt2xml(const Tabment& t, const Types::dtd& d, const marked_elements& m, const std::string& form) {
+  return document_tree(t, d, nullptr, form, &m);
+}
+
 std::string tbt2xml_string(const Tabment& t) { return tbt2xml_string(t, Scheme_util::dtd_t(t, true)); }
 
 std::string tbt2xml_string(const Tabment& t, const Types::dtd& d) {
   std::string out;
-  write_document(t, d, out);
+  write_document(t, d, out, false);
   return out;
 }
 
@@ -1149,6 +1211,15 @@ Xml::dtd_item kind_decl(const std::string& element, const std::string& kind) {
   d.attr_type = "CDATA";
   d.def.kind = Xml::dtd_attr_default::kind_t::Fixed;
   d.def.value = kind;
+  return d;
+}
+
+// The declaration of the kinds that the texts of an element carry one by
+// one.
+Xml::dtd_item kinds_by_cell_decl(const std::string& element) {
+  Xml::dtd_item d = kind_decl(element, "");
+  d.attr_type = kinds_by_cell_type;
+  d.def.kind = Xml::dtd_attr_default::kind_t::Implied;
   return d;
 }
 
@@ -1204,6 +1275,8 @@ class declarations {
     if (!own_attr) {
       if (const char* k = kind_to_declare(kinds_, name)) {
         items.push_back(kind_decl(name, k));
+      } else if (kinds_by_cell(kinds_, name)) {
+        items.push_back(kinds_by_cell_decl(name));
       } else if (c.attrs.empty() && s.kind() == scheme_kind::Coll_s && s.coll_elem().kind() == scheme_kind::Empty_s) {
         items.push_back(kind_decl(name, "()" + Scheme_util::string_of_coll_sym(s.coll_sym())));
       } else if (empty && c.attrs.empty() && s.kind() == scheme_kind::Tuple_s && s.schemes().empty()) {
@@ -1220,6 +1293,7 @@ class declarations {
       if (!declared_.insert(v).second) continue;
       items.push_back(element_decl(v, Xml::DTDPCData()));
       if (const char* k = kind_to_declare(kinds_, v)) items.push_back(kind_decl(v, k));
+      else if (kinds_by_cell(kinds_, v)) items.push_back(kinds_by_cell_decl(v));
     }
     values_.clear();
   }
@@ -1287,52 +1361,130 @@ static const char* const xml_head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>
 
 namespace {
 
-void refuse_structures_among_values(const Tabment& t, const std::string& form, int depth) {
-  Depth_guard::check(depth, "tbt2xml");
-  switch (t.kind()) {
-    case tbt_kind::Empty_t:
-    case tbt_kind::El_tab:
-      return;
-    case tbt_kind::Tag0:
-      refuse_structures_among_values(t.tag_tbt(), form, depth + 1);
-      return;
-    case tbt_kind::Alternate_t:
-      refuse_structures_among_values(t.alt_tbt(), form, depth + 1);
-      return;
-    case tbt_kind::Tuple_t:
-      for (const Tabment& c : t.tuple()) refuse_structures_among_values(c, form, depth + 1);
-      return;
-    case tbt_kind::Coll_t: {
-      const bool values = is_mixe(t.coll_scheme());
-      Types_util::tabc_iter(
-          [&](const Tabment& e) {
-            if (values && !value_like(e)) {
-              const std::string what = e.kind() == tbt_kind::Tuple_t ? "Tupel " : "";
-              throw Velk::Fehler("Die Form " + form + " kann das Element (" + what +
-                                 Scheme_util::string_of_scheme(Tab_tree::type_t(e)) +
-                                 ") der Kollektion gemischter Werte " +
-                                 Scheme_util::string_of_scheme(Tab_tree::type_t(t)) + " nicht tragen");
-            }
-            refuse_structures_among_values(e, form, depth + 1);
-          },
-          t.coll_contents());
-      return;
+// What the walk over a Tabment before writing it refuses.
+struct refusals {
+  bool structures = true;  // structures among the values of a MIXE collection
+  bool texts = false;      // texts XML cannot carry (Xml::unwritable_text)
+  // The text is to read back: an alternate that holds none of its
+  // alternatives, texts longer than a reader takes.
+  bool read_back = false;
+};
+
+// The walk over a Tabment before it is written. Its steps (tag names and
+// the numbers of collection elements, from 1) name the cell a refusal is
+// about: "TABM[3]/A" is the cell A of the third element of an untagged
+// table.
+class refusal_walk {
+ public:
+  refusal_walk(const std::string& form, refusals r) : form_(form), r_(r) {}
+
+  void walk(const Tabment& t, int depth) {
+    Depth_guard::check(depth, "tbt2xml");
+    switch (t.kind()) {
+      case tbt_kind::Empty_t:
+        return;
+      case tbt_kind::El_tab:
+        if (r_.texts) text(t.el());
+        return;
+      case tbt_kind::Tag0: {
+        const bool format = Types_util::is_format_tag(t.tag_name());
+        if (!format) steps_.push_back({&t.tag_name(), 0});
+        walk(t.tag_tbt(), depth + 1);
+        if (!format) steps_.pop_back();
+        return;
+      }
+      case tbt_kind::Alternate_t:
+        if (r_.read_back) alternative(t);
+        walk(t.alt_tbt(), depth + 1);
+        return;
+      case tbt_kind::Tuple_t:
+        for (const Tabment& c : t.tuple()) walk(c, depth + 1);
+        return;
+      case tbt_kind::Coll_t: {
+        const bool values = r_.structures && is_mixe(t.coll_scheme());
+        size_t k = 0;
+        Types_util::tabc_iter(
+            [&](const Tabment& e) {
+              if (values && !value_like(e)) {
+                const std::string what = e.kind() == tbt_kind::Tuple_t ? "Tupel " : "";
+                throw Velk::Fehler("Die Form " + form_ + " kann das Element (" + what +
+                                   Scheme_util::string_of_scheme(Tab_tree::type_t(e)) +
+                                   ") der Kollektion gemischter Werte " +
+                                   Scheme_util::string_of_scheme(Tab_tree::type_t(t)) + " nicht tragen");
+              }
+              steps_.push_back({nullptr, ++k});
+              walk(e, depth + 1);
+              steps_.pop_back();
+            },
+            t.coll_contents());
+        return;
+      }
     }
   }
-}
+
+ private:
+  struct step {
+    const std::string* name;  // a tag's name, or null for the element `index` of a collection
+    size_t index;
+  };
+  const std::string& form_;
+  refusals r_;
+  std::vector<step> steps_;
+
+  std::string cell() const {
+    std::string out = steps_.empty() || steps_.front().name == nullptr ? "TABM" : "";
+    for (const step& s : steps_) {
+      if (s.name == nullptr) {
+        out += "[" + std::to_string(s.index) + "]";
+        continue;
+      }
+      if (!out.empty()) out += '/';
+      out += *s.name;
+    }
+    return out;
+  }
+
+  void text(const Types::value& v) {
+    if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v && v.kind() != value_kind::Onr_v)
+      return;
+    if (const std::optional<std::string> why = Xml::unwritable_text(v.as_text(), r_.read_back))
+      throw Velk::Fehler("Die Form " + form_ + " kann die Zelle " + cell() + " (\"" + Xml::shown_text(v.as_text()) +
+                         "\") nicht tragen: " + *why);
+  }
+
+  // An alternate holds one of its alternatives; one that holds nothing
+  // where no alternative is nothing (a row of A,(B|C) with neither B nor C)
+  // would be written as no element, which its DTD does not allow.
+  void alternative(const Tabment& t) {
+    if (t.alt_tbt().kind() != tbt_kind::Empty_t) return;
+    const std::vector<scheme>& alts = t.alt_schemes();
+    if (alts.empty()) return;
+    for (const scheme& a : alts)
+      if (a.kind() == scheme_kind::Empty_s) return;
+    throw Velk::Fehler("Die Form " + form_ + " kann die Zelle " + cell() +
+                       " nicht tragen: sie haelt keine der Alternativen " +
+                       Scheme_util::string_of_scheme(Types::Alternate_s(alts)) + ", sondern nichts");
+  }
+};
 
 }  // namespace
 
 void refuse_structures_among_values(const Tabment& t, const std::string& form) {
-  refuse_structures_among_values(t, form, 0);
+  refusal_walk(form, refusals{}).walk(t, 0);
 }
 
-void refuse_names_xml_cannot_hold(const Types::dtd& d, const std::string& form) {
+void refuse_what_xml_cannot_hold(const Tabment& t, const std::string& form, bool readable) {
+  refusal_walk(form, refusals{true, true, readable}).walk(t, 0);
+}
+
+void refuse_names_xml_cannot_hold(const Types::dtd& d, const std::string& form, bool readable) {
   for (const auto& [n, s] : d) {
     // The root rule, format tags and bare texts ("n@") name no element.
     if (n == "TABMENT" || n.empty() || Types_util::is_format_tag(n)) continue;
     if (n.front() != '@' && n.back() == '@') continue;
     const std::string name = n.front() == '@' ? n.substr(1) : n;
+    if (const std::optional<std::string> why = Xml::unwritable_name(name, readable))
+      throw Velk::Fehler("Die Form " + form + " kann den Namen \"" + Xml::shown_text(n) + "\" nicht tragen: " + *why);
     if (!xml_name(name))
       throw Velk::Fehler("Die Form " + form + " kann den Namen \"" + n +
                          "\" nicht tragen: ein Name in XML beginnt mit einem Buchstaben, \"_\" oder \":\" und "
@@ -1387,11 +1539,15 @@ Tabment without_name_of_a_column(const Tabment& t) {
 std::string xml_of_tabment(const std::string& mode, const Tabment& table) {
   const Tabment t = without_name_of_a_column(table);
   if (mode == "no") {
+    // The data alone, which need not read back, but is well-formed XML.
+    const Types::dtd d = Scheme_util::dtd_t(t, true);
+    refuse_what_xml_cannot_hold(t, "xml", false);
+    refuse_names_xml_cannot_hold(d, "xml", false);
     std::string out = "\n\n";
-    write_document(t, Scheme_util::dtd_t(t, true), out);
+    write_document(t, d, out);
     return out;
   }
-  refuse_structures_among_values(t, "xml");
+  refuse_what_xml_cannot_hold(t, "xml", true);
   const Types::dtd d = t.kind() == tbt_kind::El_tab
                            ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
                            : Scheme_util::dtd_t(t, true);
@@ -1424,7 +1580,7 @@ std::string tbt2dtdxml(const Tabment& t, const Types::dtd& d) {
 }
 
 std::string xml_file_text(const Tabment& t) {
-  refuse_structures_among_values(t, "xml");
+  refuse_what_xml_cannot_hold(t, "xml", true);
   const Types::dtd rules = Scheme_util::dtd_t(t, true);
   refuse_names_xml_cannot_hold(rules, "xml");
   refuse_type_names(t, rules, "xml");

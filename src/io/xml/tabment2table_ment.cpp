@@ -144,6 +144,32 @@ dtd exact_rules(dtd d, const Maketbt::element_text_kinds& k, bool& values_rename
   return d;
 }
 
+bool is_mixe(const scheme& s) {
+  return s.kind() == scheme_kind::Mixe_s || (s.kind() == scheme_kind::Inj && s.inj_name() == "MIXE");
+}
+
+// The elements whose texts carry their kinds one by one (see
+// Maketbt::kind_attribute) under the exact rules d: an element whose rule
+// says MIXE, and the values between elements named MIXE, where some of
+// their texts would read as another kind (the reader types the texts of a
+// MIXE by their look). k: the kinds of the texts written under the rules
+// before they were made exact.
+Maketbt::marked_elements marked_by_rules(const dtd& d, const Maketbt::element_text_kinds& k) {
+  const auto misread = [&k](const std::string& n) {
+    const auto it = k.find(n);
+    return it != k.end() && it->second.misread;
+  };
+  Maketbt::marked_elements out;
+  for (const auto& [n, s] : d)
+    if (is_mixe(s) && misread(n)) out.insert(n);
+  // The values named MIXE: those so named before, and those of a base
+  // type whose texts were of other kinds too (exact_rules renamed them).
+  bool values = misread("MIXE");
+  for (const char* n : {"TEXT", "WORT", "ONR"}) values = values || (mixed(k, n, *text_kind_of(n)) && misread(n));
+  if (values) out.insert("MIXE");
+  return out;
+}
+
 // The root element of the ment form: t, or t under TABM.
 Tabment ment_root(const Tabment& t) { return t.kind() == tbt_kind::Tag0 ? t : Tag0("TABM", t); }
 
@@ -174,7 +200,7 @@ void refuse_empty_tuples_inside(const dtd& d) {
 // block), so names that XML does not take, names of types and empty tuples
 // that the META lines cannot state are refused.
 ment_parts ment_of(const Tabment& root, bool with_ftags, bool readable) {
-  Maketbt::refuse_structures_among_values(root, "ment");
+  Maketbt::refuse_what_xml_cannot_hold(root, "ment", readable);
   const dtd d = Scheme_util::dtd_t(root, true);
   Maketbt::refuse_mixed_structures(d, "ment");
   if (readable) {
@@ -186,7 +212,8 @@ ment_parts ment_of(const Tabment& root, bool with_ftags, bool readable) {
   Xml::xml x = Maketbt::tbt2xml(root, d, k, "ment");
   bool renamed = false;
   dtd exact = exact_rules(d, k, renamed);
-  if (renamed) x = Maketbt::tbt2xml(root, exact, "ment");
+  const Maketbt::marked_elements marked = marked_by_rules(exact, k);
+  if (renamed || !marked.empty()) x = Maketbt::tbt2xml(root, exact, marked, "ment");
   if (with_ftags) exact = exact_rules(Scheme_util::dtd_t(root), k, renamed);
   return {std::move(exact), Xml::to_string_fmt(x)};
 }

@@ -48,7 +48,9 @@ void append_escaped(std::string& out, std::string_view s) {
         entity = "&quot;";
         break;
       case '&':
-        entity = (i + 1 < s.size() && s[i + 1] == '#') ? "&" : "&amp;";
+        // Also before "#": a text that holds "&#8230;" is these seven
+        // characters, and reads back as them.
+        entity = "&amp;";
         break;
       case '\r':
         // A parser turns a carriage return into a line feed; the reference
@@ -96,6 +98,124 @@ void append_attr(std::string& out, const std::string& name, const std::string& v
     }
   }
   out += '"';
+}
+
+namespace {
+
+// The length of the UTF-8 sequence at s[i] and its character, or 0 where
+// the bytes there are no UTF-8 (a stray continuation byte, a sequence cut
+// short, an overlong form, a surrogate, beyond U+10FFFF).
+size_t utf8_at(std::string_view s, size_t i, uint32_t& c) {
+  const auto b = [&s](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char first = b(i);
+  size_t n = 0;
+  uint32_t min = 0;
+  if (first < 0x80) {
+    c = first;
+    return 1;
+  }
+  if ((first & 0xE0) == 0xC0) {
+    n = 2;
+    c = first & 0x1F;
+    min = 0x80;
+  } else if ((first & 0xF0) == 0xE0) {
+    n = 3;
+    c = first & 0x0F;
+    min = 0x800;
+  } else if ((first & 0xF8) == 0xF0) {
+    n = 4;
+    c = first & 0x07;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (b(i + k) & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return n;
+}
+
+std::string hex_byte(unsigned char c) {
+  static const char digits[] = "0123456789ABCDEF";
+  return std::string("0x") + digits[c >> 4] + digits[c & 0xF];
+}
+
+std::string code_point(uint32_t c) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) out += digits[(c >> shift) & 0xF];
+  return "U+" + out;
+}
+
+// A byte that needs no closer look: printable ASCII, tab, line feed or
+// carriage return.
+bool plain_byte(unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r'; }
+
+// The first character of s that XML has not, or the first bytes that are
+// no UTF-8: the cause in words.
+std::optional<std::string> first_bad_character(std::string_view s, const char* what) {
+  for (size_t i = 0; i < s.size();) {
+    const auto byte = static_cast<unsigned char>(s[i]);
+    if (plain_byte(byte) || byte == 0x7F) {
+      ++i;
+      continue;
+    }
+    uint32_t c = 0;
+    const size_t n = utf8_at(s, i, c);
+    const std::string place = " an Stelle " + std::to_string(i + 1);
+    if (n == 0)
+      return std::string(what) + " ist kein UTF-8: das Byte " + hex_byte(byte) + place +
+             " beginnt kein Zeichen";
+    if (c < 0x20)
+      return std::string(what) + " enthaelt das Steuerzeichen " + code_point(c) + place +
+             ", das XML nicht darstellen kann";
+    if (c == 0xFFFE || c == 0xFFFF)
+      return std::string(what) + " enthaelt das Zeichen " + code_point(c) + place +
+             ", das XML nicht darstellen kann";
+    i += n;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> unwritable_text(std::string_view s, bool read_back) {
+  if (read_back && s.size() > XML_MAX_TEXT_LENGTH)
+    return "der Text ist laenger als die " + std::to_string(XML_MAX_TEXT_LENGTH) +
+           " Bytes, die ein XML-Leser in einem Text nimmt";
+  for (const char c : s)
+    if (!plain_byte(static_cast<unsigned char>(c))) return first_bad_character(s, "der Text");
+  return std::nullopt;
+}
+
+std::optional<std::string> unwritable_name(std::string_view s, bool read_back) {
+  if (read_back && s.size() > XML_MAX_NAME_LENGTH)
+    return "der Name ist laenger als die " + std::to_string(XML_MAX_NAME_LENGTH) +
+           " Bytes, die ein XML-Leser in einem Namen nimmt";
+  return first_bad_character(s, "der Name");
+}
+
+std::string shown_text(std::string_view s) {
+  constexpr size_t shown = 40;
+  std::string out;
+  size_t i = 0;
+  while (i < s.size() && i < shown) {
+    const auto byte = static_cast<unsigned char>(s[i]);
+    uint32_t c = 0;
+    const size_t n = byte < 0x80 ? 1 : utf8_at(s, i, c);
+    if (n == 0 || (byte < 0x20) || byte == 0x7F) {
+      out += "\\x" + hex_byte(byte).substr(2);
+      ++i;
+      continue;
+    }
+    out.append(s.substr(i, n));
+    i += n;
+  }
+  if (i < s.size()) out += "...";
+  return out;
 }
 
 std::string attribute_value(std::string_view raw) {
@@ -648,11 +768,24 @@ std::string without_internal_dtd(const std::string& text) {
 
 }  // namespace
 
+size_t internal_dtd_start(const std::string& text) {
+  const size_t p = text.find("<!DOCTYPE");
+  if (p == std::string::npos) return std::string::npos;
+  for (size_t i = p + 9; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '[') return i;
+    if (c == '>') return std::string::npos;
+    if (c == '"' || c == '\'') {
+      i = text.find(c, i + 1);
+      if (i == std::string::npos) return i;
+    }
+  }
+  return std::string::npos;
+}
+
 std::string reduced_head(const std::string& text, size_t& rest) {
   rest = 0;
-  const size_t p = text.find("<!DOCTYPE");
-  if (p == std::string::npos) return {};
-  const size_t q = text.find('[', p + 7);
+  const size_t q = internal_dtd_start(text);
   if (q == std::string::npos) return {};
   const size_t r = text.find("]>", q + 1);
   if (r == std::string::npos) return {};

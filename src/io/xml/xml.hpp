@@ -47,13 +47,32 @@ std::string to_string(const xml& x);
 // children on lines of their own, indented by two more blanks. The text does
 // not end in a line feed.
 std::string to_string_fmt(const xml& x);
-// Text escaping: < > ' " as entities, & as "&amp;" unless "#" follows.
+// Text escaping: < > ' " & as entities (every "&", so that a text that
+// looks like a character reference stays that text), a carriage return as
+// a character reference.
 std::string escape_text(const std::string& s);
 // escape_text of s appended to out.
 void append_escaped(std::string& out, std::string_view s);
 // An attribute as put into a start tag: " name=\"value\"", the value escaped
 // like a text and its line ends and tabs as character references.
 void append_attr(std::string& out, const std::string& name, const std::string& value);
+
+// Why a document cannot carry s as the text of an element or the value of
+// an attribute so that every XML reader takes it back, or nothing: a
+// control character other than tab, line feed and carriage return (XML 1.0
+// has none of them, not even as a character reference), bytes that are not
+// UTF-8 (the document declares UTF-8), U+FFFE or U+FFFF, or, where the
+// document is to read back, more bytes than a reader takes in one text
+// (libxml2 without its huge mode). The cause in words, naming the character
+// or byte and its place.
+std::optional<std::string> unwritable_text(std::string_view s, bool read_back = true);
+// The same for an element or attribute name, whose characters the writer
+// checks by themselves: bytes that are not UTF-8, or, where the document is
+// to read back, more than a reader takes in one name.
+std::optional<std::string> unwritable_name(std::string_view s, bool read_back = true);
+// s as a refusal shows it: its first characters, a control character or a
+// byte that is no UTF-8 as "\xNN", "..." where it is cut.
+std::string shown_text(std::string_view s);
 
 // An attribute value as written in a declaration (a default or fixed
 // value) as the document's attributes have it: the character references
@@ -164,6 +183,12 @@ xml parse_string(const std::string& text);
 // entities and parameter entity references are refused, so nothing is loaded.
 std::vector<dtd_item> parse_dtd(const std::string& dtd_text);
 
+// Where the internal DTD of a document begins: the "[" of its DOCTYPE
+// declaration, after the root's name and an external identifier (whose
+// quoted texts may hold "[" and ">"); npos for a text without a DOCTYPE or
+// one whose DOCTYPE ends (">") before any "[" (an external DTD alone: a
+// "[" in the data after it opens nothing).
+size_t internal_dtd_start(const std::string& text);
 // The document text as parse_string hands it to libxml2, in two parts: the
 // returned text up to the end of the internal DTD, whose declarations are
 // reduced to the entity declarations (line ends kept), and `rest`, where the

@@ -328,6 +328,16 @@ TEST(LiteralTyping, PowersAndNorm10Values) {
   for (const auto& [text, x] : floats) {
     EXPECT_EQ(Value_util::norm10_pzahl2value(text).as_float(), x) << text;
   }
+  // A decimal written with an exponent reads as the float reader reads the
+  // same text (the CSV and JSON readers): the nearest double, not the one
+  // nearest to its mantissa scaled.
+  for (const char* text : {"4.0029999999191546e-06", "4.0029999999191546e-006", "9.999999999999999e22",
+                           "1.7976931348623157e308", "2.2250738585072014e-308", "4.9e-324", "-8.881784197001252e-16",
+                           "1'234.5678e-3", "0.30000000000000004e1"}) {
+    EXPECT_EQ(Value_util::norm10_pzahl2value(text).as_float(), Util::float_of_string(text)) << text;
+    EXPECT_EQ(Value_util::suggested_value(text).as_float(), Util::float_of_string(text)) << text;
+  }
+  EXPECT_EQ(Value_util::norm10_pzahl2value("3m4.0029999999191546").as_float(), 4002.9999999191546);
   EXPECT_EQ(failure_of([] { Value_util::norm10_zahl2value("abc"); }), "Failure: nth");
   EXPECT_EQ(failure_of([] { Value_util::norm10_pzahl2value("abc"); }), "Failure: nth");
   EXPECT_EQ(failure_of([] { Value_util::norm10_zahl2value("2e-3"); }),

@@ -302,11 +302,11 @@ TEST(XmlReader, DeclaredKinds) {
       "<!ATTLIST t velk-typ CDATA #FIXED \"TEXT\"><!ATTLIST w velk-typ CDATA #FIXED \"WORT\">"
       "<!ATTLIST o velk-typ CDATA #FIXED \"ONR\"><!ATTLIST z velk-typ CDATA #FIXED \"ZAHL\">"
       "<!ATTLIST e velk-typ CDATA #FIXED \"()m\"><!ATTLIST x velk-typ CDATA #FIXED \"FOO\">"
-      "<!ATTLIST y velk-typ CDATA #IMPLIED>");
+      "<!ATTLIST y velk-typ CDATA #IMPLIED><!ATTLIST v velk-typ ( TEXT | WORT | ONR ) #IMPLIED>");
   const Maketbt::declared_kinds k = Maketbt::kinds_of_dtd(items);
   std::string kinds;
   for (const auto& [n, s] : k) kinds += n + ":" + scheme_text(s) + " ";
-  EXPECT_EQ(kinds, "e:Set(E) o:ONR t:TEXT w:WORT z:ZAHL ");
+  EXPECT_EQ(kinds, "e:Set(E) o:ONR t:TEXT v:MIXE w:WORT z:ZAHL ");
   // The attributes that declare no kind stay attributes.
   const Maketbt::element_map m = Maketbt::dtd2StringMap(items);
   EXPECT_EQ(scheme_text(m.at("x")), "[S1(@velk-typ); PCDATA_]");
@@ -334,6 +334,16 @@ TEST(XmlReader, DeclaredKinds) {
                             list("w", {word("007"), word("|")}), list("o", {El_tab(Onr_v("1.2")), str("x y")}),
                             list("z", {num("7")}), tag("e", coll(Set, Empty_s, {}))})),
               "declared kinds");
+  // Texts of several kinds: each that would read as another kind carries
+  // its own; the others, and a kind the attribute does not name, read by
+  // their look.
+  expect_same(Maketbt::xmlstring2tbt(doc(
+                  "r", "<!ELEMENT r (v*)><!ELEMENT v (#PCDATA)><!ATTLIST v velk-typ (TEXT|WORT|ONR) #IMPLIED>",
+                  "<r><v velk-typ=\"ONR\">151.0</v><v>151.0</v><v velk-typ=\"TEXT\">12</v><v>12</v>"
+                  "<v velk-typ=\"WORT\">si</v><v velk-typ=\"ZAHL\">si</v><v>152.0b1</v></r>")),
+              tag("r", list("v", {El_tab(Onr_v("151.0")), El_tab(Float_v(151.0)), str("12"), num("12"), word("si"),
+                                  El_tab(Bool_v(true)), word("152.0b1")})),
+              "kinds carried by the texts");
   const Tabment& by_look = Maketbt::xmlstring2tbt(
       doc("r", dtd, "<r><t>12</t><t>si</t><w>007</w><o>1.2</o><e/></r>"));
   expect_same(by_look,
@@ -650,6 +660,17 @@ TEST(TextSearch, FindpAndFinddtd) {
   EXPECT_EQ(Maketbt::finddtd("<!DOCTYPE a [<!ATTLIST a k CDATA \"]>\">]>"),
             "<!ATTLIST a k CDATA \"");
   EXPECT_EQ(Maketbt::remove_xml_comments("a<!--b-->c<!--d"), "ac<!--d");
+  // The internal DTD opens inside the DOCTYPE, after the quoted texts of an
+  // external identifier; a DOCTYPE closed before any "[" has none, and the
+  // reader refuses such a document as one without an internal DTD (and one
+  // with both for its external DTD).
+  const std::string external = "<!DOCTYPE a SYSTEM \"a.dtd\"><a>see [1] <![CDATA[x]]></a>";
+  EXPECT_EQ(Xml::internal_dtd_start(external), std::string::npos);
+  const std::string both = "<!DOCTYPE a SYSTEM \"x[y>\" [<!ELEMENT a (#PCDATA)>]><a/>";
+  EXPECT_EQ(Xml::internal_dtd_start(both), both.find(" [") + 1);
+  EXPECT_EQ(failure_of([&] { Maketbt::xmlstring2tbt(external); }),
+            "Maketbt.XML_Exception: document without an internal DTD (\"<!DOCTYPE name [ ... ]>\")");
+  EXPECT_EQ(failure_of([&] { Maketbt::xmlstring2tbt(both); }), xml_fail + "external DTD not loaded: x[y>");
 }
 
 // ------------------------------------------------------------ round trips

@@ -73,7 +73,8 @@ std::vector<shape> shapes() {
   std::vector<Tabment> texts;
   int k = 0;
   for (const char* s : {" lead", "trail ", "in ner", "  ", "", "q\"uo'te", "a;b,c", "tab\there x",
-                        "<&> &amp; x", "Grüße – ✓", "emoji 😀 x", "cr\rlf\nend", "x", "-->"})
+                        "<&> &amp; x", "Gap &#8230; year", "Notes&#58;", "Grüße – ✓", "emoji 😀 x", "cr\rlf\nend",
+                        "x", "-->"})
     texts.push_back(tup({tag("K", lit(std::to_string(++k))), tag("T", lit(s))}));
   const scheme people = Tuple_s({I("NAME"), I("LEUTE")});
   const Tabment big = lit("123456789012345678901234567890");
@@ -116,6 +117,20 @@ std::vector<shape> shapes() {
       {"order numbers in a later column", rows("O", {El_tab(Onr_v("1.2")), El_tab(Onr_v("3"))}), false},
       {"a list of texts", coll(List, I("TEXT"), {El_tab(String_v("12")), El_tab(String_v("a"))}), false},
       {"a single text that looks like a number", El_tab(String_v("12")), false},
+      // Decimals whose shortest text has seventeen digits and an exponent.
+      {"decimals of seventeen digits",
+       rows("D", {El_tab(Float_v(4.0029999999191546e-06)), El_tab(Float_v(9.999999999999999e22)),
+                  El_tab(Float_v(-1.2345678901234567e-300))})},
+      // Values of several kinds in one column or list, some of whose texts
+      // read as another kind by their look: each such text carries its kind.
+      {"order numbers beside words", rows("V", {El_tab(Onr_v("151.0")), El_tab(Onr_v("26.5")),
+                                                El_tab(Stringi_v("152.0b1"))}), false},
+      {"texts and words that look like numbers beside numbers",
+       rows("T", {El_tab(String_v("12")), lit("12"), El_tab(Stringi_v("si")), lit("si"), El_tab(Onr_v("3.1"))}),
+       false},
+      {"a list of values of several kinds",
+       coll(List, Mixe_s, {El_tab(Onr_v("1.2")), lit("x"), El_tab(String_v("12")), lit("12"), El_tab(Stringi_v("2.5"))}),
+       false},
       // A column of texts and numbers: its rule says TEXT.
       {"texts and numbers in one column", rows("T", {El_tab(String_v("x y")), lit("12"), lit("2.5")})},
   };

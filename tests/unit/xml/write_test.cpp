@@ -4,6 +4,7 @@
 
 #include "../test_builders.hpp"
 #include "io/xml/maketbt.hpp"
+#include "io/xml/tabment2table_ment.hpp"
 #include "core/types/contents.hpp"
 
 namespace {
@@ -118,7 +119,7 @@ TEST(XmlTree, PrintedTrees) {
        "<f>2.5</f>\n</TABM>"},
       {"escaping of texts and attributes",
        tag("e", tup({tag("@q", str("a\"b<c\nd")), str("x<y & z &#65; 'q' \"r\"")})),
-       "<e q=\"a&quot;b&lt;c&#10;d\">\n  <TEXT>x&lt;y &amp; z &#65; &apos;q&apos; &quot;r&quot;</TEXT>\n</e>"},
+       "<e q=\"a&quot;b&lt;c&#10;d\">\n  <TEXT>x&lt;y &amp; z &amp;#65; &apos;q&apos; &quot;r&quot;</TEXT>\n</e>"},
       {"nested tuples flatten; a collection in a collection is a part named by its place",
        tag("t", tup({tup({tag("a", str("1")), tag("b", str("2"))}),
                      coll(List, sc::M(item), {coll(Set, item, {tag("ITEM", str("x"))})})})),
@@ -312,6 +313,74 @@ TEST(DtdWriter, RefusalsNameTheFormAndThePart) {
   EXPECT_EQ(Maketbt::schemelist2dtd({{"a", sc::T({sc::C(List, sc::I("ZAHL")), sc::C(List, sc::I("ZAHL"))})}}),
             "<!ELEMENT a (a.1,a.2)>\n<!ELEMENT a.1 (ZAHL*)>\n<!ELEMENT a.2 (ZAHL*)>\n<!ELEMENT ZAHL (#PCDATA)>");
   EXPECT_EQ(Maketbt::schemelist2dtd({{"t", sc::T({sc::I("x@"), sc::I("a")})}}), "<!ELEMENT t (#PCDATA|a)*>");
+}
+
+// A text, name or alternative that would not be well-formed XML, or not
+// read back, is refused before anything is written, naming the cell (its
+// path of tags and element numbers) and the cause; the answer in meta "no"
+// need not read back, but is well formed.
+TEST(XmlForm, RefusesCellsXmlCannotCarry) {
+  const auto refusal = [](auto&& f) { return test_builders::quiet_text_of_failure(f); };
+  const auto record = [](const std::string& text) { return tag("R", tup({tag("A", str("ok")), tag("B", str(text))})); };
+  const std::string unspeakable = ", das XML nicht darstellen kann";
+  struct refused_case {
+    const char* what;
+    Tabment t;
+    std::string why;  // after "Die Form F kann "
+    // Refused in meta "no" too: no well-formed XML, not only a document
+    // that would not read back.
+    bool also_without_meta = true;
+  };
+  const scheme alternative = sc::A({sc::I("B"), sc::I("C")});
+  const std::vector<refused_case> cases = {
+      {"a control character", record("x\003y"),
+       "die Zelle R/B (\"x\\x03y\") nicht tragen: der Text enthaelt das Steuerzeichen U+0003 an Stelle 2" +
+           unspeakable},
+      {"a NUL", record(std::string("a\0", 2)),
+       "die Zelle R/B (\"a\\x00\") nicht tragen: der Text enthaelt das Steuerzeichen U+0000 an Stelle 2" +
+           unspeakable},
+      {"bytes that are no UTF-8", record("x\377y"),
+       "die Zelle R/B (\"x\\xFFy\") nicht tragen: der Text ist kein UTF-8: das Byte 0xFF an Stelle 2 beginnt "
+       "kein Zeichen"},
+      {"a surrogate written as UTF-8", record("\xED\xA0\x80"),
+       "die Zelle R/B (\"\\xED\\xA0\\x80\") nicht tragen: der Text ist kein UTF-8: das Byte 0xED an Stelle 1 "
+       "beginnt kein Zeichen"},
+      {"U+FFFF", record("x\xEF\xBF\xBF"),
+       "die Zelle R/B (\"x\xEF\xBF\xBF\") nicht tragen: der Text enthaelt das Zeichen U+FFFF an Stelle 2" +
+           unspeakable},
+      {"a word of the second row",
+       coll(List, sc::T({sc::I("A")}), {tup({tag("A", str("x"))}), tup({tag("A", El_tab(Stringi_v("y\x1b")))})}),
+       "die Zelle TABM[2]/A (\"y\\x1B\") nicht tragen: der Text enthaelt das Steuerzeichen U+001B an Stelle 2" +
+           unspeakable},
+      {"an attribute", tag("R", tup({tag("@K", str("\x7f\x01")), tag("A", str("x"))})),
+       "die Zelle R/@K (\"\\x7F\\x01\") nicht tragen: der Text enthaelt das Steuerzeichen U+0001 an Stelle 2" +
+           unspeakable},
+      {"a text too long for a reader", record(std::string(10000001, 'x')),
+       "die Zelle R/B (\"" + std::string(40, 'x') +
+           "...\") nicht tragen: der Text ist laenger als die 10000000 Bytes, die ein XML-Leser in einem Text nimmt",
+       false},
+      {"a name too long for a reader", tag(std::string(50001, 'N'), str("x")),
+       "den Namen \"" + std::string(40, 'N') +
+           "...\" nicht tragen: der Name ist laenger als die 50000 Bytes, die ein XML-Leser in einem Namen nimmt",
+       false},
+      {"a row with neither alternative",
+       tag("T", coll(List, sc::T({sc::I("A"), alternative}),
+                     {tup({tag("A", num("1")), Alternate_t({sc::I("B"), sc::I("C")}, tag("C", str("x")))}),
+                      tup({tag("A", num("3")), Alternate_t({sc::I("B"), sc::I("C")}, Empty_t)})})),
+       "die Zelle T[2] nicht tragen: sie haelt keine der Alternativen (B|C), sondern nichts", false},
+  };
+  for (const auto& c : cases) {
+    for (const char* mode : {"normal", "both", "only", "no"}) {
+      if (std::string(mode) == "no" && !c.also_without_meta) continue;
+      EXPECT_EQ(refusal([&] { xml_of_tabment(mode, c.t); }), "Die Form xml kann " + c.why) << c.what << ", " << mode;
+    }
+    EXPECT_EQ(refusal([&] { Maketbt::xml_file_text(c.t); }), "Die Form xml kann " + c.why) << c.what;
+    EXPECT_EQ(refusal([&] { Tabment2table::ment_file_text(c.t); }), "Die Form ment kann " + c.why) << c.what;
+  }
+  // Tabs, line ends, DEL, the C1 controls and characters beyond the BMP are
+  // XML characters.
+  EXPECT_EQ(refusal([&] { Maketbt::xml_file_text(record("a\tb\r\nc\x7f \xC2\x85 \xF0\x9F\x98\x80")); }),
+            "no failure");
 }
 
 TEST(DtdWriter, Failures) {
