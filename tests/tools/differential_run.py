@@ -118,15 +118,6 @@ def aligned(lines):
     return out
 
 
-# Edges where the readers answer otherwise with their fast ways than
-# without, which the readers' own fixes mend: a .tab line that is no UTF-8
-# (the failure names neither file nor line), META rules that type a column
-# ONR whose cells are none (the reader that gives up writes the cells on the
-# console twice), and -0 beside 0 in a ZAHL column of a set under META
-# rules (the reader keeps one of them). Left out unless asked for.
-READER_FAULTS = False
-
-
 def meta_rules(rng, t):
     """The META block of t and the type its rules give each column."""
     rules = ['<META!', 'TABMENT ! ' + ','.join(t.names) + ' ' + t.sym]
@@ -135,8 +126,6 @@ def meta_rules(rng, t):
         if n in types:
             continue
         ty = META_TYPE[t.kinds[i]] if rng.random() < 0.9 else rng.choice(ALL_TYPES)
-        if ty == 'ONR' and t.kinds[i] != 'onr' and not READER_FAULTS:
-            ty = META_TYPE[t.kinds[i]]
         types[n] = ty
         rules.append(n + ' ! ' + ty)
     rules.append('!META>')
@@ -145,9 +134,7 @@ def meta_rules(rng, t):
 
 def typed_rows(t, types):
     """The rows as a file under those rules holds them."""
-    if READER_FAULTS:
-        return [list(r) for r in t.rows]
-    return [['0' if c == '-0' and ty == 'ZAHL' else c for c, ty in zip(r, types)] for r in t.rows]
+    return [list(r) for r in t.rows]
 
 
 def tab_text(rng, t, meta):
@@ -240,7 +227,7 @@ def write_table(rng, folder, name, t):
     }
     for form, text in texts.items():
         data = text.encode('utf-8')
-        if form == 'tab' and rng.random() < 0.03 and t.rows and READER_FAULTS:
+        if form == 'tab' and rng.random() < 0.03 and t.rows:
             data = data.rstrip(b'\n') + b'\xff\xfe\n'  # a line that is no UTF-8
         with open(os.path.join(folder, file_name(name, form)), 'wb') as f:
             f.write(data)
@@ -574,11 +561,7 @@ def main():
     ap.add_argument('--seed', type=int, default=1)
     ap.add_argument('--keep', help='generate into this folder and keep it')
     ap.add_argument('--show', type=int, default=10, help='differences printed in full')
-    ap.add_argument('--reader-faults', action='store_true',
-                    help='also the edges the readers answer otherwise (see READER_FAULTS)')
     args = ap.parse_args()
-    global READER_FAULTS
-    READER_FAULTS = args.reader_faults
 
     root = args.keep or tempfile.mkdtemp(prefix='velk-differential-')
     os.makedirs(root, exist_ok=True)

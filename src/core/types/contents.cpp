@@ -12,6 +12,7 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/run_limits.hpp"
@@ -888,6 +889,7 @@ bool rows_of_single_values(const Tabment& t) {
 }
 
 Tabment with_value_rows_known(const Tabment& t) {
+  if (!Fast_ways::on(Fast_ways::way::value_rows_known)) return t;
   // The tags around the rows: they only group when each holds a collection
   // or another such tag.
   std::vector<const Tabment*> tags;

@@ -15,6 +15,7 @@
 
 #include "core/types/velk_int.hpp"
 #include "core/util/depth_guard.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/run_limits.hpp"
 
 namespace Types {
@@ -515,6 +516,10 @@ Tabment Coll_t(collsym c, scheme s, tabc contents) {
   return made<Coll_node>(c, std::move(s), std::move(contents));
 }
 Tabment Coll_t_known(collsym c, scheme s, tabc contents, uint8_t facts) {
+  // Without its way, no collection says that it holds rows of single
+  // values, and every walk that would stop on it looks at the rows.
+  if ((facts & coll_facts::value_rows) != 0 && !Fast_ways::on(Fast_ways::way::value_rows_known))
+    facts &= static_cast<uint8_t>(~coll_facts::value_rows);
   auto* const n = new Coll_node(c, std::move(s), std::move(contents));
   n->bits = facts;
   return Tabment(Rc<const Tbt_node>(n));

@@ -11,7 +11,8 @@
 //    is nothing: a row does not fit the plan, and the path gives up;
 //  - where either step gives up, the general walk answers, and its answer is
 //    the same: a pass that gives up leaves nothing the walk could see (what
-//    it took it gives back), so giving up only costs the time spent.
+//    it took it gives back, the console lines it wrote are dropped), so
+//    giving up only costs the time spent.
 // Differential tests run the path and the walk on the same operands, the
 // forms the plan refuses and the rows the pass gives up on included, and
 // compare the answers to the shape of the result.
@@ -33,6 +34,7 @@
 #include <utility>
 
 #include "core/util/fast_ways.hpp"
+#include "core/util/trace.hpp"
 
 namespace Fast_path {
 
@@ -48,7 +50,20 @@ auto run(Fast_ways::way w, Planner&& planner, Pass&& pass)
   if (!Fast_ways::on(w)) return give_up;
   auto plan = planner();
   if (!plan) return give_up;
-  return pass(*plan);
+  // The console lines of a pass that gives up are the general walk's to
+  // write: it writes them itself. Those of a pass that answers, or whose
+  // failure is the answer, come out as written.
+  Trace::Held written;
+  std::invoke_result_t<Pass&, typename std::invoke_result_t<Planner&>::value_type&> r;
+  try {
+    const Trace::Hold hold(written);
+    r = pass(*plan);
+  } catch (...) {
+    written.pass_on();
+    throw;
+  }
+  if (r) written.pass_on();
+  return r;
 }
 
 // The fast path's answer, or the general walk's where the path gave up.

@@ -238,7 +238,14 @@ constexpr std::array<entry, count> list{{
      "counts kept, the set's tree made on first use, the tab and tabh forms (`tab_write_tuples`) reading its rows "
      "from the colours a run at a time without the tree",
      "a gib of a single colour (one row), a reader that asks for the tree",
-     "the set's tree made whole by the gib"},
+     "the set's tree made whole by the gib"},    {xml_streamed, "xml_streamed", "io/xml/maketbt_read.cpp",
+     "an XML document or .ment text read while libxml2's push parser parses it: the document element's children built one by one and let go of once read, the text dropped when the document is read",
+     "text not in UTF-8, entity declarations, namespaces, any fault of the document or of its reading (the whole text is then parsed again)",
+     "the whole document parsed into one tree, then read"},
+    {value_rows_known, "value_rows_known", "core/types/types.cpp",
+     "a collection whose builder knows that its elements are rows of single values, each column of one kind under one name (a reader's rows, the rows a selection keeps, rows with a computed column): the note on the collection, on which the walks that would look at every row for it (the rules of its elements, the normalisation, upper-casing, sorting, the natural join) stop",
+     "a collection that no builder noted (the walks then look)",
+     "the walk over every row that tells rows of single values"},
 }};
 
 constexpr bool in_id_order() {

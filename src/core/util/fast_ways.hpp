@@ -78,6 +78,9 @@ enum class way : uint8_t {
   gib_sorted_keys,
   files_at_once,
   colours_on_demand,
+  // Special paths named later (appended).
+  xml_streamed,
+  value_rows_known,
   end_  // not a way: the number of ways
 };
 

@@ -17,6 +17,7 @@
 #include "core/scheme/segments.hpp"
 #include "core/types/ftag.hpp"
 #include "core/value/numbers.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/read_failure.hpp"
 #include "core/util/util.hpp"
@@ -96,6 +97,7 @@ namespace {
 // failure. The text is let go of once the document is read.
 std::optional<Tabment> read_streamed(std::string& text, const element_map& m, const declared_kinds& k,
                                      const dtd_reading& r) {
+  if (!Fast_ways::on(Fast_ways::way::xml_streamed)) return std::nullopt;
   Xml::child_stream s(text);
   if (!s.open()) return std::nullopt;
   Tabment raw;

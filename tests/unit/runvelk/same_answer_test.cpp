@@ -134,6 +134,29 @@ TEST_F(Same_answer, RowsOfSeveralKindsSelectedAsTheyAreRead) {
                   {"a set with its rules", "s.tab\nsel K = 1", "tab", "both"}});
 }
 
+// The note that a collection holds rows of single values, set by readers,
+// selections and computed columns, only spares walks: with it never set, the
+// walks look at the rows and answer the same (the other ways stay on).
+TEST_F(Same_answer, RowsNotedAsValueRowsAnswerAsRowsLookedAt) {
+  const test_builders::Scratch_dir tmp;
+  test_builders::write_file("r.csv", "K,V,T\n1,2.5,a\n2,-0,b\n1,nan,\"\"\n3,4,a\n");
+  test_builders::write_file("a.tab", "K  ,W m\n\n1   x\n2   y\n-0  z\n");
+  test_builders::write_file("j.json", "[{\"k\": 1, \"v\": 2}, {\"k\": 2, \"v\": 3.5}]");
+  const std::vector<Case> cases = {
+      {"selected, extended, grouped", "r.csv\nsel K < 3\nS := K * 2\ngib (K, S) m", "tab", "both"},
+      {"a natural selection", "(r.csv, a.tab) natsel", "tab", "no"},
+      {"a join", "r.csv join a.tab", "tab", "both"},
+      {"a computed column", "j.json\nW := K * V", "json", "no"},
+      {"rules of rows kept", "a.tab\nsel K != 5", "tab", "only"},
+      {"a projection", "r.csv\nproj T", "csv", "no"}};
+  for (const Case& c : cases) {
+    const Answer on = answer(c.program, c.form, c.meta);
+    EXPECT_EQ(on, test_builders::without_ways({Fast_ways::way::value_rows_known},
+                                              [&] { return answer(c.program, c.form, c.meta); }))
+        << c.what;
+  }
+}
+
 TEST_F(Same_answer, AComparisonThatFailsWritesItsLineOnce) {
   const test_builders::Scratch_dir tmp;
   test_builders::write_file("o.tab", "K    ,V m\n\n1.2.3 1\n2     2\n");

@@ -156,9 +156,12 @@ TEST(XmlStream, SameAnswerOrFailureAsTheWholeDocumentReading) {
       {"no document element", doc("T", kv, ""), false},
   };
   for (const doc_case& c : cases) {
-    EXPECT_EQ(outcome([&] { return Maketbt::xmlstring2tbt(c.text); }),
-              outcome([&] { return whole(c.text); }))
-        << c.what;
+    const std::string read = outcome([&] { return Maketbt::xmlstring2tbt(c.text); });
+    EXPECT_EQ(read, outcome([&] { return whole(c.text); })) << c.what;
+    // the reader with the stream switched off takes the whole document
+    EXPECT_EQ(read, test_builders::without_ways({Fast_ways::way::xml_streamed}, [&] {
+                return outcome([&] { return Maketbt::xmlstring2tbt(c.text); });
+              })) << c.what;
     EXPECT_EQ(streamed(c.text), c.streamed) << c.what;
   }
 }
