@@ -87,7 +87,8 @@ struct Tagger {
 };
 
 // The rebuild walk of replace_empty_c_s; it checks the run's limits every
-// few thousand steps.
+// few thousand steps. A Tabment with no empty collection whose scheme the
+// replacement list names is given back as it is (no tree rebuilt).
 Tabment replace_empty(const oper_ctx& ctx, const Tabment& t, int depth, uint32_t& steps) {
   check_depth(depth, "replace_empty_c_s");
   if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
@@ -100,13 +101,15 @@ Tabment replace_empty(const oper_ctx& ctx, const Tabment& t, int depth, uint32_t
     case tbt_kind::Tuple_t:
       return detail::map_tuple(t, again);
     case tbt_kind::Coll_t:
-      if (t.coll_contents().kind() == tabc_kind::Empty_c)
-        return Coll_t(t.coll_sym(), filt(ctx, t.coll_scheme()), Empty_c);
-      return Coll_t(t.coll_sym(), t.coll_scheme(),
-                    Types_util::tabc_map_cont(again, t.coll_sym(), t.coll_contents()));
+      if (t.coll_contents().kind() == tabc_kind::Empty_c) {
+        const scheme now = filt(ctx, t.coll_scheme());
+        if (detail::same(now, t.coll_scheme())) return t;
+        return Coll_t(t.coll_sym(), now, Empty_c);
+      }
+      return detail::map_coll(t, t.coll_scheme(), again);
     case tbt_kind::Tag0:
       if (t.tag_tbt().kind() == tbt_kind::El_tab) return t;
-      return Tag0(t.tag_name(), again(t.tag_tbt()));
+      return detail::with_tag(t, again(t.tag_tbt()));
   }
   return t;
 }
