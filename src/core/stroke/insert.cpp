@@ -158,16 +158,19 @@ class inserter {
   // The set that the grouping made in the order the ordering gives, if any.
   const Types::Tbt_node* in_order() const { return in_order_; }
 
-  Tabment ins(const Tabment& x, const Tabment& y, int depth) {
+  // The target is taken by value and handed on by move: every version of
+  // it is read once, by the step that makes the next one, so a version that
+  // this insertion made is held by that step alone and may grow in place
+  // (see append).
+  Tabment ins(const Tabment& x, Tabment y, int depth) {
     Types::check_depth(depth, "insert");
     // Taking the source apart.
     if (taken_apart(x)) {
-      Tabment r = y;
-      for (const Tabment& xi : x.tuple()) r = ins(xi, r, depth + 1);
-      return r;
+      for (const Tabment& xi : x.tuple()) y = ins(xi, std::move(y), depth + 1);
+      return y;
     }
     if (x.kind() == tbt_kind::Coll_t && !is_inj_coll(p_, x.coll_sym(), x.coll_scheme()))
-      return ins_all(x.coll_contents(), y, depth);
+      return ins_all(x.coll_contents(), std::move(y), depth);
     // Merging aggregate columns.
     if (Cmp_tab::cmp_tabment(at_agg_comp_tt(p_, y), y) == 0) return agg(p_, y, x);
     // Entering the target.
@@ -183,7 +186,7 @@ class inserter {
       case tbt_kind::Alternate_t:
         return Types::Alternate_t(y.alt_schemes(), ins(x, y.alt_tbt(), depth + 1));
       case tbt_kind::Tag0: return Types::Tag0(y.tag_name(), ins(x, y.tag_tbt(), depth + 1));
-      case tbt_kind::Coll_t: return place(x, y, depth);
+      case tbt_kind::Coll_t: return place(x, std::move(y), depth);
     }
     return y;
   }
@@ -211,14 +214,14 @@ class inserter {
   // placed into the set directly; the first row that would not (it is taken
   // apart, lengthened, ...) ends the batch, and it and the rows after it are
   // inserted one by one into the set built so far.
-  Tabment ins_all(const tabc& rows, const Tabment& y, int depth) {
+  Tabment ins_all(const tabc& rows, Tabment y, int depth) {
     if (!batchable(y))
       return Types_util::tabc_fold_left(
           [&](Tabment acc, const Tabment& xi) {
             Run_limits::safe_point();
-            return ins(xi, acc, depth + 1);
+            return ins(xi, std::move(acc), depth + 1);
           },
-          y, rows);
+          std::move(y), rows);
     Types::check_depth(depth + 1, "insert");
     // The walk of the row-by-row insertion goes four levels below the rows;
     // the grouping does not, so it stays where no depth check can speak.
@@ -242,7 +245,7 @@ class inserter {
             batching = false;
             acc = b.result(y);
           }
-          return ins(xi, acc, depth + 1);
+          return ins(xi, std::move(acc), depth + 1);
         },
         y, rows);
     return batching ? b.result(y) : acc;
@@ -290,20 +293,20 @@ class inserter {
     return !has_scheme(occupy(p_, d_, stand_in, s), s);
   }
 
-  Tabment place(const Tabment& x, const Tabment& y, int depth) {
+  Tabment place(const Tabment& x, Tabment y, int depth) {
     const collsym c = y.coll_sym();
     const scheme& s = y.coll_scheme();
     const tabc& contents = y.coll_contents();
     if (rows_misfit(x, s)) {
       const Tabment x2 = lengthen(p_, x);
       if (empty_s1(x2)) return y;
-      return ins(x2, y, depth + 1);
+      return ins(x2, std::move(y), depth + 1);
     }
     const Tabment k = occupy(p_, d_, x, s);
     if (!has_scheme(k, s)) {
       const Tabment x2 = lengthen(p_, x);
       if (empty_s1(x2)) return y;
-      return ins(x2, y, depth + 1);
+      return ins(x2, std::move(y), depth + 1);
     }
     const Tab_tree::Fn into = [&](const Tabment& e) { return ins(x, e, depth + 1); };
     // The key is the first operand of every comparison; its view is taken once.
@@ -344,7 +347,7 @@ class inserter {
   // list that this insertion made and that nothing else holds is extended in
   // place instead of copied, which keeps appending to a long list cheap; the
   // version it leaves behind is never read again.
-  tabc append(const Tabment& y, const Tabment& e) {
+  tabc append(Tabment& y, const Tabment& e) {
     const tabc& c = y.coll_contents();
     if (c.kind() == tabc_kind::List_c) {
       const Types::Clist_node* n = list_node(c.list());

@@ -200,7 +200,7 @@ struct Tag_walk {
         return Coll_t(t.coll_sym(), now, walked);
       }
       case tbt_kind::Alternate_t:
-        return Alternate_t(t.alt_schemes(), again(t.alt_tbt()));
+        return detail::with_alt(t, again(t.alt_tbt()));
       case tbt_kind::Tag0:
         return at_tag(t, again);
     }
@@ -291,7 +291,7 @@ Tabment omit_format_tags_t(oper_ctx& ctx, const Tabment& t) {
   ctx.minibibo.clear();
   const auto at_tag = [](const Tabment& x, const auto& again) -> Tabment {
     if (Types_util::is_format_tag(x.tag_name())) return again(x.tag_tbt());
-    return Tag0(x.tag_name(), again(x.tag_tbt()));
+    return detail::with_tag(x, again(x.tag_tbt()));
   };
   return replace_empty_c_s(ctx, tag_walk(ctx, t, at_tag));
 }

@@ -47,6 +47,7 @@
 #include "core/util/heap_setup.hpp"
 #include "core/util/parallel.hpp"
 #include "core/util/raisers.hpp"
+#include "core/util/run_limits.hpp"
 #include "core/util/trace.hpp"
 
 namespace Tab_oper {
@@ -581,8 +582,12 @@ std::vector<Tabment> untagged_elements(const Tabment& b) {
   return Scheme_util::tbt2list(untagall_t(b));
 }
 
+bool steady_coll(const scheme& s, const Tabment& x, int depth);
+
 // A row of the scheme s that naming after s and untagging leave as it is.
-bool plain_row(const scheme& s, const Tabment& x, std::string* kinds, int depth) {
+// With colls, collections inside the row count too when they are steady
+// (below); their values add no kinds.
+bool plain_row(const scheme& s, const Tabment& x, std::string* kinds, int depth, bool colls = false) {
   check_depth(depth, "union_t");
   switch (s.kind()) {
     case scheme_kind::Mixe_s:
@@ -603,11 +608,36 @@ bool plain_row(const scheme& s, const Tabment& x, std::string* kinds, int depth)
     case scheme_kind::Tuple_s:
       if (x.kind() != tbt_kind::Tuple_t || x.tuple().size() != s.schemes().size()) return false;
       for (std::size_t i = 0; i < x.tuple().size(); ++i)
-        if (!plain_row(s.schemes()[i], x.tuple()[i], kinds, depth + 1)) return false;
+        if (!plain_row(s.schemes()[i], x.tuple()[i], kinds, depth + 1, colls)) return false;
       return true;
+    case scheme_kind::Coll_s:
+      return colls && steady_coll(s, x, depth + 1);
     default:
       return false;
   }
+}
+
+// A collection inside a row that naming after its scheme s and untagging
+// give back as it is: its symbol and element scheme are s's, its elements
+// are plain rows of that scheme, and mapping its contents keeps their
+// order and form (no tree, no list of a set or bag, which the mappings
+// rebuild).
+bool steady_coll(const scheme& s, const Tabment& x, int depth) {
+  if (x.kind() != tbt_kind::Coll_t || x.coll_sym() != s.coll_sym()) return false;
+  const scheme& e = s.coll_elem();
+  if (!generic_equal(x.coll_scheme(), e)) return false;
+  const tabc& c = x.coll_contents();
+  switch (c.kind()) {
+    case tabc_kind::Empty_c: return true;
+    case tabc_kind::One_c: return plain_row(e, c.one(), nullptr, depth, true);
+    case tabc_kind::List_c:
+      if (x.coll_sym() == Set || x.coll_sym() == Bag) return false;
+      for (const Tabment& y : c.list().elems)
+        if (!plain_row(e, y, nullptr, depth, true)) return false;
+      return true;
+    case tabc_kind::Tree_c: return false;
+  }
+  return false;
 }
 
 bool list_symbol(collsym c) { return c == List || c == List_minus; }
@@ -1201,6 +1231,31 @@ Tabment union_t_def1(collsym c0, const Tabment& a0, const Tabment& b0) {
   }
 }
 
+// A chain under a list symbol whose rows are all steady: every step of the
+// fold names the rows after the one element scheme and takes their tags
+// off, which gives each row back as it is, and a list symbol concatenates,
+// so the chain is the operands' elements one after the other. The last
+// operand's rows, which the first step untags as a whole collection, must
+// keep the order of a tree they are in: rows with collections inside are
+// taken only outside a tree.
+std::optional<Tabment> steady_list_chain(collsym c, const std::vector<const Tabment*>& xs) {
+  if (!list_symbol(c)) return std::nullopt;
+  std::optional<chain_plan> p = plan_chain(xs);
+  if (!p) return std::nullopt;
+  const Tabment& last = tag_around(*xs.back(), tbt_kind::Coll_t) ? xs.back()->tag_tbt() : *xs.back();
+  const bool last_in_tree =
+      last.kind() == tbt_kind::Coll_t && last.coll_contents().kind() == tabc_kind::Tree_c;
+  uint32_t steps = 0;
+  for (std::size_t i = 0; i < p->lists.size(); ++i) {
+    const bool colls = !(last_in_tree && i + 1 == p->lists.size());
+    for (const Tabment& row : p->lists[i]) {
+      if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
+      if (!plain_row(p->s, row, nullptr, 0, colls)) return std::nullopt;
+    }
+  }
+  return plain_union(c, p->s, p->lists);
+}
+
 Tabment union_fold_t(collsym c, const tabments& heads, const Tabment& last) {
   if (heads.empty()) return last;
   std::vector<const Tabment*> xs;
@@ -1214,6 +1269,7 @@ Tabment union_fold_t(collsym c, const tabments& heads, const Tabment& last) {
     return plain_union(c, p.s, p.lists);
   };
   return Fast_path::or_walk(Fast_path::run(Fast_ways::way::union_chain, [&] { return plan_chain(xs); }, pass), [&] {
+    if (std::optional<Tabment> r = steady_list_chain(c, xs)) return std::move(*r);
     Tabment acc = last;
     for (std::size_t i = heads.size(); i-- > 0;) acc = union_t_def1(c, heads[i], acc);
     return acc;

@@ -714,3 +714,40 @@ TEST(Occupy, RowOfTheTargetSchemeKeepsItsListOnce) {
   const Tabment got = Stroke::stroke(src, injs({"A", "B"}), target(Coll_s(List, el)));
   expect_tbt(got, src);
 }
+
+TEST(Insert, NestedRowsFlattenedIntoAListKeepEveryRowInOrder) {
+  // Customers each with a list of orders, taken apart into one list row per
+  // order; the list grows over many customers. The rows come in source
+  // order, and neither the source nor a start target the caller keeps
+  // change.
+  const scheme order_s = Ts({J("SKU"), J("QTY")});
+  std::vector<Tabment> custs;
+  std::vector<std::vector<int64_t>> want;
+  for (int64_t id = 1; id <= 400; ++id) {
+    std::vector<Tabment> orders;
+    for (int64_t j = 0; j < id % 4; ++j) {
+      orders.push_back(Tu({TI("SKU", 1000 * id + j), TI("QTY", j)}));
+      want.push_back({id, 1000 * id + j, j, id % 7});
+    }
+    custs.push_back(Tu({TI("ID", id), TI("CITY", id % 7), Cl(List, order_s, orders)}));
+  }
+  const Tabment src = Cl(List, Ts({J("ID"), J("CITY"), Coll_s(List, order_s)}), custs);
+  const std::string src_text = show(src);
+  const scheme row_s = Ts({J("ID"), J("SKU"), J("QTY"), J("CITY")});
+  const auto row = [](const std::vector<int64_t>& v) {
+    return Tu({TI("ID", v[0]), TI("SKU", v[1]), TI("QTY", v[2]), TI("CITY", v[3])});
+  };
+  const std::vector<Tabment> got = elems(Stroke::gib_s(src, Coll_s(List, row_s)));
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) expect_tbt(got[i], row(want[i]));
+  EXPECT_EQ(show(src), src_text);
+  const Tabment start = Cl(List, row_s, {row({0, 1, 2, 3}), row({0, 4, 5, 6})});
+  const std::string start_text = show(start);
+  const Tabment r =
+      Stroke::insert(injs({"ID", "SKU", "QTY", "CITY"}), {{"TABMENT", Coll_s(List, row_s)}}, src, start);
+  const std::vector<Tabment> all = elems(r);
+  ASSERT_EQ(all.size(), want.size() + 2);
+  expect_tbt(all[1], row({0, 4, 5, 6}));
+  expect_tbt(all.back(), row(want.back()));
+  EXPECT_EQ(show(start), start_text);
+}

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "../test_builders.hpp"
@@ -17,6 +18,7 @@
 #include "core/types/cmp_tab.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/segments.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/trace.hpp"
 #include "norm_test_util.hpp"
 
@@ -550,6 +552,68 @@ TEST(OnePass, LongChainsRunInALoop) {
   for (int i = 0; i < 300; ++i) nested.push_back(Li(Cs(Set, Z_s), {S({Z(i % 7), Z(i)})}));
   const Tabment g = flatten_t(Tr(Bag, Cs(List, Cs(Set, Z_s)), nested));
   EXPECT_EQ(form(g), "T300");
+}
+
+// Chains whose rows carry collections of their own (customers with their
+// orders): a list chain of rows that naming and untagging give back as they
+// are is the operands' elements one after the other, every other chain is
+// the steps' result; with the ways on and off alike.
+TEST(OnePass, UnionChainsOfRowsWithCollectionsGiveTheStepsResult) {
+  const scheme order_s = Ts({I("SKU"), I("QTY")});
+  const scheme row_s = Ts({I("ID"), Cs(List, order_s)});
+  const auto order = [](int i) { return Tu({Tg("SKU", Txt("a" + std::to_string(i))), Tg("QTY", Z(i % 4))}); };
+  const auto orders = [&](int id, int n) {
+    tabments l;
+    for (int i = 0; i < n; ++i) l.push_back(order(id * 10 + i));
+    return l;
+  };
+  // Row forms: steady (orders none, one or several), and forms the steps
+  // rewrite: the orders as a set tree, a tag the scheme does not name, a
+  // list under the wrong symbol.
+  const auto row = [&](int id, int form) {
+    switch (form) {
+      case 1: return Tu({Tg("ID", Z(id)), Tr(Set, order_s, orders(id, 3))});
+      case 2: return Tu({Tg("ID", Z(id)), Li(order_s, {Tu({Tg("X", Txt("b")), Tg("QTY", Z(1))})})});
+      case 3: return Tu({Tg("ID", Z(id)), Li(List_minus, order_s, orders(id, 2))});
+      default: return Tu({Tg("ID", Z(id)), Li(order_s, orders(id, id % 4))});
+    }
+  };
+  std::mt19937_64 rng{5};
+  for (const bool off : {false, true}) {
+    std::optional<Fast_ways::switched_off> ways_off;
+    if (off) ways_off.emplace();
+    for (const collsym c : {List, List_minus, Set, Bag}) {
+      for (int round = 0; round < 24; ++round) {
+        const int odd = round % 4 == 3 ? static_cast<int>(1 + rng() % 3) : 0;
+        tabments heads;
+        const std::size_t n = 1 + rng() % 6;
+        for (std::size_t i = 0; i < n; ++i) {
+          const int id = static_cast<int>(rng() % 9);
+          const int form = i == n / 2 ? odd : 0;
+          heads.push_back(i % 2 ? Li(row_s, {row(id, form), row(id + 1, 0)}) : Li(Set, row_s, {row(id, form)}));
+        }
+        tabments lasts;
+        for (int i = 0; i < 3; ++i) lasts.push_back(row(static_cast<int>(rng() % 9), 0));
+        const Tabment last = round % 3 == 0 ? row(7, 0) : round % 3 == 1 ? Li(row_s, lasts) : Tr(Bag, row_s, lasts);
+        Tabment steps = last;
+        for (std::size_t i = heads.size(); i-- > 0;) steps = union_t_def1(c, heads[i], steps);
+        const Tabment fold = union_fold_t(c, heads, last);
+        EXPECT_TRUE(generic_equal(fold, steps)) << sym_text(c) << " " << round << " " << off << "\n"
+                                                << Types_print::pptbt(fold) << "\n"
+                                                << Types_print::pptbt(steps);
+      }
+    }
+  }
+  // Many customers in a list (a join's flattening) keep their rows, and a
+  // chain whose schemes differ still fails as the steps do.
+  tabments many;
+  for (int i = 0; i < 20000; ++i) many.push_back(Li(row_s, {row(i, 0)}));
+  const Tabment f = flatten_t(Li(Cs(List, row_s), many));
+  ASSERT_EQ(form(f), "L20000");
+  EXPECT_EQ(Types_util::tabc_to_list(f.coll_contents())[123].node(), many[123].coll_contents().one().node());
+  const Tabment three = Li(Ts({I("A"), I("B"), I("C")}), {Tu({Tg("A", Z(1)), Tg("B", Z(2)), Tg("C", Z(3))})});
+  EXPECT_EQ(quiet_fehler_of([&] { union_fold_t(List, {Li(row_s, {row(1, 0)})}, three); }),
+            "Beide Kollektionen haben unterschiedliche Komponentenanzahlen");
 }
 
 }  // namespace

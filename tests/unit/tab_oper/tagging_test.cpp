@@ -61,6 +61,21 @@ TEST(Tag, EmptyCollectionsFollowTheirNamesakes) {
             "[Q:\"a\"; List(ZAHL){}]");
 }
 
+TEST(ReplaceEmpty, GivesBackWhatItDoesNotChange) {
+  oper_ctx ctx;
+  const scheme zahl = I("ZAHL");
+  // Nothing to replace: the very node comes back, lists, sets and bags alike.
+  const Tabment bag = Tr(Bag, zahl, {Z(1), Z(2), Z(2)});
+  const Tabment clean = Tu({Tg("n", Z(1)), Li(Ts({zahl, I("TEXT")}), {Tu({Z(1), Txt("x")}), Tu({Z(2), Txt("y")})}),
+                            Tr(Set, zahl, {Z(3), Z(1), Z(2)}), bag, Li(zahl, {})});
+  EXPECT_EQ(replace_empty_c_s(ctx, clean).node(), clean.node());
+  // A set whose tree holds equal elements is built anew: it keeps one.
+  EXPECT_EQ(str(replace_empty_c_s(ctx, Coll_t(Set, zahl, bag.coll_contents()))), "Set(ZAHL){1; 2}");
+  // An empty collection the replacement list names takes the new scheme.
+  minibibo_add(ctx, zahl, I("NEU"));
+  EXPECT_EQ(str(replace_empty_c_s(ctx, Tu({Li(zahl, {}), Txt("a")}))), "[List(NEU){}; \"a\"]");
+}
+
 TEST(Tag, FiltTakesTheNewestPairAndTheFirstRecordWins) {
   oper_ctx ctx;
   minibibo_add(ctx, I("A"), I("B"));
