@@ -131,6 +131,24 @@ bool Row_binding::matches(const plan& p, const Tabment& row) const {
   return true;
 }
 
+namespace {
+
+// The place of h among the members of the tuple t is, or that lies under
+// t's tag.
+std::optional<uint32_t> member_at(const Tabment& t, const Tabment* h) {
+  const Tabment& v = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
+  if (v.kind() != tbt_kind::Tuple_t) return std::nullopt;
+  const auto& m = v.tuple();
+  for (size_t j = 0; j < m.size(); ++j)
+    if (h == &m[j]) return static_cast<uint32_t>(j);
+  return std::nullopt;
+}
+
+// The member j of the tuple under the tag of the part x.
+const Tabment& member_of(const Tabment& x, uint32_t j) { return x.tag_tbt().tuple()[j]; }
+
+}  // namespace
+
 // Where the binder's search for leaf k, at t (the row or a part of it),
 // lands: nothing to bind, a part of the row or the value in it, or t
 // itself; nothing when it lands elsewhere.
@@ -143,12 +161,16 @@ std::optional<Row_binding::place> Row_binding::search(size_t k, const Tabment& r
   if (!at_row_level) {
     if (h == &t) return place{at::Part, 0};
     if (t.kind() == tbt_kind::Tag0 && h == &t.tag_tbt()) return place{at::Value, 0};
+    const std::optional<uint32_t> j = member_at(t, h);
+    if (j) return place{at::Member, 0, *j};
     return std::nullopt;
   }
   for (size_t i = 0; i < parts.size(); ++i) {
     if (h == &parts[i]) return place{at::Part, static_cast<uint32_t>(i)};
     if (parts[i].kind() == tbt_kind::Tag0 && h == &parts[i].tag_tbt())
       return place{at::Value, static_cast<uint32_t>(i)};
+    const std::optional<uint32_t> j = member_at(parts[i], h);
+    if (j) return place{at::Member, static_cast<uint32_t>(i), *j};
   }
   return std::nullopt;
 }
@@ -175,6 +197,9 @@ const Row_binding::plan& Row_binding::learn(const Tabment& row) {
   p.row.resize(n);
   p.part.assign(parts.size(), std::vector<place>(n));
   p.value.assign(parts.size(), std::vector<place>(n));
+  p.member.resize(parts.size());
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (p.form[i].tuple) p.member[i].assign(p.form[i].inner.size(), std::vector<place>(n));
   p.usable = true;
   try {
     find_places(row, p);
@@ -202,20 +227,25 @@ void Row_binding::find_places(const Tabment& row, plan& p) {
       if (!q) break;
       p.part[i][k] = *q;
       if (parts[i].kind() != tbt_kind::Tag0) continue;
-      // The walks open the tag before they bind at its value.
+      // The walks open the tag before they bind at its value and at the
+      // members of a tuple there.
       o_.push_back(parts[i].tag_name());
-      std::optional<place> v;
       try {
-        v = search(k, row, parts[i].tag_tbt(), false);
+        const std::optional<place> v = search(k, row, parts[i].tag_tbt(), false);
+        // At a value the search binds the value itself, a member of a
+        // tuple, or nothing; at a member, the member or nothing.
+        p.usable = v.has_value() && v->where != at::Value;
+        if (p.usable) p.value[i][k] = *v;
+        for (size_t j = 0; j < p.member[i].size() && p.usable; ++j) {
+          const std::optional<place> m = search(k, row, member_of(parts[i], static_cast<uint32_t>(j)), false);
+          p.usable = m.has_value() && (m->where == at::Keep || m->where == at::Part);
+          if (p.usable) p.member[i][j][k] = *m;
+        }
       } catch (...) {
         o_.pop_back();
         throw;
       }
       o_.pop_back();
-      // At a value the search binds the value itself or nothing; one that
-      // lands inside a tagged tuple leaves the form to the ordinary way.
-      p.usable = v.has_value() && v->where != at::Value;
-      if (p.usable) p.value[i][k] = *v;
     }
   }
 }
@@ -251,6 +281,7 @@ bool Row_binding::at_row(const Tabment& row, leaves& out) {
       case at::Part: out[k] = &parts[w.part]; break;
       case at::Value: out[k] = &parts[w.part].tag_tbt(); break;
       case at::Row: out[k] = &row; break;
+      case at::Member: out[k] = &member_of(parts[w.part], w.member); break;
     }
   }
   return true;
@@ -264,6 +295,7 @@ void Row_binding::at_part(const Tabment& row, size_t i, const leaves& in, leaves
     switch (w[k].where) {
       case at::Part: out[k] = &x; break;
       case at::Value: out[k] = &x.tag_tbt(); break;
+      case at::Member: out[k] = &member_of(x, w[k].member); break;
       default: out[k] = in[k]; break;
     }
   }
@@ -273,7 +305,20 @@ void Row_binding::at_value(const Tabment& row, size_t i, const leaves& in, leave
   const Tabment& v = row.tuple()[i].tag_tbt();
   const std::vector<place>& w = cur_->value[i];
   out.resize(in.size());
-  for (size_t k = 0; k < in.size(); ++k) out[k] = w[k].where == at::Part ? &v : in[k];
+  for (size_t k = 0; k < in.size(); ++k) {
+    switch (w[k].where) {
+      case at::Part: out[k] = &v; break;
+      case at::Member: out[k] = &v.tuple()[w[k].member]; break;
+      default: out[k] = in[k]; break;
+    }
+  }
+}
+
+void Row_binding::at_member(const Tabment& row, size_t i, size_t j, const leaves& in, leaves& out) const {
+  const Tabment& m = member_of(row.tuple()[i], static_cast<uint32_t>(j));
+  const std::vector<place>& w = cur_->member[i][j];
+  out.resize(in.size());
+  for (size_t k = 0; k < in.size(); ++k) out[k] = w[k].where == at::Part ? &m : in[k];
 }
 
 bool Row_binding::same(const leaves& a, const leaves& b) {

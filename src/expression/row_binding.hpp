@@ -4,7 +4,9 @@
 // A row of cells is a tuple whose parts are values, or tags over values:
 // the rows of most tables. A binding may also take parts that are tags over
 // a tuple of values (the colour of a picture's pixel): such a part's form
-// is its tag name and the kinds of the tuple's values. Where occupy_ex binds a name reference at such a
+// is its tag name and the kinds of the tuple's values, and a name may bind
+// one of the tuple's members (the name of their type, ZAHL), at the row, at
+// the part, at the tuple or at the member itself. Where occupy_ex binds a name reference at such a
 // row, at one of its parts, or at the value inside a tagged part, depends
 // on nothing but the row's form (the number of parts, their kinds and tag
 // names and the kinds of their values), the open tags and the rules. So a
@@ -93,6 +95,9 @@ class Row_binding {
   // The binding `in` (at_part's of part i) bound again at the value inside
   // the tagged part i.
   void at_value(const Types::Tabment& row, size_t i, const leaves& in, leaves& out) const;
+  // The binding `in` (at_value's of part i, a tag over a tuple) bound again
+  // at the tuple's member j, the part's tag still open.
+  void at_member(const Types::Tabment& row, size_t i, size_t j, const leaves& in, leaves& out) const;
   // Both bindings give every name reference the same current node.
   static bool same(const leaves& a, const leaves& b);
   // val_ex of the binding.
@@ -123,10 +128,11 @@ class Row_binding {
     std::vector<Types::value_kind> inner;
   };
   // Where a name reference lands, per step of the binding.
-  enum class at : uint8_t { Keep, Part, Value, Row };
+  enum class at : uint8_t { Keep, Part, Value, Row, Member };
   struct place {
     at where = at::Keep;
-    uint32_t part = 0;  // at_row: the part
+    uint32_t part = 0;    // at_row: the part
+    uint32_t member = 0;  // Member: the member of the tuple under the part's tag
   };
   struct plan {
     std::vector<part_form> form;
@@ -134,6 +140,7 @@ class Row_binding {
     std::vector<place> row;                // per leaf
     std::vector<std::vector<place>> part;  // per part, per leaf
     std::vector<std::vector<place>> value; // per tagged part, per leaf
+    std::vector<std::vector<std::vector<place>>> member;  // per part over a tuple, per member, per leaf
   };
 
   bool compile(const Syntax::ex& x, size_t depth);

@@ -17,9 +17,48 @@ using Types::value_kind;
 
 namespace {
 
+// The operators a computed operand may apply to a column's cell and a
+// constant: they keep no state between rows and write nothing.
+bool computing(oper2 op) {
+  return op == Op2_textindex || op == Op2_plus || op == Op2_minus || op == Op2_mult || op == Op2_div;
+}
+
+// The constant operand of a comparison: a single value.
+const Tabment* constant_of(const ex& c) {
+  if (c.kind() != ex_kind::C_ex || c.as<c_r>().tbt.kind() != tbt_kind::El_tab) return nullptr;
+  return &c.as<c_r>().tbt;
+}
+
+// `C op k` or `k op C` of a plain column C, a constant k and an operator
+// that computes (computing): the column, noted in n with the operator and
+// the constant.
+std::optional<std::string> computed_of(const ex& x, node& n) {
+  if (x.kind() != ex_kind::Generic2_ex || !computing(x.as<generic2_r>().op)) return std::nullopt;
+  const generic2_r& g = x.as<generic2_r>();
+  for (const bool first : {true, false}) {
+    std::optional<std::string> column = column_of(first ? g.arg1 : g.arg2);
+    const Tabment* c = constant_of(first ? g.arg2 : g.arg1);
+    if (!column || c == nullptr) continue;
+    n.inner = g.op;
+    n.inner_constant = *c;
+    n.inner_column_first = first;
+    return column;
+  }
+  return std::nullopt;
+}
+
 std::unique_ptr<node> plan_at(const ex& x, const constant_test& takes, comparisons which, int depth,
                               const member_test* members = nullptr) {
-  if (x.kind() != ex_kind::Generic2_ex || Depth_guard::too_deep(depth)) return nullptr;
+  if (Depth_guard::too_deep(depth)) return nullptr;
+  if (x.kind() == ex_kind::Generic1_ex) {
+    const generic1_r& g = x.as<generic1_r>();
+    if (g.op.is_funname() || g.op.constant() != Op1_not) return nullptr;
+    auto n = std::make_unique<node>();
+    n->k = node::kind::negate;
+    n->left = plan_at(g.arg, takes, which, depth + 1, members);
+    return n->left ? std::move(n) : nullptr;
+  }
+  if (x.kind() != ex_kind::Generic2_ex) return nullptr;
   const generic2_r& g = x.as<generic2_r>();
   auto n = std::make_unique<node>();
   n->op = g.op;
@@ -30,15 +69,15 @@ std::unique_ptr<node> plan_at(const ex& x, const constant_test& takes, compariso
     if (!n->left || !n->right) return nullptr;
     return n;
   }
-  if (!is_comparison(g.op) && !(which == comparisons::with_unequal && g.op == Op2_ne)) return nullptr;
-  const auto constant = [](const ex& c) -> const Tabment* {
-    if (c.kind() != ex_kind::C_ex || c.as<c_r>().tbt.kind() != tbt_kind::El_tab) return nullptr;
-    return &c.as<c_r>().tbt;
-  };
+  const bool operators = which == comparisons::operators;
+  const bool unequal = which != comparisons::ordered && g.op == Op2_ne;
+  if (!is_comparison(g.op) && !unequal && !(operators && g.op == Op2_like)) return nullptr;
+  n->by_operators = g.op == Op2_like;
   for (const bool first : {true, false}) {
     const ex& operand = first ? g.arg1 : g.arg2;
     std::optional<std::string> column = column_of(operand);
-    const Tabment* c = constant(first ? g.arg2 : g.arg1);
+    const Tabment* c = constant_of(first ? g.arg2 : g.arg1);
+    if (operators && !column && c != nullptr && (column = computed_of(operand, *n))) n->by_operators = true;
     if (members != nullptr && !column && c != nullptr)
       if (std::optional<std::pair<std::string, int>> m = member_of(operand)) {
         column = std::move(m->first);
@@ -64,6 +103,50 @@ truth truth_of(const Tabment& answer) {
   return answer.el().as_bool() ? truth::yes : truth::no;
 }
 
+// The operators' answer for n where its column holds `cell`; a failure is
+// thrown on.
+truth operators_at(const node& n, const Tabment& cell) {
+  Tabment computed;
+  const Tabment* operand = &cell;
+  if (n.inner) {
+    computed = n.inner_column_first ? Expression::apply_oper2(*n.inner, cell, n.inner_constant, nullptr)
+                                    : Expression::apply_oper2(*n.inner, n.inner_constant, cell, nullptr);
+    operand = &computed;
+  }
+  const Tabment& first = n.column_first ? *operand : n.constant_operand;
+  const Tabment& second = n.column_first ? n.constant_operand : *operand;
+  return truth_of(Expression::apply_oper2(n.op, first, second, nullptr));
+}
+
+// A node decided by its operators: asked of the cell under its tag, and
+// where that is no, of its value alone (the selection's binding inside the
+// cell), both bindings giving one answer or the row left open. Console
+// lines are passed on as the selection would write them: those of each
+// binding it asks.
+truth by_operators(const node& n, const Tabment& cell) {
+  Trace::Held written;
+  try {
+    truth tagged = truth::open;
+    {
+      const Trace::Hold hold(written);
+      tagged = operators_at(n, cell);
+    }
+    if (tagged == truth::no && cell.kind() == tbt_kind::Tag0) {
+      truth inside = truth::open;
+      {
+        const Trace::Hold hold(written);
+        inside = operators_at(n, cell.tag_tbt());
+      }
+      if (inside != truth::no) return truth::open;
+    }
+    if (tagged == truth::open) return truth::open;
+    written.pass_on();
+    return tagged;
+  } catch (const std::exception&) {
+    return truth::open;
+  }
+}
+
 }  // namespace
 
 bool is_comparison(oper2 op) { return op == Op2_lt || op == Op2_gt || op == Op2_le || op == Op2_ge || op == Op2_eq; }
@@ -84,6 +167,7 @@ std::unique_ptr<node> plan(const ex& x, const constant_test& takes, comparisons 
 truth compare_cell(const node& n, const Tabment& cell) {
   const Tabment& v = cell.kind() == tbt_kind::Tag0 ? cell.tag_tbt() : cell;
   if (v.kind() != tbt_kind::El_tab) return truth::open;
+  if (n.by_operators) return by_operators(n, cell);
   const value& a = v.el();
   const value& c = n.constant;
   // Two integers: every comparison and the equality go by their values.
@@ -134,11 +218,16 @@ std::unique_ptr<node> plan_members(const ex& x, const member_test& takes) {
 }
 
 bool any_compare(const node& n, const std::function<bool(const node&)>& f) {
+  if (n.k == node::kind::negate) return any_compare(*n.left, f);
   if (n.k != node::kind::compare) return any_compare(*n.left, f) || any_compare(*n.right, f);
   return f(n);
 }
 
 void each_compare(node& n, const std::function<void(node& compare)>& f) {
+  if (n.k == node::kind::negate) {
+    each_compare(*n.left, f);
+    return;
+  }
   if (n.k != node::kind::compare) {
     each_compare(*n.left, f);
     each_compare(*n.right, f);

@@ -1,8 +1,11 @@
 // The one planner of conditions over rows: a condition built of comparisons
 // (=, <, >, <=, >=, and != where the caller asks for it) of a plain column
-// with a constant, joined by "&" and "or", planned once into a tree that a
-// fast way decides at every row from the order of the row's cell against
-// each constant. The selection of a file's rows as they are read (values of
+// with a constant, joined by "&" and "or" and negated by "not", planned once
+// into a tree that a fast way decides at every row from the order of the
+// row's cell against each constant. A caller that decides each comparison
+// by the operators themselves (compare_cell) may ask for more: `like`, and
+// comparisons of a value computed from one column's cell and a constant
+// (`SKU textindex "77" > 0`, `QTY * 2 < 9`). The selection of a file's rows as they are read (values of
 // every kind, compare_cell), the selection of a picture's pixels by their
 // places (decimals) and the row binding's comparisons of two integers all
 // decide a comparison the same way (holds).
@@ -22,10 +25,10 @@
 
 namespace Row_condition {
 
-// A node of the plan: a comparison of a column with a constant, or both or
-// either of two conditions.
+// A node of the plan: a comparison of a column with a constant, both or
+// either of two conditions, or the negation of one (left).
 struct node {
-  enum class kind : uint8_t { compare, both, either } k = kind::compare;
+  enum class kind : uint8_t { compare, both, either, negate } k = kind::compare;
   Syntax::oper2 op = Syntax::Op2_eq;
   std::string column;
   Types::value constant;
@@ -38,6 +41,14 @@ struct node {
   // The constant as the operand the comparison operator is given.
   Types::Tabment constant_operand;
   int member = 0;            // the comparison reads the member-th member of the column's tuple (0: the column)
+  // An operator that no order decides (`like`), or a comparison whose
+  // operand is computed from the column's cell: the cell `inner` the
+  // inner constant (the constant first where !inner_column_first), then
+  // compared with the constant. Only compare_cell decides such a node.
+  bool by_operators = false;
+  std::optional<Syntax::oper2> inner;
+  Types::Tabment inner_constant;
+  bool inner_column_first = true;
   std::unique_ptr<node> left, right;
 };
 
@@ -64,8 +75,10 @@ std::optional<std::string> column_of(const Syntax::ex& x);
 // column with a constant that `takes` accepts (column, constant, operator);
 // nothing otherwise.
 // Which comparisons a plan takes: those of is_comparison, or those and the
-// inequality "!=".
-enum class comparisons : uint8_t { ordered, with_unequal };
+// inequality "!=", or those, `like` and comparisons of a value computed
+// from a column's cell (operators: for a caller that decides every
+// comparison by compare_cell).
+enum class comparisons : uint8_t { ordered, with_unequal, operators };
 using constant_test = std::function<bool(const std::string& column, const Types::value& constant, Syntax::oper2 op)>;
 std::unique_ptr<node> plan(const Syntax::ex& x, const constant_test& takes,
                            comparisons which = comparisons::ordered);
@@ -75,9 +88,12 @@ std::unique_ptr<node> plan(const Syntax::ex& x, const constant_test& takes,
 // no_cell where the row has no such cell the fast way can compare.
 enum class truth : uint8_t { no, yes, open };
 inline constexpr int no_cell = 2;
+// "not" of a truth value: the other one; open stays open.
+inline truth negated(truth t) { return t == truth::open ? t : t == truth::yes ? truth::no : truth::yes; }
 template <class Order>
 truth decide(const node& n, Order&& order) {
   switch (n.k) {
+    case node::kind::negate: return negated(decide(*n.left, order));
     case node::kind::both:
     case node::kind::either: {
       const truth a = decide(*n.left, order);
@@ -99,6 +115,7 @@ truth decide(const node& n, Order&& order) {
 template <class Order>
 bool holds_at(const node& n, Order&& order) {
   switch (n.k) {
+    case node::kind::negate: return !holds_at(*n.left, order);
     case node::kind::both: return holds_at(*n.left, order) && holds_at(*n.right, order);
     case node::kind::either: return holds_at(*n.left, order) || holds_at(*n.right, order);
     case node::kind::compare: break;
@@ -114,7 +131,10 @@ bool holds_at(const node& n, Order&& order) {
 // that row). Kinds, numbers of different kinds (exactly), texts against
 // words and texts against each other (case folded or not) go by the
 // operator's own rules; the operator itself is asked wherever no shortcut
-// gives its answer.
+// gives its answer. A node decided by its operators (by_operators) is
+// asked of the cell under its tag and of its value alone, as a selection
+// binds the column at the row and inside the cell: yes or no where both
+// answer it, open where they differ.
 truth compare_cell(const node& n, const Types::Tabment& cell);
 
 // The condition at a row where the truth of each comparison is given by
@@ -123,6 +143,7 @@ truth compare_cell(const node& n, const Types::Tabment& cell);
 template <class At>
 truth decide_by(const node& n, At&& at) {
   switch (n.k) {
+    case node::kind::negate: return negated(decide_by(*n.left, at));
     case node::kind::both:
     case node::kind::either: {
       const truth a = decide_by(*n.left, at);

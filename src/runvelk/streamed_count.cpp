@@ -25,11 +25,20 @@
 // The same holds of comparisons of a channel of the colour (`RGB nth 1` to
 // `RGB nth 3`, an integer 0 to 255 in every element, the closing element's
 // 254) with integers: a member of the colour met nowhere inside the element.
+// The channels are an element's only integers, so the name of their type
+// (`ZAHL`) names each of them: bound at the element, at its X, Y and
+// colour, it is the first channel, and inside the colour each channel in
+// turn, every other name keeping its binding at the element. The condition
+// then holds at an element exactly where it holds with `ZAHL` one of the
+// three channels (the comparisons of the others the same at every
+// binding), and it is decided so, once per channel.
 // The picture's reader then decodes the pixels into columns
 // (io/picture_columns.hpp), the condition is decided from the places and
 // the channels, and no element is made. Two gibs over a picture read from
 // the same columns: the sum of a channel into one name (`gib S S := RGB nth
-// 1 ! ++`), the integers' sum under the name; and the colours with their
+// 1 ! ++`), the integers' sum under the name, or that of every channel
+// (`ZAHL`); the same into a set of the name (`gib S m ...`), whose one
+// group holds every element; and the colours with their
 // counts (`gib (RGB, N) m N := X ! ++1`), a set of one element per colour,
 // (RGB: the three channels, N: its pixels), in the order of the colours
 // (channel by channel, as integers compare), the tree that of the gib's
@@ -95,9 +104,13 @@ std::optional<int64_t> integer_constant(const value& v) {
   return n;
 }
 
-// The places of what a condition reads of an element: X, Y, and the
-// channels of its colour.
-constexpr int x_place = 0, y_place = 1, channel_place = 2;
+// The places of what a condition reads of an element: X, Y, the channels
+// of its colour, and the channel that the type's name binds in turn.
+constexpr int x_place = 0, y_place = 1, channel_place = 2, any_channel_place = 5;
+constexpr int places_read = 6;
+
+// The name of the type of the channels' values, which names each of them.
+const char* const channel_type = "ZAHL";
 
 // The condition over an element's X and Y (comparisons of them with number
 // constants) and, where channels is set, the channels of its colour (RGB
@@ -107,12 +120,13 @@ constexpr int x_place = 0, y_place = 1, channel_place = 2;
 std::unique_ptr<Row_condition::node> plan_places(const ex& x, bool channels) {
   std::unique_ptr<Row_condition::node> n =
       Row_condition::plan_members(x, [channels](const std::string& column, int member, const value& c, oper2 op) {
-        if (member == 0) return (column == "X" || column == "Y") && number_constant(c, op).has_value();
+        if (member == 0 && (column == "X" || column == "Y")) return number_constant(c, op).has_value();
+        if (member == 0) return channels && column == channel_type && integer_constant(c).has_value();
         return channels && column == "RGB" && member <= 3 && integer_constant(c).has_value();
       });
   if (n)
     Row_condition::each_compare(*n, [](Row_condition::node& c) {
-      if (c.member == 0) {
+      if (c.member == 0 && c.column != channel_type) {
         c.number = *number_constant(c.constant, c.op);
         c.place = c.column == "X" ? x_place : y_place;
         return;
@@ -120,7 +134,7 @@ std::unique_ptr<Row_condition::node> plan_places(const ex& x, bool channels) {
       const int64_t k = *integer_constant(c.constant);
       // Beyond the channels' range the decimal keeps the order.
       c.number = static_cast<double>(std::clamp<int64_t>(k, -1, 256));
-      c.place = channel_place + c.member - 1;
+      c.place = c.member == 0 ? any_channel_place : channel_place + c.member - 1;
     });
   return n;
 }
@@ -129,11 +143,27 @@ bool reads_channels(const Row_condition::node& test) {
   return Row_condition::any_compare(test, [](const Row_condition::node& c) { return c.place >= channel_place; });
 }
 
-bool holds(const Row_condition::node& test, const double (&at)[5]) {
+// Whether the test names the channels by their type.
+bool reads_any_channel(const Row_condition::node& test) {
+  return Row_condition::any_compare(test, [](const Row_condition::node& c) { return c.place == any_channel_place; });
+}
+
+bool holds_once(const Row_condition::node& test, const double (&at)[places_read]) {
   return Row_condition::holds_at(test, [&at](const Row_condition::node& c) {
     const double a = at[c.place];
     return a < c.number ? -1 : c.number < a ? 1 : 0;
   });
+}
+
+// The test at an element; where it names the channels by their type, it
+// holds where it holds with that name bound to any one channel.
+bool holds(const Row_condition::node& test, bool any_channel, double (&at)[places_read]) {
+  if (!any_channel) return holds_once(test, at);
+  for (int c = 0; c < 3; ++c) {
+    at[any_channel_place] = at[channel_place + c];
+    if (holds_once(test, at)) return true;
+  }
+  return false;
 }
 
 // Each place of the picture's elements in list order, the closing element
@@ -143,7 +173,8 @@ template <class F>
 void each_place(const Row_condition::node& test, const element_places& p, const Picture_columns::columns* pixels,
                 F&& f) {
   std::size_t i = 0;
-  double at[5] = {0, 0, 0, 0, 0};
+  double at[places_read] = {0, 0, 0, 0, 0, 0};
+  const bool any_channel = reads_any_channel(test);
   const auto channels = [&at, pixels](std::size_t k) {
     if (pixels == nullptr) return;
     for (int c = 0; c < 3; ++c) at[channel_place + c] = pixels->channel[static_cast<std::size_t>(c)][k];
@@ -154,13 +185,13 @@ void each_place(const Row_condition::node& test, const element_places& p, const 
     for (const double y : p.y) {
       at[y_place] = y;
       channels(i);
-      f(i++, holds(test, at));
+      f(i++, holds(test, any_channel, at));
     }
   }
   at[x_place] = p.closing_x;
   at[y_place] = p.closing_y;
   channels(i);
-  f(i, holds(test, at));
+  f(i, holds(test, any_channel, at));
 }
 
 // The elements of the picture at the places where the test holds, made on
@@ -226,12 +257,14 @@ std::optional<Tabment> kept_of(const Tabment& cur, const told& at, const std::sh
 // ------------------------------------------------------------ the gibs
 
 // What a gib over a picture gives from its channels: the sum of one
-// channel under a name, or the colours with their counts.
+// channel or of all under a name, or the colours with their counts.
 struct channel_gib {
   enum class kind : uint8_t { sum, colours } k = kind::sum;
-  std::string name;  // the sum's name, or the count's
-  int channel = 0;   // the channel summed, 0 to 2
+  std::string name;     // the sum's name, or the count's
+  int channel = 0;      // the channel summed, 0 to 2; every channel: all_channels
+  bool in_set = false;  // the sum the one element of a set
 };
+constexpr int all_channels = -1;
 
 // A plain upper-case name of a target's column that is no base type and
 // no name of the picture's elements.
@@ -252,12 +285,19 @@ std::optional<channel_gib> plan_gib(const tc_stroke_r& g) {
   const par& item = g.parl.front();
   channel_gib out;
   out.name = item.name;
-  if (root.kind() == scheme_kind::Inj) {
-    // gib S S := RGB nth k ! ++
+  // gib S S := RGB nth k ! ++, gib S S := ZAHL ! ++, and into a set of S
+  // (gib S m ...)
+  out.in_set = root.kind() == scheme_kind::Coll_s && root.coll_sym() == Set &&
+               root.coll_elem().kind() == scheme_kind::Inj;
+  const scheme& sum = out.in_set ? root.coll_elem() : root;
+  if (sum.kind() == scheme_kind::Inj) {
+    if (sum.inj_name() != item.name || !own_name(item.name) || item.agg != Syntax_util::agg::Sum) return std::nullopt;
+    if (reads_own(item.expr, channel_type)) {
+      out.channel = all_channels;
+      return out;
+    }
     const std::optional<std::pair<std::string, int>> m = Row_condition::member_of(item.expr);
-    if (root.inj_name() != item.name || !own_name(item.name) || item.agg != Syntax_util::agg::Sum || !m ||
-        m->second > 3 || !reads_own(item.expr.as<generic2_r>().arg1, "RGB"))
-      return std::nullopt;
+    if (!m || m->second > 3 || !reads_own(item.expr.as<generic2_r>().arg1, "RGB")) return std::nullopt;
     out.channel = m->second - 1;
     return out;
   }
@@ -353,8 +393,11 @@ class colour_set final : public Lazy_tree {
 Tabment gib_of(const channel_gib& g, const Picture_columns::columns& px) {
   if (g.k == channel_gib::kind::sum) {
     int64_t sum = 0;
-    for (const uint8_t v : px.channel[static_cast<std::size_t>(g.channel)]) sum += v;
-    return Tag0(g.name, int_tab(sum));
+    for (int c = 0; c < 3; ++c)
+      if (g.channel == all_channels || g.channel == c)
+        for (const uint8_t v : px.channel[static_cast<std::size_t>(c)]) sum += v;
+    Tabment s = Tag0(g.name, int_tab(sum));
+    return g.in_set ? Coll_t(Set, Inj(g.name), One_c(std::move(s))) : s;
   }
   std::vector<Tabment> cells;
   cells.reserve(2);

@@ -284,11 +284,11 @@ class Walker {
   }
 
   // The truth test at the rows of cells of one level: the bindings at the
-  // row, at its parts and at the values of tagged parts come from the
-  // places of the row's form (Expression::Row_binding) and are compared
-  // and evaluated in the order and cases of truth and truth_below. A part
-  // may be a tag over a tuple of values (a pixel's colour); where the
-  // condition reads data inside such a tuple the row is left to truth.
+  // row, at its parts, at the values of tagged parts and at the members of
+  // a tuple of values under a tag (a pixel's colour) come from the places
+  // of the row's form (Expression::Row_binding), worked out once per form,
+  // and are compared and evaluated in the order and cases of truth and
+  // truth_below.
   class Cells {
    public:
     // coll: the collection whose elements are tested.
@@ -306,10 +306,19 @@ class Walker {
           // The descent into a tagged part needs the node below.
           const Syn_tree::stree_element& e = w.t_[c];
           if ((e.kind != st_kind::Coll_st && e.kind != st_kind::Tag_st) || e.children.empty()) return;
-          const annot_sel& g = w.marks(e.children.front());
+          const nref value = e.children.front();
+          const annot_sel& g = w.marks(value);
           p.value_marked = g.sdoes_change_expr || g.sfollow_change_expr;
           p.value_follow = g.sfollow_change_expr;
-          inside_ = inside_ || p.value_follow;
+          // Data read below the value: the members of a tuple.
+          if (p.value_follow) {
+            if (w.t_[value].kind != st_kind::Tuple_st) return;
+            for (nref m : w.t_[value].children) {
+              const annot_sel& ma = w.marks(m);
+              if (ma.sfollow_change_expr) return;
+              p.member_marked.push_back(ma.sdoes_change_expr);
+            }
+          }
         }
         parts_.push_back(p);
       }
@@ -330,7 +339,7 @@ class Walker {
         h = e_holds;
         return true;
       }
-      if (!rows_->at_row(y, row_) || (inside_ && reads_inside(y))) return false;
+      if (!rows_->at_row(y, row_) || !members_as_marked(y)) return false;
       h = Expression::Row_binding::same(row_, given_) ? e_holds : holds(row_);
       if (h || !follow_) return true;
       const auto& parts = y.tuple();
@@ -342,6 +351,12 @@ class Walker {
         if (h || !p.follow || parts[i].kind() != tbt_kind::Tag0 || !p.value_marked) continue;
         rows_->at_value(y, i, part_, value_);
         h = !Expression::Row_binding::same(value_, part_) && holds(value_);
+        if (h || !p.value_follow) continue;
+        for (size_t j = 0; j < p.member_marked.size() && !h; ++j) {
+          if (!p.member_marked[j]) continue;
+          rows_->at_member(y, i, j, value_, member_);
+          h = !Expression::Row_binding::same(member_, value_) && holds(member_);
+        }
       }
       return true;
     }
@@ -352,15 +367,20 @@ class Walker {
       bool follow = false;
       bool value_marked = false;
       bool value_follow = false;  // the condition reads data below the value
+      std::vector<bool> member_marked;  // per member of the tuple below: the condition reads data there
     };
-    // The condition reads data inside a tagged tuple of the row y.
-    bool reads_inside(const Tabment& y) const {
+    // Every part whose value the condition reads below is a tag over a
+    // tuple of the members marked (else the row is left to truth).
+    bool members_as_marked(const Tabment& y) const {
       const auto& parts = y.tuple();
-      for (size_t i = 0; i < parts_.size() && i < parts.size(); ++i)
-        if (parts_[i].value_follow && parts[i].kind() == tbt_kind::Tag0 &&
-            parts[i].tag_tbt().kind() == tbt_kind::Tuple_t)
-          return true;
-      return false;
+      for (size_t i = 0; i < parts_.size() && i < parts.size(); ++i) {
+        if (!parts_[i].value_follow) continue;
+        const Tabment& x = parts[i];
+        if (x.kind() != tbt_kind::Tag0 || x.tag_tbt().kind() != tbt_kind::Tuple_t ||
+            x.tag_tbt().tuple().size() != parts_[i].member_marked.size())
+          return false;
+      }
+      return true;
     }
     bool holds(const Expression::Row_binding::leaves& l) {
       bool truth = false;
@@ -372,10 +392,9 @@ class Walker {
     bool usable_ = false;
     bool marked_ = false;
     bool follow_ = false;
-    bool inside_ = false;  // some part's value has data read below it
     std::vector<part> parts_;
     std::optional<Expression::Row_binding> rows_;
-    Expression::Row_binding::leaves given_, row_, part_, value_;
+    Expression::Row_binding::leaves given_, row_, part_, value_, member_;
   };
 
   // The elements in walk order until f answers true.

@@ -124,11 +124,22 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
         rb.at_value(r, i, l1, l2);
         open.push_back(p.tag_name());
         const ex b2 = occupy_ex(en, rules, open, b1, p.tag_tbt());
-        open.pop_back();
         EXPECT_EQ(outcome([&] { return rb.value(l2); }), outcome([&] { return Expression::val_ex(en, b2); }))
             << at << " value " << i;
         EXPECT_EQ(Row_binding::same(l2, l1), same_currents(b2, b1)) << at << " value " << i;
         truth_agrees(l2);
+        // The members of a tuple under the tag, the tag still open.
+        if (tagged_tuples && p.tag_tbt().kind() == tbt_kind::Tuple_t)
+          for (size_t j = 0; j < p.tag_tbt().tuple().size(); ++j) {
+            Row_binding::leaves l3;
+            rb.at_member(r, i, j, l2, l3);
+            const ex b3 = occupy_ex(en, rules, open, b2, p.tag_tbt().tuple()[j]);
+            EXPECT_EQ(outcome([&] { return rb.value(l3); }), outcome([&] { return Expression::val_ex(en, b3); }))
+                << at << " member " << i << "." << j;
+            EXPECT_EQ(Row_binding::same(l3, l2), same_currents(b3, b2)) << at << " member " << i << "." << j;
+            truth_agrees(l3);
+          }
+        open.pop_back();
       }
       EXPECT_TRUE(open.empty());
     }
@@ -146,8 +157,8 @@ TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
 
 // Rows with a part that is a tag over a tuple of values, as a picture's
 // pixels have their colour: the forms differ in the tuple's length and in
-// its values' kinds. A name that the binder finds inside such a tuple
-// (ZAHL, WORT) leaves the row to the ordinary way; the others are taken.
+// its values' kinds. Every name is taken, those the binder finds inside
+// such a tuple (ZAHL, WORT) bound at its members.
 TEST(RowBinding, TaggedTuplesOfValuesAreTakenWhereAsked) {
   const auto rgb = [](std::vector<Tabment> v) { return tag("RGB", Tuple_t(std::move(v))); };
   const std::vector<Tabment> rows = {
@@ -160,8 +171,9 @@ TEST(RowBinding, TaggedTuplesOfValuesAreTakenWhereAsked) {
   const std::vector<const char*> programs = {"Y > 7.5", "X + Y", "Y", "RGB", "RGB = RGB", "ZAHL + 1",
                                              "WORT", "TABMENT", "Y < X + 7", "X"};
   check_against_bound_copies(rows, programs, true, false);
-  // Names outside the tuples bind at every row.
-  check_against_bound_copies(rows, {"Y > 7.5", "X + Y", "RGB"}, true, true);
+  // Names outside the tuples and inside bind at every row.
+  check_against_bound_copies(rows, {"Y > 7.5", "X + Y", "RGB", "ZAHL > 2", "(ZAHL > 2) & (Y < 8)", "WORT", "ZAHL + X"},
+                             true, true);
 
   // Without being asked the binding takes none of them.
   const std::optional<dtd> rules = Scheme_util::dtd_t(rows.front());

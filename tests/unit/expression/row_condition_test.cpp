@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
+#include <utility>
 #include <vector>
 
 #include "core/types/strint.hpp"
@@ -151,6 +153,107 @@ TEST(RowCondition, ComparesCellsAsTheOperatorDoes) {
         }
   }
   EXPECT_GT(decided, 1000);  // most pairs are decided, not left open
+}
+
+// The truth at a row of tagged cells, each comparison decided by the
+// operators (compare_cell); a missing column leaves it open.
+Row_condition::truth at_cells(const Row_condition::node& n, const std::vector<Tabment>& row) {
+  return Row_condition::decide_by(n, [&row](const Row_condition::node& c) {
+    for (const Tabment& cell : row)
+      if (cell.tag_name() == c.column) return Row_condition::compare_cell(c, cell);
+    return Row_condition::truth::open;
+  });
+}
+
+const Row_condition::constant_test any_constant = [](const std::string&, const value&, oper2) { return true; };
+
+// "not" is planned for every caller; `like` and comparisons of a value
+// computed from one column only where the caller decides by the operators.
+TEST(RowCondition, PlansNegationsLikeAndComputedValues) {
+  using truth = Row_condition::truth;
+  const std::vector<Tabment> row = {Tag0("CITY", El_tab(String_v("Westdorf 7a"))),
+                                    Tag0("SKU", El_tab(Stringi_v("A77B"))), Tag0("QTY", El_tab(Int_v(Strint::of_int(5)))),
+                                    Tag0("WEEK", El_tab(Int_v(Strint::of_int(60))))};
+  const struct {
+    const char* condition;
+    bool ordered;    // planned for comparisons alone
+    bool operators;  // planned where the operators decide
+    truth at_row;
+  } cases[] = {
+      {"(WEEK < 50) not", true, true, truth::yes},
+      {"((QTY > 3) & (WEEK < 50)) not", true, true, truth::yes},
+      {"((QTY > 3) or (WEEK < 50)) not", true, true, truth::no},
+      {"((WEEK < 50) not) not", true, true, truth::no},
+      {"(NONE < 50) not", true, true, truth::open},  // no cell: open stays open
+      {"CITY like \"*dorf 7*\"", false, true, truth::yes},
+      {"CITY like \"*dorf 8*\"", false, true, truth::no},
+      {"(CITY like \"Ost*\") not", false, true, truth::yes},
+      {"SKU textindex \"77\" > 0", false, true, truth::yes},
+      {"0 < SKU textindex \"9\"", false, true, truth::no},
+      {"QTY * 2 < 9", false, true, truth::no},
+      {"9 > 2 * QTY", false, true, truth::no},
+      {"(QTY - 1 = 4) & (CITY like \"W*\")", false, true, truth::yes},
+      {"QTY + WEEK > 3", false, false, truth::open},       // two columns
+      {"(QTY * 2) * 2 > 3", false, false, truth::open},    // two operators
+      {"QTY nth 1 = 5", false, false, truth::open},        // an operator not taken
+      {"CITY like SKU", false, false, truth::open},
+      {"CITY", false, false, truth::open},
+  };
+  for (const auto& c : cases) {
+    const ex x = parse_ex(c.condition);
+    EXPECT_EQ(Row_condition::plan(x, any_constant, Row_condition::comparisons::with_unequal) != nullptr, c.ordered)
+        << c.condition;
+    const std::unique_ptr<Row_condition::node> n =
+        Row_condition::plan(x, any_constant, Row_condition::comparisons::operators);
+    ASSERT_EQ(n != nullptr, c.operators) << c.condition;
+    if (n) EXPECT_EQ(at_cells(*n, row), c.at_row) << c.condition;
+  }
+}
+
+// A node decided by its operators answers as the operator does at the
+// cell under its tag and at its value alone where both agree; a failure,
+// no truth value, or the two differing leave it open.
+TEST(RowCondition, OperatorsDecideWhereTheCellAndItsValueAgree) {
+  const auto general = [](const Row_condition::node& n, const Tabment& cell) {
+    try {
+      Tabment operand = cell;
+      if (n.inner) operand = Expression::apply_oper2(*n.inner, cell, n.inner_constant);
+      const Tabment r = Expression::apply_oper2(n.op, operand, n.constant_operand);
+      if (r.kind() == tbt_kind::El_tab && r.el().kind() == value_kind::Bool_v)
+        return r.el().as_bool() ? Row_condition::truth::yes : Row_condition::truth::no;
+    } catch (const std::exception&) {
+    }
+    return Row_condition::truth::open;
+  };
+  const std::vector<value> values = {String_v("Westdorf 7"), String_v("westdorf 7"), String_v(""), Stringi_v("dorf"),
+                                     Stringi_v("A77"), Int_v(Strint::of_int(77)), Float_v(7.5), Bool_v(true)};
+  const std::vector<std::pair<std::optional<oper2>, value>> inner = {
+      {std::nullopt, String_v("")}, {Op2_textindex, String_v("77")}, {Op2_plus, Int_v(Strint::of_int(1))},
+      {Op2_div, Int_v(Strint::of_int(0))}};
+  const std::vector<std::pair<oper2, value>> outer = {
+      {Op2_like, String_v("*dorf*")}, {Op2_like, String_v("W*")}, {Op2_like, Stringi_v("A*")},
+      {Op2_gt, Int_v(Strint::of_int(0))}, {Op2_eq, Int_v(Strint::of_int(78))}, {Op2_ne, Float_v(8.5)}};
+  int decided = 0;
+  for (const value& v : values)
+    for (const auto& [in_op, in_constant] : inner)
+      for (const auto& [op, constant] : outer) {
+        Row_condition::node n;
+        n.by_operators = true;
+        n.column = "A";
+        n.op = op;
+        n.constant = constant;
+        n.constant_operand = El_tab(constant);
+        n.inner = in_op;
+        n.inner_constant = El_tab(in_constant);
+        const Tabment cell = Tag0("A", El_tab(v));
+        const Row_condition::truth tagged = general(n, cell);
+        const Row_condition::truth want =
+            tagged == Row_condition::truth::no && general(n, El_tab(v)) != tagged ? Row_condition::truth::open : tagged;
+        EXPECT_EQ(Row_condition::compare_cell(n, cell), want)
+            << Types_print::pptbt(cell) << " op " << static_cast<int>(op) << " " << Types_print::pptbt(n.constant_operand);
+        decided += want != Row_condition::truth::open;
+      }
+  EXPECT_GT(decided, 20);
 }
 
 }  // namespace

@@ -91,6 +91,22 @@ TEST_F(StreamedCount, ChannelSelectionsAndGibsAnswerAsTheGeneralWay) {
       "RGB nth 4 > 1",
       "RGB nth 0 > 1",
       "rgb nth 1 > 1",
+      // The channels named by their type: any channel, each binding of the
+      // name the same channel in every comparison, negated, beside the
+      // places and the channels by their places.
+      "ZAHL > 250",
+      "ZAHL = 0",
+      "250 <= ZAHL",
+      "ZAHL < 0",
+      "ZAHL >= 0",
+      "(ZAHL > 200) & (ZAHL < 230)",
+      "(ZAHL > 200) & (X > 0.1)",
+      "(ZAHL < 20) or (Y > 0.1)",
+      "(ZAHL > 100) not",
+      "((ZAHL > 100) & (RGB nth 1 < 50)) not",
+      "(X < 0.1) not",
+      "ZAHL > 2.5",
+      "ZAHL > X",
   };
   for (const char* c : conditions) {
     const std::string select = "pic.jpg\nsel " + std::string(c) + "\n";
@@ -112,6 +128,12 @@ TEST_F(StreamedCount, ChannelSelectionsAndGibsAnswerAsTheGeneralWay) {
       "gib (RGB, N) l N := X ! ++1",
       "gib (RGB, N) m N := RGB ! ++1",
       "gib (RGB, N) m N := X ! ++",
+      "gib S S := ZAHL ! ++",
+      "gib S m S := ZAHL ! ++",
+      "gib S m S := RGB nth 3 ! ++",
+      "gib S l S := ZAHL ! ++",
+      "gib S b S := RGB nth 1 ! ++",
+      "gib S m S := ZAHL ! ++1",
   };
   for (const char* g : gibs) {
     const std::string program = "pic.jpg\n" + std::string(g) + "\n";
@@ -138,7 +160,8 @@ TEST_F(StreamedCount, ACountLeavesThePixelsUnmade) {
   const std::string answer = run(counted);
   EXPECT_EQ(lazy_lists_made(), made);
   for (const char* program : {"pic.jpg\nsel (RGB nth 1 > 100) & (X <= 0.25)\n++1\n", "pic.jpg\ngib S S := RGB nth 1 ! ++\n",
-                              "pic.jpg\ngib (RGB, N) m N := X ! ++1\n"}) {
+                              "pic.jpg\ngib (RGB, N) m N := X ! ++1\n", "pic.jpg\nsel ZAHL > 250\n++1\n",
+                              "pic.jpg\ngib S m S := ZAHL ! ++\n"}) {
     run(program);
     EXPECT_EQ(lazy_lists_made(), made) << program;
   }
@@ -227,6 +250,15 @@ TEST_F(StreamedCount, WhichProgramsTakeThePlaces) {
       {"pic.jpg\ngib S S := X ! ++\n", false},          // a sum of decimals
       {"pic.jpg\ngib (N, RGB) m N := X ! ++1\n", false}, // the key second
       {"pic.jpg\ngib (RGB, N) b N := X ! ++1\n", false}, // a bag keeps every row
+      {"pic.jpg\nsel ZAHL > 250\n++1\n", true},       // the channels by their type
+      {"pic.jpg\nsel (ZAHL > 9) not\n", true},
+      {"pic.jpg\nsel ZAHL > 2.5\n", false},           // against a decimal
+      {"pic.jpg\nsel FLIESS > 2\n", false},           // another type
+      {"pic.jpg\ngib S S := ZAHL ! ++\n", true},
+      {"pic.jpg\ngib S m S := ZAHL ! ++\n", true},     // the set's one group
+      {"pic.jpg\ngib S m S := RGB nth 2 ! ++\n", true},
+      {"pic.jpg\ngib S l S := ZAHL ! ++\n", false},    // a list: a sum per element
+      {"pic.jpg\ngib S m T := ZAHL ! ++\n", false},    // another name
   };
   const env e = toplevel();
   for (const auto& c : cases) {
