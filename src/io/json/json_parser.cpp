@@ -197,6 +197,9 @@ class parser {
     }
   }
 
+  // Whether the taker of elements let go of them (element_verdict::plain).
+  bool taker_let_go() const { return plain_; }
+
   Tabment main() {
     const Json_lexer::lexer start = lx_;
     Tabment t = read_all();
@@ -251,6 +254,19 @@ class parser {
       known_keys_[place] = {std::string(key), name};
     }
     return name;
+  }
+
+  // The shared members of a name (shared_members::find); the name of the
+  // place being read in an object keeps them at hand.
+  shared_values* shared_for(const std::string& name) {
+    const size_t place = open_ == 0 ? npos : top().part;
+    if (place >= known_keys_.size() || known_keys_[place].name != name) return shared_.find(name);
+    known_key& k = known_keys_[place];
+    if (!k.shared_known) {
+      k.shared = shared_.find(name);
+      k.shared_known = true;
+    }
+    return k.shared;
   }
 
   // After a reading: whether a renamed base type name met a name of the
@@ -350,7 +366,7 @@ class parser {
       return Tag0(std::move(name), member(name_of_key(t.text()), depth + 1));
     }
     if (t.kind == tok::EOF_) error(t, "unexpected end of input");
-    shared_values* cache = shared_.find(name);
+    shared_values* cache = shared_for(name);
     // Read verbatim, a quoted text is a text whatever it holds.
     const tok key = verbatim_ && t.quoted ? tok::STRING : t.kind;
     if (cache != nullptr)
@@ -413,7 +429,11 @@ class parser {
       if (take_ != nullptr && in_array && depth == 1) {
         const element_verdict verdict = (*take_)(v);
         if (verdict == element_verdict::stop) throw stopped{};
-        if (verdict == element_verdict::keep) stack_.push_back(std::move(v));
+        if (verdict == element_verdict::plain) {
+          take_ = nullptr;
+          plain_ = true;
+        }
+        if (verdict != element_verdict::drop) stack_.push_back(std::move(v));
       } else {
         stack_.push_back(std::move(v));
       }
@@ -482,11 +502,14 @@ class parser {
   // The last key met at each place of an object, and its tag name.
   struct known_key {
     std::string key, name;
+    shared_values* shared = nullptr;
+    bool shared_known = false;
   };
   std::vector<known_key> known_keys_;
 
   // The taker of the top array's elements, and its stop.
   const element_taker* take_ = nullptr;
+  bool plain_ = false;  // the taker let go of the elements
   struct stopped {};
 
   // The objects being read, from the top down: the keys of their members
@@ -588,8 +611,12 @@ class parser {
 Tabment main0(Json_lexer::lexer& lx, int64_t max_depth) { return parser(lx, false, max_depth).main(); }
 Tabment main(Json_lexer::lexer& lx, int64_t max_depth) { return parser(lx, true, max_depth).main(); }
 Tabment main_verbatim(Json_lexer::lexer& lx, int64_t max_depth) { return parser(lx, false, max_depth, true).main(); }
-std::optional<Tabment> main0_elements(Json_lexer::lexer& lx, int64_t max_depth, const element_taker& take) {
-  return parser(lx, false, max_depth).elements(take);
+std::optional<Tabment> main0_elements(Json_lexer::lexer& lx, int64_t max_depth, const element_taker& take,
+                                      bool& plain) {
+  parser p(lx, false, max_depth);
+  std::optional<Tabment> t = p.elements(take);
+  plain = p.taker_let_go();
+  return t;
 }
 
 }  // namespace Json_parser

@@ -15,6 +15,7 @@
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
 #include "core/value/numbers.hpp"
+#include "io/formats.hpp"
 #include "io/json/json.hpp"
 #include "io/json/json_parser.hpp"
 #include "core/scheme/scheme_read.hpp"
@@ -439,6 +440,25 @@ TEST(JsonRead, Files) {
 // JSON files that Debian's cmake-data package ships (cmake is installed by
 // scripts/install-deps.sh): an array of objects and CMake's presets example,
 // whose member names hold dots and slashes.
+// Rows fed to a request as they are read: at the first that holds a list
+// the request is given up, and the file is the one read whole, from the
+// rows already read where the request changed none of them.
+TEST(JsonRead, FedRowsGivenUpAtANestedRow) {
+  const test_builders::Scratch_dir dir;
+  std::ofstream("late.json") << R"([{"k": 1, "v": "a"}, {"k": 2, "v": "b"}, {"k": 3, "v": "c d"},
+                                    {"k": 4, "v": "e", "o": [1, 2]}, {"k": 5, "v": "f"}])";
+  const std::string whole = shown(Json::file_to_tbt("late.json"));
+  for (const bool drop_second : {false, true}) {
+    SCOPED_TRACE(drop_second);
+    Formats::row_request r;
+    int asked = 0;
+    r.keep = [&](const auto&) { return !(drop_second && ++asked == 2); };
+    EXPECT_EQ(shown(Json::file_rows_to_tbt("late.json", r)), whole);
+    EXPECT_TRUE(r.withdrawn);
+    EXPECT_FALSE(r.used);
+  }
+}
+
 TEST(JsonRead, FilesOfCmakeData) {
   std::filesystem::path share;
   for (const auto& e : std::filesystem::directory_iterator("/usr/share"))
