@@ -1,8 +1,11 @@
 // Format tags and the number formatter.
 #include "core/types/ftag.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <ostream>
 #include <string_view>
 
@@ -351,9 +354,138 @@ std::string plain_int_text(const Strint::t& n) {
 
 }  // namespace
 
+// ------------------------------------------------- decimals in the default format
+
+namespace {
+
+// The significant digits of a finite decimal, without trailing zeros (at
+// least one), and its exponent: x = d1.d2d3... * 10^exp.
+struct decimal_digits {
+  char d[24];
+  int n = 0;
+  int exp = 0;
+  bool neg = false;
+};
+
+// The digits of a scientific text of std::to_chars ("-1.2345e+07").
+decimal_digits digits_of_scientific(const char* b, const char* e) {
+  decimal_digits out;
+  if (b < e && *b == '-') {
+    out.neg = true;
+    ++b;
+  }
+  for (; b < e && *b != 'e'; ++b)
+    if (*b != '.' && out.n < static_cast<int>(sizeof out.d)) out.d[out.n++] = *b;
+  while (out.n > 1 && out.d[out.n - 1] == '0') --out.n;
+  if (b < e) std::from_chars(b + (b[1] == '+' ? 2 : 1), e, out.exp);
+  return out;
+}
+
+// The fewest digits that read back as x.
+decimal_digits shortest_digits(double x) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  return digits_of_scientific(buf, r.ptr);
+}
+
+// x rounded to twelve significant digits, the digits of "%.12g".
+decimal_digits twelve_digits(double x) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 11);
+  return digits_of_scientific(buf, r.ptr);
+}
+
+// Whether the shortest digits of x are its twelve digits: where there are
+// no more than twelve of them and x is a normal number (or zero), they lie
+// within half a unit of x's last bit, far closer than any other number of
+// twelve digits, so rounding x to twelve digits gives them. A subnormal
+// number's last bit is too coarse for that (5e-324 is 4.94065645841e-324).
+bool shortest_are_twelve(double x, const decimal_digits& s) {
+  return s.n <= 12 && (x == 0 || std::fabs(x) >= std::numeric_limits<double>::min());
+}
+
+// The sign and at least three digits of an exponent (e+020, e-005).
+void put_exponent(std::string& out, int e) {
+  out += 'e';
+  out += e < 0 ? '-' : '+';
+  const unsigned u = static_cast<unsigned>(e < 0 ? -e : e);
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, u);
+  for (auto k = r.ptr - buf; k < 3; ++k) out += '0';
+  out.append(buf, r.ptr);
+}
+
+// The layout of "%.12g" over the digits: positional where the exponent is
+// from -4 to 11 (a whole number ending in "."), else the mantissa and the
+// exponent of three digits; `mantissa_point`: a point in the mantissa of
+// the exponent form too ("1.e+020" against "1e+020").
+std::string g_layout(const decimal_digits& f, bool mantissa_point) {
+  std::string out;
+  out.reserve(static_cast<size_t>(f.n) + 12);
+  if (f.neg) out += '-';
+  if (f.exp < -4 || f.exp >= 12) {
+    out += f.d[0];
+    if (f.n > 1 || mantissa_point) out += '.';
+    out.append(f.d + 1, static_cast<size_t>(f.n - 1));
+    put_exponent(out, f.exp);
+  } else if (f.exp >= 0) {
+    const int whole = f.exp + 1;
+    const int have = std::min(whole, f.n);
+    out.append(f.d, static_cast<size_t>(have));
+    out.append(static_cast<size_t>(whole - have), '0');
+    out += '.';
+    if (f.n > whole) out.append(f.d + whole, static_cast<size_t>(f.n - whole));
+  } else {
+    out += "0.";
+    out.append(static_cast<size_t>(-f.exp - 1), '0');
+    out.append(f.d, static_cast<size_t>(f.n));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string default_float_text(double x) {
+  if (!std::isfinite(x)) return Util::str_of_f(x);
+  const decimal_digits s = shortest_digits(x);
+  return g_layout(shortest_are_twelve(x, s) ? s : twelve_digits(x), true);
+}
+
+std::string twelve_digit_text(double x) {
+  if (!std::isfinite(x)) return Util::str_of_f(x);
+  const decimal_digits s = shortest_digits(x);
+  return g_layout(shortest_are_twelve(x, s) ? s : twelve_digits(x), false);
+}
+
+std::string float_text_all_digits(double x) {
+  if (!std::isfinite(x)) return Util::str_of_f(x);
+  const decimal_digits s = shortest_digits(x);
+  if (shortest_are_twelve(x, s)) return g_layout(s, true);
+  // Twelve digits of a normal number that needs more do not read back;
+  // those of a subnormal one may.
+  if (s.n <= 12) {
+    const std::string twelve = g_layout(twelve_digits(x), true);
+    if (std::strtod(twelve.c_str(), nullptr) == x) return twelve;
+  }
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x);
+  const std::string_view t(buf, static_cast<size_t>(r.ptr - buf));
+  const size_t e = t.find('e');
+  std::string out(t.substr(0, e));
+  if (out.find('.') == std::string::npos) out += '.';
+  if (e == std::string_view::npos) return out;
+  int exp = 0;
+  std::from_chars(t.data() + e + (t[e + 1] == '+' ? 2 : 1), t.data() + t.size(), exp);
+  put_exponent(out, exp);
+  return out;
+}
+
 std::string string_of_fmt_nmr(const format_config& c, const Types::value& v) {
   using K = Types::value_kind;
-  if (v.kind() == K::Int_v && !c.apo && !c.trunc_precision && !c.float_style) return plain_int_text(v.as_int());
+  if (!c.apo && !c.trunc_precision && !c.float_style) {
+    if (v.kind() == K::Int_v) return plain_int_text(v.as_int());
+    if (v.kind() == K::Float_v) return default_float_text(v.as_float());
+  }
   const handler lh = left_handler(c);
   if (v.kind() == K::Ratio_v) {
     return ratio_part(lh, v.as_ratio().num) + "/" + ratio_part(lh, v.as_ratio().den);
@@ -428,8 +560,8 @@ std::string get_string_by_format(const Ftag::format_config& c, const Types::valu
 }
 
 std::string get_string_by_fmt_opt(const Ftag::format_config* c, const Types::value& v) {
-  if (c) return Ftag::string_of_fmt_val(*c, v);
-  return Ftag::string_of_fmt_val(Ftag::format_config{}, v);
+  static const Ftag::format_config defaults;
+  return Ftag::string_of_fmt_val(c ? *c : defaults, v);
 }
 
 }  // namespace Types_util

@@ -71,6 +71,20 @@ std::string string_of_fmt_val(const format_config& c, const Types::value& v);
 // The text of an integer, float or ratio under c; other values fail with
 // Failure.
 std::string string_of_fmt_nmr(const format_config& c, const Types::value& v);
+// The text of a decimal under the default format, as string_of_fmt_nmr
+// writes it: the digits of "%.12g" (Util::str_of_f), a point in every
+// mantissa ("19.", "1.5", "1.e+020"), the exponent with a sign and three
+// digits at least; infinities and NaN as Util::str_of_f.
+std::string default_float_text(double x);
+// The text of Util::str_of_f, from the same digits: as default_float_text
+// but for the mantissa of the exponent form, which has a point only where it
+// has more than one digit ("1e+020", "1.5e+020").
+std::string twelve_digit_text(double x);
+// As default_float_text where twelve digits read back as x; else the
+// shortest digits that do, in the notation of std::to_chars (fixed or
+// scientific, whichever is shorter) with a point in the mantissa and the
+// exponent of three digits: the decimals of the files that are read back.
+std::string float_text_all_digits(double x);
 // Takes a value apart.
 segmented_number seg_nr_v(const Types::value& v);
 // The shift that leaves exactly one nonzero digit before the point.

@@ -13,6 +13,7 @@
 
 #include "core/types/cmp_tab.hpp"
 #include "core/types/contents.hpp"
+#include "core/types/ftag.hpp"
 #include "core/types/model_walk.hpp"
 #include "core/types/scheme_equal.hpp"
 #include "core/types/strint.hpp"
@@ -31,7 +32,7 @@ std::string str_of_f_shortest(double x) {
   const std::string_view mant = sci.substr(0, sci.find('e'));
   int digits = 0;
   for (const char c : mant) digits += c >= '0' && c <= '9' ? 1 : 0;
-  if (digits <= 12) return Util::str_of_f(x);
+  if (digits <= 12) return Ftag::twelve_digit_text(x);
   // "%.<digits>g" rounds x to exactly those digits, in the notation of
   // str_of_f; the exponent gets its three digits, a whole number its ".".
   // (std::to_chars of the general form with a precision is that printf

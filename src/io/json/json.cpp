@@ -297,28 +297,36 @@ Tabment conform(const Tabment& t, const shape& s, int depth) {
   check_depth(depth, "json2tbt");
   if (s.k == shape::kind::Object && is_object(t)) {
     const auto& l = t.tuple();
+    // Most objects come back as they are: the members are gathered anew
+    // only from the first one that changes, those before it as they are.
     std::vector<Tabment> out;
-    out.reserve(s.names.size());
-    bool same = l.size() == s.names.size();
+    bool same = true;
+    const auto changes_at = [&](size_t i) {
+      if (!same) return;
+      same = false;
+      out.reserve(s.names.size());
+      out.assign(l.begin(), l.begin() + static_cast<std::ptrdiff_t>(i));
+    };
+    if (l.size() != s.names.size()) changes_at(0);
     for (size_t i = 0; i < s.names.size(); ++i) {
       if ((i & 0xFFF) == 0xFFF) Run_limits::safe_point();
       // Most objects list their members in the same order.
       const Tabment* m = i < l.size() && l[i].tag_name() == s.names[i] ? &l[i] : nullptr;
       if (m == nullptr) {
-        same = false;
+        changes_at(i);
         for (const Tabment& c : l)
           if (c.tag_name() == s.names[i]) m = &c;
       }
       const Tabment v = m == nullptr ? Empty_t : conform(m->tag_tbt(), s.members[i], depth + 1);
       if (s.optional(i)) {
-        same = false;
+        changes_at(i);
         const scheme e = Inj(s.names[i]);
         out.push_back(v.kind() == tbt_kind::Empty_t ? Coll_t(S1, e, Empty_c)
                                                     : Coll_t(S1, e, One_c(Tag0(s.names[i], v))));
         continue;
       }
-      if (m == nullptr || !same_node(v, m->tag_tbt())) same = false;
-      out.push_back(same ? *m : Tag0(s.names[i], v));
+      if (m == nullptr || !same_node(v, m->tag_tbt())) changes_at(i);
+      if (!same) out.push_back(Tag0(s.names[i], v));
     }
     return same ? t : Tuple_t(std::move(out));
   }
@@ -423,6 +431,21 @@ std::optional<dtd> meta_rules(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The table of the value a document holds: the members of its lists
+// matched by name; a document of one member is the tagged table that the
+// writer writes so ({"STAEDTE": [...]}), where a tag that is also a name
+// inside the table gets "_" (Read_names::named_table).
+Tabment of_document(const Tabment& value) {
+  Tabment t = match_members(value);
+  if (t.kind() == tbt_kind::Tuple_t && t.tuple().size() == 1 && t.tuple().front().kind() == tbt_kind::Tag0)
+    return Read_names::named_table(t.tuple().front());
+  return t;
+}
+
+}  // namespace
+
 Tabment json2tbt(std::string_view text, const read_options& o) {
   Json_lexer::lexer lx(text);
   try {
@@ -442,13 +465,7 @@ Tabment json2tbt(std::string_view text, const read_options& o) {
       }
     }
     lx.skip_meta_block();
-    Tabment t = match_members(o.typed ? Json_parser::main(lx, o.max_depth) : Json_parser::main0(lx, o.max_depth));
-    // A document of one member is the tagged table that the writer writes
-    // so ({"STAEDTE": [...]}); a tag that is also a name inside the table
-    // gets "_" (Read_names::named_table).
-    if (t.kind() == tbt_kind::Tuple_t && t.tuple().size() == 1 && t.tuple().front().kind() == tbt_kind::Tag0)
-      return Read_names::named_table(t.tuple().front());
-    return t;
+    return of_document(o.typed ? Json_parser::main(lx, o.max_depth) : Json_parser::main0(lx, o.max_depth));
   } catch (const Json_parser::Key_clash& e) {
     throw Fehler("{json2tbt}[json]<Key clash> (" + o.source + "): the keys \"" + e.first + "\" and \"" + e.second +
                  "\" at " + e.path +
@@ -482,7 +499,10 @@ class fed_rows {
   // so that the test reads the new cells too.
   Json_parser::element_verdict take(Tabment& element) {
     using verdict = Json_parser::element_verdict;
-    if (!flat(element)) return verdict::stop;
+    // An element that is no flat row (one holding a list): the rows before
+    // it are kept as read where none was changed or left out, and the rest
+    // read as the whole file is.
+    if (!flat(element)) return changed_ ? verdict::stop : verdict::plain;
     const auto& members = element.tuple();
     cells_.assign(members.begin(), members.end());
     if (maker_ != nullptr) {
@@ -492,9 +512,15 @@ class fed_rows {
     if (r_.keep) {
       const bool keep = r_.keep(cells_);
       if (r_.withdrawn) return verdict::stop;
-      if (!keep && kept_ > 0) return verdict::drop;
+      if (!keep && kept_ > 0) {
+        changed_ = true;
+        return verdict::drop;
+      }
     }
-    if (maker_ != nullptr) element = Tuple_t_moved(cells_);
+    if (maker_ != nullptr) {
+      element = Tuple_t_moved(cells_);
+      changed_ = true;
+    }
     ++kept_;
     return verdict::keep;
   }
@@ -543,6 +569,7 @@ class fed_rows {
   std::vector<uint32_t> kinds_;  // per member, one bit per kind of value met
   std::vector<Tabment> cells_;
   size_t kept_ = 0;
+  bool changed_ = false;  // an element was extended or left out
 };
 
 }  // namespace
@@ -553,14 +580,21 @@ Tabment file_rows_to_tbt(const std::string& name, Formats::row_request& request)
   if (!request.withdrawn && !meta_rules(text)) {
     fed_rows fed(request);
     std::optional<Tabment> rows;
+    bool plain = false;
     try {
       Json_lexer::lexer lx(text);
       lx.skip_meta_block();
-      rows = Json_parser::main0_elements(lx, o.max_depth, [&fed](Tabment& e) { return fed.take(e); });
+      rows = Json_parser::main0_elements(lx, o.max_depth, [&fed](Tabment& e) { return fed.take(e); }, plain);
     } catch (const Json_lexer::Syntax_error&) {
       // A text that is no JSON: its failure as the whole reading gives it.
     } catch (const Json_parser::Error&) {
     } catch (const Json_parser::Key_clash&) {
+    }
+    // The rows let go of: the file as read, not read again.
+    if (rows && plain) {
+      request.withdrawn = true;
+      request.used = false;
+      return of_document(*rows);
     }
     if (rows)
       if (std::optional<Tabment> t = fed.finish(*rows)) return std::move(*t);

@@ -183,14 +183,21 @@ void lexer::skip_meta_block() {
   pos_ = end + 6;
 }
 
-token lexer::make(tok k, std::string text, bool quoted) const {
+token lexer::make(tok k, std::string_view text, bool quoted) const {
   token t;
   t.kind = k;
-  t.text = std::move(text);
+  t.view_ = text;
   t.quoted = quoted;
   t.line = line_;
   t.col = column();
   t.lexeme = last_matched();
+  return t;
+}
+
+token lexer::make_decoded(tok k, std::string&& text) const {
+  token t = make(k, {}, true);
+  t.own_ = std::move(text);
+  t.decoded_ = true;
   return t;
 }
 
@@ -228,8 +235,9 @@ size_t lexer::number_end(size_t from, bool& is_int) const {
 
 // ------------------------------------------------------------- strings
 
-std::string lexer::read_string(const char* rule) {
-  std::string body;
+std::string_view lexer::read_string(const char* rule, std::string& body, bool& escaped) {
+  escaped = false;
+  const size_t begin = pos_;
   while (true) {
     size_t q = pos_;
     while (q < s_.size() && s_[q] != '"' && s_[q] != '\\') ++q;
@@ -241,14 +249,20 @@ std::string lexer::read_string(const char* rule) {
       throw Syntax_error{std::string(rule) + " the text holds a byte that is no UTF-8: " +
                          shown_bytes(s_.substr(pos_, 1)) + " (JSON texts are UTF-8)"};
     }
-    body.append(s_.data() + pos_, q - pos_);
+    if (escaped) body.append(s_.data() + pos_, q - pos_);
     if (q > pos_) last_ = pos_;
     pos_ = q;
     if (q >= s_.size() || (s_[q] == '\\' && q + 1 >= s_.size()))
       throw Syntax_error{std::string(rule) + " String is not terminated"};
     if (s_[q] == '"') {
       ++pos_;
-      return body;
+      if (escaped) return body;
+      return s_.substr(begin, q - begin);
+    }
+    if (!escaped) {
+      // The first escape: the text so far is copied, the rest decoded.
+      escaped = true;
+      body.assign(s_.data() + begin, q - begin);
     }
     last_ = q;
     const char e = s_[q + 1];
@@ -312,7 +326,7 @@ bool lexer::quoted_pattern(bool typed, token& out) {
     return false;
   }
   pos_ = close + 1;
-  out = make(k, std::string(in), true);
+  out = make(k, in, true);
   return true;
 }
 
@@ -345,14 +359,14 @@ token lexer::read(bool typed) {
     if (end == std::string_view::npos) unexpected(rule, pos_);
     const size_t start = pos_;
     pos_ = end;
-    return make(is_int ? tok::INT : tok::FLOAT, std::string(s_.substr(start, end - start)));
+    return make(is_int ? tok::INT : tok::FLOAT, s_.substr(start, end - start));
   }
   for (const auto& [word, k] : {std::pair<std::string_view, tok>{"true", tok::BOOLEAN},
                                 {"false", tok::BOOLEAN},
                                 {"null", tok::NULL_}}) {
     if (s_.substr(pos_, word.size()) == word) {
       pos_ += word.size();
-      return make(k, std::string(k == tok::BOOLEAN ? word : std::string_view()));
+      return make(k, k == tok::BOOLEAN ? word : std::string_view());
     }
   }
   unexpected(rule, pos_);
@@ -360,9 +374,11 @@ token lexer::read(bool typed) {
 
 token lexer::plain_string(size_t start) {
   ++pos_;
-  std::string body = read_string("<read_string0>");
+  std::string decoded;
+  bool escaped = false;
+  const std::string_view body = read_string("<read_string0>", decoded, escaped);
   last_ = start;
-  return make(tok::STRING, std::move(body), true);
+  return escaped ? make_decoded(tok::STRING, std::move(decoded)) : make(tok::STRING, body, true);
 }
 
 // A string value of the typed dialect: its opening mark says whether it is
@@ -384,17 +400,22 @@ token lexer::marked_string(size_t start) {
     mark = 2;
   }
   pos_ += mark;
-  std::string body = read_string("<read_string1>");
+  std::string decoded;
+  bool escaped = false;
+  std::string_view body = read_string("<read_string1>", decoded, escaped);
   if (k == tok::WORT || k == tok::TEXT) {
     const char end = k == tok::WORT ? '\'' : '"';
     last_ = start;
     if (body.empty() || body.back() != end)
-      throw Syntax_error{k == tok::WORT ? "<read_string1> String '" + body + " contains nonterminated WORT-value."
-                                        : "<read_string1> String " + body + " contains nonterminated TEXT-value."};
-    body.pop_back();
+      throw Syntax_error{k == tok::WORT ? "<read_string1> String '" + std::string(body) +
+                                              " contains nonterminated WORT-value."
+                                        : "<read_string1> String " + std::string(body) +
+                                              " contains nonterminated TEXT-value."};
+    body.remove_suffix(1);
+    if (escaped) decoded.pop_back();
   }
   last_ = start;
-  return make(k, std::move(body), true);
+  return escaped ? make_decoded(k, std::move(decoded)) : make(k, body, true);
 }
 
 }  // namespace Json_lexer

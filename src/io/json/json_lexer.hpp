@@ -25,8 +25,10 @@ enum class tok : uint8_t {
 struct token {
   tok kind = tok::EOF_;
   // NAME, STRING, TEXT, WORT, SNR: the decoded text; INT, FLOAT, RATIO: the
-  // number as written (without quotes); BOOLEAN: "true" or "false".
-  std::string text;
+  // number as written (without quotes); BOOLEAN: "true" or "false". A view
+  // of the text read, or of the token's own copy where escapes were decoded;
+  // it lives as long as both.
+  std::string_view text() const { return decoded_ ? std::string_view(own_) : view_; }
   // Written between double quotes: such a token followed by a colon is a
   // member name, and `text` is then the name.
   bool quoted = false;
@@ -35,6 +37,10 @@ struct token {
   int64_t line = 1;
   int64_t col = 0;
   std::string_view lexeme;
+
+  std::string_view view_;
+  std::string own_;
+  bool decoded_ = false;
 };
 
 // A text the token rules do not accept; `message` is the rule's own text
@@ -71,14 +77,17 @@ class lexer {
   token plain_string(size_t start);
   token marked_string(size_t start);
   void skip_blanks_and_lines();
-  token make(tok k, std::string text = {}, bool quoted = false) const;
+  token make(tok k, std::string_view text = {}, bool quoted = false) const;
+  // A token whose text is decoded into its own copy.
+  token make_decoded(tok k, std::string&& text) const;
   [[noreturn]] void unexpected(const char* rule, size_t at);
   // A number at pos_ (optional minus, digits, fraction, exponent); the end
   // offset, or npos when there is none. Sets is_int.
   size_t number_end(size_t from, bool& is_int) const;
   // The body of a string whose opening mark ends at pos_, up to its closing
-  // quote, with the escapes decoded.
-  std::string read_string(const char* rule);
+  // quote: a view of the text where it holds no escape, else the escapes
+  // decoded into `decoded` (and `escaped` set).
+  std::string_view read_string(const char* rule, std::string& decoded, bool& escaped);
   // A double-quoted piece that is one of the fixed patterns (a bar, an
   // integer, true, false, an identifier, and in the typed dialect a decimal
   // or a ratio): the token, or nothing.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <deque>
 #include <iterator>
 #include <limits>
@@ -49,6 +50,16 @@ bool lettered_number_head(const std::string& s) {
     if (head.size() == 2) break;
   }
   return head.size() >= 2 && head[0] == '0' && (head[1] == 'x' || head[1] == 'o' || head[1] == 'b' || head[1] == 'u');
+}
+
+// A number token read as a decimal. std::from_chars reads its digits as
+// strtod does, to the nearest double, without a copy; a number beyond the
+// range of doubles it leaves to the number reader (infinity, or zero).
+double float_of_token(std::string_view s) {
+  double x = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), x);
+  if (r.ec == std::errc() && r.ptr == s.data() + s.size()) return x;
+  return Util::float_of_string(std::string(s));
 }
 
 }  // namespace
@@ -186,6 +197,9 @@ class parser {
     }
   }
 
+  // Whether the taker of elements let go of them (element_verdict::plain).
+  bool taker_let_go() const { return plain_; }
+
   Tabment main() {
     const Json_lexer::lexer start = lx_;
     Tabment t = read_all();
@@ -193,6 +207,8 @@ class parser {
     t = Tabment();
     lx_ = start;
     stack_.clear();
+    open_ = 0;
+    path_.clear();
     shared_ = shared_members();
     known_keys_.clear();
     return read_all();
@@ -229,15 +245,28 @@ class parser {
   // name_of_key of a member's key, where the key at the same place of the
   // object read before gave it (the objects of an array mostly repeat
   // their keys; what name_of_key notes of a key it notes once).
-  std::string placed_name_of_key(const std::string& key) {
-    const size_t place = objects_.empty() ? npos : objects_.back().part;
+  std::string placed_name_of_key(std::string_view key) {
+    const size_t place = open_ == 0 ? npos : top().part;
     if (place < known_keys_.size() && known_keys_[place].key == key) return known_keys_[place].name;
     std::string name = name_of_key(key);
     if (place < 256) {
       if (known_keys_.size() <= place) known_keys_.resize(place + 1);
-      known_keys_[place] = {key, name};
+      known_keys_[place] = {std::string(key), name};
     }
     return name;
+  }
+
+  // The shared members of a name (shared_members::find); the name of the
+  // place being read in an object keeps them at hand.
+  shared_values* shared_for(const std::string& name) {
+    const size_t place = open_ == 0 ? npos : top().part;
+    if (place >= known_keys_.size() || known_keys_[place].name != name) return shared_.find(name);
+    known_key& k = known_keys_[place];
+    if (!k.shared_known) {
+      k.shared = shared_.find(name);
+      k.shared_known = true;
+    }
+    return k.shared;
   }
 
   // After a reading: whether a renamed base type name met a name of the
@@ -288,7 +317,7 @@ class parser {
     advance();
     if (t.quoted && cur_.kind == tok::COLON) {
       advance();
-      if (is_place_key(t.text)) return value(false, depth + 1);
+      if (is_place_key(t.text())) return value(false, depth + 1);
       return member(key_of(t), depth + 1);
     }
     return scalar(t, top);
@@ -297,24 +326,24 @@ class parser {
   // Whether a key is the place of the member in the object being read,
   // "#k" for its k-th member: the json writer names so the parts of a
   // tuple that have no name, which read back as such parts.
-  bool is_place_key(const std::string& key) const {
+  bool is_place_key(std::string_view key) const {
     if (path_.empty() || path_.back().object == nullptr || key.size() < 2 || key[0] != '#') return false;
-    return key.compare(1, std::string::npos, std::to_string(objects_.back().part + 1)) == 0;
+    return key.substr(1) == std::to_string(top().part + 1);
   }
 
   // The tag name of a member's key (upper case); the key is remembered for
   // the object that is being read, where two keys that differ only in
   // letter case would give one name twice.
   std::string key_of(token& t) {
-    std::string name = placed_name_of_key(t.text);
-    if (!objects_.empty()) {
-      open_object& o = objects_.back();
+    std::string name = placed_name_of_key(t.text());
+    if (open_ != 0) {
+      open_object& o = top();
       const size_t clash = o.find(name);
-      if (clash != npos && o.keys[clash] != t.text && !apart_once_settled(o.keys[clash], t.text))
-        throw Key_clash{o.keys[clash], t.text, path_text(true), upper_ascii(o.keys[clash]) == upper_ascii(t.text)
+      if (clash != npos && o.keys[clash] != t.text() && !apart_once_settled(o.keys[clash], t.text()))
+        throw Key_clash{o.keys[clash], std::string(t.text()), path_text(true), upper_ascii(o.keys[clash]) == upper_ascii(std::string(t.text()))
                                                                      ? std::string()
                                                                      : name};
-      o.add(name, std::move(t.text));
+      o.add(name, t.text());
     }
     return name;
   }
@@ -334,46 +363,46 @@ class parser {
     advance();
     if (t.quoted && cur_.kind == tok::COLON) {
       advance();
-      return Tag0(std::move(name), member(name_of_key(t.text), depth + 1));
+      return Tag0(std::move(name), member(name_of_key(t.text()), depth + 1));
     }
     if (t.kind == tok::EOF_) error(t, "unexpected end of input");
-    shared_values* cache = shared_.find(name);
+    shared_values* cache = shared_for(name);
     // Read verbatim, a quoted text is a text whatever it holds.
     const tok key = verbatim_ && t.quoted ? tok::STRING : t.kind;
     if (cache != nullptr)
-      if (const Tabment* hit = cache->find(key, t.text)) return *hit;
+      if (const Tabment* hit = cache->find(key, t.text())) return *hit;
     Tabment m = Tag0(name, t.kind == tok::NULL_ ? Empty_t : scalar(t, false));
-    if (cache != nullptr) cache->add(key, t.text, m, lx_.offset(), lx_.size());
+    if (cache != nullptr) cache->add(key, t.text(), m, lx_.offset(), lx_.size());
     return m;
   }
 
   // A single value; the token after it is already the current one.
   Tabment scalar(const token& t, bool top) {
-    if (verbatim_ && (t.quoted || t.kind == tok::STRING) && t.kind != tok::NAME) return El_tab(String_v(t.text));
+    if (verbatim_ && (t.quoted || t.kind == tok::STRING) && t.kind != tok::NAME) return El_tab(String_v(std::string(t.text())));
     switch (t.kind) {
       case tok::BAR: return El_tab(Bar);
-      case tok::INT: return El_tab(Int_v(Velk_int::big_int_of_string(t.text)));
-      case tok::FLOAT: return El_tab(Float_v(Util::float_of_string(t.text)));
-      case tok::BOOLEAN: return El_tab(Bool_v(t.text == "true"));
+      case tok::INT: return El_tab(Int_v(Velk_int::big_int_of_string(t.text())));
+      case tok::FLOAT: return El_tab(Float_v(float_of_token(t.text())));
+      case tok::BOOLEAN: return El_tab(Bool_v(t.text() == "true"));
       case tok::RATIO: {
-        auto [n, d] = Value_util::ratio_of_string(t.text);
+        auto [n, d] = Value_util::ratio_of_string(std::string(t.text()));
         if (Velk_int::sign_big_int(d) == 0) error(t, "Nenner einer rationalen Zahl kann nicht 0 sein.");
         return El_tab(Ratio_v(std::move(n), std::move(d)));
       }
-      case tok::TEXT: return El_tab(String_v(t.text));
-      case tok::WORT: return El_tab(Stringi_v(t.text));
-      case tok::SNR: return El_tab(Onr_v(t.text));
+      case tok::TEXT: return El_tab(String_v(std::string(t.text())));
+      case tok::WORT: return El_tab(Stringi_v(std::string(t.text())));
+      case tok::SNR: return El_tab(Onr_v(std::string(t.text())));
       case tok::NAME:
         // A name stands alone inside an array or object, or as the whole
         // text (the json form of a single word), and only in the plain
         // dialect.
         if (typed_ || (top && cur_.kind != tok::EOF_)) error(cur_, "expected ':'");
-        return verbatim_ ? El_tab(String_v(t.text)) : typed_string_value(t.text);
+        return verbatim_ ? El_tab(String_v(std::string(t.text()))) : typed_string_value(std::string(t.text()));
       case tok::STRING:
         if (typed_)
           error(t, "a text without the mark of its kind (the typed dialect writes \\\"text\\\", 'word' and "
                    "$order number)");
-        return typed_string_value(t.text);
+        return typed_string_value(std::string(t.text()));
       default: error(t, "expected a value");
     }
   }
@@ -394,13 +423,17 @@ class parser {
     for (size_t index = 0;; ++index) {
       if ((index & 0xFFF) == 0xFFF) Run_limits::safe_point();
       if (in_array) path_.push_back({nullptr, index});
-      else objects_.back().part = index;
+      else top().part = index;
       Tabment v = value(false, depth + 1);
       if (in_array) path_.pop_back();
       if (take_ != nullptr && in_array && depth == 1) {
         const element_verdict verdict = (*take_)(v);
         if (verdict == element_verdict::stop) throw stopped{};
-        if (verdict == element_verdict::keep) stack_.push_back(std::move(v));
+        if (verdict == element_verdict::plain) {
+          take_ = nullptr;
+          plain_ = true;
+        }
+        if (verdict != element_verdict::drop) stack_.push_back(std::move(v));
       } else {
         stack_.push_back(std::move(v));
       }
@@ -454,11 +487,13 @@ class parser {
       advance();
       return Tuple_t({});
     }
-    objects_.emplace_back();
-    path_.push_back({&objects_.back(), 0});
+    if (open_ == objects_.size()) objects_.emplace_back();
+    open_object& o = objects_[open_++];
+    o.reset();
+    path_.push_back({&o, 0});
     std::vector<Tabment> members = sequence(tok::R_BRACE, depth);
     path_.pop_back();
-    objects_.pop_back();
+    --open_;
     return Tuple_t(std::move(members));
   }
 
@@ -467,11 +502,14 @@ class parser {
   // The last key met at each place of an object, and its tag name.
   struct known_key {
     std::string key, name;
+    shared_values* shared = nullptr;
+    bool shared_known = false;
   };
   std::vector<known_key> known_keys_;
 
   // The taker of the top array's elements, and its stop.
   const element_taker* take_ = nullptr;
+  bool plain_ = false;  // the taker let go of the elements
   struct stopped {};
 
   // The objects being read, from the top down: the keys of their members
@@ -481,8 +519,9 @@ class parser {
   // allocation per key, so that an object of a million members is built
   // and let go of quickly).
   struct open_object {
-    std::vector<std::string> keys;
+    std::vector<std::string> keys;  // the first n are this object's
     std::vector<std::string> names;
+    size_t n = 0;
     std::vector<uint32_t> slots;  // key position + 1; 0 is a free slot
     size_t current = npos;
     size_t part = 0;  // the place of the member being read
@@ -494,7 +533,7 @@ class parser {
     }
     size_t find(const std::string& name) const {
       if (slots.empty()) {
-        for (size_t k = 0; k < names.size(); ++k)
+        for (size_t k = 0; k < n; ++k)
           if (names[k] == name) return k;
         return npos;
       }
@@ -509,17 +548,31 @@ class parser {
       while (slots[i] != 0) i = (i + 1) & mask;
       slots[i] = static_cast<uint32_t>(k + 1);
     }
-    void add(const std::string& name, std::string key) {
-      current = keys.size();
-      keys.push_back(std::move(key));
-      names.push_back(name);
-      if (keys.size() <= 32) return;
-      if (slots.size() >= 2 * keys.size()) {
+    // Empty again for the next object read at this depth: the texts keep
+    // their room, so that the objects of an array cost no allocation for
+    // their keys.
+    void reset() {
+      n = 0;
+      current = npos;
+      part = 0;
+      slots.clear();
+    }
+    void add(const std::string& name, std::string_view key) {
+      current = n++;
+      if (current < keys.size()) {
+        keys[current].assign(key);
+        names[current].assign(name);
+      } else {
+        keys.emplace_back(key);
+        names.push_back(name);
+      }
+      if (n <= 32) return;
+      if (slots.size() >= 2 * n) {
         place(current);
         return;
       }
       std::vector<uint32_t>(std::max<size_t>(128, slots.size() * 2), 0).swap(slots);
-      for (size_t k = 0; k < keys.size(); ++k) place(k);
+      for (size_t k = 0; k < n; ++k) place(k);
     }
   };
   // One step of the path: an object (where its current key is) or a
@@ -528,7 +581,11 @@ class parser {
     const open_object* object;
     size_t index;
   };
+  // The first open_ of objects_ are open; those behind keep their room.
   std::deque<open_object> objects_;
+  size_t open_ = 0;
+  open_object& top() { return objects_[open_ - 1]; }
+  const open_object& top() const { return objects_[open_ - 1]; }
   std::vector<step> path_;
 
   Json_lexer::lexer& lx_;
@@ -554,8 +611,12 @@ class parser {
 Tabment main0(Json_lexer::lexer& lx, int64_t max_depth) { return parser(lx, false, max_depth).main(); }
 Tabment main(Json_lexer::lexer& lx, int64_t max_depth) { return parser(lx, true, max_depth).main(); }
 Tabment main_verbatim(Json_lexer::lexer& lx, int64_t max_depth) { return parser(lx, false, max_depth, true).main(); }
-std::optional<Tabment> main0_elements(Json_lexer::lexer& lx, int64_t max_depth, const element_taker& take) {
-  return parser(lx, false, max_depth).elements(take);
+std::optional<Tabment> main0_elements(Json_lexer::lexer& lx, int64_t max_depth, const element_taker& take,
+                                      bool& plain) {
+  parser p(lx, false, max_depth);
+  std::optional<Tabment> t = p.elements(take);
+  plain = p.taker_let_go();
+  return t;
 }
 
 }  // namespace Json_parser

@@ -62,17 +62,20 @@ Types::Tabment main_verbatim(Json_lexer::lexer& lx, int64_t max_depth);
 
 // What becomes of an element of the array that is the whole text, handed
 // over as it is read (main0_elements): kept in the array, left out, or the
-// reading stops.
-enum class element_verdict : uint8_t { keep, drop, stop };
+// reading stops; or kept as read, and the elements after it read as main0
+// reads them, not handed over (where the taker changed and left out none
+// before, the array is then the one main0 reads).
+enum class element_verdict : uint8_t { keep, drop, stop, plain };
 using element_taker = std::function<element_verdict(Types::Tabment& element)>;
 
 // main0 of a text that is one array, each element handed to `take` as soon
-// as it is read (take may change it): the array of the elements kept.
-// Nothing where the text is no array or an empty one, where take stops the
-// reading, or where main0 would read the text again (a key that is a base
-// type name meets a name of the document); a text that is no JSON fails as
-// in main0.
-std::optional<Types::Tabment> main0_elements(Json_lexer::lexer& lx, int64_t max_depth, const element_taker& take);
+// as it is read (take may change it): the array of the elements kept;
+// `plain` tells whether take said `plain` to one of them. Nothing where the
+// text is no array or an empty one, where take stops the reading, or where
+// main0 would read the text again (a key that is a base type name meets a
+// name of the document); a text that is no JSON fails as in main0.
+std::optional<Types::Tabment> main0_elements(Json_lexer::lexer& lx, int64_t max_depth, const element_taker& take,
+                                             bool& plain);
 
 // A quoted text of the plain dialect as a value: the value that the
 // literal typing (Value_util::suggest_El_tab) gives it, where a decimal

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "../test_builders.hpp"
 #include "core/types/types_print.hpp"
 #include "core/value/numbers.hpp"
+#include "io/formats.hpp"
 #include "io/json/json.hpp"
 #include "io/json/json_parser.hpp"
 #include "core/scheme/scheme_read.hpp"
@@ -255,6 +258,56 @@ TEST(JsonRead, StringEscapes) {
   });
 }
 
+// Keys and marked values with escapes are decoded as unescaped ones are
+// read; the objects of an array repeat their keys, escaped or not.
+TEST(JsonRead, EscapesInKeysAndMarkedValues) {
+  expect_reads({
+      {R"([{"a\u0062": 1, "c": "x\u0020y"}, {"a\u0062": 2, "c": "z"}])",
+       Lst(Tuple_s({Inj("AB"), Inj("C")}), {Tup({Tg("AB", I(1)), Tg("C", T("x y"))}),
+                                            Tup({Tg("AB", I(2)), Tg("C", T("z"))})})},
+  });
+  const Json::read_options typed{.typed = true};
+  expect_reads({{R"(["'a\nb'", "\"c\u00e4\"", "$1.\u0032"])",
+                 Lst(Mixe_s, {W("a\nb"), T("c\xC3\xA4"), O("1.2")})}},
+               typed);
+}
+
+// A decimal is the double nearest to the number written, as strtod reads
+// it, whatever its digits: long ones, subnormal ones, those beyond the
+// range of doubles.
+TEST(JsonRead, DecimalsReadToTheNearestDouble) {
+  std::vector<std::string> texts = {"0.1", "2.675", "-0.0", "0e0", "1E+2", "5e-324", "2.4703282292062328e-324",
+                                    "1e-320", "2.2250738585072011e-308", "1.7976931348623157e308",
+                                    "1.7976931348623159e308", "1e400", "-1e400", "1e-400", ".5", "-.25", "7.",
+                                    "0.30000000000000000000000000000000000000001",
+                                    "123456789012345678901234567890.5", "9007199254740993.0"};
+  uint64_t r = 2463534242;
+  const auto next = [&r] {
+    r ^= r << 13;
+    r ^= r >> 17;
+    r ^= r << 5;
+    return r;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string t = (next() & 1) ? "-" : "";
+    t += std::to_string(next() % 100000) + "." + std::to_string(next() % 1000000000000ULL);
+    if (i % 3 == 0) t += "e" + std::to_string(static_cast<int>(next() % 640) - 330);
+    texts.push_back(t);
+  }
+  std::string json = "[";
+  for (const std::string& t : texts) json += (json.size() > 1 ? "," : "") + t;
+  const Tabment t = Json::json2tbt(json + "]");
+  std::vector<Tabment> read;
+  Types_util::tabc_iter([&](const Tabment& e) { read.push_back(e); }, t.coll_contents());
+  ASSERT_EQ(read.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const double want = std::strtod(texts[i].c_str(), nullptr);
+    ASSERT_EQ(read[i].el().kind(), value_kind::Float_v) << texts[i];
+    const double got = read[i].el().as_float();
+    EXPECT_TRUE(got == want && std::signbit(got) == std::signbit(want)) << texts[i] << ": " << got << " / " << want;
+  }
+}
+
 TEST(JsonRead, TypedDialect) {
   const Json::read_options typed{.typed = true};
   expect_reads(
@@ -387,6 +440,25 @@ TEST(JsonRead, Files) {
 // JSON files that Debian's cmake-data package ships (cmake is installed by
 // scripts/install-deps.sh): an array of objects and CMake's presets example,
 // whose member names hold dots and slashes.
+// Rows fed to a request as they are read: at the first that holds a list
+// the request is given up, and the file is the one read whole, from the
+// rows already read where the request changed none of them.
+TEST(JsonRead, FedRowsGivenUpAtANestedRow) {
+  const test_builders::Scratch_dir dir;
+  std::ofstream("late.json") << R"([{"k": 1, "v": "a"}, {"k": 2, "v": "b"}, {"k": 3, "v": "c d"},
+                                    {"k": 4, "v": "e", "o": [1, 2]}, {"k": 5, "v": "f"}])";
+  const std::string whole = shown(Json::file_to_tbt("late.json"));
+  for (const bool drop_second : {false, true}) {
+    SCOPED_TRACE(drop_second);
+    Formats::row_request r;
+    int asked = 0;
+    r.keep = [&](const auto&) { return !(drop_second && ++asked == 2); };
+    EXPECT_EQ(shown(Json::file_rows_to_tbt("late.json", r)), whole);
+    EXPECT_TRUE(r.withdrawn);
+    EXPECT_FALSE(r.used);
+  }
+}
+
 TEST(JsonRead, FilesOfCmakeData) {
   std::filesystem::path share;
   for (const auto& e : std::filesystem::directory_iterator("/usr/share"))

@@ -3,13 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/types/strint.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/trace.hpp"
+#include "core/util/util.hpp"
 #include "../test_builders.hpp"
 
 namespace {
@@ -138,6 +144,107 @@ TEST(FtagFormat, PlainIntegersMatchTheDigitLayout) {
     EXPECT_EQ(Ftag::string_of_fmt_nmr(format_config{}, v), Ftag::string_of_fmt_nmr(bigint, v));
   }
   EXPECT_EQ(Ftag::string_of_fmt_nmr(format_config{}, Types::Int_v(Strint::strint_of_string("-0042"))), "-42");
+}
+
+// Decimals without a format take a short way from their shortest digits;
+// every text must be the one the digit layout gives (which the explicit
+// float style still takes), the text of Util::str_of_f, and for the files
+// read back the twelve digits where they read back, else the shortest.
+namespace {
+
+std::vector<double> decimals_of_every_kind() {
+  std::vector<double> xs = {0.0, -0.0, 1.0, -1.0, 0.5, 100.0, 1e11, 1e12, 1e-4, 1e-5, 9.99995e-5, 0.1, 0.7,
+                            123456789012.0, 1234567890123.0, 999999999999.0, 999999999999.5, 999999999999.4,
+                            99999999999.95, 0.000099999999999995, 1e20, 1.5e20, -2.5e-7, 1e100, 1e-100, 1e300,
+                            1e-300, 10.7037959322668, 2.0 / 3.0, 1.0 / 3.0, 0.30000000000000004, 9007199254740993.0,
+                            std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
+                            -std::numeric_limits<double>::denorm_min(), 2.2250738585072009e-308, 1e-310,
+                            4.9406564584124654e-320};
+  // Around every power of ten: the neighbours below and above.
+  for (int e = -320; e <= 308; ++e) {
+    const double p = std::pow(10.0, e);
+    for (const double y : {p, std::nextafter(p, 0.0), std::nextafter(p, 1e308), 5 * p, 9.99999999999 * p,
+                           9.999999999995 * p, 9.9999999999949 * p, 1.00000000000049 * p})
+      xs.push_back(y);
+  }
+  // Prices and quantities as the tables hold them, and every bit pattern.
+  uint64_t r = 88172645463325252ULL;
+  const auto next = [&r] {
+    r ^= r << 13;
+    r ^= r >> 7;
+    r ^= r << 17;
+    return r;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    xs.push_back(static_cast<double>(next() % 2000000) / 100.0);
+    xs.push_back(static_cast<double>(next() % 20000000) / 1000.0 - 9000.0);
+    xs.push_back(static_cast<double>(next() % 1000000000000000ULL) * std::pow(10.0, static_cast<int>(next() % 40) - 25));
+    double bits = 0;
+    const uint64_t b = next();
+    std::memcpy(&bits, &b, sizeof bits);
+    if (std::isfinite(bits)) xs.push_back(bits);
+    const uint64_t sub = next() % (uint64_t{1} << 52);
+    std::memcpy(&bits, &sub, sizeof bits);
+    xs.push_back(bits);
+  }
+  return xs;
+}
+
+// The text the files kept: the twelve digits where strtod reads them back
+// as x, else std::to_chars's shortest with a point and three exponent digits.
+std::string all_digits_by_reading_back(double x) {
+  format_config layout;
+  layout.float_style = "float";
+  const std::string twelve = Ftag::string_of_fmt_nmr(layout, F(x));
+  if (std::strtod(twelve.c_str(), nullptr) == x) return twelve;
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x);
+  const std::string t(buf, r.ptr);
+  const size_t e = t.find('e');
+  std::string mant = t.substr(0, e);
+  if (mant.find('.') == std::string::npos) mant += '.';
+  if (e == std::string::npos) return mant;
+  std::string exp = t.substr(e + 1);
+  const char sign = exp.front() == '-' ? '-' : '+';
+  if (exp.front() == '-' || exp.front() == '+') exp.erase(0, 1);
+  while (exp.size() < 3) exp.insert(0, "0");
+  return mant + "e" + sign + exp;
+}
+
+}  // namespace
+
+TEST(FtagFormat, PlainDecimalsMatchTheDigitLayout) {
+  format_config layout;
+  layout.float_style = "float";
+  size_t checked = 0;
+  for (const double x : decimals_of_every_kind()) {
+    const std::string want = Ftag::string_of_fmt_nmr(layout, F(x));
+    const std::string got = Ftag::string_of_fmt_nmr(format_config{}, F(x));
+    if (got != want || Ftag::default_float_text(x) != want || Ftag::twelve_digit_text(x) != Util::str_of_f(x) ||
+        Ftag::float_text_all_digits(x) != all_digits_by_reading_back(x)) {
+      char shown[40];
+      std::snprintf(shown, sizeof shown, "%.17g", x);
+      ADD_FAILURE() << shown << ": " << got << " / " << want << "; " << Ftag::twelve_digit_text(x) << " / "
+                    << Util::str_of_f(x) << "; " << Ftag::float_text_all_digits(x) << " / "
+                    << all_digits_by_reading_back(x);
+      if (++checked > 20) break;
+    }
+  }
+  // The texts themselves, where the layout differs from "%.12g".
+  for (const auto& [x, plain, all] : std::vector<std::tuple<double, std::string, std::string>>{
+           {1e20, "1.e+020", "1.e+020"},
+           {-0.0, "-0.", "-0."},
+           {1e-5, "1.e-005", "1.e-005"},
+           {123456789012.0, "123456789012.", "123456789012."},
+           {1234567890123.0, "1.23456789012e+012", "1234567890123."},
+           {10.7037959322668, "10.7037959323", "10.7037959322668"},
+           {std::numeric_limits<double>::denorm_min(), "4.94065645841e-324", "4.94065645841e-324"},
+           {std::nan(""), "nan", "nan"},
+           {-HUGE_VAL, "-inf", "-inf"}}) {
+    EXPECT_EQ(Ftag::string_of_fmt_nmr(format_config{}, F(x)), plain);
+    EXPECT_EQ(Ftag::float_text_all_digits(x), all);
+  }
 }
 
 TEST(FtagFormat, StylesAndSegments) {
