@@ -1,5 +1,6 @@
-// The gib's one-pass grouping of rows by key columns into counts, sums and
-// averages of number columns (`gib (C, N, D) m N := C ! ++1 D := A ! ++:`):
+// The gib's one-pass grouping of rows by key columns into counts, sums,
+// averages, maxima and minima of number columns (`gib (C, N, D, H) m
+// N := C ! ++1 D := A ! ++: H := A ! max`):
 // one key index (keys by the identity of their values) and one key order,
 // fed rows as a file's reader reads them (their cells, or only their texts)
 // or the rows of a table, and the set the gib gives over them built from
@@ -16,7 +17,10 @@
 // aside: integers and ratios exactly, decimals in the order the merge adds
 // them (so a bag's lines, which the bag merges in its own order, give up on
 // a sum of anything but integers); an average of anything but integers and
-// decimals gives up. Keys are of identical values (keys the gib takes as
+// decimals gives up. A maximum or minimum is the running pick of the
+// merge (the value before it kept only where it is strictly greater, or
+// strictly less), of integers and decimals alone; NaN, or a bag's decimal,
+// gives up. Keys are of identical values (keys the gib takes as
 // equal but not identical make the grouping give up). A set's rows must
 // come in its order, each above the one before (so none comes twice, as
 // the set would hold it once).
@@ -56,22 +60,32 @@ struct row_number {
 // The gib as the grouping of the rows by key columns: per target column
 // its name, its role and, for an aggregate, the column of the rows it
 // aggregates. The keys come first, each column a name of its own in upper
-// case, at least one key and one aggregate.
+// case, at least one aggregate; a target that is no set has no key.
 struct group_plan {
-  enum class role : uint8_t { key, sum, count, average };
+  enum class role : uint8_t { key, sum, count, average, max, min, prod, ex, all, median, variance, mad, linreg };
   std::vector<std::string> columns;
   std::vector<role> roles;
   std::vector<std::string> of;
+  // The target is a set of the tuple of the columns; else the tuple itself
+  // (or its one column): the one element of a gib without keys.
+  bool set = true;
 };
+
+// The role of a column aggregated by a (its name in the list of a in the
+// gib's parameter record; `++1` counts), or nothing for one the grouping
+// does not take.
+std::optional<group_plan::role> role_of(Syntax_util::agg a);
 
 // The columns of the gib into the rules d, all keys (the roles of the
 // aggregates are then given): one rule, a set of a tuple of names of their
-// own in upper case, none a base type; nothing for any other target.
+// own in upper case, none a base type (or, for a gib without keys, such a
+// tuple or one such name alone); nothing for any other target.
 std::optional<group_plan> group_columns(const Types::dtd& d);
 // The plan with its roles given, where it is one the grouping takes: the
 // keys first (the elements are then in the order of their keys whatever
-// their aggregates), at least one key and one aggregate, a column
-// aggregated no target column of another role (unless a sum of itself).
+// their aggregates), at least one aggregate, no key where the target is no
+// set, a column aggregated no target column of another role (unless a sum
+// of itself).
 std::optional<group_plan> keys_first(group_plan g);
 
 // The plan of the gib of the parameter record p into the rules d over the
