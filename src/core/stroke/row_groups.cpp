@@ -204,12 +204,83 @@ bool append_identity(std::string& id, const value& v, bool last) {
   }
 }
 
+// The most digits of an integer written plainly that a sum reads from its
+// text into its wide sum (longer ones are typed).
+constexpr size_t wide_digits = 4096;
+
+// Whether the text writes an integer beyond 18 digits plainly: digits
+// without a leading zero (of at most wide_digits), a minus sign or none.
+// The typing of a cell reads it as that canonical integer.
+bool plain_wide_int(std::string_view s) {
+  const std::string_view d = !s.empty() && s.front() == '-' ? s.substr(1) : s;
+  if (d.size() <= 18 || d.size() > wide_digits || d.front() == '0') return false;
+  return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A running sum of integers beyond the machine's, in one GMP integer added
+// to in place (no value made per row); the integers are exact, so its
+// value is the one Strint::add of the same integers gives in any order,
+// and it is made once, from its digits.
+class wide_integers {
+ public:
+  wide_integers() {
+    mpz_init(z_);
+    mpz_init(x_);
+  }
+  wide_integers(const wide_integers&) = delete;
+  wide_integers& operator=(const wide_integers&) = delete;
+  ~wide_integers() {
+    mpz_clear(z_);
+    mpz_clear(x_);
+  }
+
+  void add(int64_t v) {
+    if (v >= 0)
+      mpz_add_ui(z_, z_, static_cast<unsigned long>(v));
+    else
+      mpz_sub_ui(z_, z_, 0UL - static_cast<unsigned long>(v));
+  }
+  // The integer x added; false (nothing added) where its digits are not
+  // plain.
+  bool add(const Strint::t& x) {
+    int64_t v = 0;
+    if (Strint::inline_value(x, v)) {
+      add(v);
+      return true;
+    }
+    const std::string s = Strint::string_of_strint(x);
+    return add_text(s);
+  }
+  // The integer of a text plain_wide_int takes.
+  void add_plain(std::string_view s) { add_text(s); }
+  Strint::t value() const {
+    std::string s(mpz_sizeinbase(z_, 10) + 2, '\0');
+    mpz_get_str(s.data(), 10, z_);
+    s.resize(std::char_traits<char>::length(s.c_str()));
+    return Strint::strint_of_string(s);
+  }
+
+ private:
+  bool add_text(std::string_view s) {
+    text_.assign(s);
+    if (mpz_set_str(x_, text_.c_str(), 10) != 0) return false;
+    mpz_add(z_, z_, x_);
+    return true;
+  }
+
+  mpz_t z_;
+  mpz_t x_;
+  std::string text_;  // the digits, ended for GMP
+};
+
 // The running value of an aggregate column in one group, as the merge of
 // the gib folds it from the column's start value, rows taken in their
 // order:
 // - a sum from the integer 0: integers added as integers, decimals as
 //   decimals, and anything else (a ratio, a decimal met by an integer, a
 //   value that sums as 0 or 1) through the addition of the language itself;
+//   once an integer beyond the machine's comes from a text, the integers go
+//   into a wide sum (the sum so far with them) until anything else comes;
 // - a maximum or minimum (pick) from nothing: the value so far stays only
 //   where it is strictly greater, or strictly less, than the row's
 //   (Tab_oper::maxi_t and mini_t: two integers compared as integers, two
@@ -228,10 +299,11 @@ struct running_sum {
   Tabment t;  // kind other
   kind k = kind::integer;
   std::vector<Tabment> collected;  // a statistic's numbers, oldest first
+  std::unique_ptr<wide_integers> wide;  // kind integer: the sum instead of i
 
   Tabment as_tabment() const {
     switch (k) {
-      case kind::integer: return El_tab(Int_v(i));
+      case kind::integer: return El_tab(Int_v(wide ? wide->value() : i));
       case kind::decimal: return El_tab(Float_v(f));
       case kind::other: break;
       case kind::none: return Empty_t;
@@ -306,12 +378,44 @@ struct running_sum {
     }
   }
 
+  // The integer of a text plain_wide_int takes merged as role r merges it.
+  void merge_wide(role r, std::string_view text) {
+    if (k == kind::integer && (r == role::sum || r == role::average)) {
+      if (!wide) {
+        wide = std::make_unique<wide_integers>();
+        if (!wide->add(i)) return narrow_then(r, text);
+        i = Strint::zero();
+      }
+      wide->add_plain(text);
+      return;
+    }
+    const Tabment e = El_tab(Int_v(Strint::strint_of_string(text)));
+    merge(r, e.el(), e);
+  }
+
+  // The integers of the wide sum back in i, then the text's integer merged.
+  void narrow_then(role r, std::string_view text) {
+    wide.reset();
+    const Tabment e = El_tab(Int_v(Strint::strint_of_string(text)));
+    merge(r, e.el(), e);
+  }
+
+  // The wide sum's value back in i.
+  void narrow() {
+    if (!wide) return;
+    i = wide->value();
+    wide.reset();
+  }
+
   // The row's value v (its cell's element e) added.
   void add(const value& v, const Tabment& e) {
     if (k == kind::integer && v.kind() == value_kind::Int_v) {
+      if (wide && wide->add(v.as_int())) return;
+      narrow();
       i = Strint::add(i, v.as_int());
       return;
     }
+    narrow();
     if (k == kind::decimal && v.kind() == value_kind::Float_v) {
       f += v.as_float();
       return;
@@ -321,7 +425,10 @@ struct running_sum {
 
   void add(int64_t n) {
     if (k == kind::integer) {
-      i = Strint::add(i, Strint::of_int(n));
+      if (wide)
+        wide->add(n);
+      else
+        i = Strint::add(i, Strint::of_int(n));
       return;
     }
     const Tabment e = El_tab(Int_v(Strint::of_int(n)));
@@ -407,7 +514,10 @@ struct running_sum {
 };
 
 // A number read from a text for a sum: an integer or a decimal.
-using addend = row_number;
+// (Or an integer beyond the machine's, by its text: wide.)
+struct addend : row_number {
+  std::string_view wide;
+};
 
 // How a column's texts are typed where the reader tells its type: those
 // the grouping reads from their texts, and any other.
@@ -583,15 +693,19 @@ class row_groups::impl {
         // a decimal is left to take where a bag's sums take integers alone.)
         const row_number& a = added[at - texts.size()];
         if (!(a.decimal ? takes_decimal(plan_.roles[k]) : takes_int(plan_.roles[k]))) return false;
-        addends_read_.push_back(a);
+        addends_read_.push_back(addend{a, {}});
         continue;
       }
       const std::string_view t = texts[at];
       addend a;
       if (text_types_[at] == text_type::zahl) {
-        const std::optional<int64_t> x = plain_int(t);
-        if (!x || !takes_int(plan_.roles[k])) return false;
-        a.i = *x;
+        if (!takes_int(plan_.roles[k])) return false;
+        if (const std::optional<int64_t> x = plain_int(t))
+          a.i = *x;
+        else if (plain_wide_int(t))
+          a.wide = t;
+        else
+          return false;
       } else if (text_types_[at] == text_type::pzahl && takes_decimal(plan_.roles[k])) {
         // (An integer written plainly is an integer under the rules, a
         // decimal in a .csv file's column of decimals: left to the typing.)
@@ -637,7 +751,9 @@ class row_groups::impl {
     try {
       for (size_t k = 0; k < m; ++k) {
         const addend& a = addends_read_[k];
-        if (a.decimal)
+        if (!a.wide.empty())
+          s[k].merge_wide(merges_[k], a.wide);
+        else if (a.decimal)
           s[k].merge(merges_[k], a.f);
         else
           s[k].merge(merges_[k], a.i);

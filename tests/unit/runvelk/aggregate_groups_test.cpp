@@ -129,6 +129,8 @@ TEST_F(Aggregate_groups, GibWithoutKeysAnswersAsTheGeneralWay) {
   const char* programs[] = {
       "t.tab\ngib S S := P ! ++\n",
       "t.tab\ngib H H := P ! max\n",
+      "t.tab\ngib N N := P ! ++1\n",
+      "t.tab\ngib D D := Q ! ++:\n",
       "t.tab\ngib (S, H, L, N, D) S := P ! ++ H := P ! max L := Q ! min N := P ! ++1 D := P ! ++:\n",
       "t.tab\ngib (S, M) m S := Q ! ++ M := P ! median\n",
       "t.tab\nV := Q * P * Q\ngib S S := V ! ++\n",
@@ -157,6 +159,55 @@ TEST_F(Aggregate_groups, TruthValuesAnswerAsTheGeneralWay) {
       "t.tab\ngib (K, E, A) m E := B ! or2 A := B ! &&\n",
       "t.tab\ngib (E, A) E := B ! or2 A := B ! &&\n",
       "t.tab\ngib (K, E, N) m E := B ! or2 N := Q ! ++\n",
+  };
+  for (const named_table& t : tables) {
+    test_builders::write_file("t.tab", t.text);
+    for (const char* program : programs) expect_as_general(program, t.what);
+  }
+}
+
+// Integers of 19 to 40 digits summed from their texts as the rows are
+// read (a wide sum per key), beside small ones, negative ones, texts kept
+// as written (leading zeros) and sums that come back within 63 bits.
+TEST_F(Aggregate_groups, IntegersBeyondTheMachineAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const auto rows = [](int n) {
+    std::vector<std::vector<std::string>> r;
+    for (int i = 0; i < n; ++i) {
+      std::string digits = std::to_string(1000003 * (i + 1)) + std::string(static_cast<size_t>(12 + i % 22), '7');
+      if (i % 5 == 3) digits = "-" + digits;
+      if (i % 7 == 6) digits = std::to_string(i * 13 - 40);
+      r.push_back({"g" + std::to_string(i % 6), digits, std::to_string(i % 4)});
+    }
+    return r;
+  };
+  // The columns 48 characters wide, under META rules (or none, sym "").
+  const auto wide = [](const std::string& sym, const std::vector<std::vector<std::string>>& rows, bool rules = true) {
+    const auto line = [](const std::vector<std::string>& cells) {
+      std::string l;
+      for (size_t k = 0; k < cells.size(); ++k) l += k + 1 < cells.size() ? cells[k] + std::string(48 - cells[k].size(), ' ') : cells[k];
+      return l + "\n";
+    };
+    std::string t = rules ? "<META!\nTABMENT ! K,P,Q " + sym + "\nK ! WORT\nP ! ZAHL\nQ ! ZAHL\n!META>\n" : "";
+    t += line({"K,", "P,", "Q " + sym}) + "\n";
+    for (const std::vector<std::string>& r : rows) t += line(r);
+    return t;
+  };
+  const std::string big = "98765432109876543210987654321";
+  const named_table tables[] = {
+      {"in a list", wide("l", rows(200))},
+      {"in a bag", wide("b", rows(200))},
+      {"sums back within 63 bits",
+       wide("l", {{"a", big, "1"}, {"a", "-" + big, "2"}, {"a", "5", "3"}, {"b", "-" + big, "4"}, {"b", big, "5"}})},
+      {"leading zeros and a negative zero",
+       wide("l", {{"a", big, "1"}, {"a", "000" + big, "2"}, {"a", "-0", "3"}, {"b", "0007", "4"}, {"b", big, "5"}})},
+      {"without META rules", wide("l", rows(60), false)},
+  };
+  const char* programs[] = {
+      "t.tab\ngib (K, S) m S := P ! ++\n",
+      "t.tab\ngib (K, S, D, H) m S := P ! ++ D := P ! ++: H := P ! max\n",
+      "t.tab\ngib S S := P ! ++\n",
+      "t.tab\nV := P + Q\ngib (K, S) m S := V ! ++\n",
   };
   for (const named_table& t : tables) {
     test_builders::write_file("t.tab", t.text);
