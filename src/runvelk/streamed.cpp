@@ -3,10 +3,11 @@
 // groups, and the two one after the other.
 //
 // A gib into a set that groups the rows by key columns, each other column
-// of the target the sum (++), count (++1) or average (++:) of a column
-// (`gib (C, N, D) m N := C ! ++1 D := A ! ++:`), is the gib's own one-pass
-// grouping (Stroke::row_groups) fed the rows as the file's reader reads
-// them: each row counted by its key, its integers summed aside, only the
+// of the target an aggregate of a column (`gib (C, N, D) m N := C ! ++1
+// D := A ! max`: any but the count in strokes), or a gib of such aggregates
+// without keys, is the gib's own one-pass grouping (Stroke::row_groups)
+// fed the rows as the file's reader reads
+// them: each row counted by its key, its values merged aside, only the
 // first row kept (so that the table read has the scheme and rules of the
 // whole). A row of a table without META rules is counted from the texts of
 // its cells, not typed, where they tell what their typing gives (a key met
