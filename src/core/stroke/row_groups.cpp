@@ -298,7 +298,8 @@ struct running_sum {
   double f = 0.0;  // kind decimal
   Tabment t;  // kind other
   kind k = kind::integer;
-  std::vector<Tabment> collected;  // a statistic's numbers, oldest first
+  // A statistic's numbers, oldest first (held aside: most groups have none).
+  std::unique_ptr<std::vector<Tabment>> collected;
   std::unique_ptr<wide_integers> wide;  // kind integer: the sum instead of i
 
   Tabment as_tabment() const {
@@ -342,7 +343,10 @@ struct running_sum {
       case role::median:
       case role::variance:
       case role::mad:
-      case role::linreg: collected.push_back(e); return;
+      case role::linreg:
+        if (!collected) collected = std::make_unique<std::vector<Tabment>>();
+        collected->push_back(e);
+        return;
       case role::key:
       case role::count: return;
     }
@@ -366,8 +370,9 @@ struct running_sum {
   // would have built them: the newest first), as the gib finishes it; Empty
   // where the gib finds none.
   void final_value(role r) {
-    std::vector<Tabment> l(collected.rbegin(), collected.rend());
-    collected = {};
+    std::vector<Tabment> l;
+    if (collected) l.assign(collected->rbegin(), collected->rend());
+    collected.reset();
     const Tabment v = Tuple_t(std::move(l));
     switch (r) {
       case role::median: return settle_to(Tab_oper::median_t(v));
