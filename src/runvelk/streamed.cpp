@@ -3,10 +3,11 @@
 // groups, and the two one after the other.
 //
 // A gib into a set that groups the rows by key columns, each other column
-// of the target the sum (++), count (++1) or average (++:) of a column
-// (`gib (C, N, D) m N := C ! ++1 D := A ! ++:`), is the gib's own one-pass
-// grouping (Stroke::row_groups) fed the rows as the file's reader reads
-// them: each row counted by its key, its integers summed aside, only the
+// of the target an aggregate of a column (`gib (C, N, D) m N := C ! ++1
+// D := A ! max`: any but the count in strokes), or a gib of such aggregates
+// without keys, is the gib's own one-pass grouping (Stroke::row_groups)
+// fed the rows as the file's reader reads
+// them: each row counted by its key, its values merged aside, only the
 // first row kept (so that the table read has the scheme and rules of the
 // whole). A row of a table without META rules is counted from the texts of
 // its cells, not typed, where they tell what their typing gives (a key met
@@ -42,10 +43,11 @@ using Stroke::group_plan;
 using role = group_plan::role;
 
 // The plan of the gib statement, or nothing for any other gib: one rule, a
-// set of a tuple of names of their own, the keys first, then the
-// aggregates, each `X := C ! ++`, `X := C ! ++1` or `X := C ! ++:` of a plain
-// column C; at least one of each. Only a set groups (a list or bag of the
-// target keeps every row as its own element).
+// set of a tuple of names of their own (or, without keys, such a tuple or
+// one name), the keys first, then the aggregates, each `X := C ! A` of a
+// plain column C and an aggregate A the grouping takes (every one but the
+// count as strokes); at least one aggregate. Only a set groups (a list or
+// bag of the target keeps every row as its own element).
 std::optional<group_plan> plan_groups(const tc_stroke_r& g) {
   std::optional<group_plan> p = Stroke::group_columns(g.target);
   if (!p) return std::nullopt;
@@ -57,12 +59,9 @@ std::optional<group_plan> plan_groups(const tc_stroke_r& g) {
       return std::nullopt;
     const size_t k = static_cast<size_t>(at - p->columns.begin());
     if (p->roles[k] != role::key) return std::nullopt;
-    switch (item.agg) {
-      case Syntax_util::agg::Sum: p->roles[k] = role::sum; break;
-      case Syntax_util::agg::Cnt: p->roles[k] = role::count; break;
-      case Syntax_util::agg::Avg: p->roles[k] = role::average; break;
-      default: return std::nullopt;
-    }
+    const std::optional<role> r = Stroke::role_of(item.agg);
+    if (!r) return std::nullopt;
+    p->roles[k] = *r;
     p->of[k] = *of;
   }
   return Stroke::keys_first(std::move(*p));

@@ -1,8 +1,8 @@
 // Statements over a file's rows as they are read: a program that reads a
-// table file and then selects its rows, or groups them into sums, counts
-// and averages, has the rows that cannot change the answer dropped while
-// the file is read (their counts and sums kept aside), so that the table is
-// never built whole.
+// table file and then selects its rows, or groups them into aggregates
+// (sums, counts, averages, maxima, ...), has the rows that cannot change
+// the answer dropped while the file is read (their aggregates kept aside),
+// so that the table is never built whole.
 //
 // One shape: plan (the two statements, the file and the condition of the
 // selection or the target of the gib are of a form the pass may take), pass
@@ -44,7 +44,7 @@ std::optional<Stroke::group_plan> plan_groups(const Syntax::tc_stroke_r& g);
 
 // The file read by the statement `read` when the statement after it, next,
 // is a selection whose rows may be tested as they are read, or a gib that
-// groups the rows by key columns into sums, counts and averages: the table
+// groups the rows by key columns (or none) into its aggregates: the table
 // as `read` gives it with the rows dropped that the selection would drop,
 // or with the first row of each key (the gib over it then gets each key's
 // aggregates of all its rows). A selection followed by such a gib has the

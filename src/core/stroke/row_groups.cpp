@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,7 +14,10 @@
 #include "core/scheme/scheme_names.hpp"
 #include "core/stroke/aggcols.hpp"
 #include "core/tab_oper/add.hpp"
+#include "core/tab_oper/aggregates.hpp"
 #include "core/tab_oper/colnum.hpp"
+#include "core/tab_oper/logic.hpp"
+#include "core/tab_oper/stats.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/contents.hpp"
 #include "core/types/ftag.hpp"
@@ -200,54 +204,236 @@ bool append_identity(std::string& id, const value& v, bool last) {
   }
 }
 
-// The running sum of a column in one group, as the merge of the gib
-// folds it from the integer 0: integers added as integers, decimals as
-// decimals, and anything else (a ratio, a decimal met by an integer, a
-// value that sums as 0 or 1) through the addition of the language itself,
-// so that every sum is the one the merge gives, rows taken in their order.
+// The most digits of an integer written plainly that a sum reads from its
+// text into its wide sum (longer ones are typed).
+constexpr size_t wide_digits = 4096;
+
+// Whether the text writes an integer beyond 18 digits plainly: digits
+// without a leading zero (of at most wide_digits), a minus sign or none.
+// The typing of a cell reads it as that canonical integer.
+bool plain_wide_int(std::string_view s) {
+  const std::string_view d = !s.empty() && s.front() == '-' ? s.substr(1) : s;
+  if (d.size() <= 18 || d.size() > wide_digits || d.front() == '0') return false;
+  return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A running sum of integers beyond the machine's, in one GMP integer added
+// to in place (no value made per row); the integers are exact, so its
+// value is the one Strint::add of the same integers gives in any order,
+// and it is made once, from its digits.
+class wide_integers {
+ public:
+  wide_integers() {
+    mpz_init(z_);
+    mpz_init(x_);
+  }
+  wide_integers(const wide_integers&) = delete;
+  wide_integers& operator=(const wide_integers&) = delete;
+  ~wide_integers() {
+    mpz_clear(z_);
+    mpz_clear(x_);
+  }
+
+  void add(int64_t v) {
+    if (v >= 0)
+      mpz_add_ui(z_, z_, static_cast<unsigned long>(v));
+    else
+      mpz_sub_ui(z_, z_, 0UL - static_cast<unsigned long>(v));
+  }
+  // The integer x added; false (nothing added) where its digits are not
+  // plain.
+  bool add(const Strint::t& x) {
+    int64_t v = 0;
+    if (Strint::inline_value(x, v)) {
+      add(v);
+      return true;
+    }
+    const std::string s = Strint::string_of_strint(x);
+    return add_text(s);
+  }
+  // The integer of a text plain_wide_int takes.
+  void add_plain(std::string_view s) { add_text(s); }
+  Strint::t value() const {
+    std::string s(mpz_sizeinbase(z_, 10) + 2, '\0');
+    mpz_get_str(s.data(), 10, z_);
+    s.resize(std::char_traits<char>::length(s.c_str()));
+    return Strint::strint_of_string(s);
+  }
+
+ private:
+  bool add_text(std::string_view s) {
+    text_.assign(s);
+    if (mpz_set_str(x_, text_.c_str(), 10) != 0) return false;
+    mpz_add(z_, z_, x_);
+    return true;
+  }
+
+  mpz_t z_;
+  mpz_t x_;
+  std::string text_;  // the digits, ended for GMP
+};
+
+// The running value of an aggregate column in one group, as the merge of
+// the gib folds it from the column's start value, rows taken in their
+// order:
+// - a sum from the integer 0: integers added as integers, decimals as
+//   decimals, and anything else (a ratio, a decimal met by an integer, a
+//   value that sums as 0 or 1) through the addition of the language itself;
+//   once an integer beyond the machine's comes from a text, the integers go
+//   into a wide sum (the sum so far with them) until anything else comes;
+// - a maximum or minimum (pick) from nothing: the value so far stays only
+//   where it is strictly greater, or strictly less, than the row's
+//   (Tab_oper::maxi_t and mini_t: two integers compared as integers, two
+//   decimals as decimals, an integer and a decimal through the language's
+//   own pick);
+// - a product from the integer 1: decimals multiplied as decimals, anything
+//   else through the multiplication of the language;
+// - `ex` and `all` from "no" and "si", through the language's or and and;
+// - the collected numbers of a median, variance, mean deviation or linear
+//   regression: kept in their order (the merge puts each new one in front),
+//   and their final value worked out once (final_value).
 struct running_sum {
-  enum class kind : uint8_t { integer, decimal, other };
+  enum class kind : uint8_t { integer, decimal, other, none };
   Strint::t i;  // kind integer
   double f = 0.0;  // kind decimal
   Tabment t;  // kind other
   kind k = kind::integer;
+  // A statistic's numbers, oldest first (held aside: most groups have none).
+  std::unique_ptr<std::vector<Tabment>> collected;
+  std::unique_ptr<wide_integers> wide;  // kind integer: the sum instead of i
 
   Tabment as_tabment() const {
     switch (k) {
-      case kind::integer: return El_tab(Int_v(i));
+      case kind::integer: return El_tab(Int_v(wide ? wide->value() : i));
       case kind::decimal: return El_tab(Float_v(f));
       case kind::other: break;
+      case kind::none: return Empty_t;
     }
     return t;
+  }
+
+  // The start value of a column of role r, in a new group.
+  void start(role r) {
+    switch (r) {
+      case role::max:
+      case role::min: k = kind::none; return;
+      case role::prod: i = Strint::one(); return;
+      case role::ex: settle_to(El_tab(Bool_v(false))); return;
+      case role::all: settle_to(El_tab(Bool_v(true))); return;
+      default: return;
+    }
+  }
+
+  // The row's value v (its cell's element e) merged as role r merges it.
+  void merge(role r, const value& v, const Tabment& e) {
+    switch (r) {
+      case role::sum:
+      case role::average: add(v, e); return;
+      case role::max:
+      case role::min: pick(r == role::max, v, e); return;
+      case role::prod:
+        if (k == kind::decimal && v.kind() == value_kind::Float_v) {
+          f = f * v.as_float();
+          return;
+        }
+        settle_to(Tab_oper::mul2_t(as_tabment(), Tab_oper::prod_t(e)));
+        return;
+      case role::ex: settle_to(Tab_oper::or_t(as_tabment(), Tab_oper::ex_t(e))); return;
+      case role::all: settle_to(Tab_oper::and_t(as_tabment(), Tab_oper::all_t(e))); return;
+      case role::median:
+      case role::variance:
+      case role::mad:
+      case role::linreg:
+        if (!collected) collected = std::make_unique<std::vector<Tabment>>();
+        collected->push_back(e);
+        return;
+      case role::key:
+      case role::count: return;
+    }
+  }
+
+  void merge(role r, int64_t n) {
+    if (r == role::sum || r == role::average) return add(n);
+    if (r == role::max || r == role::min) return pick(r == role::max, n);
+    const Tabment e = El_tab(Int_v(Strint::of_int(n)));
+    merge(r, e.el(), e);
+  }
+
+  void merge(role r, double x) {
+    if (r == role::sum || r == role::average) return add(x);
+    if (r == role::max || r == role::min) return pick(r == role::max, x);
+    const Tabment e = El_tab(Float_v(x));
+    merge(r, e.el(), e);
+  }
+
+  // A statistic's final value from its collected numbers (as the merges
+  // would have built them: the newest first), as the gib finishes it; Empty
+  // where the gib finds none.
+  void final_value(role r) {
+    std::vector<Tabment> l;
+    if (collected) l.assign(collected->rbegin(), collected->rend());
+    collected.reset();
+    const Tabment v = Tuple_t(std::move(l));
+    switch (r) {
+      case role::median: return settle_to(Tab_oper::median_t(v));
+      case role::variance: return settle_to(Tab_oper::varianz_t(v));
+      case role::mad: return settle_to(Tab_oper::streuung_t(v));
+      case role::linreg: return settle_to(Tab_oper::linreg2_t(v));
+      default: return;
+    }
+  }
+
+  // The integer of a text plain_wide_int takes merged as role r merges it.
+  void merge_wide(role r, std::string_view text) {
+    if (k == kind::integer && (r == role::sum || r == role::average)) {
+      if (!wide) {
+        wide = std::make_unique<wide_integers>();
+        if (!wide->add(i)) return narrow_then(r, text);
+        i = Strint::zero();
+      }
+      wide->add_plain(text);
+      return;
+    }
+    const Tabment e = El_tab(Int_v(Strint::strint_of_string(text)));
+    merge(r, e.el(), e);
+  }
+
+  // The integers of the wide sum back in i, then the text's integer merged.
+  void narrow_then(role r, std::string_view text) {
+    wide.reset();
+    const Tabment e = El_tab(Int_v(Strint::strint_of_string(text)));
+    merge(r, e.el(), e);
+  }
+
+  // The wide sum's value back in i.
+  void narrow() {
+    if (!wide) return;
+    i = wide->value();
+    wide.reset();
   }
 
   // The row's value v (its cell's element e) added.
   void add(const value& v, const Tabment& e) {
     if (k == kind::integer && v.kind() == value_kind::Int_v) {
+      if (wide && wide->add(v.as_int())) return;
+      narrow();
       i = Strint::add(i, v.as_int());
       return;
     }
+    narrow();
     if (k == kind::decimal && v.kind() == value_kind::Float_v) {
       f += v.as_float();
       return;
     }
-    Tabment r = Tab_oper::plus2_t(as_tabment(), Tab_oper::sum_t(e));
-    t = Tabment();
-    if (r.kind() == tbt_kind::El_tab && r.el().kind() == value_kind::Int_v) {
-      k = kind::integer;
-      i = r.el().as_int();
-    } else if (r.kind() == tbt_kind::El_tab && r.el().kind() == value_kind::Float_v) {
-      k = kind::decimal;
-      f = r.el().as_float();
-    } else {
-      k = kind::other;
-      t = std::move(r);
-    }
+    settle_to(Tab_oper::plus2_t(as_tabment(), Tab_oper::sum_t(e)));
   }
 
   void add(int64_t n) {
     if (k == kind::integer) {
-      i = Strint::add(i, Strint::of_int(n));
+      if (wide)
+        wide->add(n);
+      else
+        i = Strint::add(i, Strint::of_int(n));
       return;
     }
     const Tabment e = El_tab(Int_v(Strint::of_int(n)));
@@ -262,10 +448,81 @@ struct running_sum {
     const Tabment e = El_tab(Float_v(x));
     add(e.el(), e);
   }
+
+  // The row's value v (its cell's element e) picked against the one so far.
+  void pick(bool max, const value& v, const Tabment& e) {
+    if (k == kind::integer && v.kind() == value_kind::Int_v) {
+      if (!stays(max, Strint::compare(i, v.as_int()))) i = v.as_int();
+      return;
+    }
+    if (k == kind::decimal && v.kind() == value_kind::Float_v) {
+      const double x = v.as_float();
+      if (!(max ? f > x : f < x)) f = x;
+      return;
+    }
+    if (k == kind::none && v.kind() == value_kind::Int_v) {
+      k = kind::integer;
+      i = v.as_int();
+      return;
+    }
+    if (k == kind::none && v.kind() == value_kind::Float_v) {
+      k = kind::decimal;
+      f = v.as_float();
+      return;
+    }
+    settle_to(max ? Tab_oper::maxi_t(as_tabment(), e) : Tab_oper::mini_t(as_tabment(), e));
+  }
+
+  void pick(bool max, int64_t n) {
+    int64_t x = 0;
+    if (k == kind::integer && Strint::inline_value(i, x)) {
+      if (!(max ? x > n : x < n)) i = Strint::of_int(n);
+      return;
+    }
+    if (k == kind::none) {
+      k = kind::integer;
+      i = Strint::of_int(n);
+      return;
+    }
+    const Tabment e = El_tab(Int_v(Strint::of_int(n)));
+    pick(max, e.el(), e);
+  }
+
+  void pick(bool max, double x) {
+    if (k == kind::decimal || k == kind::none) {
+      if (k == kind::none || !(max ? f > x : f < x)) f = x;
+      k = kind::decimal;
+      return;
+    }
+    const Tabment e = El_tab(Float_v(x));
+    pick(max, e.el(), e);
+  }
+
+  // The value kept before the row's: strictly beyond it (c: the one before
+  // against the row's, as a comparison's sign).
+  static bool stays(bool max, int c) { return max ? c > 0 : c < 0; }
+
+  // The value r, held as a number where it is one.
+  void settle_to(Tabment r) {
+    t = Tabment();
+    if (r.kind() == tbt_kind::El_tab && r.el().kind() == value_kind::Int_v) {
+      k = kind::integer;
+      i = r.el().as_int();
+    } else if (r.kind() == tbt_kind::El_tab && r.el().kind() == value_kind::Float_v) {
+      k = kind::decimal;
+      f = r.el().as_float();
+    } else {
+      k = kind::other;
+      t = std::move(r);
+    }
+  }
 };
 
 // A number read from a text for a sum: an integer or a decimal.
-using addend = row_number;
+// (Or an integer beyond the machine's, by its text: wide.)
+struct addend : row_number {
+  std::string_view wide;
+};
 
 // How a column's texts are typed where the reader tells its type: those
 // the grouping reads from their texts, and any other.
@@ -315,10 +572,16 @@ std::optional<double> plain_decimal(std::string_view s) {
 class row_groups::impl {
  public:
   explicit impl(group_plan p)
-      : plan_(std::move(p)), key_cells_(keys_of(plan_)), counts_(1), sums_(numbers_of(plan_)) {
+      : plan_(std::move(p)),
+        key_cells_(std::max<size_t>(keys_of(plan_), 1)),
+        counts_(1),
+        sums_(std::max<size_t>(numbers_of(plan_), 1)) {
     for (const std::string& n : plan_.columns) tag_names_.emplace_back(n);
     for (size_t k = 0; k < plan_.columns.size(); ++k) {
-      if (plan_.roles[k] == role::sum || plan_.roles[k] == role::average) numbers_.push_back(k);
+      if (kept_aside(plan_.roles[k])) {
+        numbers_.push_back(k);
+        merges_.push_back(plan_.roles[k]);
+      }
       if (plan_.roles[k] == role::key) keys_.push_back(k);
     }
     key_kinds_.assign(keys_.size(), 0);
@@ -347,7 +610,7 @@ class row_groups::impl {
     count = Strint::add(count, Strint::one());
     running_sum* s = sums_.at(*g);
     try {
-      for (size_t k = 0; k < m; ++k) s[k].add(*addends_[k], cells[cell_of_[numbers_[k]]].tag_tbt());
+      for (size_t k = 0; k < m; ++k) s[k].merge(merges_[k], *addends_[k], cells[cell_of_[numbers_[k]]].tag_tbt());
     } catch (const std::exception&) {
       return spoil();  // the gib itself meets it
     }
@@ -373,7 +636,7 @@ class row_groups::impl {
     ints_.clear();
     for (const size_t k : numbers_) {
       const std::optional<int64_t> x = plain_int(texts[cell_of_[k]]);
-      if (!x) return false;
+      if (!x || !takes_int(plan_.roles[k])) return false;
       ints_.push_back(*x);
     }
     // The key's identity as its texts are typed where they are integers
@@ -403,7 +666,12 @@ class row_groups::impl {
     Strint::t& count = *counts_.at(*g);
     count = Strint::add(count, Strint::one());
     running_sum* s = sums_.at(*g);
-    for (size_t k = 0; k < m; ++k) s[k].add(ints_[k]);
+    try {
+      for (size_t k = 0; k < m; ++k) s[k].merge(merges_[k], ints_[k]);
+    } catch (const std::exception&) {
+      spoil();
+      return false;  // the row is typed, and the gib itself meets it
+    }
     return true;
   }
 
@@ -429,17 +697,21 @@ class row_groups::impl {
         // (A computed cell's number is that of the cell the row would get;
         // a decimal is left to take where a bag's sums take integers alone.)
         const row_number& a = added[at - texts.size()];
-        if (a.decimal && integers_only_) return false;
-        addends_read_.push_back(a);
+        if (!(a.decimal ? takes_decimal(plan_.roles[k]) : takes_int(plan_.roles[k]))) return false;
+        addends_read_.push_back(addend{a, {}});
         continue;
       }
       const std::string_view t = texts[at];
       addend a;
       if (text_types_[at] == text_type::zahl) {
-        const std::optional<int64_t> x = plain_int(t);
-        if (!x) return false;
-        a.i = *x;
-      } else if (text_types_[at] == text_type::pzahl && !integers_only_) {
+        if (!takes_int(plan_.roles[k])) return false;
+        if (const std::optional<int64_t> x = plain_int(t))
+          a.i = *x;
+        else if (plain_wide_int(t))
+          a.wide = t;
+        else
+          return false;
+      } else if (text_types_[at] == text_type::pzahl && takes_decimal(plan_.roles[k])) {
         // (An integer written plainly is an integer under the rules, a
         // decimal in a .csv file's column of decimals: left to the typing.)
         const std::optional<double> x = plain_decimal(t);
@@ -483,10 +755,13 @@ class row_groups::impl {
     running_sum* s = sums_.at(*g);
     try {
       for (size_t k = 0; k < m; ++k) {
-        if (addends_read_[k].decimal)
-          s[k].add(addends_read_[k].f);
+        const addend& a = addends_read_[k];
+        if (!a.wide.empty())
+          s[k].merge_wide(merges_[k], a.wide);
+        else if (a.decimal)
+          s[k].merge(merges_[k], a.f);
         else
-          s[k].add(addends_read_[k].i);
+          s[k].merge(merges_[k], a.i);
       }
     } catch (const std::exception&) {
       spoil();
@@ -519,8 +794,30 @@ class row_groups::impl {
     if (spoiled_ || groups_ == 0) return false;
     for (const unsigned kinds : key_kinds_)
       if ((kinds & (kinds - 1)) != 0) return false;
+    if (!final_values()) return false;
     order_ = ordered();
     return order_.has_value();
+  }
+
+  // Each statistic's final value worked out, as the gib finishes it; false
+  // where the gib finds none for a key (it then takes another way), or
+  // meets a failure (the gib itself meets it).
+  bool final_values() {
+    if (std::none_of(merges_.begin(), merges_.end(), statistic)) return true;
+    for (size_t g = 0; g < groups_; ++g) {
+      if ((g & 0xFFF) == 0) Run_limits::safe_point();
+      running_sum* s = sums_.at(g);
+      for (size_t k = 0; k < merges_.size(); ++k) {
+        if (!statistic(merges_[k])) continue;
+        try {
+          s[k].final_value(merges_[k]);
+        } catch (const Types::Fehler&) {
+          return false;
+        }
+        if (s[k].k == running_sum::kind::other && s[k].t.kind() == tbt_kind::Empty_t) return false;
+      }
+    }
+    return true;
   }
 
   // The gib's answer over every row: one element per key, its count, sum
@@ -533,6 +830,8 @@ class row_groups::impl {
   Tabment finish() {
     const std::vector<uint32_t>& order = *order_;
     const size_t n = order.size();
+    // The one element a target of no set holds (its one column alone).
+    if (!plan_.set) return plan_.columns.size() == 1 ? element(0).tuple()[0] : element(0);
     tabc out;
     if (n == 1) {
       out = One_c(element(0));
@@ -614,13 +913,41 @@ class row_groups::impl {
     addends_.clear();
     for (const size_t k : numbers_) {
       const value& v = cells[cell_of_[k]].tag_tbt().el();
-      if (v.kind() != value_kind::Int_v) {
-        // An average divides integers or decimals alone.
-        if (integers_only_ || (plan_.roles[k] == role::average && v.kind() != value_kind::Float_v)) return false;
-      }
+      if (!merges(plan_.roles[k], v)) return false;
       addends_.push_back(&v);
     }
     return true;
+  }
+
+  // Whether the value v is merged into a column of role r here as the
+  // gib merges it. A sum adds any value (a bag's integers alone: the bag
+  // merges its rows in its own order); an average, maximum, minimum,
+  // product or statistic takes integers and decimals (a bag's integers
+  // alone, and a statistic none of a bag's), and NaN, which the insertion
+  // merges otherwise into the element a row starts, only in a sum or an
+  // average; `ex` and `all` take truth values.
+  bool merges(role r, const value& v) const {
+    const value_kind kind = v.kind();
+    switch (r) {
+      case role::sum: return kind == value_kind::Int_v || !integers_only_;
+      case role::ex:
+      case role::all: return kind == value_kind::Bool_v;
+      case role::average:
+        return kind == value_kind::Int_v || (kind == value_kind::Float_v && takes_decimal(r));
+      default: break;
+    }
+    if (kind == value_kind::Int_v) return takes_int(r);
+    return kind == value_kind::Float_v && takes_decimal(r) && !std::isnan(v.as_float());
+  }
+  // Whether a column of role r takes an integer, or a decimal, as the
+  // number of a row read from its texts (see merges).
+  bool takes_int(role r) const {
+    if (r == role::ex || r == role::all) return false;
+    return !integers_only_ || !statistic(r);
+  }
+  bool takes_decimal(role r) const { return !integers_only_ && r != role::ex && r != role::all; }
+  static bool statistic(role r) {
+    return r == role::median || r == role::variance || r == role::mad || r == role::linreg;
   }
 
   // Whether the cells are named values of the columns learnt; a reader
@@ -652,7 +979,8 @@ class row_groups::impl {
       key_kinds_[i] |= 1u << static_cast<unsigned>(cells[i].tag_tbt().el().kind());
     }
     counts_.add();
-    sums_.add();
+    running_sum* s = sums_.add();
+    for (size_t k = 0; k < merges_.size(); ++k) s[k].start(merges_[k]);
     return g;
   }
 
@@ -705,6 +1033,7 @@ class row_groups::impl {
   std::optional<std::vector<uint32_t>> ordered() const {
     const size_t n = groups_;
     const size_t w = keys_.size();
+    if (w == 0) return std::vector<uint32_t>(n, 0);  // one group, of every row
     struct sort_key {
       uint64_t head;
       uint32_t g;
@@ -765,7 +1094,16 @@ class row_groups::impl {
       switch (plan_.roles[k]) {
         case role::key: continue;
         case role::count: cells_.push_back(Tag0_el(tag_names_[k], Int_v(count))); continue;
-        case role::sum: {
+        case role::sum:
+        case role::max:
+        case role::min:
+        case role::prod:
+        case role::ex:
+        case role::all:
+        case role::median:
+        case role::variance:
+        case role::mad:
+        case role::linreg: {
           if (sum_kinds_.size() <= number) sum_kinds_.resize(number + 1, 0);
           unsigned& kinds = sum_kinds_[number];
           Tabment v = s[number++].as_tabment();
@@ -782,9 +1120,11 @@ class row_groups::impl {
   }
 
   static size_t keys_of(const group_plan& p) { return static_cast<size_t>(std::count(p.roles.begin(), p.roles.end(), role::key)); }
+  // The roles whose values are kept aside per key: sums, averages (their
+  // sums), maxima and minima.
+  static bool kept_aside(role r) { return r != role::key && r != role::count; }
   static size_t numbers_of(const group_plan& p) {
-    return static_cast<size_t>(std::count_if(p.roles.begin(), p.roles.end(),
-                                             [](role r) { return r == role::sum || r == role::average; }));
+    return static_cast<size_t>(std::count_if(p.roles.begin(), p.roles.end(), kept_aside));
   }
 
   group_plan plan_;
@@ -808,7 +1148,8 @@ class row_groups::impl {
   std::vector<addend> addends_read_;  // the numbers of a row read from its texts
   std::vector<size_t> cell_of_;
   std::vector<size_t> keys_;     // the key columns
-  std::vector<size_t> numbers_;  // the sum and average columns
+  std::vector<size_t> numbers_;  // the sum, average, maximum and minimum columns
+  std::vector<role> merges_;     // per column of numbers_, its role
   string_index index_;  // the keys by their identities
   size_t groups_ = 0;
   bool by_texts_ = false;               // rows are taken by their texts
@@ -858,13 +1199,43 @@ bool row_groups::settle() { return impl_->settle(); }
 
 Tabment row_groups::finish() { return impl_->finish(); }
 
+std::optional<role> role_of(Syntax_util::agg a) {
+  using enum Syntax_util::agg;
+  switch (a) {
+    case Sum: return role::sum;
+    case Cnt: return role::count;
+    case Avg: return role::average;
+    case Max: return role::max;
+    case Min: return role::min;
+    case Prod: return role::prod;
+    case Ex: return role::ex;
+    case All: return role::all;
+    case Median: return role::median;
+    case Variance: return role::variance;
+    case Mad: return role::mad;
+    case Linreg: return role::linreg;
+    case Cntstrich: break;
+  }
+  return std::nullopt;
+}
+
 std::optional<group_plan> group_columns(const dtd& d) {
   if (d.size() != 1 || d.front().first != "TABMENT") return std::nullopt;
   const scheme& root = d.front().second;
-  if (root.kind() != scheme_kind::Coll_s || root.coll_sym() != Set || root.coll_elem().kind() != scheme_kind::Tuple_s)
-    return std::nullopt;
   group_plan g;
-  for (const scheme& c : root.coll_elem().schemes()) {
+  // A set of a tuple of columns; or, for a gib without keys, the tuple
+  // itself or its one column.
+  std::span<const scheme> columns(&root, 1);
+  if (root.kind() == scheme_kind::Coll_s) {
+    if (root.coll_sym() != Set || root.coll_elem().kind() != scheme_kind::Tuple_s) return std::nullopt;
+    columns = root.coll_elem().schemes();
+  } else if (root.kind() == scheme_kind::Tuple_s) {
+    g.set = false;
+    columns = root.schemes();
+  } else {
+    g.set = false;
+  }
+  for (const scheme& c : columns) {
     if (c.kind() != scheme_kind::Inj) return std::nullopt;
     const std::string& n = c.inj_name();
     if (n == "TABMENT" || Value_util::is_value_name(n) || Tab_oper::name_has_lower(n) ||
@@ -890,20 +1261,25 @@ std::optional<group_plan> keys_first(group_plan g) {
         g.roles[static_cast<size_t>(other - g.columns.begin())] != role::key)
       return std::nullopt;
   }
-  if (!aggregates || g.roles.front() != role::key) return std::nullopt;
+  // A target that is no set holds one element: the grouping of every row
+  // into one, without keys.
+  const bool keyed = g.roles.front() == role::key;
+  if (!aggregates || (keyed && !g.set)) return std::nullopt;
   return g;
 }
 
 std::optional<group_plan> group_plan_of(const par& p, const dtd& d) {
-  // Only sums and averages, each of a column of the target (a count is the
-  // sum of a computed column of ones: its name stands in the sums' list).
+  // Only sums, averages, maxima and minima, each of a column of the target
+  // (a count is the sum of a computed column of ones: its name stands in
+  // the sums' list).
   for (const Syntax_util::agg a : Syntax_util::list_kinds)
-    if (a != Syntax_util::Sum && a != Syntax_util::Avg && !p.list(a).empty()) return std::nullopt;
+    if (!role_of(a) && !p.list(a).empty()) return std::nullopt;
   if (!p.list(Syntax_util::Cntstrich).empty()) return std::nullopt;
   std::optional<group_plan> g = group_columns(d);
   if (!g) return std::nullopt;
-  for (const auto& [a, as] : {std::pair{Syntax_util::Sum, role::sum}, std::pair{Syntax_util::Avg, role::average}})
+  for (const Syntax_util::agg a : Syntax_util::list_kinds)
     for (const std::string& n : p.list(a)) {
+      const role as = *role_of(a);
       const auto at = std::find(g->columns.begin(), g->columns.end(), n);
       if (at == g->columns.end()) return std::nullopt;
       const auto k = static_cast<size_t>(at - g->columns.begin());

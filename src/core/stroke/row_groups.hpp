@@ -1,25 +1,37 @@
-// The gib's one-pass grouping of rows by key columns into counts, sums and
-// averages of number columns (`gib (C, N, D) m N := C ! ++1 D := A ! ++:`):
-// one key index (keys by the identity of their values) and one key order,
-// fed rows as a file's reader reads them (their cells, or only their texts)
-// or the rows of a table, and the set the gib gives over them built from
-// the groups, never from the rows.
+// The gib's one-pass grouping of rows by key columns into any aggregate of
+// the language but the count in strokes: counts, sums, averages, maxima,
+// minima, products, `or2`, `&&` and the statistics (median, variance, mean
+// deviation, linear regression) of columns (`gib (C, N, D, H) m
+// N := C ! ++1 D := A ! ++: H := A ! max`), or of every row into one
+// element where the gib has no key (`gib S S := A ! ++`): one key index
+// (keys by the identity of their values) and one key order, fed rows as a
+// file's reader reads them (their cells, or only their texts) or the rows
+// of a table, and the answer the gib gives over them built from the groups,
+// never from the rows.
 //
 // A gib into a set that groups the rows by its key columns meets each
 // key's element at its first row and merges every row of the key into it;
 // the set is then ordered, so its shape and order follow from the elements
-// alone: per key one element (the key's cells of its first row, then the
-// count, the left fold of the additions from the integer 0 as the merge
-// adds, and the average as the gib finishes it), in the order of the keys
-// (which come first in the element), the tree that of adding them in
-// ascending order. The rows are counted by key and their numbers summed
-// aside: integers and ratios exactly, decimals in the order the merge adds
-// them (so a bag's lines, which the bag merges in its own order, give up on
-// a sum of anything but integers); an average of anything but integers and
-// decimals gives up. Keys are of identical values (keys the gib takes as
-// equal but not identical make the grouping give up). A set's rows must
-// come in its order, each above the one before (so none comes twice, as
-// the set would hold it once).
+// alone: per key one element (the key's cells of its first row, then each
+// aggregate as the merge folds it from its start value, rows in their
+// order, and as the gib finishes it), in the order of the keys (which come
+// first in the element), the tree that of adding them in ascending order.
+// A gib without keys gives that one element (its one column alone where it
+// has one). The rows are counted by key and their values merged aside:
+// sums of integers and ratios exactly (integers beyond the machine's read
+// from a text into one wide sum), decimals in the order the merge adds
+// them; a maximum or minimum is the running pick of the merge (the value
+// before it kept only where it is strictly greater, or strictly less); a
+// product multiplies decimals in the merge's order; a statistic keeps its
+// numbers and works its value out once. A bag's lines, which the bag merges
+// in its own order, give up on any aggregate of decimals (and on every
+// statistic); an aggregate other than a sum gives up on anything but
+// integers and decimals (`or2` and `&&`: truth values), a maximum, minimum,
+// product or statistic on NaN, a statistic that has no value for a key.
+// Keys are of identical values (keys the gib takes as equal but not
+// identical make the grouping give up). A set's rows must come in its
+// order, each above the one before (so none comes twice, as the set would
+// hold it once).
 #pragma once
 
 #include <cstdint>
@@ -56,22 +68,32 @@ struct row_number {
 // The gib as the grouping of the rows by key columns: per target column
 // its name, its role and, for an aggregate, the column of the rows it
 // aggregates. The keys come first, each column a name of its own in upper
-// case, at least one key and one aggregate.
+// case, at least one aggregate; a target that is no set has no key.
 struct group_plan {
-  enum class role : uint8_t { key, sum, count, average };
+  enum class role : uint8_t { key, sum, count, average, max, min, prod, ex, all, median, variance, mad, linreg };
   std::vector<std::string> columns;
   std::vector<role> roles;
   std::vector<std::string> of;
+  // The target is a set of the tuple of the columns; else the tuple itself
+  // (or its one column): the one element of a gib without keys.
+  bool set = true;
 };
+
+// The role of a column aggregated by a (its name in the list of a in the
+// gib's parameter record; `++1` counts), or nothing for one the grouping
+// does not take.
+std::optional<group_plan::role> role_of(Syntax_util::agg a);
 
 // The columns of the gib into the rules d, all keys (the roles of the
 // aggregates are then given): one rule, a set of a tuple of names of their
-// own in upper case, none a base type; nothing for any other target.
+// own in upper case, none a base type (or, for a gib without keys, such a
+// tuple or one such name alone); nothing for any other target.
 std::optional<group_plan> group_columns(const Types::dtd& d);
 // The plan with its roles given, where it is one the grouping takes: the
 // keys first (the elements are then in the order of their keys whatever
-// their aggregates), at least one key and one aggregate, a column
-// aggregated no target column of another role (unless a sum of itself).
+// their aggregates), at least one aggregate, no key where the target is no
+// set, a column aggregated no target column of another role (unless a sum
+// of itself).
 std::optional<group_plan> keys_first(group_plan g);
 
 // The plan of the gib of the parameter record p into the rules d over the

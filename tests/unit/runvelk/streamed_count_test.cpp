@@ -247,7 +247,7 @@ TEST_F(StreamedCount, WhichProgramsTakeThePlaces) {
       {"pic.jpg\ngib (RGB, N) m N := X ! ++1\n", true},
       {"pic.jpg\ngib (RGB, N) m N := Y ! ++1\n1 + 1\n", true},
       {"pic.jpg\ngib S S := RGB nth 1 ! ++1\n", false},  // a count of a channel
-      {"pic.jpg\ngib S S := X ! ++\n", false},          // a sum of decimals
+      {"pic.jpg\ngib S S := X ! ++\n", true},           // a sum of decimals: the rows' grouping without keys
       {"pic.jpg\ngib (N, RGB) m N := X ! ++1\n", false}, // the key second
       {"pic.jpg\ngib (RGB, N) b N := X ! ++1\n", false}, // a bag keeps every row
       {"pic.jpg\nsel ZAHL > 250\n++1\n", true},       // the channels by their type

@@ -1,0 +1,218 @@
+// Groups of rows by every aggregate of the language, with keys and without:
+// maxima and minima, products, `or2` and `&&`, the statistics (median,
+// variance, mean deviation, linear regression), over integers, decimals
+// (zeros of both signs, NaN), integers beyond the machine's, ratios, words
+// among numbers, truth values, lists, bags and sets, one row and none.
+// Each program answers as the general way does (every fast way off),
+// whether the rows are grouped as the file is read, after a computed
+// column, or over the table read whole.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/types/cmp_tab.hpp"
+#include "core/util/fast_ways.hpp"
+#include "../scratch_dir.hpp"
+#include "table_text.hpp"
+#include "wired_suite.hpp"
+
+namespace {
+
+class Aggregate_groups : public runvelk_test::Wired_suite {};
+
+using runvelk_test::aligned;
+using runvelk_test::table;
+
+// The answer with its META rules, then the result's one-line text (or the
+// failure).
+std::string both(const std::string& program) {
+  std::string flat;
+  try {
+    flat = Cmp_tab::ppflat(Runvelk::runtab(program));
+  } catch (const std::exception& x) {
+    flat = std::string("failure ") + x.what();
+  }
+  return Runvelk::run_string("tab", 100, "both", program) + "\n" + flat;
+}
+
+void expect_as_general(const std::string& program, const std::string& what) {
+  const std::string fast = both(program);
+  std::string general;
+  {
+    const Fast_ways::switched_off off;
+    general = both(program);
+  }
+  EXPECT_EQ(fast, general) << what << ": " << program;
+}
+
+// A text without META rules.
+std::string plain(const std::vector<std::string>& names, const std::string& sym,
+                  const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::string> head = names;
+  for (size_t k = 0; k + 1 < head.size(); ++k) head[k] += ",";
+  head.back() += " " + sym;
+  std::string t = aligned(head) + "\n\n";
+  for (const std::vector<std::string>& r : rows) t += aligned(r) + "\n";
+  return t;
+}
+
+const std::vector<std::string> kpq{"K", "P", "Q"};
+const std::string decimal_rules = "K ! WORT\nP ! PZAHL\nQ ! ZAHL\n";
+
+// Decimals of large and small magnitudes, negative ones, zeros of both
+// signs (a maximum of 0.0 and -0.0 keeps the later one) and repeated
+// values, under five keys, with small integers beside them.
+std::vector<std::vector<std::string>> decimal_rows(int n) {
+  static const char* const p[] = {"0.1",  "1e16", "-1e16", "0.2",  "799.95", "-0.0", "0.3",
+                                  "-12.75", "0.0", "0.05", "1e16", "0.0",    "7.1",  "-0.0"};
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < n; ++i)
+    rows.push_back({"z" + std::to_string(i * 7 % 5), p[(i * 11) % 14], std::to_string(i % 9 - 4)});
+  return rows;
+}
+
+// The tables every program below runs over.
+struct named_table {
+  const char* what;
+  std::string text;
+};
+
+std::vector<named_table> number_tables() {
+  const std::string big = "4611686018427387903";
+  return {
+      {"decimals in a list", table("K,P,Q l", kpq, "l", decimal_rows(300), decimal_rules)},
+      {"decimals in a bag", table("K,P,Q b", kpq, "b", decimal_rows(300), decimal_rules)},
+      {"decimals in a set", table("K,P,Q m", kpq, "m", decimal_rows(300), decimal_rules)},
+      {"integers beyond the machine's",
+       table("K,P,Q l", kpq, "l", {{"a", big, big}, {"a", big, "-" + big}, {"b", "-" + big, "1"}, {"a", "3", big}},
+             "K ! WORT\nP ! ZAHL\nQ ! ZAHL\n")},
+      {"integers and decimals in one column (2 = 2.0)",
+       plain(kpq, "l", {{"a", "2", "1"}, {"a", "2.0", "2"}, {"b", "3", "3"}, {"a", "1.5", "4"}, {"b", "3.0", "5"}, {"b", "7", "6"}})},
+      {"ratios", table("K,P,Q l", kpq, "l", {{"a", "1/3", "1"}, {"a", "1/6", "2"}, {"b", "-2/7", "3"}},
+                       "K ! WORT\nP ! RATIO\nQ ! ZAHL\n")},
+      {"words among numbers", plain(kpq, "l", {{"a", "1.5", "1"}, {"a", "x", "2"}, {"b", "2.5", "3"}, {"b", "si", "4"}})},
+      {"words alone", plain(kpq, "l", {{"a", "x", "1"}, {"a", "y", "2"}, {"b", "z", "3"}})},
+      {"one row", table("K,P,Q l", kpq, "l", {{"a", "2.25", "1"}}, decimal_rules)},
+      {"no rows", table("K,P,Q l", kpq, "l", {}, decimal_rules)},
+  };
+}
+
+TEST_F(Aggregate_groups, EveryAggregatePerKeyAnswersAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const char* programs[] = {
+      "t.tab\ngib (K, H, L) m H := P ! max L := P ! min\n",
+      "t.tab\ngib (K, H, S, N) m H := Q ! max S := P ! ++ N := P ! ++1\n",
+      "t.tab\ngib (K, R) m R := P ! **\n",
+      "t.tab\ngib (K, R, L) m R := Q ! ** L := Q ! min\n",
+      "t.tab\ngib (K, M, V, D) m M := P ! median V := P ! variance D := P ! mad\n",
+      "t.tab\ngib (K, M) m M := Q ! median\n",
+      "t.tab\ngib (K, G) m G := P ! linreg\n",
+      // Keys of integers, a maximum of the key column's neighbour.
+      "t.tab\ngib (Q, H) m H := P ! max\n",
+      // The table read whole (the file is read twice): the gib over its rows.
+      "t.tab\nt.tab\ngib (K, H, L, M) m H := P ! max L := P ! min M := P ! median\n",
+      // After a computed column.
+      "t.tab\nV := Q * P\ngib (K, H, L) m H := V ! max L := V ! min\n",
+      "t.tab\nV := Q * P\ngib (K, R, M) m R := V ! ** M := V ! median\n",
+  };
+  for (const named_table& t : number_tables()) {
+    test_builders::write_file("t.tab", t.text);
+    for (const char* program : programs) expect_as_general(program, t.what);
+  }
+}
+
+// A gib without keys gathers every row into its one element: a sum, a
+// tuple of aggregates, a set of one element, after a computed column.
+TEST_F(Aggregate_groups, GibWithoutKeysAnswersAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const char* programs[] = {
+      "t.tab\ngib S S := P ! ++\n",
+      "t.tab\ngib H H := P ! max\n",
+      "t.tab\ngib N N := P ! ++1\n",
+      "t.tab\ngib D D := Q ! ++:\n",
+      "t.tab\ngib (S, H, L, N, D) S := P ! ++ H := P ! max L := Q ! min N := P ! ++1 D := P ! ++:\n",
+      "t.tab\ngib (S, M) m S := Q ! ++ M := P ! median\n",
+      "t.tab\nV := Q * P * Q\ngib S S := V ! ++\n",
+      "t.tab\nV := P + Q\ngib (S, H) S := V ! ++ H := V ! max\n",
+      "t.tab\nt.tab\ngib (S, R) S := P ! ++ R := Q ! **\n",
+  };
+  for (const named_table& t : number_tables()) {
+    test_builders::write_file("t.tab", t.text);
+    for (const char* program : programs) expect_as_general(program, t.what);
+  }
+}
+
+// `or2` and `&&` over truth values, and over columns that hold others.
+TEST_F(Aggregate_groups, TruthValuesAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const named_table tables[] = {
+      {"truth values", table("K,B,Q l", {"K", "B", "Q"}, "l",
+                             {{"a", "si", "1"}, {"a", "no", "2"}, {"b", "no", "3"}, {"c", "si", "4"}, {"b", "no", "5"}},
+                             "K ! WORT\nB ! BOOL\nQ ! ZAHL\n")},
+      {"truth values in a bag", table("K,B,Q b", {"K", "B", "Q"}, "b",
+                                      {{"a", "si", "1"}, {"a", "no", "2"}, {"b", "no", "3"}, {"a", "si", "4"}},
+                                      "K ! WORT\nB ! BOOL\nQ ! ZAHL\n")},
+      {"numbers", plain({"K", "B", "Q"}, "l", {{"a", "1", "1"}, {"a", "0", "2"}, {"b", "2.5", "3"}})},
+  };
+  const char* programs[] = {
+      "t.tab\ngib (K, E, A) m E := B ! or2 A := B ! &&\n",
+      "t.tab\ngib (E, A) E := B ! or2 A := B ! &&\n",
+      "t.tab\ngib (K, E, N) m E := B ! or2 N := Q ! ++\n",
+  };
+  for (const named_table& t : tables) {
+    test_builders::write_file("t.tab", t.text);
+    for (const char* program : programs) expect_as_general(program, t.what);
+  }
+}
+
+// Integers of 19 to 40 digits summed from their texts as the rows are
+// read (a wide sum per key), beside small ones, negative ones, texts kept
+// as written (leading zeros) and sums that come back within 63 bits.
+TEST_F(Aggregate_groups, IntegersBeyondTheMachineAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const auto rows = [](int n) {
+    std::vector<std::vector<std::string>> r;
+    for (int i = 0; i < n; ++i) {
+      std::string digits = std::to_string(1000003 * (i + 1)) + std::string(static_cast<size_t>(12 + i % 22), '7');
+      if (i % 5 == 3) digits = "-" + digits;
+      if (i % 7 == 6) digits = std::to_string(i * 13 - 40);
+      r.push_back({"g" + std::to_string(i % 6), digits, std::to_string(i % 4)});
+    }
+    return r;
+  };
+  // The columns 48 characters wide, under META rules (or none, sym "").
+  const auto wide = [](const std::string& sym, const std::vector<std::vector<std::string>>& rows, bool rules = true) {
+    const auto line = [](const std::vector<std::string>& cells) {
+      std::string l;
+      for (size_t k = 0; k < cells.size(); ++k) l += k + 1 < cells.size() ? cells[k] + std::string(48 - cells[k].size(), ' ') : cells[k];
+      return l + "\n";
+    };
+    std::string t = rules ? "<META!\nTABMENT ! K,P,Q " + sym + "\nK ! WORT\nP ! ZAHL\nQ ! ZAHL\n!META>\n" : "";
+    t += line({"K,", "P,", "Q " + sym}) + "\n";
+    for (const std::vector<std::string>& r : rows) t += line(r);
+    return t;
+  };
+  const std::string big = "98765432109876543210987654321";
+  const named_table tables[] = {
+      {"in a list", wide("l", rows(200))},
+      {"in a bag", wide("b", rows(200))},
+      {"sums back within 63 bits",
+       wide("l", {{"a", big, "1"}, {"a", "-" + big, "2"}, {"a", "5", "3"}, {"b", "-" + big, "4"}, {"b", big, "5"}})},
+      {"leading zeros and a negative zero",
+       wide("l", {{"a", big, "1"}, {"a", "000" + big, "2"}, {"a", "-0", "3"}, {"b", "0007", "4"}, {"b", big, "5"}})},
+      {"without META rules", wide("l", rows(60), false)},
+  };
+  const char* programs[] = {
+      "t.tab\ngib (K, S) m S := P ! ++\n",
+      "t.tab\ngib (K, S, D, H) m S := P ! ++ D := P ! ++: H := P ! max\n",
+      "t.tab\ngib S S := P ! ++\n",
+      "t.tab\nV := P + Q\ngib (K, S) m S := V ! ++\n",
+  };
+  for (const named_table& t : tables) {
+    test_builders::write_file("t.tab", t.text);
+    for (const char* program : programs) expect_as_general(program, t.what);
+  }
+}
+
+}  // namespace
