@@ -117,7 +117,7 @@ Tabment read_file(const std::string& name, Formats::row_request& request) {
 std::unique_ptr<Row_condition::node> plan_test(const ex& x) {
   return Row_condition::plan(
       x, [](const std::string&, const value& c, oper2) { return tested_constant(c); },
-      Row_condition::comparisons::with_unequal);
+      Row_condition::comparisons::operators);
 }
 
 bool reads_column(const Row_condition::node& n, const std::string& name) {
@@ -141,7 +141,8 @@ void text_test::learn(std::span<const Tabment> cells) {
   usable_ = !Row_condition::any_compare(*test_, [&](const Row_condition::node& c) {
     const Tabment* cell = column_cell(cells, c.column);
     int64_t constant = 0;
-    if (cell == nullptr || cell->tag_tbt().el().kind() != value_kind::Int_v || c.constant.kind() != value_kind::Int_v ||
+    if (c.by_operators || cell == nullptr || cell->tag_tbt().el().kind() != value_kind::Int_v ||
+        c.constant.kind() != value_kind::Int_v ||
         !Strint::inline_value(c.constant.as_int(), constant))
       return true;
     compared_.push_back({&c, static_cast<size_t>(cell - cells.data()), constant});

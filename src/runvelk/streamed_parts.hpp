@@ -33,9 +33,10 @@ std::optional<std::string> file_read_alone(const Syntax::env& e, const std::vect
 // reader fed the request, not kept in the run's files.
 Types::Tabment read_file(const std::string& name, Formats::row_request& request);
 
-// The plan of a condition that compares columns with numbers, texts or
-// words, joined by "and" and "or" (Row_condition), or nothing for any other
-// condition.
+// The plan of a condition that compares columns, or values computed from
+// one column, with numbers, texts or words, joined by "and" and "or" and
+// negated by "not", or matches a column by `like` (Row_condition), or
+// nothing for any other condition.
 std::unique_ptr<Row_condition::node> plan_test(const Syntax::ex& x);
 
 // Whether the test reads the cells of the column: those it compares, and

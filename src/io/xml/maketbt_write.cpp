@@ -91,23 +91,7 @@ std::string value_text(const Ftag::format_config& f, const Types::value& v) {
 
 }  // namespace
 
-std::string float_text_all_digits(double d) {
-  const std::string twelve = Ftag::string_of_fmt_val(Ftag::empty_format_config(), Types::Float_v(d));
-  if (!std::isfinite(d) || std::strtod(twelve.c_str(), nullptr) == d) return twelve;
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, d);
-  const std::string t(buf, static_cast<size_t>(r.ptr - buf));
-  const size_t e = t.find('e');
-  std::string mant = t.substr(0, e);
-  if (mant.find('.') == std::string::npos) mant += '.';
-  if (e == std::string::npos) return mant;
-  // The exponent as the system writes it: a sign and three digits at least.
-  std::string exp = t.substr(e + 1);
-  const char sign = exp.front() == '-' ? '-' : '+';
-  if (exp.front() == '-' || exp.front() == '+') exp.erase(0, 1);
-  while (exp.size() < 3) exp.insert(0, "0");
-  return mant + "e" + sign + exp;
-}
+std::string float_text_all_digits(double d) { return Ftag::float_text_all_digits(d); }
 
 namespace {
 

@@ -353,6 +353,9 @@ TEST_F(Streamed, WhichProgramsStream) {
       {"rows.tab\nsel A = 1.5\n", true},            // a decimal
       {"rows.tab\nsel (T != \"a b\") or (P >= 0.25)\n", true},  // a text, the inequality
       {"rows.tab\nsel W = abc\n", true},             // a word
+      {"rows.tab\nsel (A = 1) not\n", true},          // a negation
+      {"rows.tab\nsel T like \"a*\"\n", true},       // a pattern
+      {"rows.tab\nsel W textindex \"b\" > 0\n", true},  // a value computed from one column
       {"rows.tab\nsel A = B + 1\n", false},         // a computed value
       {"rows.tab\nsel A = 1\ngib (KEY, VAL) m VAL := VAL ! ++\n", true},  // the rows kept grouped
       {"rows.tab\nsel A ! A = 1\n", false},         // a selection level
