@@ -31,10 +31,10 @@ Types::Tabment joinjoin_t(oper_ctx& ctx, const Types::Tabment& t);
 
 namespace join_t_ {
 // What one call keeps across its walk: the index of the selections of the
-// second operand (the fast way selection_index), and whether the walk takes
-// its shortcuts (the fast way join_value_rows: a row of values walked
-// without the general rules, the joined rows flattened in one pass), which
-// give the results of the general rules.
+// second operand, and whether the walk takes its shortcuts (the fast way
+// join_value_rows: a row of values walked without the general rules, the
+// joined rows flattened in one pass), which give the results of the
+// general rules.
 struct state {
   state();
   sel_index index;

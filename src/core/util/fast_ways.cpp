@@ -115,13 +115,11 @@ constexpr std::array<entry, count> list{{
      "a row of another form, keys of several kinds, joined rows out of order",
      "the join walk of every element of one operand against the other"},
     {join_value_rows, "join_value_rows", "core/tab_oper/joinop.cpp",
-     "the join walk over lists of rows of values, joined rows flattened in one pass",
-     "collections of another element scheme",
-     "the join walk by the general rules, each selection testing every element"},
-    {selection_index, "selection_index", "core/tab_oper/seleq.cpp",
-     "a collection that one join or ext selects from again and again by the value of a name",
-     "a collection of fewer than 16 elements, one asked once",
-     "every element tested at every selection"},
+     "the join walk over lists, sets and bags of rows of values (collections in a list's rows riding along), joined rows "
+     "flattened in one pass",
+     "collections of another element scheme, a collection in a row that holds a name of the other operand, equal "
+     "joined rows in a set or bag",
+     "the join walk by the general rules, element by element"},
     {projection_rows, "projection_rows", "join/projection.cpp",
      "a projection of a collection of flat rows onto some of their names",
      "a row that is not flat, a name not among the columns",
@@ -162,8 +160,8 @@ constexpr std::array<entry, count> list{{
      "it)",
      "the whole array built and its members matched, then the statement over it"},
     {typed_row_keys, "typed_row_keys", "core/types/cmp_rows.cpp",
-     "sets and bags of rows of single values built, sorted, united or grouped by several keys, compared by typed keys "
-     "of their cells",
+     "sets and bags of rows of single values built, sorted, united or grouped by several keys, and lists of such "
+     "rows matched for a difference or intersection, compared by typed keys of their cells",
      "a row of another form, a column of several kinds, an integer beyond 63 bits, an order number or a ratio",
      "Cmp_tab::cmp_tabment at every comparison of two rows"},
     {streamed_chain, "streamed_chain", "runvelk/streamed.cpp",

@@ -147,7 +147,8 @@ TEST(Join, IndexAndShortcutsGiveTheReferenceResult) {
       const Tabment r_ref = test_builders::general_way([&] {
         Tab_oper::join_t_::state reference;
         Tabment r = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, reference));
-        EXPECT_EQ(reference.index.built(), 0);
+        // The index is the walk's own: the general rules look partners up too.
+        EXPECT_EQ(reference.index.built(), 1);
         return r;
       });
       EXPECT_EQ(fast.index.built(), 1)
@@ -162,6 +163,108 @@ TEST(Join, IndexAndShortcutsGiveTheReferenceResult) {
         return Tab_oper::join_t_::hilf(a, keys, reference2);
       })));
       EXPECT_EQ(fast2.index.built(), 1);
+    }
+  }
+}
+
+TEST(Join, SetsAndBagsOfRowsGiveTheReferenceResult) {
+  // Sets and bags joined row by row and ordered once, against the general
+  // rules (trees included), on the edges where rows are equal in the
+  // Tabment order without being the same: TEXT keys that differ in case,
+  // -0.0 beside 0.0, repeated rows in bags, NaN; and empty operands.
+  const Types::scheme ka_s = S::T({S::I("K"), S::I("X")});
+  const Types::scheme kb_s = S::T({S::I("K"), S::I("Y")});
+  const auto rows_of = [](const std::string& v, const std::vector<std::pair<Tabment, Tabment>>& l) {
+    std::vector<Tabment> r;
+    for (const auto& [k, x] : l) r.push_back(T({G("K", k), G(v, x)}));
+    return r;
+  };
+  std::vector<std::pair<Tabment, Tabment>> texts_a, texts_b;
+  for (int i = 0; i < 40; ++i) {
+    texts_a.emplace_back(Tx("Key " + std::to_string(i % 13)), Z(i));
+    texts_b.emplace_back(Tx((i % 3 == 0 ? "key " : "Key ") + std::to_string(i % 17)), Z(100 + i % 5));
+  }
+  std::vector<std::pair<Tabment, Tabment>> zeros_b = texts_b;
+  zeros_b.emplace_back(Tx("Key 1"), F(0.0));
+  zeros_b.emplace_back(Tx("Key 1"), F(-0.0));
+  std::vector<std::pair<Tabment, Tabment>> nan_b = texts_b;
+  nan_b.emplace_back(Tx("Key 2"), F(std::numeric_limits<double>::quiet_NaN()));
+  std::vector<std::pair<Tabment, Tabment>> twice_a = texts_a;
+  twice_a.insert(twice_a.end(), texts_a.begin(), texts_a.begin() + 10);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Tabment, Tabment>> a, b;
+  };
+  const std::vector<Case> cases = {{"texts", texts_a, texts_b},
+                                   {"zeros", texts_a, zeros_b},
+                                   {"nan", texts_a, nan_b},
+                                   {"repeated", twice_a, texts_b},
+                                   {"empty a", {}, texts_b},
+                                   {"empty b", texts_a, {}}};
+  const Types::collsym syms[] = {Types::Set, Types::Bag, Types::List, Types::Set_minus, Types::Bag_minus};
+  for (const Case& c : cases) {
+    for (const Types::collsym ca : syms) {
+      for (const Types::collsym cb : syms) {
+        const Tabment a = Coll(ca, ka_s, rows_of("X", c.a));
+        const Tabment b = Coll(cb, kb_s, rows_of("Y", c.b));
+        Tab_oper::oper_ctx ctx;
+        const auto run = [&] {
+          return quiet_kind_and_text_of_failure([&] { Tab_oper::join_t(ctx, a, b); });
+        };
+        const std::string what =
+            std::string(c.what) + " " + test_builders::sym_text(ca) + test_builders::sym_text(cb);
+        const std::string failure = run();
+        ASSERT_EQ(failure, test_builders::general_way(run)) << what;
+        if (failure != "no failure") continue;
+        const Tabment r_fast = Tab_oper::join_t(ctx, a, b);
+        const Tabment r_ref = test_builders::general_way([&] { return Tab_oper::join_t(ctx, a, b); });
+        // (NaN equals nothing, not even itself: its case compares texts.)
+        if (std::string(c.what) == "nan")
+          EXPECT_EQ(show(r_fast), show(r_ref)) << what;
+        else
+          EXPECT_TRUE(Types::generic_equal(r_fast, r_ref)) << what << "\n"
+                                                           << show(r_fast) << "\n"
+                                                           << show(r_ref);
+      }
+    }
+  }
+}
+
+TEST(Join, NestedListsRideAlongAsTheGeneralRulesPutThem) {
+  // Rows of a list holding a nested list (empty in some rows, between the
+  // values in others) joined with sets, bags and lists; a nested list that
+  // holds a name of the other operand is left to the general rules.
+  const Types::scheme inner_s = S::T({S::I("SKU"), S::I("Q")});
+  const auto orders = [&](int i, const std::string& name) {
+    std::vector<Tabment> l;
+    for (int k = 0; k < i % 3; ++k) l.push_back(T({G("SKU", W("a" + std::to_string(i + k))), G(name, Z(k))}));
+    return Coll(Types::List, name == "Q" ? inner_s : S::T({S::I("SKU"), S::I(name)}), l);
+  };
+  const auto customers = [&](Types::collsym c, bool middle, const std::string& name) {
+    std::vector<Tabment> rows;
+    for (int i = 0; i < 30; ++i) {
+      const Tabment city = G("CITY", Tx("Town " + std::to_string(i % 7)));
+      rows.push_back(middle ? T({G("ID", Z(i)), orders(i, name), city}) : T({G("ID", Z(i)), city, orders(i, name)}));
+    }
+    return Coll(c, Tab_tree::type_t(rows.front()), rows);
+  };
+  std::vector<Tabment> regions;
+  for (int i = 0; i < 6; ++i)
+    regions.push_back(T({G("CITY", Tx("Town " + std::to_string(i))), G("REGION", W("r" + std::to_string(i % 2)))}));
+  const Types::scheme rs = S::T({S::I("CITY"), S::I("REGION")});
+  const Tabment a_cases[] = {customers(Types::List, false, "Q"), customers(Types::List, true, "Q"),
+                             customers(Types::List, false, "REGION"), customers(Types::Set, false, "Q")};
+  for (const Tabment& a : a_cases) {
+    for (const Types::collsym cb : {Types::Set, Types::Bag, Types::List}) {
+      const Tabment b = Coll(cb, rs, regions);
+      Tab_oper::oper_ctx ctx;
+      const auto run = [&] { return quiet_kind_and_text_of_failure([&] { Tab_oper::join_t(ctx, a, b); }); };
+      const std::string failure = run();
+      ASSERT_EQ(failure, test_builders::general_way(run)) << show(a);
+      if (failure != "no failure") continue;
+      const Tabment r_fast = Tab_oper::join_t(ctx, a, b);
+      const Tabment r_ref = test_builders::general_way([&] { return Tab_oper::join_t(ctx, a, b); });
+      EXPECT_TRUE(Types::generic_equal(r_fast, r_ref)) << show(r_fast) << "\n" << show(r_ref);
     }
   }
 }
