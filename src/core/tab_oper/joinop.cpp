@@ -361,8 +361,6 @@ std::optional<Tabment> rows_join(const Tabment& a, const b_frame& f, sel_index& 
 
 namespace join_t_ {
 
-state::state() : shortcuts(Fast_ways::on(Fast_ways::way::join_value_rows)) {}
-
 bool hsel_bool(const Tabment& e, const Tabment& b, state& st) {
   if (e.kind() == tbt_kind::Coll_t) return true;
   return holds_values(seleq(b, e, &st.index));
@@ -439,7 +437,7 @@ Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
   }
   if (a_coll) {
     std::optional<b_frame> frame;
-    if (b_coll && st.shortcuts) frame = b_frame::of(b);
+    if (b_coll && st.by_rows) frame = b_frame::of(b);
     if (frame)
       if (std::optional<Tabment> r = rows_join(a, *frame, st.index)) return *std::move(r);
     const auto walk = [&](const Tabment& e) {
@@ -455,7 +453,7 @@ Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
         Coll_t(a.coll_sym(), Scheme_util::pair_s(a.coll_scheme(), rest_s), walked);
     if (!b_coll) return joined;
     const Tabment normal = norm_t(joined);
-    return st.shortcuts ? flatten_joined(normal) : flatten_t(normal);
+    return st.by_rows ? flatten_joined(normal) : flatten_t(normal);
   }
   throw Fehler("hilf von join_t nicht definiert");
 }

@@ -114,12 +114,6 @@ constexpr std::array<entry, count> list{{
      "the natural join of two sets of rows that share integer columns",
      "a row of another form, keys of several kinds, joined rows out of order",
      "the join walk of every element of one operand against the other"},
-    {join_value_rows, "join_value_rows", "core/tab_oper/joinop.cpp",
-     "the join walk over lists, sets and bags of rows of values (collections in a list's rows riding along), joined rows "
-     "flattened in one pass",
-     "collections of another element scheme, a collection in a row that holds a name of the other operand, equal "
-     "joined rows in a set or bag",
-     "the join walk by the general rules, element by element"},
     {projection_rows, "projection_rows", "join/projection.cpp",
      "a projection of a collection of flat rows onto some of their names",
      "a row that is not flat, a name not among the columns",

@@ -54,6 +54,19 @@ std::string join(const Tabment& a, const Tabment& b) {
   return show(Tab_oper::join_t(ctx, a, b));
 }
 
+// The join by its rules alone, element by element, every fast way off: the
+// reference of the row join.
+Tabment join_by_rules(const Tabment& a0, const Tabment& b0) {
+  return test_builders::general_way([&] {
+    Tab_oper::oper_ctx ctx;
+    const Tabment a = Tab_oper::omit_inner_tags_t(ctx, a0);
+    const Tabment b = Tab_oper::omit_inner_tags_t(ctx, b0);
+    Tab_oper::join_t_::state rules;
+    rules.by_rows = false;
+    return Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, rules));
+  });
+}
+
 std::string ext(const Tabment& a, const Tabment& b) {
   Tab_oper::oper_ctx ctx;
   return show(Tab_oper::ext_t(ctx, a, b));
@@ -146,8 +159,9 @@ TEST(Join, IndexAndShortcutsGiveTheReferenceResult) {
       const Tabment r_fast = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, fast));
       const Tabment r_ref = test_builders::general_way([&] {
         Tab_oper::join_t_::state reference;
+        reference.by_rows = false;
         Tabment r = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, reference));
-        // The index is the walk's own: the general rules look partners up too.
+        // The index is the walk's own: the rules look partners up too.
         EXPECT_EQ(reference.index.built(), 1);
         return r;
       });
@@ -160,6 +174,7 @@ TEST(Join, IndexAndShortcutsGiveTheReferenceResult) {
       const Tabment selected = Tab_oper::join_t_::hilf(a, keys, fast2);
       EXPECT_TRUE(Types::generic_equal(selected, test_builders::general_way([&] {
         Tab_oper::join_t_::state reference2;
+        reference2.by_rows = false;
         return Tab_oper::join_t_::hilf(a, keys, reference2);
       })));
       EXPECT_EQ(fast2.index.built(), 1);
@@ -214,10 +229,10 @@ TEST(Join, SetsAndBagsOfRowsGiveTheReferenceResult) {
         const std::string what =
             std::string(c.what) + " " + test_builders::sym_text(ca) + test_builders::sym_text(cb);
         const std::string failure = run();
-        ASSERT_EQ(failure, test_builders::general_way(run)) << what;
+        ASSERT_EQ(failure, quiet_kind_and_text_of_failure([&] { join_by_rules(a, b); })) << what;
         if (failure != "no failure") continue;
         const Tabment r_fast = Tab_oper::join_t(ctx, a, b);
-        const Tabment r_ref = test_builders::general_way([&] { return Tab_oper::join_t(ctx, a, b); });
+        const Tabment r_ref = join_by_rules(a, b);
         // (NaN equals nothing, not even itself: its case compares texts.)
         if (std::string(c.what) == "nan")
           EXPECT_EQ(show(r_fast), show(r_ref)) << what;
@@ -260,10 +275,10 @@ TEST(Join, NestedListsRideAlongAsTheGeneralRulesPutThem) {
       Tab_oper::oper_ctx ctx;
       const auto run = [&] { return quiet_kind_and_text_of_failure([&] { Tab_oper::join_t(ctx, a, b); }); };
       const std::string failure = run();
-      ASSERT_EQ(failure, test_builders::general_way(run)) << show(a);
+      ASSERT_EQ(failure, quiet_kind_and_text_of_failure([&] { join_by_rules(a, b); })) << show(a);
       if (failure != "no failure") continue;
       const Tabment r_fast = Tab_oper::join_t(ctx, a, b);
-      const Tabment r_ref = test_builders::general_way([&] { return Tab_oper::join_t(ctx, a, b); });
+      const Tabment r_ref = join_by_rules(a, b);
       EXPECT_TRUE(Types::generic_equal(r_fast, r_ref)) << show(r_fast) << "\n" << show(r_ref);
     }
   }
@@ -286,11 +301,9 @@ TEST(Join, ShortcutsLeaveOtherRowsToTheGeneralRules) {
       const std::string fast = quiet_kind_and_text_of_failure([&] { join(a, b); }) == "no failure"
                                    ? show(Tab_oper::join_t(ctx, a, b))
                                    : quiet_kind_and_text_of_failure([&] { join(a, b); });
-      const std::string reference = test_builders::general_way([&] {
-        return quiet_kind_and_text_of_failure([&] { join(a, b); }) == "no failure"
-                   ? show(Tab_oper::join_t(ctx, a, b))
-                   : quiet_kind_and_text_of_failure([&] { join(a, b); });
-      });
+      const std::string reference = quiet_kind_and_text_of_failure([&] { join_by_rules(a, b); }) == "no failure"
+                                        ? show(join_by_rules(a, b))
+                                        : quiet_kind_and_text_of_failure([&] { join_by_rules(a, b); });
       EXPECT_EQ(fast, reference);
     }
   }
@@ -330,11 +343,11 @@ TEST(Join, RowsOfDifferentShapesGiveTheReferenceResult) {
     Tab_oper::oper_ctx ctx;
     const std::string fast = quiet_kind_and_text_of_failure([&] { Tab_oper::join_t(ctx, a, b); });
     const std::string reference =
-        test_builders::general_way([&] { return quiet_kind_and_text_of_failure([&] { Tab_oper::join_t(ctx, a, b); }); });
+        quiet_kind_and_text_of_failure([&] { join_by_rules(a, b); });
     ASSERT_EQ(fast, reference) << round;
     if (fast != "no failure") continue;
     const Tabment r_fast = Tab_oper::join_t(ctx, a, b);
-    const Tabment r_ref = test_builders::general_way([&] { return Tab_oper::join_t(ctx, a, b); });
+    const Tabment r_ref = join_by_rules(a, b);
     EXPECT_TRUE(Types::generic_equal(r_fast, r_ref)) << round << "\n"
                                                      << show(r_fast) << "\n"
                                                      << show(r_ref);
@@ -417,7 +430,7 @@ TEST(Ext, IndexGivesTheReferenceResult) {
       const Tabment reference = test_builders::general_way([&] { return Tab_oper::ext_t(ctx, a, b); });
       EXPECT_TRUE(Types::generic_equal(fast, reference)) << show(fast) << "\n" << show(reference);
       EXPECT_TRUE(Types::generic_equal(Tab_oper::join_t(ctx, a, b),
-                                       test_builders::general_way([&] { return Tab_oper::join_t(ctx, a, b); })));
+                                       join_by_rules(a, b)));
     }
   }
 }
