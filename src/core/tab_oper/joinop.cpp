@@ -14,6 +14,7 @@
 #include "core/tab_oper/sets.hpp"
 #include "core/tab_oper/tuples.hpp"
 #include "core/tab_oper/untag_names.hpp"
+#include "core/types/cmp_rows.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/contents.hpp"
@@ -155,23 +156,85 @@ std::optional<Tabment> plain_row_walk(const Tabment& e, const b_frame& f, sel_in
   return Coll_t(f.b.coll_sym(), Types_util::type_c(rows), rows);
 }
 
-// The walk of a List of rows of values against a List of rows of values
-// (rule by rule: every element joined with its partners, the parts
-// normalised and united), formed row by row. Each joined row is the row of
-// a followed by its partner's components that a does not name. Nothing when
-// the operands leave the general rules to decide: an element that is no row
-// of values or joins by untagged values only, names that lie deeper in b,
-// joined rows of different names or value kinds per column, fewer than two
-// elements with partners.
-std::optional<Tabment> list_rows_join(const Tabment& a, const b_frame& f, sel_index& index) {
+// The set or bag of symbol c and element scheme s that the flattening of
+// the joined parts gives, rows[from .. to-1] being the first part: that
+// part as it is, then the other rows (in ascending order where more than
+// one part follows), inserted one by one (one merge of the two runs).
+// Nothing where two rows are equal in the Tabment order, as then which of
+// them the union keeps depends on the order of the parts.
+std::optional<Tabment> joined_rows_ordered(collsym c, const scheme& s, std::vector<Tabment> rows,
+                                           std::size_t from, std::size_t to, bool sort_rest) {
+  const std::size_t n = rows.size();
+  if (n >= std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  std::vector<uint32_t> order;
+  std::optional<Cmp_rows::row_keys> keys;
+  if (Fast_ways::on(Fast_ways::way::typed_row_keys)) keys = Cmp_rows::row_keys::of(rows);
+  if (keys) {
+    order = keys->ascending();
+    for (std::size_t i = 1; i < n; ++i)
+      if (keys->cmp(order[i - 1], order[i]) == 0) return std::nullopt;
+  } else {
+    order.resize(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&rows](uint32_t i, uint32_t k) {
+      return Cmp_tab::cmp_tabment(rows[i], rows[k]) < 0;
+    });
+    for (std::size_t i = 1; i < n; ++i)
+      if (Cmp_tab::cmp_tabment(rows[order[i - 1]], rows[order[i]]) == 0) return std::nullopt;
+  }
+  std::vector<int64_t> rank(n);
+  for (std::size_t i = 0; i < n; ++i) rank[order[i]] = static_cast<int64_t>(i);
+  std::vector<Tabment> in_order;
+  std::vector<int64_t> in_order_keys;
+  in_order.reserve(n);
+  in_order_keys.reserve(n);
+  const auto take = [&](std::size_t i) {
+    in_order.push_back(std::move(rows[i]));
+    in_order_keys.push_back(rank[i]);
+  };
+  for (std::size_t i = from; i < to; ++i) take(i);
+  if (sort_rest) {
+    for (const uint32_t i : order)
+      if (i < from || i >= to) take(i);
+  } else {
+    for (std::size_t i = 0; i < n; ++i)
+      if (i < from || i >= to) take(i);
+  }
+  return coll_of_keyed_runs(c, s, in_order, to - from, in_order_keys, 0);
+}
+
+// The walk of a collection of rows of values against a collection of rows
+// of values (rule by rule: every element joined with its partners, the
+// parts normalised and united), formed row by row: a List, Set or Bag
+// against a List, Set or Bag. Each joined row is the row of a followed by
+// its partner's components that a does not name; collections in the rows
+// of a list that hold no name of b ride along after them. The rows of a set
+// or bag are gathered and ordered once. Nothing when the operands
+// leave the general rules to decide: an element that is no row of values or
+// joins by untagged values only, names that lie deeper in b, joined rows of
+// different names or value kinds per column, fewer than two elements with
+// partners, equal joined rows in a set or bag.
+std::optional<Tabment> rows_join(const Tabment& a, const b_frame& f, sel_index& index) {
   const collsym c = a.coll_sym();
-  if ((c != List && c != List_minus) || f.b.coll_sym() != List) return std::nullopt;
+  const collsym cb = f.b.coll_sym();
+  const bool list = c == List || c == List_minus;
+  if ((!list && c != Set && c != Bag) || (cb != List && cb != Set && cb != Bag)) return std::nullopt;
+  // A set's or bag's parts and rows come in the order of its tree.
+  const auto in_tree = [](const Tabment& t) {
+    const tabc_kind k = t.coll_contents().kind();
+    return k == tabc_kind::Tree_c || k == tabc_kind::Empty_c || k == tabc_kind::One_c;
+  };
+  if ((!list && !in_tree(a)) || (cb != List && !in_tree(f.b))) return std::nullopt;
   std::vector<Tabment> all;
+  std::vector<std::size_t> part_starts;  // where the rows of each element with partners begin
   std::vector<std::string> first_names;
   std::vector<value_kind> first_kinds;
   std::vector<std::string> row_names;
   std::vector<value_kind> row_kinds;
-  int64_t parts = 0;
+  // The collections that ride along in a list's rows: their symbols and
+  // element schemes, the same in every row.
+  std::vector<std::pair<collsym, scheme>> ride_schemes;
+  std::vector<const Tabment*> rides;
   std::string type_name;
   // The names and kinds of a joined row: its components must be values or
   // tags (not named like a base type) over values, and all rows alike.
@@ -195,8 +258,42 @@ std::optional<Tabment> list_rows_join(const Tabment& a, const b_frame& f, sel_in
     return row_names == first_names && row_kinds == first_kinds;
   };
   const std::vector<Tabment> elements = Types_util::tabc_to_list(a.coll_contents());
+  // The parts of a bag's elements that are equal without being the same
+  // come in an order that their partners decide.
+  if (c == Bag)
+    for (std::size_t i = 1; i < elements.size(); ++i)
+      if (Cmp_tab::cmp_tabment(elements[i - 1], elements[i]) == 0) return std::nullopt;
+  bool seen = false;  // the first element, which sets the rides' schemes
+  // A collection in a list's row that holds no name of b rides along after
+  // the joined values, where the walk of the row puts it.
+  const auto rides_along = [&](const Tabment& x) {
+    if (!list || x.kind() != tbt_kind::Coll_t) return false;
+    const std::size_t at = rides.size();
+    if (at < ride_schemes.size())
+      return ride_schemes[at].first == x.coll_sym() &&
+             generic_equal(ride_schemes[at].second, x.coll_scheme());
+    if (seen) return false;
+    for (const std::string& n : Scheme_util::names_s(x.coll_scheme()))
+      if (has(f.nb, n)) return false;
+    ride_schemes.emplace_back(x.coll_sym(), x.coll_scheme());
+    return true;
+  };
+  std::vector<Tabment> own;
   for (const Tabment& e : elements) {
-    const std::span<const Tabment> comps = components(e);
+    const std::span<const Tabment> all_comps = components(e);
+    own.clear();
+    rides.clear();
+    for (const Tabment& x : all_comps) {
+      if (row_name(x, type_name) != nullptr) {
+        own.push_back(x);
+      } else {
+        if (!rides_along(x)) return std::nullopt;
+        rides.push_back(&x);
+      }
+    }
+    if (rides.size() != ride_schemes.size() || own.empty()) return std::nullopt;
+    seen = true;
+    const std::span<const Tabment> comps = rides.empty() ? all_comps : std::span<const Tabment>(own);
     names common;
     std::vector<const Tabment*> conditions;
     for (const Tabment& x : comps) {
@@ -222,7 +319,7 @@ std::optional<Tabment> list_rows_join(const Tabment& a, const b_frame& f, sel_in
       partners = std::move(still);
     }
     if (partners.empty()) continue;
-    bool part_first = true;
+    part_starts.push_back(all.size());
     for (const Tabment& r : partners) {
       const std::span<const Tabment> r_comps = components(r);
       if (r_comps.empty()) return std::nullopt;
@@ -234,22 +331,35 @@ std::optional<Tabment> list_rows_join(const Tabment& a, const b_frame& f, sel_in
       }
       // Every part takes the scheme of its first row; all must agree.
       if (!same_as_first(joined)) return std::nullopt;
-      part_first = false;
+      for (const Tabment* x : rides) joined.push_back(*x);
       all.push_back(joined.size() == 1 ? joined.front() : Tuple_t(std::move(joined)));
     }
-    if (!part_first) ++parts;
   }
+  const std::size_t parts = part_starts.size();
   if (parts < 2) return std::nullopt;
   std::vector<scheme> s;
   for (const std::string& n : first_names) s.push_back(Inj(n));
-  return Scheme_util::tbtl2tbt(c, s.size() == 1 ? s.front() : Tuple_s(std::move(s)), all);
+  for (const auto& [sym, elem] : ride_schemes) s.push_back(Coll_s(sym, elem));
+  const scheme rows_s = s.size() == 1 ? s.front() : Tuple_s(std::move(s));
+  if (list) return Scheme_util::tbtl2tbt(c, rows_s, all);
+  // The parts are united from the least in the Tabment order of
+  // collections: a part of one row (held as one element, which orders
+  // before any longer part by its count), else the part of the least
+  // element of a.
+  part_starts.push_back(all.size());
+  std::size_t first = 0;
+  for (std::size_t p = 0; p < parts; ++p)
+    if (part_starts[p + 1] - part_starts[p] == 1) {
+      first = p;
+      break;
+    }
+  return joined_rows_ordered(c, rows_s, std::move(all), part_starts[first], part_starts[first + 1],
+                             parts > 2);
 }
 
 }  // namespace
 
 namespace join_t_ {
-
-state::state() : shortcuts(Fast_ways::on(Fast_ways::way::join_value_rows)) {}
 
 bool hsel_bool(const Tabment& e, const Tabment& b, state& st) {
   if (e.kind() == tbt_kind::Coll_t) return true;
@@ -327,9 +437,9 @@ Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
   }
   if (a_coll) {
     std::optional<b_frame> frame;
-    if (b_coll && st.shortcuts) frame = b_frame::of(b);
+    if (b_coll && st.by_rows) frame = b_frame::of(b);
     if (frame)
-      if (std::optional<Tabment> r = list_rows_join(a, *frame, st.index)) return *std::move(r);
+      if (std::optional<Tabment> r = rows_join(a, *frame, st.index)) return *std::move(r);
     const auto walk = [&](const Tabment& e) {
       if (frame)
         if (std::optional<Tabment> r = plain_row_walk(e, *frame, st.index)) return *std::move(r);
@@ -343,7 +453,7 @@ Tabment hilf(const Tabment& a, const Tabment& b, state& st) {
         Coll_t(a.coll_sym(), Scheme_util::pair_s(a.coll_scheme(), rest_s), walked);
     if (!b_coll) return joined;
     const Tabment normal = norm_t(joined);
-    return st.shortcuts ? flatten_joined(normal) : flatten_t(normal);
+    return st.by_rows ? flatten_joined(normal) : flatten_t(normal);
   }
   throw Fehler("hilf von join_t nicht definiert");
 }

@@ -9,8 +9,9 @@
 // The second operand is selected once for every element of the first; one
 // call indexes it by the common names (sel_index), so the cost grows with
 // the sizes of the operands and their result, not with their product. The
-// result is exactly that of the element-by-element selection. The operands
-// are never changed.
+// result is exactly that of the element-by-element selection. Collections
+// of rows of values are joined row by row, their joined rows gathered and
+// ordered once. The operands are never changed.
 #pragma once
 
 #include "core/tab_oper/oper_init.hpp"
@@ -31,14 +32,13 @@ Types::Tabment joinjoin_t(oper_ctx& ctx, const Types::Tabment& t);
 
 namespace join_t_ {
 // What one call keeps across its walk: the index of the selections of the
-// second operand (the fast way selection_index), and whether the walk takes
-// its shortcuts (the fast way join_value_rows: a row of values walked
-// without the general rules, the joined rows flattened in one pass), which
-// give the results of the general rules.
+// second operand, and whether the walk of a collection of rows of values
+// takes them row by row (the joined rows gathered and flattened in one
+// pass, with the results of the rules taken element by element; tests turn
+// it off to compare the two).
 struct state {
-  state();
   sel_index index;
-  bool shortcuts;
+  bool by_rows = true;
   int depth = 0;  // of the walk, against outside data nested too deeply
 };
 // The join walk of a and b.

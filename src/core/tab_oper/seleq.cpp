@@ -24,7 +24,6 @@
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_comp.hpp"
 #include "core/scheme/segments.hpp"
-#include "core/util/fast_ways.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 
@@ -200,9 +199,7 @@ struct sel_index::impl {
   }
 };
 
-sel_index::sel_index(int64_t min_count)
-    : p_(std::make_unique<impl>(Fast_ways::on(Fast_ways::way::selection_index) ? min_count
-                                                                                : std::numeric_limits<int64_t>::max())) {}
+sel_index::sel_index(int64_t min_count) : p_(std::make_unique<impl>(min_count)) {}
 sel_index::~sel_index() = default;
 
 int64_t sel_index::built() const { return p_->built; }

@@ -29,8 +29,7 @@ namespace Tab_oper {
 class sel_index {
  public:
   // Collections of fewer than min_count elements are always filtered
-  // element by element; every collection is while the fast way
-  // selection_index is off.
+  // element by element.
   explicit sel_index(int64_t min_count = 16);
   ~sel_index();
   sel_index(const sel_index&) = delete;

@@ -8,8 +8,9 @@
 // equality of a canonical text (canonical integers, texts, words, decimals
 // without NaN, booleans, strokes), the matching counts canonical keys in a
 // hash table (lists of integers held in their handles compare their words
-// alone); the answer is the one the scan would give, and no comparison
-// could fail there. Every other pair of lists is scanned as the rules say.
+// alone, rows of single values of one form the typed keys of their cells);
+// the answer is the one the scan would give, and no comparison could fail
+// there. Every other pair of lists is scanned as the rules say.
 #include "core/tab_oper/sets.hpp"
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 
 #include "core/tab_oper/select.hpp"
 #include "core/tab_oper/sets_detail.hpp"
+#include "core/types/cmp_rows.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
@@ -33,6 +35,7 @@
 #include "core/scheme/scheme_text.hpp"
 #include "core/scheme/segments.hpp"
 #include "core/value/value_text.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/trace.hpp"
 
 namespace Tab_oper {
@@ -317,6 +320,48 @@ std::optional<tabments> match_by_keys(const tabments& la, const tabments& lb, bo
   return r;
 }
 
+// The same through the typed keys of rows of single values: where every
+// element of both lists is a row of the first one's form (the same tags at
+// the same places) and kinds, with no NaN, the value equality of two rows
+// is the equality of their cells, and the rows of lb are counted in a hash
+// table of their row numbers. Nothing for other lists.
+std::optional<tabments> match_by_cells(const tabments& la, const tabments& lb, bool keep_matched) {
+  if (lb.empty() || !Fast_ways::on(Fast_ways::way::typed_row_keys)) return std::nullopt;
+  tabments both;
+  both.reserve(la.size() + lb.size());
+  both.insert(both.end(), lb.begin(), lb.end());
+  both.insert(both.end(), la.begin(), la.end());
+  if (both.size() >= UINT32_MAX) return std::nullopt;
+  const std::optional<Cmp_rows::row_keys> keys = Cmp_rows::row_keys::of(both);
+  if (!keys || keys->any_nan()) return std::nullopt;
+  // Open addressing: a slot holds the number of the first row of lb of its
+  // value and how many rows of lb of that value are still free.
+  constexpr uint32_t empty = UINT32_MAX;
+  std::size_t size = 16;
+  while (size < 2 * lb.size()) size *= 2;
+  const std::size_t mask = size - 1;
+  std::vector<uint32_t> slot_row(size, empty);
+  std::vector<uint32_t> slot_free(size, 0);
+  const auto find = [&](uint32_t i) {
+    std::size_t s = keys->hash(i) & mask;
+    while (slot_row[s] != empty && keys->cmp(slot_row[s], i) != 0) s = (s + 1) & mask;
+    return s;
+  };
+  for (uint32_t i = 0; i < lb.size(); ++i) {
+    const std::size_t s = find(i);
+    if (slot_row[s] == empty) slot_row[s] = i;
+    ++slot_free[s];
+  }
+  tabments r;
+  for (std::size_t j = 0; j < la.size(); ++j) {
+    const std::size_t s = find(static_cast<uint32_t>(lb.size() + j));
+    const bool matched = slot_row[s] != empty && slot_free[s] > 0;
+    if (matched) --slot_free[s];
+    if (matched == keep_matched) r.push_back(la[j]);
+  }
+  return r;
+}
+
 // The elements of la matched or not matched by an element of lb of their
 // own, by the scans of mem_set_t and omit_one_ts.
 tabments match_by_scan(const tabments& la, const tabments& lb, bool keep_matched) {
@@ -363,6 +408,7 @@ std::optional<tabments> match_by_words(const tabments& la, const tabments& lb, b
 tabments match(const tabments& la, const tabments& lb, bool keep_matched) {
   if (la.empty()) return {};
   if (std::optional<tabments> r = match_by_words(la, lb, keep_matched)) return std::move(*r);
+  if (std::optional<tabments> r = match_by_cells(la, lb, keep_matched)) return std::move(*r);
   if (std::optional<tabments> r = match_by_keys(la, lb, keep_matched)) return std::move(*r);
   return match_by_scan(la, lb, keep_matched);
 }

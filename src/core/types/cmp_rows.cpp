@@ -280,6 +280,22 @@ void sort_entries(std::vector<Entry>& l, const Before& before) {
 
 }  // namespace
 
+uint64_t row_keys::hash(std::size_t i) const {
+  const cell* c = &cells_[i * width_];
+  uint64_t h = 0x9e3779b97f4a7c15ULL;
+  for (std::size_t k = 0; k < width_; ++k) h = mix(h ^ hash_cell(kinds_[k], c[k]));
+  return h;
+}
+
+bool row_keys::any_nan() const {
+  for (std::size_t k = 0; k < width_; ++k) {
+    if (kinds_[k] != cell_kind::decimal) continue;
+    for (std::size_t i = 0; i < rows_; ++i)
+      if (std::isnan(cells_[i * width_ + k].f)) return true;
+  }
+  return false;
+}
+
 std::vector<uint32_t> row_keys::ascending() const {
   // Each place's order is total among its cells: the rows' order is a
   // strict weak order once ties go by row number. The first cells' numbers

@@ -75,6 +75,10 @@ class row_keys {
     }
     return 0;
   }
+  // Rows equal under cmp hash alike.
+  uint64_t hash(std::size_t i) const;
+  // Whether a decimal cell is NaN.
+  bool any_nan() const;
   // The row numbers in ascending order, equal rows in the order of their
   // numbers.
   std::vector<uint32_t> ascending() const;

@@ -51,8 +51,6 @@ enum class way : uint8_t {
   union_rows,
   union_chain,
   join_rows,
-  join_value_rows,
-  selection_index,
   projection_rows,
   flat_row_sort,
   // Writers.

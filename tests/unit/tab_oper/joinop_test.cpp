@@ -54,6 +54,19 @@ std::string join(const Tabment& a, const Tabment& b) {
   return show(Tab_oper::join_t(ctx, a, b));
 }
 
+// The join by its rules alone, element by element, every fast way off: the
+// reference of the row join.
+Tabment join_by_rules(const Tabment& a0, const Tabment& b0) {
+  return test_builders::general_way([&] {
+    Tab_oper::oper_ctx ctx;
+    const Tabment a = Tab_oper::omit_inner_tags_t(ctx, a0);
+    const Tabment b = Tab_oper::omit_inner_tags_t(ctx, b0);
+    Tab_oper::join_t_::state rules;
+    rules.by_rows = false;
+    return Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, rules));
+  });
+}
+
 std::string ext(const Tabment& a, const Tabment& b) {
   Tab_oper::oper_ctx ctx;
   return show(Tab_oper::ext_t(ctx, a, b));
@@ -146,8 +159,10 @@ TEST(Join, IndexAndShortcutsGiveTheReferenceResult) {
       const Tabment r_fast = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, fast));
       const Tabment r_ref = test_builders::general_way([&] {
         Tab_oper::join_t_::state reference;
+        reference.by_rows = false;
         Tabment r = Tab_oper::norm_t(Tab_oper::join_t_::hilf(a, b, reference));
-        EXPECT_EQ(reference.index.built(), 0);
+        // The index is the walk's own: the rules look partners up too.
+        EXPECT_EQ(reference.index.built(), 1);
         return r;
       });
       EXPECT_EQ(fast.index.built(), 1)
@@ -159,9 +174,112 @@ TEST(Join, IndexAndShortcutsGiveTheReferenceResult) {
       const Tabment selected = Tab_oper::join_t_::hilf(a, keys, fast2);
       EXPECT_TRUE(Types::generic_equal(selected, test_builders::general_way([&] {
         Tab_oper::join_t_::state reference2;
+        reference2.by_rows = false;
         return Tab_oper::join_t_::hilf(a, keys, reference2);
       })));
       EXPECT_EQ(fast2.index.built(), 1);
+    }
+  }
+}
+
+TEST(Join, SetsAndBagsOfRowsGiveTheReferenceResult) {
+  // Sets and bags joined row by row and ordered once, against the general
+  // rules (trees included), on the edges where rows are equal in the
+  // Tabment order without being the same: TEXT keys that differ in case,
+  // -0.0 beside 0.0, repeated rows in bags, NaN; and empty operands.
+  const Types::scheme ka_s = S::T({S::I("K"), S::I("X")});
+  const Types::scheme kb_s = S::T({S::I("K"), S::I("Y")});
+  const auto rows_of = [](const std::string& v, const std::vector<std::pair<Tabment, Tabment>>& l) {
+    std::vector<Tabment> r;
+    for (const auto& [k, x] : l) r.push_back(T({G("K", k), G(v, x)}));
+    return r;
+  };
+  std::vector<std::pair<Tabment, Tabment>> texts_a, texts_b;
+  for (int i = 0; i < 40; ++i) {
+    texts_a.emplace_back(Tx("Key " + std::to_string(i % 13)), Z(i));
+    texts_b.emplace_back(Tx((i % 3 == 0 ? "key " : "Key ") + std::to_string(i % 17)), Z(100 + i % 5));
+  }
+  std::vector<std::pair<Tabment, Tabment>> zeros_b = texts_b;
+  zeros_b.emplace_back(Tx("Key 1"), F(0.0));
+  zeros_b.emplace_back(Tx("Key 1"), F(-0.0));
+  std::vector<std::pair<Tabment, Tabment>> nan_b = texts_b;
+  nan_b.emplace_back(Tx("Key 2"), F(std::numeric_limits<double>::quiet_NaN()));
+  std::vector<std::pair<Tabment, Tabment>> twice_a = texts_a;
+  twice_a.insert(twice_a.end(), texts_a.begin(), texts_a.begin() + 10);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Tabment, Tabment>> a, b;
+  };
+  const std::vector<Case> cases = {{"texts", texts_a, texts_b},
+                                   {"zeros", texts_a, zeros_b},
+                                   {"nan", texts_a, nan_b},
+                                   {"repeated", twice_a, texts_b},
+                                   {"empty a", {}, texts_b},
+                                   {"empty b", texts_a, {}}};
+  const Types::collsym syms[] = {Types::Set, Types::Bag, Types::List, Types::Set_minus, Types::Bag_minus};
+  for (const Case& c : cases) {
+    for (const Types::collsym ca : syms) {
+      for (const Types::collsym cb : syms) {
+        const Tabment a = Coll(ca, ka_s, rows_of("X", c.a));
+        const Tabment b = Coll(cb, kb_s, rows_of("Y", c.b));
+        Tab_oper::oper_ctx ctx;
+        const auto run = [&] {
+          return quiet_kind_and_text_of_failure([&] { Tab_oper::join_t(ctx, a, b); });
+        };
+        const std::string what =
+            std::string(c.what) + " " + test_builders::sym_text(ca) + test_builders::sym_text(cb);
+        const std::string failure = run();
+        ASSERT_EQ(failure, quiet_kind_and_text_of_failure([&] { join_by_rules(a, b); })) << what;
+        if (failure != "no failure") continue;
+        const Tabment r_fast = Tab_oper::join_t(ctx, a, b);
+        const Tabment r_ref = join_by_rules(a, b);
+        // (NaN equals nothing, not even itself: its case compares texts.)
+        if (std::string(c.what) == "nan")
+          EXPECT_EQ(show(r_fast), show(r_ref)) << what;
+        else
+          EXPECT_TRUE(Types::generic_equal(r_fast, r_ref)) << what << "\n"
+                                                           << show(r_fast) << "\n"
+                                                           << show(r_ref);
+      }
+    }
+  }
+}
+
+TEST(Join, NestedListsRideAlongAsTheGeneralRulesPutThem) {
+  // Rows of a list holding a nested list (empty in some rows, between the
+  // values in others) joined with sets, bags and lists; a nested list that
+  // holds a name of the other operand is left to the general rules.
+  const Types::scheme inner_s = S::T({S::I("SKU"), S::I("Q")});
+  const auto orders = [&](int i, const std::string& name) {
+    std::vector<Tabment> l;
+    for (int k = 0; k < i % 3; ++k) l.push_back(T({G("SKU", W("a" + std::to_string(i + k))), G(name, Z(k))}));
+    return Coll(Types::List, name == "Q" ? inner_s : S::T({S::I("SKU"), S::I(name)}), l);
+  };
+  const auto customers = [&](Types::collsym c, bool middle, const std::string& name) {
+    std::vector<Tabment> rows;
+    for (int i = 0; i < 30; ++i) {
+      const Tabment city = G("CITY", Tx("Town " + std::to_string(i % 7)));
+      rows.push_back(middle ? T({G("ID", Z(i)), orders(i, name), city}) : T({G("ID", Z(i)), city, orders(i, name)}));
+    }
+    return Coll(c, Tab_tree::type_t(rows.front()), rows);
+  };
+  std::vector<Tabment> regions;
+  for (int i = 0; i < 6; ++i)
+    regions.push_back(T({G("CITY", Tx("Town " + std::to_string(i))), G("REGION", W("r" + std::to_string(i % 2)))}));
+  const Types::scheme rs = S::T({S::I("CITY"), S::I("REGION")});
+  const Tabment a_cases[] = {customers(Types::List, false, "Q"), customers(Types::List, true, "Q"),
+                             customers(Types::List, false, "REGION"), customers(Types::Set, false, "Q")};
+  for (const Tabment& a : a_cases) {
+    for (const Types::collsym cb : {Types::Set, Types::Bag, Types::List}) {
+      const Tabment b = Coll(cb, rs, regions);
+      Tab_oper::oper_ctx ctx;
+      const auto run = [&] { return quiet_kind_and_text_of_failure([&] { Tab_oper::join_t(ctx, a, b); }); };
+      const std::string failure = run();
+      ASSERT_EQ(failure, quiet_kind_and_text_of_failure([&] { join_by_rules(a, b); })) << show(a);
+      if (failure != "no failure") continue;
+      const Tabment r_fast = Tab_oper::join_t(ctx, a, b);
+      const Tabment r_ref = join_by_rules(a, b);
+      EXPECT_TRUE(Types::generic_equal(r_fast, r_ref)) << show(r_fast) << "\n" << show(r_ref);
     }
   }
 }
@@ -183,11 +301,9 @@ TEST(Join, ShortcutsLeaveOtherRowsToTheGeneralRules) {
       const std::string fast = quiet_kind_and_text_of_failure([&] { join(a, b); }) == "no failure"
                                    ? show(Tab_oper::join_t(ctx, a, b))
                                    : quiet_kind_and_text_of_failure([&] { join(a, b); });
-      const std::string reference = test_builders::general_way([&] {
-        return quiet_kind_and_text_of_failure([&] { join(a, b); }) == "no failure"
-                   ? show(Tab_oper::join_t(ctx, a, b))
-                   : quiet_kind_and_text_of_failure([&] { join(a, b); });
-      });
+      const std::string reference = quiet_kind_and_text_of_failure([&] { join_by_rules(a, b); }) == "no failure"
+                                        ? show(join_by_rules(a, b))
+                                        : quiet_kind_and_text_of_failure([&] { join_by_rules(a, b); });
       EXPECT_EQ(fast, reference);
     }
   }
@@ -227,11 +343,11 @@ TEST(Join, RowsOfDifferentShapesGiveTheReferenceResult) {
     Tab_oper::oper_ctx ctx;
     const std::string fast = quiet_kind_and_text_of_failure([&] { Tab_oper::join_t(ctx, a, b); });
     const std::string reference =
-        test_builders::general_way([&] { return quiet_kind_and_text_of_failure([&] { Tab_oper::join_t(ctx, a, b); }); });
+        quiet_kind_and_text_of_failure([&] { join_by_rules(a, b); });
     ASSERT_EQ(fast, reference) << round;
     if (fast != "no failure") continue;
     const Tabment r_fast = Tab_oper::join_t(ctx, a, b);
-    const Tabment r_ref = test_builders::general_way([&] { return Tab_oper::join_t(ctx, a, b); });
+    const Tabment r_ref = join_by_rules(a, b);
     EXPECT_TRUE(Types::generic_equal(r_fast, r_ref)) << round << "\n"
                                                      << show(r_fast) << "\n"
                                                      << show(r_ref);
@@ -314,7 +430,7 @@ TEST(Ext, IndexGivesTheReferenceResult) {
       const Tabment reference = test_builders::general_way([&] { return Tab_oper::ext_t(ctx, a, b); });
       EXPECT_TRUE(Types::generic_equal(fast, reference)) << show(fast) << "\n" << show(reference);
       EXPECT_TRUE(Types::generic_equal(Tab_oper::join_t(ctx, a, b),
-                                       test_builders::general_way([&] { return Tab_oper::join_t(ctx, a, b); })));
+                                       join_by_rules(a, b)));
     }
   }
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
 
@@ -290,10 +291,13 @@ tabments match_by_steps(const tabments& la, const tabments& lb, bool keep) {
 
 std::string texts(const tabments& l) { return str(Li(Empty_s, l)); }
 
-// Random rows: integers, texts in both cases, or tagged pairs of them.
+// Random rows: integers, texts in both cases, or tagged pairs of them;
+// then pairs with decimals (0.0 beside -0.0, NaN), pairs under tags that
+// differ from row to row, and pairs with integers beyond 63 bits.
 struct Rows {
   std::mt19937_64 rng{7};
   int kind = 0;
+  static constexpr int kinds = 6;
   Tabment row() {
     const int n = static_cast<int>(rng() % 6);
     switch (kind) {
@@ -301,6 +305,14 @@ struct Rows {
         return Z(n);
       case 1:
         return Txt(std::string(1, static_cast<char>((rng() % 2 ? 'a' : 'A') + n)));
+      case 3: {
+        const double d[] = {0.0, -0.0, 1.5, std::numeric_limits<double>::quiet_NaN()};
+        return Tu({Tg("k", Z(n % 3)), Tg("d", P(d[rng() % (rng() % 5 == 0 ? 4 : 3)]))});
+      }
+      case 4:
+        return Tu({Tg(rng() % 4 == 0 ? "j" : "k", Z(n % 3)), Tg("v", Txt(n % 2 ? "x" : "X"))});
+      case 5:
+        return Tu({Tg("k", n % 2 ? Zs("98765432109876543210") : Z(n % 3)), Tg("v", W(n % 4 ? "w" : "W"))});
       default:
         return Tu({Tg("k", Z(n % 3)), Tg("v", Txt(n % 2 ? "x" : "X"))});
     }
@@ -317,12 +329,17 @@ struct Rows {
 
 TEST(OnePass, MatchingByKeysGivesTheScansAnswer) {
   Rows g;
-  for (int kind = 0; kind < 3; ++kind) {
+  for (int kind = 0; kind < Rows::kinds; ++kind) {
     g.kind = kind;
     for (int round = 0; round < 20; ++round) {
       const tabments la = g.rows(g.rng() % 12), lb = g.rows(g.rng() % 12);
-      EXPECT_EQ(texts(except_l(la, lb)), texts(match_by_steps(la, lb, false)));
-      EXPECT_EQ(texts(intersect0_l(la, lb)), texts(match_by_steps(la, lb, true)));
+      EXPECT_EQ(texts(except_l(la, lb)), texts(match_by_steps(la, lb, false))) << kind;
+      EXPECT_EQ(texts(intersect0_l(la, lb)), texts(match_by_steps(la, lb, true))) << kind;
+      // The same with the typed keys off (the canonical texts count).
+      test_builders::general_way([&] {
+        EXPECT_EQ(texts(except_l(la, lb)), texts(match_by_steps(la, lb, false))) << kind;
+        EXPECT_EQ(texts(intersect0_l(la, lb)), texts(match_by_steps(la, lb, true))) << kind;
+      });
     }
   }
   // Lists the keys cannot serve are scanned: their failures stay.
