@@ -45,16 +45,19 @@ constexpr std::array<entry, count> list{{
      "the list of every pixel element made at once"},
     {streamed_selection, "streamed_selection", "runvelk/streamed.cpp",
      "a file read and then selected by comparisons (= != < <= > >=) of plain columns with integers, decimals, exact "
-     "ratios, texts or words joined by & and or",
+     "ratios, texts or words joined by & and or and negated by not; `like`, and comparisons of a value computed from "
+     "one column (`textindex`, + - * with a constant)",
      "another condition, a file read elsewhere in the program, a reader that keeps every row, a set's or bag's row of "
      "other kinds than the first",
      "the whole table read, then the selection over it"},
     {streamed_gib, "streamed_gib", "runvelk/streamed.cpp",
-     "a file read and then grouped by gib into a set of keys with sums, counts and averages of numbers: the gib's own "
+     "a file read and then grouped by gib into a set of keys, or without keys into one element, with any aggregate "
+     "but the count in strokes (sums, counts, averages, max, min, products, or2, &&, the statistics): the gib's own "
      "grouping (core/stroke/row_groups) fed the rows as they are read",
-     "a row of another form, a set's line out of order, keys of several kinds or equal but not identical, a bag's sum "
-     "of anything but integers, an average of anything but integers and decimals (the file is then read as without "
-     "it, from the place of its rows)",
+     "a row of another form, a set's line out of order, keys of several kinds or equal but not identical, a bag's "
+     "aggregate of anything but integers or any statistic of a bag, an aggregate other than a sum of anything but "
+     "integers and decimals (or2 and &&: of truth values), NaN in a max, min, product or statistic, a statistic "
+     "without a value (the file is then read as without it, from the place of its rows)",
      "the whole table read, then the gib over it"},
     {streamed_extension, "streamed_extension", "runvelk/streamed_ext.cpp",
      "a file read and then extended by a column of sums, differences and products of columns, integers and decimals; "
@@ -77,10 +80,12 @@ constexpr std::array<entry, count> list{{
      "several kinds, NaN in a column that max or min merge",
      "the insertion of the rows one by one, each merged into its element"},
     {gib_row_groups, "gib_row_groups", "core/stroke/row_groups.cpp",
-     "a gib into a set of key columns with sums and averages of number columns (integers and ratios exactly, decimals "
-     "in the order the merge adds them), over a table's rows",
-     "a row of another form, a set's rows out of order, keys of several kinds or equal but not identical, an average "
-     "of anything but integers and decimals",
+     "a gib into a set of key columns, or without keys into one element, with any aggregate but the count in strokes, "
+     "over a table's rows",
+     "a row of another form, a set's line out of order, keys of several kinds or equal but not identical, a bag's "
+     "aggregate of anything but integers or any statistic of a bag, an aggregate other than a sum of anything but "
+     "integers and decimals (or2 and &&: of truth values), NaN in a max, min, product or statistic, a statistic "
+     "without a value",
      "the insertion of the rows one by one, each merged into its element, then the ordering"},
     {gib_deferred_columns, "gib_deferred_columns", "runvelk/params.cpp",
      "computed columns of a gib over rows of single values, computed while the rows are placed",
@@ -91,7 +96,8 @@ constexpr std::array<entry, count> list{{
      "a row whose new cells do not come out alike, an expression it cannot bind by places",
      "the extension's walk over the rows"},
     {row_binding, "row_binding", "syntree/selection_statement.cpp",
-     "a selection's condition bound at rows of cells by the places of the row's form",
+     "a selection's condition bound at rows of cells and the members of a tagged tuple of values by the places of the "
+     "row's form",
      "rows of another form, expressions with functions, generators or statements",
      "occupy_ex binding a copy of the condition at every row"},
     {value_row_selection, "value_row_selection", "syntree/selection_statement.cpp",
@@ -165,8 +171,10 @@ constexpr std::array<entry, count> list{{
      "and both statements run over the whole table)",
      "the rows the selection keeps made a table, then the gib over it"},
     {picture_pixels, "picture_pixels", "runvelk/streamed_count.cpp",
-     "a picture read and then selected by comparisons of its channels (`RGB nth 1` to 3) with integers, or given by "
-     "gib as the sum of a channel or as a set of its colours with their counts, from the picture's columns of pixels",
+     "a picture read and then selected by comparisons of its channels (`RGB nth 1` to 3, or any channel by their type "
+     "`ZAHL`) with integers, or given by gib as the sum of a channel or of every channel (`ZAHL`), under its name or "
+     "as the one element of a set (`gib S m`), or as a set of its colours with their counts, from the picture's "
+     "columns of pixels",
      "another condition or gib, a statement after a selection that reads the rules",
      "the picture's elements made, then the selection or the gib over them"},
     {typed_row_texts, "typed_row_texts", "core/stroke/row_groups.cpp",
