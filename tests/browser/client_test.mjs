@@ -570,8 +570,18 @@ async function runChecks(context, base, workdir) {
                 "<!ELEMENT NAME (#PCDATA)>\n]>\n<STAEDTE><NAME>Wil</NAME></STAEDTE>\n";
     fs.writeFileSync(path.join(workdir, "staedte.xml"), xml);
     await runProgram(page, COUNTRIES_PROGRAM, { output: "tab" });
+    // The list of the kind shown when the panel opens comes late, after the
+    // list of the kind chosen then: the later choice's list stays.
+    await page.evaluate(() => { document.getElementById("load_dir_select").value = "velk"; });
+    await page.route("**/file.cgi", async (route) => {
+      if (route.request().postData() === "dir\nvelk\n") await sleep(1500);
+      await route.continue();
+    });
     await page.click("#load_btn");
     await page.selectOption("#load_dir_select", "xml");
+    await sleep(2000);
+    await page.unroute("**/file.cgi");
+    expect(await page.isVisible("#files a >> text=staedte.xml"), "the list of the kind chosen last");
     await page.setChecked("#openForEdit", true);
     await page.click("#files a >> text=staedte.xml");
     await page.waitForFunction(() => document.getElementById("velk").value.startsWith("<?xml"));

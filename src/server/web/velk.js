@@ -1031,9 +1031,16 @@ function parse_name_list(answer) {
   return inner.substring(1, inner.length - 1).split('", "');
 }
 
+// Opening the panel and choosing another kind of file each ask for a list;
+// only the answer to the latest request is shown (an earlier one that comes
+// late would show the files of the kind chosen before).
+var listRequests = 0;
+
 function list_files() {
   var suffix = $("load_dir_select").value;
+  var request = ++listRequests;
   return post("file.cgi", "dir\n" + suffix + "\n").then(function (answer) {
+    if (request !== listRequests) return;
     var names = parse_name_list(answer).sort();
     var files = $("files");
     while (files.firstChild) files.removeChild(files.firstChild);
