@@ -25,10 +25,12 @@ const ROWS = 1000000;
 // Liveness bounds, wide for a busy machine: the server's answer of a
 // million rows; a jump in the html text and a key typed while the web page
 // reads the rest (each takes some milliseconds: a jump used to freeze the
-// page for 20 s, and a key for up to 8 s).
+// page for 20 s, and a key for up to 8 s, then more the more rows were
+// answered; the bounds only tell a page that answers from one that hangs,
+// the times themselves are bench/server/page_show.mjs's to measure).
 const ANSWER_MS = 300000;
-const JUMP_MS = 1000;
-const KEY_MS = 1000;
+const JUMP_MS = 15000;
+const KEY_MS = 15000;
 
 function fill(workdir) {
   const lines = new Array(ROWS + 1);

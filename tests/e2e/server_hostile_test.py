@@ -850,15 +850,16 @@ class WideTextTables(StopRace, unittest.TestCase):
 class NestedLists(StopRace, unittest.TestCase):
     def test_a_list_of_nested_rows_stops_soon_after_its_limit(self):
         # Customers each with a list of orders, flattened by a gib into a
-        # list of one row per order: the list grows row by row, taking and
-        # giving back as much memory at every step.
+        # list of one row per order: the list grows row by row. Enough of
+        # them that the run takes seconds without a limit, many times the
+        # limit the race gives it, now that the list grows in place.
         rnd = random.Random(5)
         customers = ",\n".join(
             '{"ID": %d, "CITY": "%s", "ORDERS": [%s]}'
             % (i, rnd.choice(["Bonn", "Mainz", "Trier"]),
                ", ".join('{"SKU": "S%d", "QTY": %d}' % (rnd.randint(1, 5000), rnd.randint(1, 9))
                          for _ in range(1 + i % 5)))
-            for i in range(8000))
+            for i in range(150000))
         write(self.unlimited.path("cust.json"), ("[" + customers + "]\n").encode())
         self.race("tab", "cust.json\ngib (ID, SKU, QTY, CITY) l\n++1\n")
 
