@@ -601,6 +601,22 @@ def run_form(port, form, program, meta="no", timeout=30):
     return took, r[len(RUN_HEAD):]
 
 
+def run_form_started(port, form, program, timeout=30):
+    """As run_form, but the seconds until the answer's first byte came: the
+    time the run worked, without the time its answer took to be sent and
+    taken (a gigabyte of html takes longer to take than to make)."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout * server_test.SLOW) as s:
+        t0 = time.time()
+        s.sendall(calc_request(form, program))
+        chunks = [s.recv(65536)]
+        started = time.time() - t0
+        while chunks[-1]:
+            chunks.append(s.recv(65536))
+    r = b"".join(chunks)
+    assert r.startswith(RUN_HEAD), r[:300]
+    return started, r[len(RUN_HEAD):]
+
+
 def wide_json(n):
     return "<JSON!\n{" + ",".join('"k%d":%d' % (i, i) for i in range(n)) + "}\n!JSON>\n"
 
@@ -632,7 +648,10 @@ class StopRace:
 
     def race(self, form, program):
         what = (form, program[:30])
-        took, whole = run_form(self.unlimited.port, form, program, timeout=330)
+        # The limit is a tenth of the time the run worked (until its answer
+        # began): the same run without the limit, which is not read, has not
+        # begun to answer when the limited one has ended.
+        took, whole = run_form_started(self.unlimited.port, form, program, timeout=330)
         self.assertFalse(stopped_by_time(whole), (what, whole[:200]))
         limited = Server({"VELK_RUN_TIME_MS": str(limit_ms_for(took))}, beside=self.unlimited)
         other = socket.create_connection(("127.0.0.1", self.unlimited.port), timeout=60 * server_test.SLOW)
