@@ -802,6 +802,17 @@ size_t member_taking(const std::vector<node>& l, const scheme& sx) {
 
 void add_into(const Tabment& x, const scheme& sx, node& acc, bool settle, int depth);
 
+// Whether a level value is a value, a named value or a tuple of those: no
+// collection or alternate a later line could add to.
+bool holds_values_only(const Tabment& x) {
+  const auto single = [](const Tabment& c) {
+    const Tabment& v = c.kind() == tbt_kind::Tag0 ? c.tag_tbt() : c;
+    return v.kind() == tbt_kind::El_tab || v.kind() == tbt_kind::Empty_t;
+  };
+  if (x.kind() != tbt_kind::Tuple_t) return single(x);
+  return std::all_of(x.tuple().begin(), x.tuple().end(), single);
+}
+
 // add_into for a collection: an optional value takes the value once, a list
 // of its scheme appends it, a list of lists opens its inner list; otherwise
 // the newest element takes it.
@@ -830,7 +841,16 @@ void add_into_coll(const Tabment& x, const scheme& sx, node& acc, bool settle, i
     return;
   }
   if (n == 0 || same) {
-    if (same) build::append(acc, build::thaw(x, depth + 1), settle);
+    if (!same) return;
+    // A row of single values takes no later line: settled as it is, it
+    // need not be taken apart into nodes and put together again.
+    if (settle && holds_values_only(x)) {
+      node row;
+      row.leaf = x;
+      build::append(acc, std::move(row), settle);
+      return;
+    }
+    build::append(acc, build::thaw(x, depth + 1), settle);
     return;
   }
   if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
@@ -884,6 +904,7 @@ namespace {
 
 struct column {
   std::string name;   // column name, with its number
+  shared_name tag{std::string()};  // the same, shared by the column's cells
   size_t start = 0;   // first character
   bool multi = false; // a one-name list of the .tabh form
   bool optional = false; // an optional value of the .tabh form
@@ -916,7 +937,7 @@ std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& c
     const std::string& c = cols[k].name;
     started[k] = cols[k].optional_key && txt == "_";
     if (started[k]) {
-      row.push_back(Tag0(c, Empty_t));
+      row.push_back(Tag0(cols[k].tag, Empty_t));
       continue;
     }
     if (!cols[k].multi) {
@@ -931,7 +952,7 @@ std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& c
           quoted = true;
         }
       }
-      row.push_back(txt.empty() && !quoted ? Tag0(c, Empty_t) : Tag0(c, El_tab(String_v(txt))));
+      row.push_back(txt.empty() && !quoted ? Tag0(cols[k].tag, Empty_t) : Tag0_el(cols[k].tag, String_v(std::move(txt))));
       continue;
     }
     std::vector<Tabment> words;  // newest first: the last word leads
@@ -970,6 +991,7 @@ std::vector<column> columns_of(const scheme& c, const scheme& x, const std::stri
   std::vector<column> cols(names.size());
   for (size_t k = 0; k < names.size(); ++k) {
     cols[k].name = names[k];
+    cols[k].tag = shared_name(names[k]);
     cols[k].start = starts[k];
     cols[k].multi = tabh && Scheme_util::is_inn_coll_s(Coll_s(List, Inj(names[k])), x);
     cols[k].optional = tabh && Scheme_util::is_inn_coll_s(Coll_s(S1, Inj(names[k])), x);
@@ -1042,23 +1064,48 @@ void add_rows(const std::string& b, const scheme& c, const std::vector<column>& 
 
 }  // namespace
 
-Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b, const scheme& r,
-                 bool tabh, const text::place* at) {
-  const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, r)));
-  const scheme& x = c.coll_elem();
+namespace {
+
+// How the lines of a body are cut: the column scheme (names numbered), its
+// columns and the levels below its top.
+struct cut_plan {
+  scheme c;
+  std::vector<column> cols;
+  std::vector<row_level> levels;
+};
+
+cut_plan cut_plan_of(const std::string& z, const scheme& r, bool tabh) {
+  cut_plan p;
+  p.c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, r)));
+  const scheme& x = p.c.coll_elem();
   if (is_coll_coll(x))
     throw Fehler(
         "Das Tabment enthaelt eine Kollektion von einer Kollektion z.B. (Xl l) \n und kann deswegen "
         "noch nicht ausgewertet werden");
+  p.cols = columns_of(p.c, x, z, r, tabh);
+  p.levels = levels_of(p.c, p.cols, tabh);
+  return p;
+}
+
+// The table under construction with every line of the body b fed into it
+// (lists oldest first).
+node cut_into(const cut_plan& p, const scheme& r, const std::string& b, const text::place* at) {
+  const scheme& x = p.c.coll_elem();
   node acc = build::thaw(r.kind() == scheme_kind::Coll_s
                              ? Coll_t(List, x, One_c(Coll_t(List, Scheme_util::red(x), Empty_c)))
                              : Coll_t(List, x, Empty_c));
-  std::vector<column> cols = columns_of(c, x, z, r, tabh);
-  const std::vector<row_level> levels = levels_of(c, cols, tabh);
-  add_rows(b, c, cols, levels, acc, at);
+  add_rows(b, p.c, p.cols, p.levels, acc, at);
+  return acc;
+}
+
+}  // namespace
+
+Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b, const scheme& r,
+                 bool tabh, const text::place* at) {
+  const cut_plan p = cut_plan_of(z, r, tabh);
   // The lists are held oldest first, so freezing them gives the order of the
   // lines, as normalising and reversing the newest-first lists would.
-  return Tab_oper::norm_t(build::freeze(acc, false));
+  return Tab_oper::norm_t(build::freeze(cut_into(p, r, b, at), false));
 }
 
 // ------------------------------------------------------------- table text
@@ -1111,13 +1158,42 @@ struct cell_fault {
   std::string name;
   std::string text;
   size_t column = 0;
+  // The named text cell typed last (a handle, no copy of its texts at every
+  // cell), whose name and text the fault takes once the typing fails.
+  Tabment cell;
+
+  // The name and text of the cell typed last, where it was noted so.
+  void take_cell() {
+    if (cell.kind() != tbt_kind::Tag0) return;
+    name = cell.tag_name();
+    text = cell.tag_tbt().el().as_text();
+    cell = Tabment();
+  }
+};
+
+// The names of the tags a typing makes, each shared by all its tags (a
+// column's cells hold one text of its name, not a copy each); past a few
+// dozen names a tag has a name of its own.
+class tag_names {
+ public:
+  Tabment tagged(const std::string& n, value v) {
+    for (const auto& [name, shared] : known_)
+      if (name == n) return Tag0_el(shared, std::move(v));
+    if (known_.size() >= most) return Tag0(n, El_tab(std::move(v)));
+    known_.emplace_back(n, shared_name(n));
+    return Tag0_el(known_.back().second, std::move(v));
+  }
+
+ private:
+  static constexpr size_t most = 64;
+  std::vector<std::pair<std::string, shared_name>> known_;
 };
 
 // fault: where the cell whose typing fails is noted (for the reader's
 // refusal, which names its line).
-Tabment fix_el(const Tabment& t, const dtd& d, int depth, cell_fault* fault = nullptr) {
+Tabment fix_el(const Tabment& t, const dtd& d, int depth, tag_names& names, cell_fault* fault = nullptr) {
   check_depth(depth, "fix_el_type");
-  const auto rec = [&](const Tabment& x) { return fix_el(x, d, depth + 1, fault); };
+  const auto rec = [&](const Tabment& x) { return fix_el(x, d, depth + 1, names, fault); };
   switch (t.kind()) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab: return t;
@@ -1128,11 +1204,11 @@ Tabment fix_el(const Tabment& t, const dtd& d, int depth, cell_fault* fault = nu
     case tbt_kind::Tag0: {
       const Tabment& u = t.tag_tbt();
       if (u.kind() != tbt_kind::El_tab || u.el().kind() != value_kind::String_v)
-        return Tag0(t.tag_name(), rec(u));
+        return Tab_oper::detail::with_tag(t, rec(u));
       const scheme s = Scheme_util::type_n(t.tag_name(), d);
-      if (fault != nullptr) *fault = {t.tag_name(), u.el().as_text()};
+      if (fault != nullptr) fault->cell = t;
       if (s.kind() == scheme_kind::Inj)
-        return Tag0(t.tag_name(), El_tab(text::cell_value(u.el().as_text(), s.inj_name())));
+        return names.tagged(t.tag_name(), text::cell_value(u.el().as_text(), s.inj_name()));
       if (s.kind() == scheme_kind::Empty_s) throw Fehler(t.tag_name() + "  ist nicht definiert.");
       Trace::out_text() << Scheme_util::string_of_scheme(s) << std::endl;
       throw Fehler("fix_el_type 0");
@@ -1168,7 +1244,8 @@ Tabment correct_type0(const type_fun& f, const Tabment& t, int depth) {
 
 // The typings below are each timed as one typing step (see timed_typing).
 Tabment fix_el_type(const Tabment& t, const dtd& d) {
-  return Value_util::timed_typing([&] { return fix_el(t, d, 0); });
+  tag_names names;
+  return Value_util::timed_typing([&] { return fix_el(t, d, 0, names); });
 }
 Tabment correct_type0_t(const type_fun& f, const Tabment& t) {
   return Value_util::timed_typing([&] { return correct_type0(f, t, 0); });
@@ -1309,13 +1386,13 @@ Tabment type_unnamed_cells(const Tabment& t, int depth, cell_fault* fault) {
     case tbt_kind::Tag0: {
       const Tabment& u = t.tag_tbt();
       if (u.kind() != tbt_kind::El_tab || u.el().kind() != value_kind::String_v)
-        return Tag0(t.tag_name(), rec(u));
+        return Tab_oper::detail::with_tag(t, rec(u));
       const std::string& n = t.tag_name();
       const std::string b = n.size() < 3 ? std::string() : n.substr(3);
       if (b == "MIXE") return Tag0(n, Value_util::suggest_El_tab(u.el().as_text()));
       if (std::find(base_types().begin(), base_types().end(), b) == base_types().end()) return t;
       // The name's first three characters are its column's number.
-      *fault = {b, u.el().as_text(), static_cast<size_t>(std::stoul(n.substr(0, 3)))};
+      *fault = {b, u.el().as_text(), static_cast<size_t>(std::stoul(n.substr(0, 3))), Tabment()};
       // A column named by its type has no name of its own: an integer's
       // text under PZAHL is a decimal there (kept as the integer, it would
       // stand under no name of the rules and the restructuring would drop it).
@@ -1744,13 +1821,72 @@ int64_t line_of_cell(const table_source& src, const table_head& hd, const cell_f
                        Read_failure::cause_of(e) + ")");
 }
 
+// Whether a level scheme is a row of named values (one, or a tuple of them).
+bool row_of_named_values(const scheme& s) {
+  const auto named = [](const scheme& m) { return m.kind() == scheme_kind::Inj; };
+  return named(s) || (s.kind() == scheme_kind::Tuple_s && std::all_of(s.schemes().begin(), s.schemes().end(), named));
+}
+
+// The rows of a collection of rows of named values under META rules, each
+// row's column numbers taken off and its cells typed by the rules once its
+// line is cut, so that the text of its cells goes row by row and no walk
+// over the whole table follows: the table the walks over the whole table
+// give, where no column is named by a type (whose cells those type before
+// the numbers go). Nothing where the rows take another form or a cell does
+// not fit its rule: the walks over the whole table then tell why, at its
+// line.
+std::optional<Tabment> rows_typed_as_cut(table_source& src, const table_head& hd, bool h) {
+  if (!hd.has_meta || !rows_form(hd) || hd.r.kind() != scheme_kind::Coll_s) return std::nullopt;
+  for (const std::string& n : hd.headers)
+    if (n == "MIXE" || std::find(base_types().begin(), base_types().end(), n) != base_types().end())
+      return std::nullopt;
+  const cut_plan p = cut_plan_of(hd.line, hd.r, h);
+  if (p.levels.size() != 1 || p.levels.front().optional_key || !row_of_named_values(p.levels.front().s))
+    return std::nullopt;
+  for (const column& c : p.cols)
+    if (c.multi || c.optional) return std::nullopt;
+  node acc = cut_into(p, hd.r, std::string(hd.parts.body), &hd.scheme_line);
+  // The top list holds the one table, whose rows are all settled.
+  if (acc.kind != kind_t::Coll || !acc.settled.empty() || acc.members.size() != 1) return std::nullopt;
+  node& table = acc.members.front();
+  if (table.kind != kind_t::Coll || !table.members.empty()) return std::nullopt;
+  tag_names names;
+  const bool typed = Value_util::timed_typing([&] {
+    for (Tabment& row : table.settled) {
+      Tabment u = Maketbt::ohne3_t(row);
+      try {
+        u = fix_el(u, hd.d, 0, names);
+      } catch (const Velk::Exn& e) {
+        if (Read_failure::keeps_its_text(e)) throw;
+        return false;
+      }
+      row = std::move(u);
+    }
+    return true;
+  });
+  if (!typed) return std::nullopt;
+  src.whole = std::string();
+  // The numbers taken off the schemes of the two lists as well.
+  const Tabment t = Tab_oper::norm_t(build::freeze(acc, false));
+  if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c) return std::nullopt;
+  const Tabment& rows = t.coll_contents().one();
+  if (rows.kind() != tbt_kind::Coll_t) return std::nullopt;
+  return Coll_t(t.coll_sym(), Maketbt::ohne3_s(t.coll_scheme()),
+                One_c(Coll_t(rows.coll_sym(), Maketbt::ohne3_s(rows.coll_scheme()), rows.coll_contents())));
+}
+
 // The rows of the table cut into cells and fed level by level into the table
 // under construction, the column numbers taken off; under META rules the
-// cells of unnamed values are typed by their names first.
-Tabment cells_by_levels(table_source& src, const table_head& hd, bool h) {
+// cells of unnamed values are typed by their names first. typed: the cells
+// are typed by the rules as well (rows_typed_as_cut).
+Tabment cells_by_levels(table_source& src, const table_head& hd, bool h, bool& typed) {
   // The cells are told apart by column numbers of three digits.
   if (hd.headers.size() > 999)
     text::refuse(&hd.scheme_line, "Tabelle hat mehr als 999 Spalten (Spalte 1000: " + hd.headers[999] + ")");
+  if (std::optional<Tabment> rows = rows_typed_as_cut(src, hd, h)) {
+    typed = true;
+    return std::move(*rows);
+  }
   Tabment t = tab2tbt0(hd.meta, hd.line, std::string(hd.parts.body), hd.r, h, &hd.scheme_line);
   src.whole = std::string();
   if (hd.has_meta) {
@@ -1785,9 +1921,11 @@ std::optional<Tabment> placed_rows(const Tabment& t, const table_head& hd) {
 // refused at its line.
 Tabment typed_by_rules(const Tabment& t, const table_source& src, const table_head& hd) {
   cell_fault fault;
+  tag_names names;
   try {
-    return Value_util::timed_typing([&] { return fix_el(t, hd.d, 0, &fault); });
+    return Value_util::timed_typing([&] { return fix_el(t, hd.d, 0, names, &fault); });
   } catch (const Velk::Exn& e) {
+    fault.take_cell();
     if (Read_failure::keeps_its_text(e) || fault.name.empty()) throw;
     const scheme rule = Scheme_util::type_n(fault.name, hd.d);
     if (rule.kind() == scheme_kind::Empty_s)
@@ -1811,11 +1949,47 @@ Tabment typed_by_rules(const Tabment& t, const table_source& src, const table_he
                                     " (" + failure + ")");
 }
 
-// The rows read under META rules given the rules' structure: a table of mixed
-// values, the rows tagged place by place, or restructured by their names.
+// The rows of a table read (the list of the one list of rows) that is a
+// collection of rows of single values under the plan p: each row its cells
+// in the columns' order, each a value under its column's name, as the
+// one-pass reading of the plan makes them. Nothing where a row holds
+// anything else (an empty cell), a column is named by its type, or there
+// are no rows: the restructuring into the rules answers those.
+std::optional<std::vector<Tabment>> rows_of_plan(const Tabment& t, const flat::meta_plan& p) {
+  if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c) return std::nullopt;
+  const Tabment& table = t.coll_contents().one();
+  if (table.kind() != tbt_kind::Coll_t || table.coll_sym() != List) return std::nullopt;
+  const std::vector<std::string> names = Scheme_util::names_s(p.line.coll_elem());
+  if (names.size() != p.types.size()) return std::nullopt;
+  for (size_t k = 0; k < names.size(); ++k)
+    if (names[k] == p.types[k]) return std::nullopt;
+  const auto cell_fits = [&](const Tabment& c, size_t k) {
+    return c.kind() == tbt_kind::Tag0 && c.tag_tbt().kind() == tbt_kind::El_tab && c.tag_name() == names[k];
+  };
+  const auto row_fits = [&](const Tabment& r) {
+    if (names.size() == 1) return cell_fits(r, 0);
+    if (r.kind() != tbt_kind::Tuple_t || r.tuple().size() != names.size()) return false;
+    for (size_t k = 0; k < names.size(); ++k)
+      if (!cell_fits(r.tuple()[k], k)) return false;
+    return true;
+  };
+  const tabc& k = table.coll_contents();
+  std::vector<Tabment> rows;
+  if (k.kind() == tabc_kind::One_c) rows.push_back(k.one());
+  else if (k.kind() == tabc_kind::List_c) rows = k.list().elems;
+  else return std::nullopt;
+  if (!std::all_of(rows.begin(), rows.end(), row_fits)) return std::nullopt;
+  return rows;
+}
+
+// The rows read under META rules (typed by them unless typed says they are)
+// given the rules' structure: a table of mixed values, the rows tagged place
+// by place, gathered as the rules name them
+// where they are rows of single values of the rules' columns, or
+// restructured by their names.
 // built: the one row of a top of values is built (no longer in its list).
-Tabment built_by_rules(Tabment t, const table_source& src, const table_head& hd, bool& built) {
-  t = typed_by_rules(t, src, hd);
+Tabment built_by_rules(Tabment t, const table_source& src, const table_head& hd, bool h, bool typed, bool& built) {
+  if (!typed) t = typed_by_rules(t, src, hd);
   // A top of values (a tuple or one value) is one row: exactly one, as
   // without rules; the rules then build the row itself.
   if (hd.has_ele && (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c))
@@ -1826,6 +2000,14 @@ Tabment built_by_rules(Tabment t, const table_source& src, const table_head& hd,
     return std::move(*placed);
   }
   if (hd.target.empty()) return t;
+  // Rows of single values in the rules' columns: the restructuring would
+  // gather them under the rules' names and symbol, as their shaping does.
+  if (const std::optional<flat::meta_plan> p = meta_rows_plan(hd, h)) {
+    if (std::optional<std::vector<Tabment>> rows = rows_of_plan(t, *p)) {
+      t = Tabment();
+      return flat::shape_meta_rows(*p, std::move(*rows));
+    }
+  }
   const std::optional<text::place> root = text::rule_place(&src.first, std::string(hd.parts.meta), "TABMENT");
   t = Read_failure::at(root->source, root->line, "die Zeilen lassen sich nicht in die Form der META-Regeln bringen",
                        [&] { return Stroke::stroke(t, Stroke::empty_par(), hd.target); });
@@ -1872,9 +2054,10 @@ Tabment top_shaped(Tabment t, const table_head& hd, bool built) {
 // The table read by the general reader: the cells level by level, typed and
 // built by the rules or the scheme, shaped at its top.
 Tabment read_general(table_source& src, const table_head& hd, bool h) {
-  Tabment t = cells_by_levels(src, hd, h);
+  bool typed = false;
+  Tabment t = cells_by_levels(src, hd, h, typed);
   bool built = false;
-  t = hd.has_meta ? built_by_rules(std::move(t), src, hd, built) : typed_by_scheme(std::move(t), hd);
+  t = hd.has_meta ? built_by_rules(std::move(t), src, hd, h, typed, built) : typed_by_scheme(std::move(t), hd);
   return top_shaped(std::move(t), hd, built);
 }
 
