@@ -1017,13 +1017,58 @@ std::vector<row_level> levels_of(const scheme& c, std::vector<column>& cols, boo
   return levels;
 }
 
+// Whether a level scheme is a row of named values (one, or a tuple of them).
+bool row_of_named_values(const scheme& s) {
+  const auto named = [](const scheme& m) { return m.kind() == scheme_kind::Inj; };
+  return named(s) || (s.kind() == scheme_kind::Tuple_s && std::all_of(s.schemes().begin(), s.schemes().end(), named));
+}
+
+// How the level value of a level of named values is taken from the cells
+// of a line without searching them by name (as occupy_hl takes it): the
+// cell of each member (the first column of its name, which holds a named
+// cell whatever the line holds). Nothing for a level of another form.
+struct level_pick {
+  std::vector<size_t> cells;
+  bool one = false;  // one named value, not a tuple
+};
+
+std::optional<level_pick> pick_of(const scheme& s, const std::vector<column>& cols) {
+  if (!row_of_named_values(s)) return std::nullopt;
+  level_pick p;
+  p.one = s.kind() == scheme_kind::Inj;
+  const std::vector<scheme> members = p.one ? std::vector<scheme>{s} : s.schemes();
+  for (const scheme& m : members) {
+    const auto k = std::find_if(cols.begin(), cols.end(), [&](const column& c) { return c.name == m.inj_name(); });
+    if (k == cols.end() || k->multi) return std::nullopt;
+    p.cells.push_back(static_cast<size_t>(k - cols.begin()));
+  }
+  return p;
+}
+
+// The level value of a line's cells by the pick: an empty cell is the empty
+// text, as occupy_hl makes it.
+Tabment picked(const level_pick& p, const std::vector<Tabment>& row, const std::vector<column>& cols) {
+  const auto cell = [&](size_t k) {
+    const Tabment& c = row[k];
+    return c.tag_tbt().kind() == tbt_kind::Empty_t ? Tag0_el(cols[k].tag, String_v(std::string())) : c;
+  };
+  if (p.one) return cell(p.cells.front());
+  std::vector<Tabment> l;
+  l.reserve(p.cells.size());
+  for (const size_t k : p.cells) l.push_back(cell(k));
+  return Tuple_t(std::move(l));
+}
+
 // The lines of the body b cut into cells and fed into the table under
 // construction: the first line's cells at the top level, then every line's
 // at each level whose key it holds.
 // at: the place of the scheme line, whose line end begins the body; a
 // failure of a line names that line.
+// after_line: where given, called with the table under construction after
+// each line.
 void add_rows(const std::string& b, const scheme& c, const std::vector<column>& cols,
-              const std::vector<row_level>& levels, node& acc, const text::place* at) {
+              const std::vector<row_level>& levels, node& acc, const text::place* at,
+              const std::function<void(node&)>* after_line = nullptr) {
   const auto line_at = [&](size_t pos) {
     const size_t nl = b.find('\n', pos);
     return std::string_view(b).substr(pos, (nl == std::string::npos ? b.size() : nl) - pos);
@@ -1033,21 +1078,32 @@ void add_rows(const std::string& b, const scheme& c, const std::vector<column>& 
     const Tabment v = occupy_hl(scheme_hl(1, c), cut_row(line_at(0), cols, started));
     add_into(v, Tab_tree::type_t(v), acc, true, 0);
   }
+  // A level of named values takes its cells by place, and its scheme is
+  // that of each of its values.
+  std::vector<std::optional<level_pick>> picks;
+  for (const row_level& lv : levels) picks.push_back(pick_of(lv.key > 0 ? lv.s_multi : lv.s, cols));
   size_t pos = 0;
   int64_t line_no = at != nullptr ? at->line : 0;
   while (b.size() - pos > 1) {
     const std::string_view line = line_at(pos);
     try {
       const std::vector<Tabment> row = cut_row(line, cols, started);
-      for (const row_level& lv : levels) {
+      for (size_t i = 0; i < levels.size(); ++i) {
+        const row_level& lv = levels[i];
         if (lv.key > 0) {
           const auto k = static_cast<size_t>(lv.key - 1);
           if (Scheme_util::elim_Tag0(row[k]).kind() == tbt_kind::Empty_t && !(lv.optional_key && started[k]))
             continue;
         }
-        const Tabment v = occupy_hl(lv.key > 0 ? lv.s_multi : lv.s, row);
+        const scheme& ls = lv.key > 0 ? lv.s_multi : lv.s;
+        if (picks[i]) {
+          add_into(picked(*picks[i], row, cols), ls, acc, true, 0);
+          continue;
+        }
+        const Tabment v = occupy_hl(ls, row);
         add_into(v, Tab_tree::type_t(v), acc, true, 0);
       }
+      if (after_line != nullptr) (*after_line)(acc);
     } catch (const Velk::Exn& e) {
       if (at == nullptr || Read_failure::keeps_its_text(e)) throw;
       const text::place p{at->source, line_no};
@@ -1088,13 +1144,14 @@ cut_plan cut_plan_of(const std::string& z, const scheme& r, bool tabh) {
 }
 
 // The table under construction with every line of the body b fed into it
-// (lists oldest first).
-node cut_into(const cut_plan& p, const scheme& r, const std::string& b, const text::place* at) {
+// (lists oldest first); after_line as for add_rows.
+node cut_into(const cut_plan& p, const scheme& r, const std::string& b, const text::place* at,
+              const std::function<void(node&)>* after_line = nullptr) {
   const scheme& x = p.c.coll_elem();
   node acc = build::thaw(r.kind() == scheme_kind::Coll_s
                              ? Coll_t(List, x, One_c(Coll_t(List, Scheme_util::red(x), Empty_c)))
                              : Coll_t(List, x, Empty_c));
-  add_rows(b, p.c, p.cols, p.levels, acc, at);
+  add_rows(b, p.c, p.cols, p.levels, acc, at, after_line);
   return acc;
 }
 
@@ -1821,20 +1878,83 @@ int64_t line_of_cell(const table_source& src, const table_head& hd, const cell_f
                        Read_failure::cause_of(e) + ")");
 }
 
-// Whether a level scheme is a row of named values (one, or a tuple of them).
-bool row_of_named_values(const scheme& s) {
-  const auto named = [](const scheme& m) { return m.kind() == scheme_kind::Inj; };
-  return named(s) || (s.kind() == scheme_kind::Tuple_s && std::all_of(s.schemes().begin(), s.schemes().end(), named));
-}
+// The typing of the rows of named values of a table under construction as
+// their lines come (rows_typed_as_cut): each row settled in the table (the
+// one element of the top list) becomes the row that taking off the column
+// numbers and typing every cell by the rules give, its text let go. failed:
+// a row could not be typed so (a cell that does not fit its rule, a column
+// without a rule) or the table took another form; the rows typed until then
+// are mixed with rows not typed.
+class row_typing {
+ public:
+  // level: the scheme of the rows (numbered names); d: the META rules.
+  row_typing(const scheme& level, const dtd& d) {
+    const scheme plain = Maketbt::ohne3_s(level);
+    const std::vector<scheme> members = plain.kind() == scheme_kind::Tuple_s ? plain.schemes() : std::vector<scheme>{plain};
+    for (const scheme& m : members) {
+      const scheme rule = Scheme_util::type_n(m.inj_name(), d);
+      if (rule.kind() != scheme_kind::Inj) failed = true;
+      tags_.emplace_back(m.inj_name());
+      types_.push_back(rule.kind() == scheme_kind::Inj ? rule.inj_name() : std::string());
+    }
+  }
+
+  void operator()(node& acc) {
+    if (failed) return;
+    if (acc.kind != kind_t::Coll || !acc.settled.empty() || acc.members.size() != 1 ||
+        acc.members.front().kind != kind_t::Coll || !acc.members.front().members.empty()) {
+      failed = true;
+      return;
+    }
+    std::vector<Tabment>& rows = acc.members.front().settled;
+    for (; done < rows.size(); ++done) {
+      if (!typed(rows[done])) {
+        failed = true;
+        return;
+      }
+    }
+  }
+
+  bool failed = false;
+  size_t done = 0;  // the rows typed
+
+ private:
+  // The row typed in place; false where a cell is no text under its
+  // column's name or does not fit its type.
+  bool typed(Tabment& row) {
+    const bool tuple = row.kind() == tbt_kind::Tuple_t;
+    const size_t n = tuple ? row.tuple().size() : 1;
+    if (n != tags_.size()) return false;
+    cells_.clear();
+    for (size_t k = 0; k < n; ++k) {
+      const Tabment& c = tuple ? row.tuple()[k] : row;
+      if (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab ||
+          c.tag_tbt().el().kind() != value_kind::String_v)
+        return false;
+      try {
+        cells_.push_back(Tag0_el(tags_[k], text::cell_value(c.tag_tbt().el().as_text(), types_[k])));
+      } catch (const Velk::Exn& e) {
+        if (Read_failure::keeps_its_text(e)) throw;
+        return false;
+      }
+    }
+    row = tuple ? Tuple_t_moved(cells_) : std::move(cells_.front());
+    return true;
+  }
+
+  std::vector<shared_name> tags_;  // the columns' names, numbers taken off
+  std::vector<std::string> types_;  // their base types by the rules
+  std::vector<Tabment> cells_;      // the row being typed
+};
 
 // The rows of a collection of rows of named values under META rules, each
-// row's column numbers taken off and its cells typed by the rules once its
+// row's column numbers taken off and its cells typed by the rules as its
 // line is cut, so that the text of its cells goes row by row and no walk
 // over the whole table follows: the table the walks over the whole table
-// give, where no column is named by a type (whose cells those type before
-// the numbers go). Nothing where the rows take another form or a cell does
-// not fit its rule: the walks over the whole table then tell why, at its
-// line.
+// give (the numbers taken off, then the cells typed by the rules), where no
+// column is named by a type (whose cells those type before the numbers go).
+// Nothing where the rows take another form or a cell does not fit its rule:
+// the walks over the whole table then tell why, at its line.
 std::optional<Tabment> rows_typed_as_cut(table_source& src, const table_head& hd, bool h) {
   if (!hd.has_meta || !rows_form(hd) || hd.r.kind() != scheme_kind::Coll_s) return std::nullopt;
   for (const std::string& n : hd.headers)
@@ -1845,26 +1965,12 @@ std::optional<Tabment> rows_typed_as_cut(table_source& src, const table_head& hd
     return std::nullopt;
   for (const column& c : p.cols)
     if (c.multi || c.optional) return std::nullopt;
-  node acc = cut_into(p, hd.r, std::string(hd.parts.body), &hd.scheme_line);
-  // The top list holds the one table, whose rows are all settled.
-  if (acc.kind != kind_t::Coll || !acc.settled.empty() || acc.members.size() != 1) return std::nullopt;
-  node& table = acc.members.front();
-  if (table.kind != kind_t::Coll || !table.members.empty()) return std::nullopt;
-  tag_names names;
-  const bool typed = Value_util::timed_typing([&] {
-    for (Tabment& row : table.settled) {
-      Tabment u = Maketbt::ohne3_t(row);
-      try {
-        u = fix_el(u, hd.d, 0, names);
-      } catch (const Velk::Exn& e) {
-        if (Read_failure::keeps_its_text(e)) throw;
-        return false;
-      }
-      row = std::move(u);
-    }
-    return true;
-  });
-  if (!typed) return std::nullopt;
+  row_typing typing(p.levels.front().s, hd.d);
+  if (typing.failed) return std::nullopt;
+  const std::function<void(node&)> after_line = [&typing](node& acc) { typing(acc); };
+  node acc = Value_util::timed_typing([&] { return cut_into(p, hd.r, std::string(hd.parts.body), &hd.scheme_line, &after_line); });
+  typing(acc);
+  if (typing.failed) return std::nullopt;
   src.whole = std::string();
   // The numbers taken off the schemes of the two lists as well.
   const Tabment t = Tab_oper::norm_t(build::freeze(acc, false));
