@@ -50,6 +50,7 @@
 
 #include "io/tab/tab2tbt_build.hpp"
 #include "io/tab/tab2tbt_flat.hpp"
+#include "io/text/cell_cache.hpp"
 #include "io/text/tab2tbt_text.hpp"
 
 namespace Tab2tbt {
@@ -915,8 +916,9 @@ struct column {
 // runs to the end of the line.
 // started: per column, whether an optional key's cell holds "_", the start
 // of a row whose key is absent.
+// raw: where given, each column's text as written (trimmed), a view into line.
 std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& cols,
-                             std::vector<char>& started) {
+                             std::vector<char>& started, std::vector<std::string_view>* raw = nullptr) {
   text::check_utf8(line);
   // Byte offset of character c, clipped to the end of the line.
   const bool ascii = std::all_of(line.begin(), line.end(),
@@ -930,10 +932,13 @@ std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& c
   };
   std::vector<Tabment> row;
   row.reserve(cols.size());
+  if (raw != nullptr) raw->clear();
   for (size_t k = 0; k < cols.size(); ++k) {
     const size_t a = byte_at(cols[k].start);
     const size_t b = k + 1 < cols.size() ? std::max(a, byte_at(cols[k + 1].start)) : line.size();
-    std::string txt(text::trim_cell(line.substr(a, b - a)));
+    const std::string_view written = text::trim_cell(line.substr(a, b - a));
+    if (raw != nullptr) raw->push_back(written);
+    std::string txt(written);
     const std::string& c = cols[k].name;
     started[k] = cols[k].optional_key && txt == "_";
     if (started[k]) {
@@ -1065,10 +1070,11 @@ Tabment picked(const level_pick& p, const std::vector<Tabment>& row, const std::
 // at: the place of the scheme line, whose line end begins the body; a
 // failure of a line names that line.
 // after_line: where given, called with the table under construction after
-// each line.
+// each line, and the line's cells as written (views into b).
+using line_hook = std::function<void(node&, const std::vector<std::string_view>&)>;
 void add_rows(const std::string& b, const scheme& c, const std::vector<column>& cols,
               const std::vector<row_level>& levels, node& acc, const text::place* at,
-              const std::function<void(node&)>* after_line = nullptr) {
+              const line_hook* after_line = nullptr) {
   const auto line_at = [&](size_t pos) {
     const size_t nl = b.find('\n', pos);
     return std::string_view(b).substr(pos, (nl == std::string::npos ? b.size() : nl) - pos);
@@ -1082,12 +1088,13 @@ void add_rows(const std::string& b, const scheme& c, const std::vector<column>& 
   // that of each of its values.
   std::vector<std::optional<level_pick>> picks;
   for (const row_level& lv : levels) picks.push_back(pick_of(lv.key > 0 ? lv.s_multi : lv.s, cols));
+  std::vector<std::string_view> written;
   size_t pos = 0;
   int64_t line_no = at != nullptr ? at->line : 0;
   while (b.size() - pos > 1) {
     const std::string_view line = line_at(pos);
     try {
-      const std::vector<Tabment> row = cut_row(line, cols, started);
+      const std::vector<Tabment> row = cut_row(line, cols, started, after_line != nullptr ? &written : nullptr);
       for (size_t i = 0; i < levels.size(); ++i) {
         const row_level& lv = levels[i];
         if (lv.key > 0) {
@@ -1103,7 +1110,7 @@ void add_rows(const std::string& b, const scheme& c, const std::vector<column>& 
         const Tabment v = occupy_hl(ls, row);
         add_into(v, Tab_tree::type_t(v), acc, true, 0);
       }
-      if (after_line != nullptr) (*after_line)(acc);
+      if (after_line != nullptr) (*after_line)(acc, written);
     } catch (const Velk::Exn& e) {
       if (at == nullptr || Read_failure::keeps_its_text(e)) throw;
       const text::place p{at->source, line_no};
@@ -1146,7 +1153,7 @@ cut_plan cut_plan_of(const std::string& z, const scheme& r, bool tabh) {
 // The table under construction with every line of the body b fed into it
 // (lists oldest first); after_line as for add_rows.
 node cut_into(const cut_plan& p, const scheme& r, const std::string& b, const text::place* at,
-              const std::function<void(node&)>* after_line = nullptr) {
+              const line_hook* after_line = nullptr) {
   const scheme& x = p.c.coll_elem();
   node acc = build::thaw(r.kind() == scheme_kind::Coll_s
                              ? Coll_t(List, x, One_c(Coll_t(List, Scheme_util::red(x), Empty_c)))
@@ -1887,8 +1894,10 @@ int64_t line_of_cell(const table_source& src, const table_head& hd, const cell_f
 // are mixed with rows not typed.
 class row_typing {
  public:
-  // level: the scheme of the rows (numbered names); d: the META rules.
-  row_typing(const scheme& level, const dtd& d) {
+  // level: the scheme of the rows (numbered names); d: the META rules;
+  // columns: the column of each member of a row; lines: the lines at most.
+  row_typing(const scheme& level, const dtd& d, std::vector<size_t> columns, size_t lines)
+      : columns_(std::move(columns)) {
     const scheme plain = Maketbt::ohne3_s(level);
     const std::vector<scheme> members = plain.kind() == scheme_kind::Tuple_s ? plain.schemes() : std::vector<scheme>{plain};
     for (const scheme& m : members) {
@@ -1896,10 +1905,15 @@ class row_typing {
       if (rule.kind() != scheme_kind::Inj) failed = true;
       tags_.emplace_back(m.inj_name());
       types_.push_back(rule.kind() == scheme_kind::Inj ? rule.inj_name() : std::string());
+      kept_.emplace_back(lines);
     }
+    if (columns_.size() != members.size()) failed = true;
   }
 
-  void operator()(node& acc) {
+  // written: the cells of the line just cut as written, views into the
+  // text, which outlives this typing: the cells of texts met again in a
+  // column are the same cells.
+  void operator()(node& acc, const std::vector<std::string_view>& written) {
     if (failed) return;
     if (acc.kind != kind_t::Coll || !acc.settled.empty() || acc.members.size() != 1 ||
         acc.members.front().kind != kind_t::Coll || !acc.members.front().members.empty()) {
@@ -1907,8 +1921,10 @@ class row_typing {
       return;
     }
     std::vector<Tabment>& rows = acc.members.front().settled;
+    // (A line adds one row at most.)
+    const bool by_text = rows.size() == done + 1;
     for (; done < rows.size(); ++done) {
-      if (!typed(rows[done])) {
+      if (!typed(rows[done], by_text ? &written : nullptr)) {
         failed = true;
         return;
       }
@@ -1921,18 +1937,30 @@ class row_typing {
  private:
   // The row typed in place; false where a cell is no text under its
   // column's name or does not fit its type.
-  bool typed(Tabment& row) {
+  bool typed(Tabment& row, const std::vector<std::string_view>* written) {
     const bool tuple = row.kind() == tbt_kind::Tuple_t;
     const size_t n = tuple ? row.tuple().size() : 1;
-    if (n != tags_.size()) return false;
+    // (A tuple of one would be normalised into its member.)
+    if (n != tags_.size() || (tuple && n < 2)) return false;
     cells_.clear();
     for (size_t k = 0; k < n; ++k) {
       const Tabment& c = tuple ? row.tuple()[k] : row;
       if (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab ||
           c.tag_tbt().el().kind() != value_kind::String_v)
         return false;
+      // The cell is a function of its text as written (unquoted, typed).
+      const bool by_text = written != nullptr && columns_[k] < written->size();
+      const std::string_view w = by_text ? (*written)[columns_[k]] : std::string_view();
+      if (by_text)
+        if (std::optional<cell_cache::hit> kept = kept_[k].find(w)) {
+          cells_.push_back(std::move(kept->cell));
+          continue;
+        }
       try {
-        cells_.push_back(Tag0_el(tags_[k], text::cell_value(c.tag_tbt().el().as_text(), types_[k])));
+        value v = text::cell_value(c.tag_tbt().el().as_text(), types_[k]);
+        const value_kind kind = v.kind();
+        cells_.push_back(Tag0_el(tags_[k], std::move(v)));
+        if (by_text) kept_[k].keep(w, cells_.back(), kind);
       } catch (const Velk::Exn& e) {
         if (Read_failure::keeps_its_text(e)) throw;
         return false;
@@ -1942,8 +1970,10 @@ class row_typing {
     return true;
   }
 
+  std::vector<size_t> columns_;     // the column of each member
   std::vector<shared_name> tags_;  // the columns' names, numbers taken off
   std::vector<std::string> types_;  // their base types by the rules
+  std::vector<cell_cache> kept_;    // their cells by their texts as written
   std::vector<Tabment> cells_;      // the row being typed
 };
 
@@ -1965,20 +1995,29 @@ std::optional<Tabment> rows_typed_as_cut(table_source& src, const table_head& hd
     return std::nullopt;
   for (const column& c : p.cols)
     if (c.multi || c.optional) return std::nullopt;
-  row_typing typing(p.levels.front().s, hd.d);
+  const std::optional<level_pick> pick = pick_of(p.levels.front().s, p.cols);
+  if (!pick) return std::nullopt;
+  // The text the cells are kept by outlives the typing.
+  const std::string body(hd.parts.body);
+  row_typing typing(p.levels.front().s, hd.d, pick->cells, static_cast<size_t>(text::line_ends(body)) + 1);
   if (typing.failed) return std::nullopt;
-  const std::function<void(node&)> after_line = [&typing](node& acc) { typing(acc); };
-  node acc = Value_util::timed_typing([&] { return cut_into(p, hd.r, std::string(hd.parts.body), &hd.scheme_line, &after_line); });
-  typing(acc);
+  const line_hook after_line = [&typing](node& acc, const std::vector<std::string_view>& written) {
+    typing(acc, written);
+  };
+  node acc = Value_util::timed_typing([&] { return cut_into(p, hd.r, body, &hd.scheme_line, &after_line); });
+  typing(acc, {});
   if (typing.failed) return std::nullopt;
   src.whole = std::string();
-  // The numbers taken off the schemes of the two lists as well.
-  const Tabment t = Tab_oper::norm_t(build::freeze(acc, false));
+  // The rows are normal (tuples of two or more named values, or one named
+  // value): normalising the table normalises the schemes of its two lists,
+  // whose numbers are then taken off as well.
+  const Tabment t = build::freeze(acc, false);
   if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c) return std::nullopt;
   const Tabment& rows = t.coll_contents().one();
   if (rows.kind() != tbt_kind::Coll_t) return std::nullopt;
-  return Coll_t(t.coll_sym(), Maketbt::ohne3_s(t.coll_scheme()),
-                One_c(Coll_t(rows.coll_sym(), Maketbt::ohne3_s(rows.coll_scheme()), rows.coll_contents())));
+  const auto plain = [](const scheme& x) { return Maketbt::ohne3_s(Scheme_util::normal_s(x)); };
+  return Coll_t(t.coll_sym(), plain(t.coll_scheme()),
+                One_c(Coll_t(rows.coll_sym(), plain(rows.coll_scheme()), rows.coll_contents())));
 }
 
 // The rows of the table cut into cells and fed level by level into the table
@@ -2111,7 +2150,13 @@ Tabment built_by_rules(Tabment t, const table_source& src, const table_head& hd,
   if (const std::optional<flat::meta_plan> p = meta_rows_plan(hd, h)) {
     if (std::optional<std::vector<Tabment>> rows = rows_of_plan(t, *p)) {
       t = Tabment();
-      return flat::shape_meta_rows(*p, std::move(*rows));
+      // Every name the rows hold is a column's, the rows' or the rules'.
+      std::vector<std::string> names = Scheme_util::names_s(p->line);
+      const std::vector<std::string> rule_names = Scheme_util::names_s(p->elem);
+      names.insert(names.end(), rule_names.begin(), rule_names.end());
+      names.push_back(p->row_tag);
+      const bool upper = std::none_of(names.begin(), names.end(), Tab_oper::name_has_lower);
+      return flat::shape_meta_rows(*p, std::move(*rows), std::nullopt, upper ? coll_facts::names_upper : 0);
     }
   }
   const std::optional<text::place> root = text::rule_place(&src.first, std::string(hd.parts.meta), "TABMENT");
