@@ -50,6 +50,7 @@
 
 #include "io/tab/tab2tbt_build.hpp"
 #include "io/tab/tab2tbt_flat.hpp"
+#include "io/text/cell_cache.hpp"
 #include "io/text/tab2tbt_text.hpp"
 
 namespace Tab2tbt {
@@ -802,6 +803,17 @@ size_t member_taking(const std::vector<node>& l, const scheme& sx) {
 
 void add_into(const Tabment& x, const scheme& sx, node& acc, bool settle, int depth);
 
+// Whether a level value is a value, a named value or a tuple of those: no
+// collection or alternate a later line could add to.
+bool holds_values_only(const Tabment& x) {
+  const auto single = [](const Tabment& c) {
+    const Tabment& v = c.kind() == tbt_kind::Tag0 ? c.tag_tbt() : c;
+    return v.kind() == tbt_kind::El_tab || v.kind() == tbt_kind::Empty_t;
+  };
+  if (x.kind() != tbt_kind::Tuple_t) return single(x);
+  return std::all_of(x.tuple().begin(), x.tuple().end(), single);
+}
+
 // add_into for a collection: an optional value takes the value once, a list
 // of its scheme appends it, a list of lists opens its inner list; otherwise
 // the newest element takes it.
@@ -830,7 +842,16 @@ void add_into_coll(const Tabment& x, const scheme& sx, node& acc, bool settle, i
     return;
   }
   if (n == 0 || same) {
-    if (same) build::append(acc, build::thaw(x, depth + 1), settle);
+    if (!same) return;
+    // A row of single values takes no later line: settled as it is, it
+    // need not be taken apart into nodes and put together again.
+    if (settle && holds_values_only(x)) {
+      node row;
+      row.leaf = x;
+      build::append(acc, std::move(row), settle);
+      return;
+    }
+    build::append(acc, build::thaw(x, depth + 1), settle);
     return;
   }
   if (node* e = build::newest(acc)) add_into(x, sx, *e, settle, depth + 1);
@@ -884,6 +905,7 @@ namespace {
 
 struct column {
   std::string name;   // column name, with its number
+  shared_name tag{std::string()};  // the same, shared by the column's cells
   size_t start = 0;   // first character
   bool multi = false; // a one-name list of the .tabh form
   bool optional = false; // an optional value of the .tabh form
@@ -894,8 +916,9 @@ struct column {
 // runs to the end of the line.
 // started: per column, whether an optional key's cell holds "_", the start
 // of a row whose key is absent.
+// raw: where given, each column's text as written (trimmed), a view into line.
 std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& cols,
-                             std::vector<char>& started) {
+                             std::vector<char>& started, std::vector<std::string_view>* raw = nullptr) {
   text::check_utf8(line);
   // Byte offset of character c, clipped to the end of the line.
   const bool ascii = std::all_of(line.begin(), line.end(),
@@ -909,14 +932,17 @@ std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& c
   };
   std::vector<Tabment> row;
   row.reserve(cols.size());
+  if (raw != nullptr) raw->clear();
   for (size_t k = 0; k < cols.size(); ++k) {
     const size_t a = byte_at(cols[k].start);
     const size_t b = k + 1 < cols.size() ? std::max(a, byte_at(cols[k + 1].start)) : line.size();
-    std::string txt(text::trim_cell(line.substr(a, b - a)));
+    const std::string_view written = text::trim_cell(line.substr(a, b - a));
+    if (raw != nullptr) raw->push_back(written);
+    std::string txt(written);
     const std::string& c = cols[k].name;
     started[k] = cols[k].optional_key && txt == "_";
     if (started[k]) {
-      row.push_back(Tag0(c, Empty_t));
+      row.push_back(Tag0(cols[k].tag, Empty_t));
       continue;
     }
     if (!cols[k].multi) {
@@ -931,7 +957,7 @@ std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& c
           quoted = true;
         }
       }
-      row.push_back(txt.empty() && !quoted ? Tag0(c, Empty_t) : Tag0(c, El_tab(String_v(txt))));
+      row.push_back(txt.empty() && !quoted ? Tag0(cols[k].tag, Empty_t) : Tag0_el(cols[k].tag, String_v(std::move(txt))));
       continue;
     }
     std::vector<Tabment> words;  // newest first: the last word leads
@@ -970,6 +996,7 @@ std::vector<column> columns_of(const scheme& c, const scheme& x, const std::stri
   std::vector<column> cols(names.size());
   for (size_t k = 0; k < names.size(); ++k) {
     cols[k].name = names[k];
+    cols[k].tag = shared_name(names[k]);
     cols[k].start = starts[k];
     cols[k].multi = tabh && Scheme_util::is_inn_coll_s(Coll_s(List, Inj(names[k])), x);
     cols[k].optional = tabh && Scheme_util::is_inn_coll_s(Coll_s(S1, Inj(names[k])), x);
@@ -995,13 +1022,59 @@ std::vector<row_level> levels_of(const scheme& c, std::vector<column>& cols, boo
   return levels;
 }
 
+// Whether a level scheme is a row of named values (one, or a tuple of them).
+bool row_of_named_values(const scheme& s) {
+  const auto named = [](const scheme& m) { return m.kind() == scheme_kind::Inj; };
+  return named(s) || (s.kind() == scheme_kind::Tuple_s && std::all_of(s.schemes().begin(), s.schemes().end(), named));
+}
+
+// How the level value of a level of named values is taken from the cells
+// of a line without searching them by name (as occupy_hl takes it): the
+// cell of each member (the first column of its name, which holds a named
+// cell whatever the line holds). Nothing for a level of another form.
+struct level_pick {
+  std::vector<size_t> cells;
+  bool one = false;  // one named value, not a tuple
+};
+
+std::optional<level_pick> pick_of(const scheme& s, const std::vector<column>& cols) {
+  if (!row_of_named_values(s)) return std::nullopt;
+  level_pick p;
+  p.one = s.kind() == scheme_kind::Inj;
+  const std::vector<scheme> members = p.one ? std::vector<scheme>{s} : s.schemes();
+  for (const scheme& m : members) {
+    const auto k = std::find_if(cols.begin(), cols.end(), [&](const column& c) { return c.name == m.inj_name(); });
+    if (k == cols.end() || k->multi) return std::nullopt;
+    p.cells.push_back(static_cast<size_t>(k - cols.begin()));
+  }
+  return p;
+}
+
+// The level value of a line's cells by the pick: an empty cell is the empty
+// text, as occupy_hl makes it.
+Tabment picked(const level_pick& p, const std::vector<Tabment>& row, const std::vector<column>& cols) {
+  const auto cell = [&](size_t k) {
+    const Tabment& c = row[k];
+    return c.tag_tbt().kind() == tbt_kind::Empty_t ? Tag0_el(cols[k].tag, String_v(std::string())) : c;
+  };
+  if (p.one) return cell(p.cells.front());
+  std::vector<Tabment> l;
+  l.reserve(p.cells.size());
+  for (const size_t k : p.cells) l.push_back(cell(k));
+  return Tuple_t(std::move(l));
+}
+
 // The lines of the body b cut into cells and fed into the table under
 // construction: the first line's cells at the top level, then every line's
 // at each level whose key it holds.
 // at: the place of the scheme line, whose line end begins the body; a
 // failure of a line names that line.
+// after_line: where given, called with the table under construction after
+// each line, and the line's cells as written (views into b).
+using line_hook = std::function<void(node&, const std::vector<std::string_view>&)>;
 void add_rows(const std::string& b, const scheme& c, const std::vector<column>& cols,
-              const std::vector<row_level>& levels, node& acc, const text::place* at) {
+              const std::vector<row_level>& levels, node& acc, const text::place* at,
+              const line_hook* after_line = nullptr) {
   const auto line_at = [&](size_t pos) {
     const size_t nl = b.find('\n', pos);
     return std::string_view(b).substr(pos, (nl == std::string::npos ? b.size() : nl) - pos);
@@ -1011,21 +1084,33 @@ void add_rows(const std::string& b, const scheme& c, const std::vector<column>& 
     const Tabment v = occupy_hl(scheme_hl(1, c), cut_row(line_at(0), cols, started));
     add_into(v, Tab_tree::type_t(v), acc, true, 0);
   }
+  // A level of named values takes its cells by place, and its scheme is
+  // that of each of its values.
+  std::vector<std::optional<level_pick>> picks;
+  for (const row_level& lv : levels) picks.push_back(pick_of(lv.key > 0 ? lv.s_multi : lv.s, cols));
+  std::vector<std::string_view> written;
   size_t pos = 0;
   int64_t line_no = at != nullptr ? at->line : 0;
   while (b.size() - pos > 1) {
     const std::string_view line = line_at(pos);
     try {
-      const std::vector<Tabment> row = cut_row(line, cols, started);
-      for (const row_level& lv : levels) {
+      const std::vector<Tabment> row = cut_row(line, cols, started, after_line != nullptr ? &written : nullptr);
+      for (size_t i = 0; i < levels.size(); ++i) {
+        const row_level& lv = levels[i];
         if (lv.key > 0) {
           const auto k = static_cast<size_t>(lv.key - 1);
           if (Scheme_util::elim_Tag0(row[k]).kind() == tbt_kind::Empty_t && !(lv.optional_key && started[k]))
             continue;
         }
-        const Tabment v = occupy_hl(lv.key > 0 ? lv.s_multi : lv.s, row);
+        const scheme& ls = lv.key > 0 ? lv.s_multi : lv.s;
+        if (picks[i]) {
+          add_into(picked(*picks[i], row, cols), ls, acc, true, 0);
+          continue;
+        }
+        const Tabment v = occupy_hl(ls, row);
         add_into(v, Tab_tree::type_t(v), acc, true, 0);
       }
+      if (after_line != nullptr) (*after_line)(acc, written);
     } catch (const Velk::Exn& e) {
       if (at == nullptr || Read_failure::keeps_its_text(e)) throw;
       const text::place p{at->source, line_no};
@@ -1042,23 +1127,49 @@ void add_rows(const std::string& b, const scheme& c, const std::vector<column>& 
 
 }  // namespace
 
-Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b, const scheme& r,
-                 bool tabh, const text::place* at) {
-  const scheme c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, r)));
-  const scheme& x = c.coll_elem();
+namespace {
+
+// How the lines of a body are cut: the column scheme (names numbered), its
+// columns and the levels below its top.
+struct cut_plan {
+  scheme c;
+  std::vector<column> cols;
+  std::vector<row_level> levels;
+};
+
+cut_plan cut_plan_of(const std::string& z, const scheme& r, bool tabh) {
+  cut_plan p;
+  p.c = Tab_oper::colu_scheme1(1, to_l(Coll_s(List, r)));
+  const scheme& x = p.c.coll_elem();
   if (is_coll_coll(x))
     throw Fehler(
         "Das Tabment enthaelt eine Kollektion von einer Kollektion z.B. (Xl l) \n und kann deswegen "
         "noch nicht ausgewertet werden");
+  p.cols = columns_of(p.c, x, z, r, tabh);
+  p.levels = levels_of(p.c, p.cols, tabh);
+  return p;
+}
+
+// The table under construction with every line of the body b fed into it
+// (lists oldest first); after_line as for add_rows.
+node cut_into(const cut_plan& p, const scheme& r, const std::string& b, const text::place* at,
+              const line_hook* after_line = nullptr) {
+  const scheme& x = p.c.coll_elem();
   node acc = build::thaw(r.kind() == scheme_kind::Coll_s
                              ? Coll_t(List, x, One_c(Coll_t(List, Scheme_util::red(x), Empty_c)))
                              : Coll_t(List, x, Empty_c));
-  std::vector<column> cols = columns_of(c, x, z, r, tabh);
-  const std::vector<row_level> levels = levels_of(c, cols, tabh);
-  add_rows(b, c, cols, levels, acc, at);
+  add_rows(b, p.c, p.cols, p.levels, acc, at, after_line);
+  return acc;
+}
+
+}  // namespace
+
+Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b, const scheme& r,
+                 bool tabh, const text::place* at) {
+  const cut_plan p = cut_plan_of(z, r, tabh);
   // The lists are held oldest first, so freezing them gives the order of the
   // lines, as normalising and reversing the newest-first lists would.
-  return Tab_oper::norm_t(build::freeze(acc, false));
+  return Tab_oper::norm_t(build::freeze(cut_into(p, r, b, at), false));
 }
 
 // ------------------------------------------------------------- table text
@@ -1111,13 +1222,42 @@ struct cell_fault {
   std::string name;
   std::string text;
   size_t column = 0;
+  // The named text cell typed last (a handle, no copy of its texts at every
+  // cell), whose name and text the fault takes once the typing fails.
+  Tabment cell;
+
+  // The name and text of the cell typed last, where it was noted so.
+  void take_cell() {
+    if (cell.kind() != tbt_kind::Tag0) return;
+    name = cell.tag_name();
+    text = cell.tag_tbt().el().as_text();
+    cell = Tabment();
+  }
+};
+
+// The names of the tags a typing makes, each shared by all its tags (a
+// column's cells hold one text of its name, not a copy each); past a few
+// dozen names a tag has a name of its own.
+class tag_names {
+ public:
+  Tabment tagged(const std::string& n, value v) {
+    for (const auto& [name, shared] : known_)
+      if (name == n) return Tag0_el(shared, std::move(v));
+    if (known_.size() >= most) return Tag0(n, El_tab(std::move(v)));
+    known_.emplace_back(n, shared_name(n));
+    return Tag0_el(known_.back().second, std::move(v));
+  }
+
+ private:
+  static constexpr size_t most = 64;
+  std::vector<std::pair<std::string, shared_name>> known_;
 };
 
 // fault: where the cell whose typing fails is noted (for the reader's
 // refusal, which names its line).
-Tabment fix_el(const Tabment& t, const dtd& d, int depth, cell_fault* fault = nullptr) {
+Tabment fix_el(const Tabment& t, const dtd& d, int depth, tag_names& names, cell_fault* fault = nullptr) {
   check_depth(depth, "fix_el_type");
-  const auto rec = [&](const Tabment& x) { return fix_el(x, d, depth + 1, fault); };
+  const auto rec = [&](const Tabment& x) { return fix_el(x, d, depth + 1, names, fault); };
   switch (t.kind()) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab: return t;
@@ -1128,11 +1268,11 @@ Tabment fix_el(const Tabment& t, const dtd& d, int depth, cell_fault* fault = nu
     case tbt_kind::Tag0: {
       const Tabment& u = t.tag_tbt();
       if (u.kind() != tbt_kind::El_tab || u.el().kind() != value_kind::String_v)
-        return Tag0(t.tag_name(), rec(u));
+        return Tab_oper::detail::with_tag(t, rec(u));
       const scheme s = Scheme_util::type_n(t.tag_name(), d);
-      if (fault != nullptr) *fault = {t.tag_name(), u.el().as_text()};
+      if (fault != nullptr) fault->cell = t;
       if (s.kind() == scheme_kind::Inj)
-        return Tag0(t.tag_name(), El_tab(text::cell_value(u.el().as_text(), s.inj_name())));
+        return names.tagged(t.tag_name(), text::cell_value(u.el().as_text(), s.inj_name()));
       if (s.kind() == scheme_kind::Empty_s) throw Fehler(t.tag_name() + "  ist nicht definiert.");
       Trace::out_text() << Scheme_util::string_of_scheme(s) << std::endl;
       throw Fehler("fix_el_type 0");
@@ -1168,7 +1308,8 @@ Tabment correct_type0(const type_fun& f, const Tabment& t, int depth) {
 
 // The typings below are each timed as one typing step (see timed_typing).
 Tabment fix_el_type(const Tabment& t, const dtd& d) {
-  return Value_util::timed_typing([&] { return fix_el(t, d, 0); });
+  tag_names names;
+  return Value_util::timed_typing([&] { return fix_el(t, d, 0, names); });
 }
 Tabment correct_type0_t(const type_fun& f, const Tabment& t) {
   return Value_util::timed_typing([&] { return correct_type0(f, t, 0); });
@@ -1309,13 +1450,13 @@ Tabment type_unnamed_cells(const Tabment& t, int depth, cell_fault* fault) {
     case tbt_kind::Tag0: {
       const Tabment& u = t.tag_tbt();
       if (u.kind() != tbt_kind::El_tab || u.el().kind() != value_kind::String_v)
-        return Tag0(t.tag_name(), rec(u));
+        return Tab_oper::detail::with_tag(t, rec(u));
       const std::string& n = t.tag_name();
       const std::string b = n.size() < 3 ? std::string() : n.substr(3);
       if (b == "MIXE") return Tag0(n, Value_util::suggest_El_tab(u.el().as_text()));
       if (std::find(base_types().begin(), base_types().end(), b) == base_types().end()) return t;
       // The name's first three characters are its column's number.
-      *fault = {b, u.el().as_text(), static_cast<size_t>(std::stoul(n.substr(0, 3)))};
+      *fault = {b, u.el().as_text(), static_cast<size_t>(std::stoul(n.substr(0, 3))), Tabment()};
       // A column named by its type has no name of its own: an integer's
       // text under PZAHL is a decimal there (kept as the integer, it would
       // stand under no name of the rules and the restructuring would drop it).
@@ -1744,13 +1885,153 @@ int64_t line_of_cell(const table_source& src, const table_head& hd, const cell_f
                        Read_failure::cause_of(e) + ")");
 }
 
+// The typing of the rows of named values of a table under construction as
+// their lines come (rows_typed_as_cut): each row settled in the table (the
+// one element of the top list) becomes the row that taking off the column
+// numbers and typing every cell by the rules give, its text let go. failed:
+// a row could not be typed so (a cell that does not fit its rule, a column
+// without a rule) or the table took another form; the rows typed until then
+// are mixed with rows not typed.
+class row_typing {
+ public:
+  // level: the scheme of the rows (numbered names); d: the META rules;
+  // columns: the column of each member of a row; lines: the lines at most.
+  row_typing(const scheme& level, const dtd& d, std::vector<size_t> columns, size_t lines)
+      : columns_(std::move(columns)) {
+    const scheme plain = Maketbt::ohne3_s(level);
+    const std::vector<scheme> members = plain.kind() == scheme_kind::Tuple_s ? plain.schemes() : std::vector<scheme>{plain};
+    for (const scheme& m : members) {
+      const scheme rule = Scheme_util::type_n(m.inj_name(), d);
+      if (rule.kind() != scheme_kind::Inj) failed = true;
+      tags_.emplace_back(m.inj_name());
+      types_.push_back(rule.kind() == scheme_kind::Inj ? rule.inj_name() : std::string());
+      kept_.emplace_back(lines);
+    }
+    if (columns_.size() != members.size()) failed = true;
+  }
+
+  // written: the cells of the line just cut as written, views into the
+  // text, which outlives this typing: the cells of texts met again in a
+  // column are the same cells.
+  void operator()(node& acc, const std::vector<std::string_view>& written) {
+    if (failed) return;
+    if (acc.kind != kind_t::Coll || !acc.settled.empty() || acc.members.size() != 1 ||
+        acc.members.front().kind != kind_t::Coll || !acc.members.front().members.empty()) {
+      failed = true;
+      return;
+    }
+    std::vector<Tabment>& rows = acc.members.front().settled;
+    // (A line adds one row at most.)
+    const bool by_text = rows.size() == done + 1;
+    for (; done < rows.size(); ++done) {
+      if (!typed(rows[done], by_text ? &written : nullptr)) {
+        failed = true;
+        return;
+      }
+    }
+  }
+
+  bool failed = false;
+  size_t done = 0;  // the rows typed
+
+ private:
+  // The row typed in place; false where a cell is no text under its
+  // column's name or does not fit its type.
+  bool typed(Tabment& row, const std::vector<std::string_view>* written) {
+    const bool tuple = row.kind() == tbt_kind::Tuple_t;
+    const size_t n = tuple ? row.tuple().size() : 1;
+    // (A tuple of one would be normalised into its member.)
+    if (n != tags_.size() || (tuple && n < 2)) return false;
+    cells_.clear();
+    for (size_t k = 0; k < n; ++k) {
+      const Tabment& c = tuple ? row.tuple()[k] : row;
+      if (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab ||
+          c.tag_tbt().el().kind() != value_kind::String_v)
+        return false;
+      // The cell is a function of its text as written (unquoted, typed).
+      const bool by_text = written != nullptr && columns_[k] < written->size();
+      const std::string_view w = by_text ? (*written)[columns_[k]] : std::string_view();
+      if (by_text)
+        if (std::optional<cell_cache::hit> kept = kept_[k].find(w)) {
+          cells_.push_back(std::move(kept->cell));
+          continue;
+        }
+      try {
+        value v = text::cell_value(c.tag_tbt().el().as_text(), types_[k]);
+        const value_kind kind = v.kind();
+        cells_.push_back(Tag0_el(tags_[k], std::move(v)));
+        if (by_text) kept_[k].keep(w, cells_.back(), kind);
+      } catch (const Velk::Exn& e) {
+        if (Read_failure::keeps_its_text(e)) throw;
+        return false;
+      }
+    }
+    row = tuple ? Tuple_t_moved(cells_) : std::move(cells_.front());
+    return true;
+  }
+
+  std::vector<size_t> columns_;     // the column of each member
+  std::vector<shared_name> tags_;  // the columns' names, numbers taken off
+  std::vector<std::string> types_;  // their base types by the rules
+  std::vector<cell_cache> kept_;    // their cells by their texts as written
+  std::vector<Tabment> cells_;      // the row being typed
+};
+
+// The rows of a collection of rows of named values under META rules, each
+// row's column numbers taken off and its cells typed by the rules as its
+// line is cut, so that the text of its cells goes row by row and no walk
+// over the whole table follows: the table the walks over the whole table
+// give (the numbers taken off, then the cells typed by the rules), where no
+// column is named by a type (whose cells those type before the numbers go).
+// Nothing where the rows take another form or a cell does not fit its rule:
+// the walks over the whole table then tell why, at its line.
+std::optional<Tabment> rows_typed_as_cut(table_source& src, const table_head& hd, bool h) {
+  if (!hd.has_meta || !rows_form(hd) || hd.r.kind() != scheme_kind::Coll_s) return std::nullopt;
+  for (const std::string& n : hd.headers)
+    if (n == "MIXE" || std::find(base_types().begin(), base_types().end(), n) != base_types().end())
+      return std::nullopt;
+  const cut_plan p = cut_plan_of(hd.line, hd.r, h);
+  if (p.levels.size() != 1 || p.levels.front().optional_key || !row_of_named_values(p.levels.front().s))
+    return std::nullopt;
+  for (const column& c : p.cols)
+    if (c.multi || c.optional) return std::nullopt;
+  const std::optional<level_pick> pick = pick_of(p.levels.front().s, p.cols);
+  if (!pick) return std::nullopt;
+  // The text the cells are kept by outlives the typing.
+  const std::string body(hd.parts.body);
+  row_typing typing(p.levels.front().s, hd.d, pick->cells, static_cast<size_t>(text::line_ends(body)) + 1);
+  if (typing.failed) return std::nullopt;
+  const line_hook after_line = [&typing](node& acc, const std::vector<std::string_view>& written) {
+    typing(acc, written);
+  };
+  node acc = Value_util::timed_typing([&] { return cut_into(p, hd.r, body, &hd.scheme_line, &after_line); });
+  typing(acc, {});
+  if (typing.failed) return std::nullopt;
+  src.whole = std::string();
+  // The rows are normal (tuples of two or more named values, or one named
+  // value): normalising the table normalises the schemes of its two lists,
+  // whose numbers are then taken off as well.
+  const Tabment t = build::freeze(acc, false);
+  if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c) return std::nullopt;
+  const Tabment& rows = t.coll_contents().one();
+  if (rows.kind() != tbt_kind::Coll_t) return std::nullopt;
+  const auto plain = [](const scheme& x) { return Maketbt::ohne3_s(Scheme_util::normal_s(x)); };
+  return Coll_t(t.coll_sym(), plain(t.coll_scheme()),
+                One_c(Coll_t(rows.coll_sym(), plain(rows.coll_scheme()), rows.coll_contents())));
+}
+
 // The rows of the table cut into cells and fed level by level into the table
 // under construction, the column numbers taken off; under META rules the
-// cells of unnamed values are typed by their names first.
-Tabment cells_by_levels(table_source& src, const table_head& hd, bool h) {
+// cells of unnamed values are typed by their names first. typed: the cells
+// are typed by the rules as well (rows_typed_as_cut).
+Tabment cells_by_levels(table_source& src, const table_head& hd, bool h, bool& typed) {
   // The cells are told apart by column numbers of three digits.
   if (hd.headers.size() > 999)
     text::refuse(&hd.scheme_line, "Tabelle hat mehr als 999 Spalten (Spalte 1000: " + hd.headers[999] + ")");
+  if (std::optional<Tabment> rows = rows_typed_as_cut(src, hd, h)) {
+    typed = true;
+    return std::move(*rows);
+  }
   Tabment t = tab2tbt0(hd.meta, hd.line, std::string(hd.parts.body), hd.r, h, &hd.scheme_line);
   src.whole = std::string();
   if (hd.has_meta) {
@@ -1785,9 +2066,11 @@ std::optional<Tabment> placed_rows(const Tabment& t, const table_head& hd) {
 // refused at its line.
 Tabment typed_by_rules(const Tabment& t, const table_source& src, const table_head& hd) {
   cell_fault fault;
+  tag_names names;
   try {
-    return Value_util::timed_typing([&] { return fix_el(t, hd.d, 0, &fault); });
+    return Value_util::timed_typing([&] { return fix_el(t, hd.d, 0, names, &fault); });
   } catch (const Velk::Exn& e) {
+    fault.take_cell();
     if (Read_failure::keeps_its_text(e) || fault.name.empty()) throw;
     const scheme rule = Scheme_util::type_n(fault.name, hd.d);
     if (rule.kind() == scheme_kind::Empty_s)
@@ -1811,11 +2094,47 @@ Tabment typed_by_rules(const Tabment& t, const table_source& src, const table_he
                                     " (" + failure + ")");
 }
 
-// The rows read under META rules given the rules' structure: a table of mixed
-// values, the rows tagged place by place, or restructured by their names.
+// The rows of a table read (the list of the one list of rows) that is a
+// collection of rows of single values under the plan p: each row its cells
+// in the columns' order, each a value under its column's name, as the
+// one-pass reading of the plan makes them. Nothing where a row holds
+// anything else (an empty cell), a column is named by its type, or there
+// are no rows: the restructuring into the rules answers those.
+std::optional<std::vector<Tabment>> rows_of_plan(const Tabment& t, const flat::meta_plan& p) {
+  if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c) return std::nullopt;
+  const Tabment& table = t.coll_contents().one();
+  if (table.kind() != tbt_kind::Coll_t || table.coll_sym() != List) return std::nullopt;
+  const std::vector<std::string> names = Scheme_util::names_s(p.line.coll_elem());
+  if (names.size() != p.types.size()) return std::nullopt;
+  for (size_t k = 0; k < names.size(); ++k)
+    if (names[k] == p.types[k]) return std::nullopt;
+  const auto cell_fits = [&](const Tabment& c, size_t k) {
+    return c.kind() == tbt_kind::Tag0 && c.tag_tbt().kind() == tbt_kind::El_tab && c.tag_name() == names[k];
+  };
+  const auto row_fits = [&](const Tabment& r) {
+    if (names.size() == 1) return cell_fits(r, 0);
+    if (r.kind() != tbt_kind::Tuple_t || r.tuple().size() != names.size()) return false;
+    for (size_t k = 0; k < names.size(); ++k)
+      if (!cell_fits(r.tuple()[k], k)) return false;
+    return true;
+  };
+  const tabc& k = table.coll_contents();
+  std::vector<Tabment> rows;
+  if (k.kind() == tabc_kind::One_c) rows.push_back(k.one());
+  else if (k.kind() == tabc_kind::List_c) rows = k.list().elems;
+  else return std::nullopt;
+  if (!std::all_of(rows.begin(), rows.end(), row_fits)) return std::nullopt;
+  return rows;
+}
+
+// The rows read under META rules (typed by them unless typed says they are)
+// given the rules' structure: a table of mixed values, the rows tagged place
+// by place, gathered as the rules name them
+// where they are rows of single values of the rules' columns, or
+// restructured by their names.
 // built: the one row of a top of values is built (no longer in its list).
-Tabment built_by_rules(Tabment t, const table_source& src, const table_head& hd, bool& built) {
-  t = typed_by_rules(t, src, hd);
+Tabment built_by_rules(Tabment t, const table_source& src, const table_head& hd, bool h, bool typed, bool& built) {
+  if (!typed) t = typed_by_rules(t, src, hd);
   // A top of values (a tuple or one value) is one row: exactly one, as
   // without rules; the rules then build the row itself.
   if (hd.has_ele && (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c))
@@ -1826,6 +2145,20 @@ Tabment built_by_rules(Tabment t, const table_source& src, const table_head& hd,
     return std::move(*placed);
   }
   if (hd.target.empty()) return t;
+  // Rows of single values in the rules' columns: the restructuring would
+  // gather them under the rules' names and symbol, as their shaping does.
+  if (const std::optional<flat::meta_plan> p = meta_rows_plan(hd, h)) {
+    if (std::optional<std::vector<Tabment>> rows = rows_of_plan(t, *p)) {
+      t = Tabment();
+      // Every name the rows hold is a column's, the rows' or the rules'.
+      std::vector<std::string> names = Scheme_util::names_s(p->line);
+      const std::vector<std::string> rule_names = Scheme_util::names_s(p->elem);
+      names.insert(names.end(), rule_names.begin(), rule_names.end());
+      names.push_back(p->row_tag);
+      const bool upper = std::none_of(names.begin(), names.end(), Tab_oper::name_has_lower);
+      return flat::shape_meta_rows(*p, std::move(*rows), std::nullopt, upper ? coll_facts::names_upper : 0);
+    }
+  }
   const std::optional<text::place> root = text::rule_place(&src.first, std::string(hd.parts.meta), "TABMENT");
   t = Read_failure::at(root->source, root->line, "die Zeilen lassen sich nicht in die Form der META-Regeln bringen",
                        [&] { return Stroke::stroke(t, Stroke::empty_par(), hd.target); });
@@ -1872,9 +2205,10 @@ Tabment top_shaped(Tabment t, const table_head& hd, bool built) {
 // The table read by the general reader: the cells level by level, typed and
 // built by the rules or the scheme, shaped at its top.
 Tabment read_general(table_source& src, const table_head& hd, bool h) {
-  Tabment t = cells_by_levels(src, hd, h);
+  bool typed = false;
+  Tabment t = cells_by_levels(src, hd, h, typed);
   bool built = false;
-  t = hd.has_meta ? built_by_rules(std::move(t), src, hd, built) : typed_by_scheme(std::move(t), hd);
+  t = hd.has_meta ? built_by_rules(std::move(t), src, hd, h, typed, built) : typed_by_scheme(std::move(t), hd);
   return top_shaped(std::move(t), hd, built);
 }
 

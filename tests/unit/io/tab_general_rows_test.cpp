@@ -1,0 +1,153 @@
+// The general table reader gathers rows of single values under META rules
+// as the rules name them, without restructuring them one by one, and keeps
+// every row of single values it settles as read: the table is the one the
+// cells cut level by level, typed and restructured into the rules make,
+// node for node, on the edges too (empty operands, duplicates in sets and
+// bags, NaN, -0 beside 0, texts with blanks, named rows, a nested list
+// riding along), and its failures are those of the reader with every way
+// on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../test_builders.hpp"
+#include "core/scheme/dtd.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_read.hpp"
+#include "core/scheme/scheme_text.hpp"
+#include "core/stroke/driver.hpp"
+#include "core/stroke/driver_par.hpp"
+#include "core/types/contents.hpp"
+#include "core/types/types_print.hpp"
+#include "core/util/base/exn.hpp"
+#include "core/util/util.hpp"
+#include "core/value/value_text.hpp"
+#include "io/tab/tab2tbt.hpp"
+#include "io/text/maketbt_coltypes.hpp"
+#include "io/text/tab2tbt_text.hpp"
+
+using namespace Types;
+
+namespace {
+
+// Every node with its kind: tag names, value kinds and texts, collection
+// symbols, element schemes and container kinds, elements in order.
+void deep(const Tabment& t, std::string& out) {
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: out += "E"; return;
+    case tbt_kind::El_tab:
+      out += "V" + std::to_string(static_cast<int>(t.el().kind())) + "(" + Value_util::string_of_value(t.el()) + ")";
+      return;
+    case tbt_kind::Tag0:
+      out += "<" + t.tag_name() + ">";
+      deep(t.tag_tbt(), out);
+      return;
+    case tbt_kind::Tuple_t:
+      out += "[";
+      for (const Tabment& m : t.tuple()) {
+        deep(m, out);
+        out += ";";
+      }
+      out += "]";
+      return;
+    case tbt_kind::Alternate_t:
+      out += "|";
+      deep(t.alt_tbt(), out);
+      return;
+    case tbt_kind::Coll_t: {
+      const tabc& k = t.coll_contents();
+      out += "{" + std::to_string(static_cast<int>(t.coll_sym())) + " " +
+             Scheme_util::string_of_scheme(t.coll_scheme()) + " c" + std::to_string(static_cast<int>(k.kind())) + ":";
+      for (const Tabment& x : Types_util::tabc_to_array(k)) {
+        deep(x, out);
+        out += ";";
+      }
+      out += "}";
+      return;
+    }
+  }
+}
+
+std::string deep_of(const Tabment& t) {
+  std::string out;
+  deep(t, out);
+  return out;
+}
+
+std::string meta(const std::string& rules) { return "<META!\n" + rules + "!META>\n"; }
+
+// The table of a text with META rules as the cells cut level by level,
+// their column numbers taken off, typed by the rules and restructured into
+// them make it (a text whose columns all have names of their own).
+Tabment restructured(const std::string& text) {
+  std::string x = text + "\n";
+  const auto [m, line0, body] = Tab2tbt::meta_schema_prim(x);
+  const std::string line = Util::trim(line0);
+  const dtd d = Tab2tbt::text::meta2ttd(Util::trim(m));
+  dtd target;
+  for (const rule& r : d)
+    if (!Scheme_util::type_is_value(r.second)) target.push_back(r);
+  Tabment t = Tab2tbt::tab2tbt0(m, line, body, Scheme_util::get_scheme(line), false);
+  t = Tab2tbt::fix_el_type(Maketbt::ohne3_t(t), d);
+  return Stroke::stroke(t, Stroke::empty_par(), target);
+}
+
+}  // namespace
+
+TEST(TabGeneralRows, RowsOfSingleValuesAreTheRestructuredRows) {
+  const std::string kv = "TABMENT ! BIG\nBIG ! KEY,VAL %\nKEY ! TEXT\nVAL ! PZAHL\n";
+  const std::string rows = "KEY       ,VAL   l\n\nk 3        1\nk 1        20\nk 3        1\nk 2        -4\nk 1        20\n"
+                           "k 0        nan\nk 0        -0\nk 0        0\nk 0        nan\nk 0        0.0\n";
+  std::vector<std::string> texts;
+  for (const char* sym : {"l", "m", "b"}) {
+    std::string rules = kv;
+    rules.replace(rules.find('%'), 1, sym);
+    texts.push_back(meta(rules) + rows);
+    // One row; rows in line order already; the same row twice.
+    texts.push_back(meta(rules) + "KEY,VAL l\nk   1\n");
+    texts.push_back(meta(rules) + "KEY,VAL l\na   1\nb   2\nc   3\n");
+    texts.push_back(meta(rules) + "KEY,VAL l\na   1\na   1\n");
+  }
+  const std::vector<std::string> more = {
+      // Named rows; one column; every base type; a quoted cell (a text
+      // with blanks at its ends) and an empty text.
+      meta("TABMENT ! ROWS\nROWS ! ROW m\nROW ! A,N\nA ! WORT\nN ! ZAHL\n") + "A,N l\nb 2\na 1\nb 2\n",
+      meta("TABMENT ! Kb\nK ! WORT\n") + "K l\nb\na\nb\n",
+      meta("TABMENT ! ROWS\nROWS ! T,W,Z,P,R,B,O,S l\nT ! TEXT\nW ! WORT\nZ ! ZAHL\nP ! PZAHL\nR ! RATIO\n"
+           "B ! BOOL\nO ! ONR\nS ! BAR\n") +
+          "T    ,W  ,Z  ,P    ,R  ,B  ,O     ,S l\nann   a b  -7  1.5   3/4 si  1.2.3  |\nbo    x   0   -0    1/3 no  4      |\n",
+      meta("TABMENT ! Xm\nX ! A,N\nA ! TEXT\nN ! ZAHL\n") + "A      ,N l\n\" a b \" 1\n\"\"      2\nc       3\n",
+      // An empty cell, a blank first cell (no row), no rows at all.
+      meta("TABMENT ! Xm\nX ! A,N\nA ! TEXT\nN ! TEXT\n") + "A  ,N l\nk   \nm   2\n    3\n",
+      meta("TABMENT ! Xl\nX ! A,N\nA ! TEXT\nN ! ZAHL\n") + "A,N l\n",
+      // A nested list rides along (restructured, not gathered).
+      meta("TABMENT ! Xm\nX ! A,Bl\nA ! WORT\nB ! ZAHL\n") + "A,Bl m\nx 1\n  2\ny 3\nx 1\n  2\n",
+  };
+  texts.insert(texts.end(), more.begin(), more.end());
+  for (const std::string& text : texts) {
+    const std::string general = test_builders::result_or_failure(
+        [&] { return deep_of(test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", text, false); })); });
+    EXPECT_EQ(test_builders::result_or_failure([&] { return deep_of(restructured(text)); }), general) << text;
+    EXPECT_EQ(test_builders::result_or_failure([&] { return deep_of(Tab2tbt::tab2tbt_t("", text, false)); }), general)
+        << text;
+  }
+}
+
+// A cell its rule cannot type is refused at its line, with its column and
+// text, by the general reader as by the reader with its ways on.
+TEST(TabGeneralRows, CellsThatDoNotFitTheirRuleAreRefusedAtTheirLine) {
+  const std::vector<std::string> texts = {
+      meta("TABMENT ! Xl\nX ! A,N\nA ! WORT\nN ! ZAHL\n") + "A,N l\na 1\nb 2\nc x\nd 4\n",
+      meta("TABMENT ! Xm\nX ! A,N\nA ! WORT\nN ! BOOL\n") + "A,N l\na si\nb no\nc ja\n",
+      meta("TABMENT ! Xl\nX ! A,N\nA ! WORT\nN ! ZAHL\n") + "A,N l\na 1\nb\nc x\n",
+      meta("TABMENT ! Xl\nX ! A,N\nA ! WORT\n") + "A,N l\na 1\n",
+  };
+  for (const std::string& text : texts) {
+    const std::string general = test_builders::result_or_failure(
+        [&] { return deep_of(test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", text, false); })); });
+    EXPECT_NE(general.find("TAB-Text"), std::string::npos) << general;
+    EXPECT_EQ(test_builders::result_or_failure([&] { return deep_of(Tab2tbt::tab2tbt_t("", text, false)); }), general)
+        << text;
+  }
+}
