@@ -419,6 +419,36 @@ bool cell_tag(const Tabment& x) {
 
 }  // namespace
 
+bool row_form::take(const Tabment& x) {
+  taken_ = false;
+  names_.clear();
+  kinds_.clear();
+  at_.clear();
+  row_ = Types::Empty_t;
+  if (x.kind() != tbt_kind::Tuple_t) return false;
+  for (const Tabment& c : x.tuple()) {
+    if (!cell_tag(c)) return false;
+    names_.push_back(c.tag_name());
+    kinds_.push_back(c.tag_tbt().el().kind());
+    at_.push_back(&c.tag_name());
+  }
+  row_ = x;
+  taken_ = true;
+  return true;
+}
+
+bool row_form::fits(const Tabment& x) const {
+  if (!taken_ || x.kind() != tbt_kind::Tuple_t) return false;
+  const auto& l = x.tuple();
+  if (l.size() != names_.size()) return false;
+  for (size_t j = 0; j < l.size(); ++j) {
+    if (!cell_tag(l[j]) || l[j].tag_tbt().el().kind() != kinds_[j]) return false;
+    const std::string& n = l[j].tag_name();
+    if (&n != at_[j] && n != names_[j]) return false;
+  }
+  return true;
+}
+
 // The form of the pair is what agg_d's walk depends on: which parts of t1
 // are tags of which names (agg_d keeps every other part but a tuple as it
 // is), and the names of the row's tags. Every row part is a tag of a single
@@ -427,17 +457,10 @@ bool cell_tag(const Tabment& x) {
 // keeps the tag where there is none.
 bool agg_memo::plan(const par& p, const Tabment& t1, const Tabment& t2) {
   planned_ = false;
-  const auto& l1 = t1.tuple();
-  const auto& l2 = t2.tuple();
-  row_names_.clear();
-  row_name_at_.clear();
-  for (const Tabment& x : l2) {
-    if (!cell_tag(x)) return false;
-    row_names_.push_back(x.tag_name());
-    row_name_at_.push_back(&x.tag_name());
-  }
+  if (!row_.take(t2)) return false;
+  const std::vector<std::string>& row_names = row_.names();
   parts_.clear();
-  for (const Tabment& x : l1) {
+  for (const Tabment& x : t1.tuple()) {
     part pt;
     if (x.kind() == tbt_kind::Tuple_t) return false;
     if (x.kind() == tbt_kind::Tag0) {
@@ -452,26 +475,19 @@ bool agg_memo::plan(const par& p, const Tabment& t1, const Tabment& t2) {
             pt.kind = static_cast<int>(k);
             break;
           }
-        for (size_t j = 0; j < row_names_.size(); ++j)
-          if (row_names_[j] == pt.name) pt.from.push_back(static_cast<uint32_t>(j));
+        for (size_t j = 0; j < row_names.size(); ++j)
+          if (row_names[j] == pt.name) pt.from.push_back(static_cast<uint32_t>(j));
       }
     }
     parts_.push_back(std::move(pt));
   }
-  row_ = t2;
   planned_ = true;
   return true;
 }
 
 bool agg_memo::fits(const Tabment& t1, const Tabment& t2) const {
   const auto& l1 = t1.tuple();
-  const auto& l2 = t2.tuple();
-  if (l1.size() != parts_.size() || l2.size() != row_names_.size()) return false;
-  for (size_t j = 0; j < l2.size(); ++j) {
-    if (!cell_tag(l2[j])) return false;
-    const std::string& n = l2[j].tag_name();
-    if (&n != row_name_at_[j] && n != row_names_[j]) return false;
-  }
+  if (l1.size() != parts_.size() || !row_.fits(t2)) return false;
   for (size_t i = 0; i < l1.size(); ++i) {
     const Tabment& x = l1[i];
     if (!parts_[i].tag) {

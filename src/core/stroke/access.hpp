@@ -37,6 +37,28 @@ Types::Tabment at_agg_comp_st(const par& p, const Types::Tabment& t);
 // Never "agg" when an aggregate name meets a bare value of that type.
 Types::Tabment agg(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
 
+// The form of a row of tags of single values: the names of its tags and
+// the kinds of their values. Every view of this unit sees two rows of one
+// form alike, so what it tells of one row holds for the next of that form.
+class row_form {
+ public:
+  // Takes x's form; false (and no form) where x is no such row.
+  bool take(const Types::Tabment& x);
+  // Whether x is a row of the form taken.
+  bool fits(const Types::Tabment& x) const;
+  bool taken() const { return taken_; }
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<Types::value_kind> kinds_;
+  // The row the form was taken from, held, so that a later row whose names
+  // are the same texts is told by their addresses.
+  std::vector<const std::string*> at_;
+  Types::Tabment row_;
+  bool taken_ = false;
+};
+
 // agg over many rows of one form: a group's running tuple of tags and a row
 // of tags of single values. The places of the aggregate names in the row
 // and their kinds are found once, at the first pair of a form, and reused
@@ -61,11 +83,7 @@ class agg_memo {
   bool plan(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
 
   std::vector<part> parts_;
-  // The row's tag names, and the row they were taken from: held, so that a
-  // later row whose names are the same texts is told by their addresses.
-  std::vector<std::string> row_names_;
-  std::vector<const std::string*> row_name_at_;
-  Types::Tabment row_;
+  row_form row_;
   bool planned_ = false;
 };
 

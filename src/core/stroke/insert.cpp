@@ -208,10 +208,17 @@ class inserter {
   // A source tuple without aggregate or injected parts is taken apart. One
   // row is asked this at every target level it enters, so the last answer
   // is kept (with the row, whose node thus stays the one asked about).
+  // The answer depends on the row's form alone, so a row of cells of the
+  // form of the last row of cells asked about gets that row's answer.
   bool taken_apart(const Tabment& x) {
     if (x.kind() != tbt_kind::Tuple_t) return false;
     if (x.node() != apart_of_.node()) {
-      apart_ = at_agg_comp_st(p_, x).kind() == tbt_kind::Empty_t;
+      if (apart_form_.fits(x)) {
+        apart_ = apart_of_form_;
+      } else {
+        apart_ = at_agg_comp_st(p_, x).kind() == tbt_kind::Empty_t;
+        if (apart_form_.take(x)) apart_of_form_ = apart_;
+      }
       apart_of_ = x;
     }
     return apart_;
@@ -446,6 +453,8 @@ class inserter {
   std::optional<std::vector<std::string>> taken_;
   Tabment apart_of_;
   bool apart_ = false;
+  row_form apart_form_;
+  bool apart_of_form_ = false;
   // The list nodes this insertion made (see append).
   std::unordered_set<const Types::Clist_node*> own_;
   // The merges of the rows into the running aggregate values.
