@@ -407,6 +407,124 @@ Tabment agg(const par& p, const Tabment& t1, const Tabment& t2) { return agg_d(p
 Tabment extract_comp_n(const Tabment& t, const std::string& name) {
   return extract_d(t, name, 0);
 }
+
+// ---- agg over rows of one form ---------------------------------------------------
+
+namespace {
+
+// Whether the part of a row is a tag of a single value: agg looks no deeper.
+bool cell_tag(const Tabment& x) {
+  return x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab;
+}
+
+}  // namespace
+
+bool row_form::take(const Tabment& x) {
+  taken_ = false;
+  names_.clear();
+  kinds_.clear();
+  at_.clear();
+  row_ = Types::Empty_t;
+  if (x.kind() != tbt_kind::Tuple_t) return false;
+  for (const Tabment& c : x.tuple()) {
+    if (!cell_tag(c)) return false;
+    names_.push_back(c.tag_name());
+    kinds_.push_back(c.tag_tbt().el().kind());
+    at_.push_back(&c.tag_name());
+  }
+  row_ = x;
+  taken_ = true;
+  return true;
+}
+
+bool row_form::fits(const Tabment& x) const {
+  if (!taken_ || x.kind() != tbt_kind::Tuple_t) return false;
+  const auto& l = x.tuple();
+  if (l.size() != names_.size()) return false;
+  for (size_t j = 0; j < l.size(); ++j) {
+    if (!cell_tag(l[j]) || l[j].tag_tbt().el().kind() != kinds_[j]) return false;
+    const std::string& n = l[j].tag_name();
+    if (&n != at_[j] && n != names_[j]) return false;
+  }
+  return true;
+}
+
+// The form of the pair is what agg_d's walk depends on: which parts of t1
+// are tags of which names (agg_d keeps every other part but a tuple as it
+// is), and the names of the row's tags. Every row part is a tag of a single
+// value, and no aggregate name is a type name: agg_d then merges into an
+// aggregate tag exactly the row's tags of its name, in their order, and
+// keeps the tag where there is none.
+bool agg_memo::plan(const par& p, const Tabment& t1, const Tabment& t2) {
+  planned_ = false;
+  if (!row_.take(t2)) return false;
+  const std::vector<std::string>& row_names = row_.names();
+  parts_.clear();
+  for (const Tabment& x : t1.tuple()) {
+    part pt;
+    if (x.kind() == tbt_kind::Tuple_t) return false;
+    if (x.kind() == tbt_kind::Tag0) {
+      pt.tag = true;
+      pt.name = x.tag_name();
+      pt.aggregate = agg_n(p, pt.name);
+      if (pt.aggregate) {
+        if (Value_util::is_value_name(pt.name)) return false;
+        pt.kind = -1;
+        for (size_t k = 0; k < std::size(merge_order); ++k)
+          if (mem_name(pt.name, p.list(merge_order[k]))) {
+            pt.kind = static_cast<int>(k);
+            break;
+          }
+        for (size_t j = 0; j < row_names.size(); ++j)
+          if (row_names[j] == pt.name) pt.from.push_back(static_cast<uint32_t>(j));
+      }
+    }
+    parts_.push_back(std::move(pt));
+  }
+  planned_ = true;
+  return true;
+}
+
+bool agg_memo::fits(const Tabment& t1, const Tabment& t2) const {
+  const auto& l1 = t1.tuple();
+  if (l1.size() != parts_.size() || !row_.fits(t2)) return false;
+  for (size_t i = 0; i < l1.size(); ++i) {
+    const Tabment& x = l1[i];
+    if (!parts_[i].tag) {
+      if (x.kind() == tbt_kind::Tag0 || x.kind() == tbt_kind::Tuple_t) return false;
+    } else if (x.kind() != tbt_kind::Tag0 || x.tag_name() != parts_[i].name) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Tabment agg_memo::agg(const par& p, const Tabment& t1, const Tabment& t2) {
+  if (t1.kind() != tbt_kind::Tuple_t || t2.kind() != tbt_kind::Tuple_t)
+    return Stroke::agg(p, t1, t2);
+  if (!(planned_ && fits(t1, t2)) && !plan(p, t1, t2)) return Stroke::agg(p, t1, t2);
+  const auto& l1 = t1.tuple();
+  const auto& l2 = t2.tuple();
+  std::vector<Tabment> out;
+  bool same = true;
+  for (size_t i = 0; i < l1.size(); ++i) {
+    const part& pt = parts_[i];
+    if (pt.from.empty()) {
+      if (!same) out.push_back(l1[i]);
+      continue;
+    }
+    if (same) {
+      out.reserve(l1.size());
+      out.assign(l1.begin(), l1.begin() + static_cast<std::ptrdiff_t>(i));
+      same = false;
+    }
+    Tabment v = l1[i].tag_tbt();
+    if (pt.kind >= 0)
+      for (const uint32_t j : pt.from) v = merged(merge_order[pt.kind], v, l2[j].tag_tbt());
+    out.push_back(Types::Tag0(l1[i].tag_name(), std::move(v)));
+  }
+  return same ? t1 : Types::Tuple_t(std::move(out));
+}
 scheme at_agg_comp_st_s(const par& p, const Tabment& t, const scheme& s) {
   return at_agg_comp_st_s_d(p, t, s, 0);
 }

@@ -4,7 +4,9 @@
 // source part into the running aggregate values of a target part.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/stroke/driver_par.hpp"
 #include "core/types/types.hpp"
@@ -34,6 +36,56 @@ Types::Tabment at_agg_comp_st(const par& p, const Types::Tabment& t);
 // The target part t1 with the source part t2 merged into its aggregate tags.
 // Never "agg" when an aggregate name meets a bare value of that type.
 Types::Tabment agg(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
+
+// The form of a row of tags of single values: the names of its tags and
+// the kinds of their values. Every view of this unit sees two rows of one
+// form alike, so what it tells of one row holds for the next of that form.
+class row_form {
+ public:
+  // Takes x's form; false (and no form) where x is no such row.
+  bool take(const Types::Tabment& x);
+  // Whether x is a row of the form taken.
+  bool fits(const Types::Tabment& x) const;
+  bool taken() const { return taken_; }
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<Types::value_kind> kinds_;
+  // The row the form was taken from, held, so that a later row whose names
+  // are the same texts is told by their addresses.
+  std::vector<const std::string*> at_;
+  Types::Tabment row_;
+  bool taken_ = false;
+};
+
+// agg over many rows of one form: a group's running tuple of tags and a row
+// of tags of single values. The places of the aggregate names in the row
+// and their kinds are found once, at the first pair of a form, and reused
+// while the pairs keep that form (the same names at the same places);
+// any other pair goes to agg itself. The answers are agg's.
+class agg_memo {
+ public:
+  Types::Tabment agg(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
+
+ private:
+  // A part of the running tuple: its tag name (empty for a part that is no
+  // tag) and, for an aggregate tag, its kind (merge_none: an aggregate name
+  // that merges nothing) and the row's parts that merge into it, in order.
+  struct part {
+    std::string name;
+    bool tag = false;
+    bool aggregate = false;
+    int kind = 0;
+    std::vector<uint32_t> from;
+  };
+  bool fits(const Types::Tabment& t1, const Types::Tabment& t2) const;
+  bool plan(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
+
+  std::vector<part> parts_;
+  row_form row_;
+  bool planned_ = false;
+};
 
 // The first Tag0 of that name (depth first, one element per collection,
 // alternatives not searched), or Empty_t.

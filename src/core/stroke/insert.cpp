@@ -131,10 +131,13 @@ class set_batch {
  private:
   // The element i replaced by into(element). Its place in the tree stays;
   // should its injected parts no longer hash and compare as before, the
-  // index is given up.
+  // index is given up. The element is handed over by move: the version the
+  // batch held is read by into alone, so what this insertion made of it (a
+  // list that every row of its key lengthens) is held once and grows in
+  // place instead of being copied at every row.
   template <class Into, class View>
   void update(size_t i, Into& into, View& view) {
-    Tabment e = into(elems_[i]);
+    Tabment e = into(std::move(elems_[i]));
     Tabment ev = view(e);
     if (ev.node() != views_[i].node()) shape_.changed(views_[i], ev);
     views_[i] = std::move(ev);
@@ -172,15 +175,20 @@ class inserter {
     if (x.kind() == tbt_kind::Coll_t && !is_inj_coll(p_, x.coll_sym(), x.coll_scheme()))
       return ins_all(x.coll_contents(), std::move(y), depth);
     // Merging aggregate columns.
-    if (Cmp_tab::cmp_tabment(at_agg_comp_tt(p_, y), y) == 0) return agg(p_, y, x);
+    if (Cmp_tab::cmp_tabment(at_agg_comp_tt(p_, y), y) == 0) return agg_.agg(p_, y, x);
     // Entering the target.
     switch (y.kind()) {
       case tbt_kind::Empty_t:
       case tbt_kind::El_tab: return y;
       case tbt_kind::Tuple_t: {
         std::vector<Tabment> l;
-        l.reserve(y.tuple().size());
-        for (const Tabment& yi : y.tuple()) l.push_back(ins(x, yi, depth + 1));
+        const size_t n = y.tuple().size();
+        l.reserve(n);
+        // A tuple held here alone hands its parts on by move: a list among
+        // them that this insertion made is then held once and grows in place.
+        Types::Tuple_node* const alone = sole_tuple(y);
+        for (size_t i = 0; i < n; ++i)
+          l.push_back(ins(x, alone ? std::move(alone->members()[i]) : y.tuple()[i], depth + 1));
         return Types::Tuple_t(std::move(l));
       }
       case tbt_kind::Alternate_t:
@@ -200,10 +208,17 @@ class inserter {
   // A source tuple without aggregate or injected parts is taken apart. One
   // row is asked this at every target level it enters, so the last answer
   // is kept (with the row, whose node thus stays the one asked about).
+  // The answer depends on the row's form alone, so a row of cells of the
+  // form of the last row of cells asked about gets that row's answer.
   bool taken_apart(const Tabment& x) {
     if (x.kind() != tbt_kind::Tuple_t) return false;
     if (x.node() != apart_of_.node()) {
-      apart_ = at_agg_comp_st(p_, x).kind() == tbt_kind::Empty_t;
+      if (apart_form_.fits(x)) {
+        apart_ = apart_of_form_;
+      } else {
+        apart_ = at_agg_comp_st(p_, x).kind() == tbt_kind::Empty_t;
+        if (apart_form_.take(x)) apart_of_form_ = apart_;
+      }
       apart_of_ = x;
     }
     return apart_;
@@ -269,7 +284,7 @@ class inserter {
       return false;
     const Tabment k = occupy(p_, d_, x, s);
     if (!has_scheme(k, s)) return false;
-    b.add(at_comp_tt(p_, k), k, [&](const Tabment& e) { return ins(x, e, depth + 1); },
+    b.add(at_comp_tt(p_, k), k, [&](Tabment e) { return ins(x, std::move(e), depth + 1); },
           [&](const Tabment& e) { return at_comp_tt(p_, e); });
     return true;
   }
@@ -324,7 +339,7 @@ class inserter {
       case collsym::S1:
         if (contents.kind() == tabc_kind::Empty_c) return coll(Types::One_c(into(k)));
         if (contents.kind() == tabc_kind::One_c && in2(p_, s, x, {contents.one()}, d_))
-          return coll(Types::One_c(agg(p_, contents.one(), x)));
+          return coll(Types::One_c(agg_.agg(p_, contents.one(), x)));
         return y;
       case collsym::Set:
       case collsym::Bag: {
@@ -340,6 +355,14 @@ class inserter {
       case collsym::AnySet: return coll(place_anyset(x, k, contents, depth));
     }
     return y;
+  }
+
+  // The tuple y's node, changeable, where y alone holds it; nullptr for a
+  // row of tags, whose members' words point into the node itself.
+  static Types::Tuple_node* sole_tuple(const Tabment& y) {
+    const auto* const n = static_cast<const Types::Tuple_node*>(y.node());
+    if (n == nullptr || n->has(Types::Tbt_node::layout::tag_row)) return nullptr;
+    return Types::grow_in_place(n);
   }
 
   // The contents of the List collection y with e appended. Every version of
@@ -430,8 +453,12 @@ class inserter {
   std::optional<std::vector<std::string>> taken_;
   Tabment apart_of_;
   bool apart_ = false;
+  row_form apart_form_;
+  bool apart_of_form_ = false;
   // The list nodes this insertion made (see append).
   std::unordered_set<const Types::Clist_node*> own_;
+  // The merges of the rows into the running aggregate values.
+  agg_memo agg_;
 };
 
 }  // namespace
