@@ -34,6 +34,8 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -146,21 +148,70 @@ class ext_maker : public Formats::row_maker {
   bool extending = false;  // every row so far extended
 };
 
+// Where the columns a selection's test reads lie in rows of one naming:
+// what number_order learns from the names of a row's cells alone, kept
+// while the rows that follow have the same names. The cells of the row it
+// was learnt from are held, so that a name's text stays where it was and
+// its address tells it again.
+class cell_places {
+ public:
+  // The place of the column's one cell in cells, or none where the row has
+  // no single cell of that name or a name reading makes upper case.
+  std::optional<size_t> place(std::span<const Tabment> cells, const std::string& column) {
+    if (!same_names(cells)) learn(cells);
+    if (lower_) return std::nullopt;
+    for (const auto& [name, at] : places_)
+      if (name == &column) return at;
+    std::optional<size_t> at;
+    for (size_t k = 0; k < names_.size(); ++k) {
+      if (names_[k] == nullptr || *names_[k] != column) continue;
+      if (at) {
+        at.reset();
+        break;
+      }
+      at = k;
+    }
+    places_.emplace_back(&column, at);
+    return at;
+  }
+
+ private:
+  bool same_names(std::span<const Tabment> cells) const {
+    if (cells.size() != names_.size()) return false;
+    for (size_t k = 0; k < cells.size(); ++k) {
+      const Tabment& x = cells[k];
+      const std::string* n = x.kind() == tbt_kind::Tag0 ? &x.tag_name() : nullptr;
+      if (n != names_[k]) return false;
+    }
+    return true;
+  }
+  void learn(std::span<const Tabment> cells) {
+    held_.assign(cells.begin(), cells.end());
+    names_.clear();
+    places_.clear();
+    lower_ = false;
+    for (const Tabment& x : held_) {
+      names_.push_back(x.kind() == tbt_kind::Tag0 ? &x.tag_name() : nullptr);
+      if (names_.back() != nullptr && Tab_oper::name_has_lower(*names_.back())) lower_ = true;
+    }
+  }
+
+  std::vector<Tabment> held_;
+  std::vector<const std::string*> names_;  // per cell, its tag's name (none: no tag)
+  bool lower_ = false;
+  // Per column asked (by the address of the plan's text), its place.
+  std::vector<std::pair<const std::string*, std::optional<size_t>>> places_;
+};
+
 // The order of a number cell against a number constant, as the selection's
 // comparison orders them; no_cell where the row has no single such cell (or
 // a name reading makes upper case) or either is no number.
-int number_order(std::span<const Tabment> cells, const Row_condition::node& c) {
-  const value* found = nullptr;
-  for (const Tabment& x : cells) {
-    if (x.kind() != tbt_kind::Tag0) continue;
-    const std::string& n = x.tag_name();
-    if (Tab_oper::name_has_lower(n)) return Row_condition::no_cell;
-    if (n != c.column) continue;
-    const Tabment& v = x.tag_tbt();
-    if (found != nullptr || v.kind() != tbt_kind::El_tab) return Row_condition::no_cell;
-    found = &v.el();
-  }
-  if (found == nullptr) return Row_condition::no_cell;
+int number_order(std::span<const Tabment> cells, const Row_condition::node& c, cell_places& places) {
+  const std::optional<size_t> at = places.place(cells, c.column);
+  if (!at) return Row_condition::no_cell;
+  const Tabment& v = cells[*at].tag_tbt();
+  if (v.kind() != tbt_kind::El_tab) return Row_condition::no_cell;
+  const value* found = &v.el();
   const auto number = [](value_kind k) { return k == value_kind::Int_v || k == value_kind::Float_v; };
   if (!number(found->kind()) || !number(c.constant.kind())) return Row_condition::no_cell;
   try {
@@ -187,6 +238,7 @@ struct chain_state {
   std::shared_ptr<ext_maker> maker;
   std::shared_ptr<Stroke::row_groups> groups;  // a gib's
   std::shared_ptr<const Row_condition::node> test;  // a selection's
+  cell_places places;  // where the test's columns lie in the rows
   std::vector<unsigned> kinds;  // per column, the kinds of its values
   size_t kept = 0;  // the rows the selection's test keeps
   bool used = false;  // the table read holds the extended rows kept
@@ -302,8 +354,8 @@ std::optional<streamed_read> chained_read(const tree_com& after, const std::stri
         return true;
       }
       if (st->test) {
-        const bool keep = Row_condition::decide(*st->test, [&cells](const Row_condition::node& c) {
-                            return number_order(cells, c);
+        const bool keep = Row_condition::decide(*st->test, [&cells, &st](const Row_condition::node& c) {
+                            return number_order(cells, c, st->places);
                           }) != Row_condition::truth::no;
         // (The first row is kept whatever the test says.)
         if (keep || st->kept == 0) ++st->kept;
