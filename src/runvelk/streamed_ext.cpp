@@ -232,6 +232,16 @@ std::shared_ptr<const Row_condition::node> plan_numbers(const tree_com& s) {
   });
 }
 
+// The base types a column's texts are typed as, as text_kind tells them
+// apart (told apart once per column).
+enum class text_type : uint8_t { zahl, wort, text, pzahl, other };
+text_type type_of_texts(const std::string& type) {
+  if (type == "ZAHL") return text_type::zahl;
+  if (type == "WORT") return text_type::wort;
+  if (type == "TEXT") return text_type::text;
+  return type == "PZAHL" ? text_type::pzahl : text_type::other;
+}
+
 // What the rows of a read for the extension and the statement after it
 // went through.
 struct chain_state {
@@ -249,6 +259,7 @@ struct chain_state {
   // groups read it (the reader asks once, before the first row).
   std::vector<bool> read;
   std::vector<Stroke::row_number> added;  // the new cells' numbers of a row of texts
+  std::vector<text_type> text_types;  // per column, the type its texts are typed as
 };
 
 // Whether the text is digits around one point, with a minus sign or none.
@@ -266,11 +277,14 @@ bool digits_around_point(std::string_view s) {
 // its base type, where the text tells it: the type's own kind under ZAHL,
 // WORT and TEXT; under PZAHL an integer for one written plainly, a decimal
 // for digits around one point. None for another text or type.
-std::optional<value_kind> text_kind(std::string_view text, const std::string& type) {
-  if (type == "ZAHL") return value_kind::Int_v;
-  if (type == "WORT") return value_kind::Stringi_v;
-  if (type == "TEXT") return value_kind::String_v;
-  if (type != "PZAHL") return std::nullopt;
+std::optional<value_kind> text_kind(std::string_view text, text_type type) {
+  switch (type) {
+    case text_type::zahl: return value_kind::Int_v;
+    case text_type::wort: return value_kind::Stringi_v;
+    case text_type::text: return value_kind::String_v;
+    case text_type::other: return std::nullopt;
+    case text_type::pzahl: break;
+  }
   if (digits_around_point(text)) return value_kind::Float_v;
   if (Stroke::plain_int(text)) return value_kind::Int_v;
   return std::nullopt;
@@ -288,9 +302,14 @@ bool counted_as_texts(chain_state& st, const std::vector<std::string_view>& text
   if (!st.maker->extending || st.read.size() != texts.size() || types.size() != texts.size() ||
       st.kinds.size() <= texts.size())
     return false;
+  // (The reader tells the types before the first row it offers.)
+  if (st.text_types.size() != types.size()) {
+    st.text_types.clear();
+    for (const std::string& t : types) st.text_types.push_back(type_of_texts(t));
+  }
   for (size_t k = 0; k < texts.size(); ++k) {
     if (!st.read[k]) continue;
-    const std::optional<value_kind> kind = text_kind(texts[k], types[k]);
+    const std::optional<value_kind> kind = text_kind(texts[k], st.text_types[k]);
     if (!kind || st.kinds[k] != 1u << static_cast<unsigned>(*kind)) return false;
   }
   return st.maker->rows.texts_numbers(texts, types, st.added) && st.groups->take_texts(texts, types, st.added);
