@@ -206,21 +206,26 @@ bool of_kind(const row_number& n, value_kind kind) {
   return n.integer ? kind == value_kind::Int_v : kind == value_kind::Float_v;
 }
 
+// The base types text_number reads, told apart once per column.
+enum class text_type : uint8_t { zahl, pzahl, other };
+text_type type_of_texts(const std::string& type) {
+  return type == "ZAHL" ? text_type::zahl : type == "PZAHL" ? text_type::pzahl : text_type::other;
+}
+
 // The number of a cell's text as the reader types it under the column's
 // base type into a value of the kind, where it is written plainly: an
 // integer (Stroke::plain_int) under ZAHL, or under PZAHL where the text has
 // no point; a decimal of digits around one point under PZAHL. False for
 // any other text, type or kind.
-bool text_number(std::string_view text, const std::string& type, value_kind kind, row_number& out) {
-  const bool zahl = type == "ZAHL";
-  if (kind == value_kind::Int_v && (zahl || type == "PZAHL")) {
+bool text_number(std::string_view text, text_type type, value_kind kind, row_number& out) {
+  if (kind == value_kind::Int_v && type != text_type::other) {
     const std::optional<int64_t> x = Stroke::plain_int(text);
     if (!x) return false;
     out.integer = true;
     out.i = *x;
     return true;
   }
-  if (kind != value_kind::Float_v || type != "PZAHL") return false;
+  if (kind != value_kind::Float_v || type != text_type::pzahl) return false;
   const std::optional<double> x = Stroke::plain_decimal(text);
   if (!x) return false;
   out.integer = false;
@@ -379,6 +384,12 @@ class column_pass {
   bool texts_numbers(const std::vector<std::string_view>& texts, const std::vector<std::string>& types,
                      std::vector<Stroke::row_number>& out) {
     if (form_.empty() || texts.size() != form_.size() || types.size() != texts.size()) return false;
+    // (The reader tells the types before the first row of its read, whose
+    // pass this is: they are told apart at the first row offered.)
+    if (text_types_.size() != types.size()) {
+      text_types_.clear();
+      for (const std::string& t : types) text_types_.push_back(type_of_texts(t));
+    }
     out.clear();
     for (const std::unique_ptr<row_column>& c : cols_) {
       row_column& col = *c;
@@ -389,7 +400,7 @@ class column_pass {
         const cell_form& f = form_[p.cell];
         // (A cell that is its own leaf under a tag is under a format tag.)
         if (p.where == row_column::leaf_place::at::cell && f.tagged) return false;
-        return text_number(texts[p.cell], types[p.cell], f.kind, x);
+        return text_number(texts[p.cell], text_types_[p.cell], f.kind, x);
       };
       row_number n;
       if (!program_number(col.rows.program(), leaf, numbers_, n) || !of_kind(n, col.kind)) return false;
@@ -672,6 +683,7 @@ class column_pass {
   bool first_checked_ = false;
   std::vector<Tabment> cells_;  // the new cells of the last row
   std::vector<row_number> numbers_;  // scratch of number_cell
+  std::vector<text_type> text_types_;  // per cell, the type its text is read as (texts_numbers)
   // The form of the first row, where cells_of serves its rows: per cell,
   // whether it is under a tag, the tag's name text and its value's kind.
   struct cell_form {

@@ -34,6 +34,8 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -146,21 +148,70 @@ class ext_maker : public Formats::row_maker {
   bool extending = false;  // every row so far extended
 };
 
+// Where the columns a selection's test reads lie in rows of one naming:
+// what number_order learns from the names of a row's cells alone, kept
+// while the rows that follow have the same names. The cells of the row it
+// was learnt from are held, so that a name's text stays where it was and
+// its address tells it again.
+class cell_places {
+ public:
+  // The place of the column's one cell in cells, or none where the row has
+  // no single cell of that name or a name reading makes upper case.
+  std::optional<size_t> place(std::span<const Tabment> cells, const std::string& column) {
+    if (!same_names(cells)) learn(cells);
+    if (lower_) return std::nullopt;
+    for (const auto& [name, at] : places_)
+      if (name == &column) return at;
+    std::optional<size_t> at;
+    for (size_t k = 0; k < names_.size(); ++k) {
+      if (names_[k] == nullptr || *names_[k] != column) continue;
+      if (at) {
+        at.reset();
+        break;
+      }
+      at = k;
+    }
+    places_.emplace_back(&column, at);
+    return at;
+  }
+
+ private:
+  bool same_names(std::span<const Tabment> cells) const {
+    if (cells.size() != names_.size()) return false;
+    for (size_t k = 0; k < cells.size(); ++k) {
+      const Tabment& x = cells[k];
+      const std::string* n = x.kind() == tbt_kind::Tag0 ? &x.tag_name() : nullptr;
+      if (n != names_[k]) return false;
+    }
+    return true;
+  }
+  void learn(std::span<const Tabment> cells) {
+    held_.assign(cells.begin(), cells.end());
+    names_.clear();
+    places_.clear();
+    lower_ = false;
+    for (const Tabment& x : held_) {
+      names_.push_back(x.kind() == tbt_kind::Tag0 ? &x.tag_name() : nullptr);
+      if (names_.back() != nullptr && Tab_oper::name_has_lower(*names_.back())) lower_ = true;
+    }
+  }
+
+  std::vector<Tabment> held_;
+  std::vector<const std::string*> names_;  // per cell, its tag's name (none: no tag)
+  bool lower_ = false;
+  // Per column asked (by the address of the plan's text), its place.
+  std::vector<std::pair<const std::string*, std::optional<size_t>>> places_;
+};
+
 // The order of a number cell against a number constant, as the selection's
 // comparison orders them; no_cell where the row has no single such cell (or
 // a name reading makes upper case) or either is no number.
-int number_order(std::span<const Tabment> cells, const Row_condition::node& c) {
-  const value* found = nullptr;
-  for (const Tabment& x : cells) {
-    if (x.kind() != tbt_kind::Tag0) continue;
-    const std::string& n = x.tag_name();
-    if (Tab_oper::name_has_lower(n)) return Row_condition::no_cell;
-    if (n != c.column) continue;
-    const Tabment& v = x.tag_tbt();
-    if (found != nullptr || v.kind() != tbt_kind::El_tab) return Row_condition::no_cell;
-    found = &v.el();
-  }
-  if (found == nullptr) return Row_condition::no_cell;
+int number_order(std::span<const Tabment> cells, const Row_condition::node& c, cell_places& places) {
+  const std::optional<size_t> at = places.place(cells, c.column);
+  if (!at) return Row_condition::no_cell;
+  const Tabment& v = cells[*at].tag_tbt();
+  if (v.kind() != tbt_kind::El_tab) return Row_condition::no_cell;
+  const value* found = &v.el();
   const auto number = [](value_kind k) { return k == value_kind::Int_v || k == value_kind::Float_v; };
   if (!number(found->kind()) || !number(c.constant.kind())) return Row_condition::no_cell;
   try {
@@ -181,12 +232,23 @@ std::shared_ptr<const Row_condition::node> plan_numbers(const tree_com& s) {
   });
 }
 
+// The base types a column's texts are typed as, as text_kind tells them
+// apart (told apart once per column).
+enum class text_type : uint8_t { zahl, wort, text, pzahl, other };
+text_type type_of_texts(const std::string& type) {
+  if (type == "ZAHL") return text_type::zahl;
+  if (type == "WORT") return text_type::wort;
+  if (type == "TEXT") return text_type::text;
+  return type == "PZAHL" ? text_type::pzahl : text_type::other;
+}
+
 // What the rows of a read for the extension and the statement after it
 // went through.
 struct chain_state {
   std::shared_ptr<ext_maker> maker;
   std::shared_ptr<Stroke::row_groups> groups;  // a gib's
   std::shared_ptr<const Row_condition::node> test;  // a selection's
+  cell_places places;  // where the test's columns lie in the rows
   std::vector<unsigned> kinds;  // per column, the kinds of its values
   size_t kept = 0;  // the rows the selection's test keeps
   bool used = false;  // the table read holds the extended rows kept
@@ -197,6 +259,7 @@ struct chain_state {
   // groups read it (the reader asks once, before the first row).
   std::vector<bool> read;
   std::vector<Stroke::row_number> added;  // the new cells' numbers of a row of texts
+  std::vector<text_type> text_types;  // per column, the type its texts are typed as
 };
 
 // Whether the text is digits around one point, with a minus sign or none.
@@ -214,11 +277,14 @@ bool digits_around_point(std::string_view s) {
 // its base type, where the text tells it: the type's own kind under ZAHL,
 // WORT and TEXT; under PZAHL an integer for one written plainly, a decimal
 // for digits around one point. None for another text or type.
-std::optional<value_kind> text_kind(std::string_view text, const std::string& type) {
-  if (type == "ZAHL") return value_kind::Int_v;
-  if (type == "WORT") return value_kind::Stringi_v;
-  if (type == "TEXT") return value_kind::String_v;
-  if (type != "PZAHL") return std::nullopt;
+std::optional<value_kind> text_kind(std::string_view text, text_type type) {
+  switch (type) {
+    case text_type::zahl: return value_kind::Int_v;
+    case text_type::wort: return value_kind::Stringi_v;
+    case text_type::text: return value_kind::String_v;
+    case text_type::other: return std::nullopt;
+    case text_type::pzahl: break;
+  }
   if (digits_around_point(text)) return value_kind::Float_v;
   if (Stroke::plain_int(text)) return value_kind::Int_v;
   return std::nullopt;
@@ -236,9 +302,14 @@ bool counted_as_texts(chain_state& st, const std::vector<std::string_view>& text
   if (!st.maker->extending || st.read.size() != texts.size() || types.size() != texts.size() ||
       st.kinds.size() <= texts.size())
     return false;
+  // (The reader tells the types before the first row it offers.)
+  if (st.text_types.size() != types.size()) {
+    st.text_types.clear();
+    for (const std::string& t : types) st.text_types.push_back(type_of_texts(t));
+  }
   for (size_t k = 0; k < texts.size(); ++k) {
     if (!st.read[k]) continue;
-    const std::optional<value_kind> kind = text_kind(texts[k], types[k]);
+    const std::optional<value_kind> kind = text_kind(texts[k], st.text_types[k]);
     if (!kind || st.kinds[k] != 1u << static_cast<unsigned>(*kind)) return false;
   }
   return st.maker->rows.texts_numbers(texts, types, st.added) && st.groups->take_texts(texts, types, st.added);
@@ -302,8 +373,8 @@ std::optional<streamed_read> chained_read(const tree_com& after, const std::stri
         return true;
       }
       if (st->test) {
-        const bool keep = Row_condition::decide(*st->test, [&cells](const Row_condition::node& c) {
-                            return number_order(cells, c);
+        const bool keep = Row_condition::decide(*st->test, [&cells, &st](const Row_condition::node& c) {
+                            return number_order(cells, c, st->places);
                           }) != Row_condition::truth::no;
         // (The first row is kept whatever the test says.)
         if (keep || st->kept == 0) ++st->kept;

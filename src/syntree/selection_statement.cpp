@@ -2,7 +2,9 @@
 // scheme tree and the filtering walks.
 //
 // The walks bind the condition afresh at every node they visit (each node
-// binds what its parent bound) and bracket every collection whose elements
+// binds what its parent bound); at the rows of cells of a level the
+// binding comes from the places of the row's form, worked out once per
+// form (Cells), instead of a bound copy per row. They bracket every collection whose elements
 // they visit with Expression::Walk_bracket, so that position, segment and
 // successor references see the collection they are in. A subtree with no
 // selection level at or below its node comes back as it is; so does every
@@ -293,7 +295,7 @@ class Walker {
    public:
     // coll: the collection whose elements are tested.
     Cells(Walker& w, const ex& b, nref elem, const Tabment& coll) {
-      if (!w.plain_ || w.t_[elem].kind != st_kind::Tuple_st || !Fast_ways::on(Fast_ways::way::row_binding)) return;
+      if (!w.plain_ || w.t_[elem].kind != st_kind::Tuple_st) return;
       const annot_sel& a = w.marks(elem);
       marked_ = a.sdoes_change_expr || a.sfollow_change_expr;
       follow_ = a.sfollow_change_expr;

@@ -95,11 +95,6 @@ constexpr std::array<entry, count> list{{
      "new columns over a collection of rows of single values (extension, computed columns of gib)",
      "a row whose new cells do not come out alike, an expression it cannot bind by places",
      "the extension's walk over the rows"},
-    {row_binding, "row_binding", "syntree/selection_statement.cpp",
-     "a selection's condition bound at rows of cells and the members of a tagged tuple of values by the places of the "
-     "row's form",
-     "rows of another form, expressions with functions, generators or statements",
-     "occupy_ex binding a copy of the condition at every row"},
     {value_row_selection, "value_row_selection", "syntree/selection_statement.cpp",
      "a selection over a set or bag its builder knows as rows of single values",
      "rows not known as such, or changed on the way down",

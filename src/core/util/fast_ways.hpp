@@ -44,7 +44,6 @@ enum class way : uint8_t {
   gib_row_groups,
   gib_deferred_columns,
   row_columns,
-  row_binding,
   value_row_selection,
   word_set_cache,
   // Operators over rows.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -291,4 +292,88 @@ TEST(SelectionCells, KnownRowsKeepTheTreeOfInsertion) {
       for (const char* line : {"sel A < 150", "sel- A < 150", "sel A = 3", "sel A > 1000", "sel B = \"x\""})
         EXPECT_EQ(selected(known, line), selected(plain, line)) << line << " " << static_cast<int>(c);
     }
+}
+
+namespace {
+
+std::string selected_or_failure(const Tabment& t, const std::string& line) {
+  try {
+    return selected(t, line);
+  } catch (const Velk::Exn& e) {
+    return std::string(e.identity()) + ": " + e.text();
+  }
+}
+
+Tabment F(double d) { return El_tab(Float_v(d)); }
+Tabment S(const std::string& s) { return El_tab(String_v(s)); }
+
+}  // namespace
+
+// Rows of several forms in one collection (integers, decimals with NaN and
+// -0 beside 0, a text beside words, an empty value, a tuple under a tag):
+// the binding by the places of each form keeps the rows (and the shape of
+// a set's or bag's tree) as the condition bound at every row keeps them, in
+// lists, sets and bags, for plain comparisons, computed values, not, or,
+// like and the type path.
+TEST(SelectionCells, RowsOfSeveralFormsAsBoundAtEveryRow) {
+  const std::vector<Tabment> rows = {
+      U({G("A", Z(1)), G("B", W("x"))}),       U({G("A", F(2.5)), G("B", W("y"))}),
+      U({G("A", F(std::nan(""))), G("B", W("z"))}), U({G("A", F(-0.0)), G("B", W("x"))}),
+      U({G("A", Z(0)), G("B", W("y"))}),       U({G("A", Z(4)), G("B", S("x"))}),
+      U({G("A", Z(5)), G("B", Empty_t)}),      U({G("A", Z(6)), G("B", U({Z(1), Z(7)}))}),
+      U({G("A", Z(1)), G("B", W("x"))}),
+  };
+  const scheme s = T({I("A"), I("B")});
+  const std::vector<const char*> lines = {
+      "sel A > 1",       "sel- A > 1",        "sel A = 0",         "sel A < 0 or B = \"x\"",
+      "sel (A >= 2) not", "sel B like \"x*\"", "sel A + 1 > 3",     "sel ZAHL > 1",
+      "sel- ZAHL = 1",   "sel A * 2 = B",     "sel A = 0 & B = \"y\"",
+  };
+  // What the condition bound at every row keeps, per symbol and line.
+  const std::vector<std::vector<const char*>> want = {
+      {
+          "List{[A; B]}[(A:2.5, B:y), (A:4, B:x), (A:5, B:E), (A:6, B:(1, 7))]",
+          "List{[A; B]}[(A:1, B:x), (A:nan, B:z), (A:-0., B:x), (A:0, B:y), (A:1, B:x)]",
+          "List{[A; B]}[(A:-0., B:x), (A:0, B:y)]",
+          "List{[A; B]}[(A:1, B:x), (A:nan, B:z), (A:-0., B:x), (A:4, B:x), (A:1, B:x)]",
+          "List{[A; B]}[(A:1, B:x), (A:nan, B:z), (A:-0., B:x), (A:0, B:y), (A:1, B:x)]",
+          "List{[A; B]}[(A:1, B:x), (A:-0., B:x), (A:4, B:x), (A:1, B:x)]",
+          "List{[A; B]}[(A:2.5, B:y), (A:4, B:x), (A:5, B:E), (A:6, B:(1, 7))]",
+          "List{[A; B]}[(A:4, B:x), (A:5, B:E), (A:6, B:(1, 7))]",
+          "List{[A; B]}[(A:2.5, B:y), (A:nan, B:z), (A:-0., B:x), (A:0, B:y), (A:4, B:x), (A:5, B:E)]",
+          "List{[A; B]}[]",
+          "List{[A; B]}[(A:0, B:y)]",
+      },
+      {
+          "Set{[A; B]}[(A:2.5, B:y), (A:4, B:x), (A:5, B:E), (A:6, B:(1, 7))] ((A:4, B:x)/3((A:2.5, B:y)/1..)((A:5, B:E)/2.((A:6, B:(1, 7))/1..)))",
+          "Set{[A; B]}[(A:nan, B:z), (A:-0., B:x), (A:0, B:y), (A:1, B:x)] ((A:-0., B:x)/3((A:nan, B:z)/1..)((A:0, B:y)/2.((A:1, B:x)/1..)))",
+          "Set{[A; B]}[(A:-0., B:x), (A:0, B:y)] ((A:-0., B:x)/2.((A:0, B:y)/1..))",
+          "Set{[A; B]}[(A:nan, B:z), (A:-0., B:x), (A:1, B:x), (A:4, B:x)] ((A:-0., B:x)/3((A:nan, B:z)/1..)((A:1, B:x)/2.((A:4, B:x)/1..)))",
+          "Set{[A; B]}[(A:nan, B:z), (A:-0., B:x), (A:0, B:y), (A:1, B:x)] ((A:-0., B:x)/3((A:nan, B:z)/1..)((A:0, B:y)/2.((A:1, B:x)/1..)))",
+          "Set{[A; B]}[(A:-0., B:x), (A:1, B:x), (A:4, B:x)] ((A:-0., B:x)/3.((A:1, B:x)/2.((A:4, B:x)/1..)))",
+          "Set{[A; B]}[(A:2.5, B:y), (A:4, B:x), (A:5, B:E), (A:6, B:(1, 7))] ((A:4, B:x)/3((A:2.5, B:y)/1..)((A:5, B:E)/2.((A:6, B:(1, 7))/1..)))",
+          "Set{[A; B]}[(A:4, B:x), (A:5, B:E), (A:6, B:(1, 7))] ((A:4, B:x)/3.((A:5, B:E)/2.((A:6, B:(1, 7))/1..)))",
+          "Set{[A; B]}[(A:nan, B:z), (A:-0., B:x), (A:0, B:y), (A:2.5, B:y), (A:4, B:x), (A:5, B:E)] ((A:-0., B:x)/4((A:nan, B:z)/1..)((A:2.5, B:y)/3((A:0, B:y)/1..)((A:4, B:x)/2.((A:5, B:E)/1..))))",
+          "Set{[A; B]}[]",
+          "Set{[A; B]}[(A:0, B:y)]",
+      },
+      {
+          "Bag{[A; B]}[(A:2.5, B:y), (A:4, B:x), (A:5, B:E), (A:6, B:(1, 7))] ((A:4, B:x)/3((A:2.5, B:y)/1..)((A:5, B:E)/2.((A:6, B:(1, 7))/1..)))",
+          "Bag{[A; B]}[(A:nan, B:z), (A:-0., B:x), (A:0, B:y), (A:1, B:x), (A:1, B:x)] ((A:-0., B:x)/4((A:nan, B:z)/1..)((A:0, B:y)/3.((A:1, B:x)/2.((A:1, B:x)/1..))))",
+          "Bag{[A; B]}[(A:-0., B:x), (A:0, B:y)] ((A:-0., B:x)/2.((A:0, B:y)/1..))",
+          "Bag{[A; B]}[(A:nan, B:z), (A:-0., B:x), (A:1, B:x), (A:1, B:x), (A:4, B:x)] ((A:-0., B:x)/4((A:nan, B:z)/1..)((A:1, B:x)/3.((A:1, B:x)/2.((A:4, B:x)/1..))))",
+          "Bag{[A; B]}[(A:nan, B:z), (A:-0., B:x), (A:0, B:y), (A:1, B:x), (A:1, B:x)] ((A:-0., B:x)/4((A:nan, B:z)/1..)((A:0, B:y)/3.((A:1, B:x)/2.((A:1, B:x)/1..))))",
+          "Bag{[A; B]}[(A:-0., B:x), (A:1, B:x), (A:1, B:x), (A:4, B:x)] ((A:1, B:x)/3((A:-0., B:x)/1..)((A:1, B:x)/2.((A:4, B:x)/1..)))",
+          "Bag{[A; B]}[(A:2.5, B:y), (A:4, B:x), (A:5, B:E), (A:6, B:(1, 7))] ((A:4, B:x)/3((A:2.5, B:y)/1..)((A:5, B:E)/2.((A:6, B:(1, 7))/1..)))",
+          "Bag{[A; B]}[(A:4, B:x), (A:5, B:E), (A:6, B:(1, 7))] ((A:4, B:x)/3.((A:5, B:E)/2.((A:6, B:(1, 7))/1..)))",
+          "Bag{[A; B]}[(A:nan, B:z), (A:-0., B:x), (A:0, B:y), (A:2.5, B:y), (A:4, B:x), (A:5, B:E)] ((A:-0., B:x)/4((A:nan, B:z)/1..)((A:2.5, B:y)/3((A:0, B:y)/1..)((A:4, B:x)/2.((A:5, B:E)/1..))))",
+          "Bag{[A; B]}[]",
+          "Bag{[A; B]}[(A:0, B:y)]",
+      },
+  };
+  const collsym syms[] = {List, Set, Bag};
+  for (size_t k = 0; k < 3; ++k) {
+    const Tabment t = coll(syms[k], s, rows);
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(selected_or_failure(t, lines[i]), want[k][i]) << lines[i] << " " << k;
+  }
 }
