@@ -957,7 +957,7 @@ std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& c
           quoted = true;
         }
       }
-      row.push_back(txt.empty() && !quoted ? Tag0(cols[k].tag, Empty_t) : Tag0_el(cols[k].tag, String_v(std::move(txt))));
+      row.push_back(txt.empty() && !quoted ? Tag0(cols[k].tag, Empty_t) : Tag0(cols[k].tag, El_tab(String_v(std::move(txt)))));
       continue;
     }
     std::vector<Tabment> words;  // newest first: the last word leads
