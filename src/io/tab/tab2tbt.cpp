@@ -957,7 +957,7 @@ std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& c
           quoted = true;
         }
       }
-      row.push_back(txt.empty() && !quoted ? Tag0(cols[k].tag, Empty_t) : Tag0_el(cols[k].tag, String_v(std::move(txt))));
+      row.push_back(txt.empty() && !quoted ? Tag0(cols[k].tag, Empty_t) : Tag0(cols[k].tag, El_tab(String_v(std::move(txt)))));
       continue;
     }
     std::vector<Tabment> words;  // newest first: the last word leads
@@ -1072,12 +1072,12 @@ Tabment picked(const level_pick& p, const std::vector<Tabment>& row, const std::
 // after_line: where given, called with the table under construction after
 // each line, and the line's cells as written (views into b).
 using line_hook = std::function<void(node&, const std::vector<std::string_view>&)>;
-void add_rows(const std::string& b, const scheme& c, const std::vector<column>& cols,
+void add_rows(std::string_view b, const scheme& c, const std::vector<column>& cols,
               const std::vector<row_level>& levels, node& acc, const text::place* at,
               const line_hook* after_line = nullptr) {
   const auto line_at = [&](size_t pos) {
     const size_t nl = b.find('\n', pos);
-    return std::string_view(b).substr(pos, (nl == std::string::npos ? b.size() : nl) - pos);
+    return b.substr(pos, (nl == std::string_view::npos ? b.size() : nl) - pos);
   };
   std::vector<char> started(cols.size(), 0);
   {
@@ -1152,7 +1152,7 @@ cut_plan cut_plan_of(const std::string& z, const scheme& r, bool tabh) {
 
 // The table under construction with every line of the body b fed into it
 // (lists oldest first); after_line as for add_rows.
-node cut_into(const cut_plan& p, const scheme& r, const std::string& b, const text::place* at,
+node cut_into(const cut_plan& p, const scheme& r, std::string_view b, const text::place* at,
               const line_hook* after_line = nullptr) {
   const scheme& x = p.c.coll_elem();
   node acc = build::thaw(r.kind() == scheme_kind::Coll_s
@@ -1162,14 +1162,19 @@ node cut_into(const cut_plan& p, const scheme& r, const std::string& b, const te
   return acc;
 }
 
-}  // namespace
-
-Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b, const scheme& r,
-                 bool tabh, const text::place* at) {
+// The table in column form of the body b (tab2tbt0), read from a view.
+Tabment table_of_cells(const std::string& z, std::string_view b, const scheme& r, bool tabh, const text::place* at) {
   const cut_plan p = cut_plan_of(z, r, tabh);
   // The lists are held oldest first, so freezing them gives the order of the
   // lines, as normalising and reversing the newest-first lists would.
   return Tab_oper::norm_t(build::freeze(cut_into(p, r, b, at), false));
+}
+
+}  // namespace
+
+Tabment tab2tbt0(const std::string&, const std::string& z, const std::string& b, const scheme& r,
+                 bool tabh, const text::place* at) {
+  return table_of_cells(z, b, r, tabh, at);
 }
 
 // ------------------------------------------------------------- table text
@@ -1997,8 +2002,8 @@ std::optional<Tabment> rows_typed_as_cut(table_source& src, const table_head& hd
     if (c.multi || c.optional) return std::nullopt;
   const std::optional<level_pick> pick = pick_of(p.levels.front().s, p.cols);
   if (!pick) return std::nullopt;
-  // The text the cells are kept by outlives the typing.
-  const std::string body(hd.parts.body);
+  // The text the cells are kept by (the text read) is let go after the typing.
+  const std::string_view body = hd.parts.body;
   row_typing typing(p.levels.front().s, hd.d, pick->cells, static_cast<size_t>(text::line_ends(body)) + 1);
   if (typing.failed) return std::nullopt;
   const line_hook after_line = [&typing](node& acc, const std::vector<std::string_view>& written) {
@@ -2007,7 +2012,6 @@ std::optional<Tabment> rows_typed_as_cut(table_source& src, const table_head& hd
   node acc = Value_util::timed_typing([&] { return cut_into(p, hd.r, body, &hd.scheme_line, &after_line); });
   typing(acc, {});
   if (typing.failed) return std::nullopt;
-  src.whole = std::string();
   // The rows are normal (tuples of two or more named values, or one named
   // value): normalising the table normalises the schemes of its two lists,
   // whose numbers are then taken off as well.
@@ -2016,6 +2020,7 @@ std::optional<Tabment> rows_typed_as_cut(table_source& src, const table_head& hd
   const Tabment& rows = t.coll_contents().one();
   if (rows.kind() != tbt_kind::Coll_t) return std::nullopt;
   const auto plain = [](const scheme& x) { return Maketbt::ohne3_s(Scheme_util::normal_s(x)); };
+  src.whole = std::string();
   return Coll_t(t.coll_sym(), plain(t.coll_scheme()),
                 One_c(Coll_t(rows.coll_sym(), plain(rows.coll_scheme()), rows.coll_contents())));
 }
@@ -2032,7 +2037,7 @@ Tabment cells_by_levels(table_source& src, const table_head& hd, bool h, bool& t
     typed = true;
     return std::move(*rows);
   }
-  Tabment t = tab2tbt0(hd.meta, hd.line, std::string(hd.parts.body), hd.r, h, &hd.scheme_line);
+  Tabment t = table_of_cells(hd.line, hd.parts.body, hd.r, h, &hd.scheme_line);
   src.whole = std::string();
   if (hd.has_meta) {
     cell_fault fault;
