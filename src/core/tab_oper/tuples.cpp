@@ -177,6 +177,8 @@ struct Tag_walk {
   const AtTag& at_tag;
   uint32_t steps = 0;
   bool replaced = false;  // a collection took an element scheme unlike its own
+  bool unwalked = false;  // a part was kept without a look inside
+  bool rebuilt = false;   // a collection's contents were built anew
   // The walk leaves a tag over a value as it is, so a collection whose
   // builder knows its elements as rows of single values comes back alike
   // without a look at each row (omit_inner_tags_t; not where format tags go).
@@ -212,6 +214,7 @@ struct Tag_walk {
         if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
         std::optional<tabc> changed;
         if (!rows_stay(t)) changed = detail::map_contents(again, t.coll_sym(), t.coll_contents());
+        if (changed) rebuilt = true;
         const tabc& walked = changed ? *changed : t.coll_contents();
         // A collection of mixed values keeps its scheme: the type of one
         // element does not name the others.
@@ -225,23 +228,30 @@ struct Tag_walk {
       }
       case tbt_kind::Alternate_t:
         return detail::with_alt(t, again(t.alt_tbt()));
-      case tbt_kind::Tag0:
-        return at_tag(t, again);
+      case tbt_kind::Tag0: {
+        Tabment r = at_tag(t, again);
+        // A tag kept whole over more than a value may hide collections the
+        // walk did not map (a format tag's).
+        if (detail::same(r, t) && t.tag_tbt().kind() != tbt_kind::El_tab) unwalked = true;
+        return r;
+      }
     }
     return t;
   }
 };
 
 // The tag walk of t, then the replacement of the schemes of its empty
-// collections. A walk that gives t back and replaced no element scheme by
-// another leaves nothing to replace (every tree in t already came back
-// alike from the walk's element mapping), so t is the answer as it is.
+// collections. A walk that replaced no element scheme by another, looked
+// inside every part and kept every collection's contents (taking tags off
+// and rebuilding tuples only) leaves nothing to replace: every tree in its
+// result came back alike from its element mapping, so the replacement walk
+// would give the result back as it is.
 template <class AtTag>
 Tabment tag_walk(oper_ctx& ctx, const Tabment& t, const AtTag& at_tag, bool cells_stay = false) {
   Tag_walk<AtTag> w{ctx, at_tag};
   w.cells_stay = cells_stay;
   Tabment walked = w.walk(t, 0);
-  if (!w.replaced && detail::same(walked, t)) return walked;
+  if (!w.replaced && !w.unwalked && !w.rebuilt) return walked;
   return replace_empty_c_s(ctx, walked);
 }
 
