@@ -229,6 +229,7 @@ std::optional<Tabment> rows_join(const Tabment& a, const b_frame& f, sel_index& 
   std::vector<std::size_t> part_starts;  // where the rows of each element with partners begin
   std::vector<std::string> first_names;
   std::vector<value_kind> first_kinds;
+  std::vector<bool> first_tagged;  // per column: a tag over the value, or the value alone
   std::vector<std::string> row_names;
   std::vector<value_kind> row_kinds;
   // The collections that ride along in a list's rows: their symbols and
@@ -237,25 +238,37 @@ std::optional<Tabment> rows_join(const Tabment& a, const b_frame& f, sel_index& 
   std::vector<const Tabment*> rides;
   std::string type_name;
   // The names and kinds of a joined row: its components must be values or
-  // tags (not named like a base type) over values, and all rows alike.
+  // tags (not named like a base type) over values, and all rows alike. The
+  // first row's names are checked once; every later row is compared with
+  // them component by component, without lists of its own.
   const auto same_as_first = [&](std::span<const Tabment> comps) {
-    row_names.clear();
-    row_kinds.clear();
-    for (const Tabment& x : comps) {
-      const std::string* n = row_name(x, type_name);
-      if (n == nullptr) return false;
-      if (x.kind() == tbt_kind::Tag0 && is_base_name(*n)) return false;
-      const value& v = x.kind() == tbt_kind::Tag0 ? x.tag_tbt().el() : x.el();
-      if (v.kind() == value_kind::Float_v && std::isnan(v.as_float())) return false;
-      row_names.push_back(*n);
-      row_kinds.push_back(v.kind());
+    const bool first = all.empty();
+    if (!first && comps.size() != first_names.size()) return false;
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+      const Tabment& x = comps[i];
+      const bool tagged = x.kind() == tbt_kind::Tag0;
+      const value* v = nullptr;
+      if (tagged && x.tag_tbt().kind() == tbt_kind::El_tab) v = &x.tag_tbt().el();
+      else if (x.kind() == tbt_kind::El_tab) v = &x.el();
+      if (v == nullptr) return false;
+      if (v->kind() == value_kind::Float_v && std::isnan(v->as_float())) return false;
+      if (first) {
+        const std::string* n = row_name(x, type_name);
+        if (tagged && is_base_name(*n)) return false;
+        row_names.push_back(*n);
+        row_kinds.push_back(v->kind());
+        first_tagged.push_back(tagged);
+        continue;
+      }
+      // An untagged value is named by its kind, which the kinds compare.
+      if (v->kind() != first_kinds[i] || tagged != first_tagged[i]) return false;
+      if (tagged && x.tag_name() != first_names[i]) return false;
     }
-    if (all.empty()) {
-      first_names = row_names;
-      first_kinds = row_kinds;
-      return true;
+    if (first) {
+      first_names = std::move(row_names);
+      first_kinds = std::move(row_kinds);
     }
-    return row_names == first_names && row_kinds == first_kinds;
+    return true;
   };
   const std::vector<Tabment> elements = Types_util::tabc_to_list(a.coll_contents());
   // The parts of a bag's elements that are equal without being the same

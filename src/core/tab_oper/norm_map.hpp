@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/types/cmp_tab.hpp"
 #include "core/types/types.hpp"
 #include "core/types/contents.hpp"
 
@@ -44,10 +45,31 @@ inline bool keeps_form(Types::collsym s, const Types::tabc& c) {
   return s != Types::List && s != Types::S1 && s != Types::Any && s != Types::List_minus;
 }
 
+// Whether the tree elements l (in the order the builders visit them)
+// come back alike from being inserted anew under symbol s: they ascend,
+// strictly for a set, whose insertion keeps one of two equal ones.
+inline bool inserts_alike(Types::collsym s, const std::vector<Types::Tabment>& l) {
+  const bool set = s == Types::Set || s == Types::Set_minus;
+  for (std::size_t i = 1; i < l.size(); ++i) {
+    const int k = Cmp_tab::cmp_tabment(l[i - 1], l[i]);
+    if (k > 0 || (set && k == 0)) return false;
+  }
+  return true;
+}
+
+// The same for contents c: list contents always, a tree when its elements
+// ascend as above.
+inline bool inserts_alike(Types::collsym s, const Types::tabc& c) {
+  if (c.kind() != Types::tabc_kind::Tree_c) return true;
+  return inserts_alike(s, elements_in_map_order(c));
+}
+
 // Contents holding the images f gives for the elements of c under symbol s,
 // built as tabc_map_cont builds them. Nothing when every image is the
 // element itself and the contents would keep their form, so the caller can
-// keep the node it has.
+// keep the node it has; a tree whose elements would not come back alike
+// from being inserted anew (a set holding equal ones) is built anew, as the
+// builders build it.
 template <class F>
 inline std::optional<Types::tabc> map_contents(const F& f, Types::collsym s, const Types::tabc& c) {
   switch (c.kind()) {
@@ -79,7 +101,7 @@ inline std::optional<Types::tabc> map_contents(const F& f, Types::collsym s, con
     }
     images.push_back(std::move(y));
   }
-  if (!changed && keeps_form(s, c)) return std::nullopt;
+  if (!changed && keeps_form(s, c) && (list || inserts_alike(s, tree_elems))) return std::nullopt;
   if (!changed) images = *olds;
   // The builders visit the elements in the order above; each gets its image.
   std::size_t k = 0;

@@ -174,10 +174,18 @@ struct sel_index::impl {
     std::unordered_map<std::string, std::vector<uint32_t>> positions;
   };
   std::map<std::pair<const Tbt_node*, std::string>, entry> entries;
+  // The entry asked for last (a join asks for one again and again).
+  const Tbt_node* last_node = nullptr;
+  const std::string* last_name = nullptr;
+  entry* last = nullptr;
   int64_t min_count;
   int64_t built = 0;
 
   explicit impl(int64_t m) : min_count(m) {}
+
+  // The elements of the indexed entry e that hold the value v, as contents
+  // of the form of k, its collection's contents.
+  static tabc kept_of(const entry& e, const tabc& k, const value& v);
 
   static void build(entry& e, const std::string& name) {
     const tabc& k = e.coll.coll_contents();
@@ -209,6 +217,8 @@ std::optional<tabc> sel_index::filter(const Tabment& coll, const std::string& na
   const tabc& k = coll.coll_contents();
   if (k.kind() == tabc_kind::Empty_c || k.kind() == tabc_kind::One_c) return std::nullopt;
   if (Cmp_tab::tabc_len(k) < p_->min_count) return std::nullopt;
+  if (p_->last != nullptr && p_->last_node == coll.node() && *p_->last_name == name)
+    return impl::kept_of(*p_->last, k, v);
   auto [it, fresh] = p_->entries.try_emplace({coll.node(), name});
   impl::entry& e = it->second;
   if (fresh) {
@@ -221,6 +231,13 @@ std::optional<tabc> sel_index::filter(const Tabment& coll, const std::string& na
     impl::build(e, name);
     ++p_->built;
   }
+  p_->last_node = coll.node();
+  p_->last_name = &it->first.second;
+  p_->last = &e;
+  return impl::kept_of(e, k, v);
+}
+
+tabc sel_index::impl::kept_of(const entry& e, const tabc& k, const value& v) {
   std::vector<Tabment> kept;
   if (const std::optional<std::string> key = value_key(v)) {
     const auto found = e.positions.find(*key);

@@ -9,7 +9,6 @@
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/seq.hpp"
 #include "core/tab_oper/untag.hpp"
-#include "core/types/cmp_tab.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
@@ -87,24 +86,11 @@ struct Tagger {
   }
 };
 
-// Whether inserting the elements of contents c anew under symbol s gives
-// them back in their order: list contents, or a tree whose elements ascend
-// (strictly for a set, whose insertion keeps one of two equal ones).
-bool inserts_alike(collsym s, const tabc& c) {
-  if (c.kind() != tabc_kind::Tree_c) return true;
-  const bool set = s == Set || s == Set_minus;
-  const std::vector<Tabment> l = detail::elements_in_map_order(c);
-  for (std::size_t i = 1; i < l.size(); ++i) {
-    const int k = Cmp_tab::cmp_tabment(l[i - 1], l[i]);
-    if (k > 0 || (set && k == 0)) return false;
-  }
-  return true;
-}
-
 // The rebuild walk of replace_empty_c_s; it checks the run's limits every
 // few thousand steps. A Tabment with no empty collection whose scheme the
 // replacement list names is given back as it is (no tree rebuilt), unless
-// a tree in it would not come back alike from inserting its elements anew.
+// a tree in it would not come back alike from inserting its elements anew
+// (the element mapping tells).
 Tabment replace_empty(const oper_ctx& ctx, const Tabment& t, int depth, uint32_t& steps) {
   check_depth(depth, "replace_empty_c_s");
   if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
@@ -122,9 +108,6 @@ Tabment replace_empty(const oper_ctx& ctx, const Tabment& t, int depth, uint32_t
         if (detail::same(now, t.coll_scheme())) return t;
         return Coll_t(t.coll_sym(), now, Empty_c);
       }
-      if (!inserts_alike(t.coll_sym(), t.coll_contents()))
-        return Coll_t(t.coll_sym(), t.coll_scheme(),
-                      Types_util::tabc_map_cont(again, t.coll_sym(), t.coll_contents()));
       return detail::map_coll(t, t.coll_scheme(), again);
     case tbt_kind::Tag0:
       if (t.tag_tbt().kind() == tbt_kind::El_tab) return t;

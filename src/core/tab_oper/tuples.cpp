@@ -176,6 +176,29 @@ struct Tag_walk {
   oper_ctx& ctx;
   const AtTag& at_tag;
   uint32_t steps = 0;
+  bool replaced = false;  // a collection took an element scheme unlike its own
+  bool unwalked = false;  // a part was kept without a look inside
+  bool rebuilt = false;   // a collection's contents were built anew
+  // The walk leaves a tag over a value as it is, so a collection whose
+  // builder knows its elements as rows of single values comes back alike
+  // without a look at each row (omit_inner_tags_t; not where format tags go).
+  bool cells_stay = false;
+
+  // Whether the elements of t are known to come back alike from the walk:
+  // rows of single values, the first a cell or a tuple of cells, in
+  // contents that keep their form (a tree that inserts alike).
+  bool rows_stay(const Tabment& t) const {
+    if (!cells_stay || !t.coll_knows(coll_facts::value_rows)) return false;
+    const tabc& c = t.coll_contents();
+    if (!detail::keeps_form(t.coll_sym(), c) || !detail::inserts_alike(t.coll_sym(), c)) return false;
+    const Tabment& first = Types_util::tabc_first(c);
+    const auto cell = [](const Tabment& x) {
+      return x.kind() == tbt_kind::El_tab ||
+             (x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab);
+    };
+    if (first.kind() != tbt_kind::Tuple_t) return cell(first);
+    return std::all_of(first.tuple().begin(), first.tuple().end(), cell);
+  }
 
   Tabment walk(const Tabment& t, int depth) {
     check_depth(depth, "omit_inner_tags_t");
@@ -189,29 +212,47 @@ struct Tag_walk {
         return detail::map_tuple(t, [&](const Tabment& c) { return again(c); });
       case tbt_kind::Coll_t: {
         if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
-        std::optional<tabc> changed = detail::map_contents(again, t.coll_sym(), t.coll_contents());
+        std::optional<tabc> changed;
+        if (!rows_stay(t)) changed = detail::map_contents(again, t.coll_sym(), t.coll_contents());
+        if (changed) rebuilt = true;
         const tabc& walked = changed ? *changed : t.coll_contents();
         // A collection of mixed values keeps its scheme: the type of one
         // element does not name the others.
         const scheme now = t.coll_scheme().kind() == scheme_kind::Mixe_s ? t.coll_scheme() : element_scheme(walked);
         minibibo_add(ctx, t.coll_scheme(), now);
+        const bool alike = generic_equal(now, t.coll_scheme());
+        if (!alike) replaced = true;
         // A collection that keeps its elements and its element scheme is kept.
-        if (!changed && generic_equal(now, t.coll_scheme())) return t;
+        if (!changed && alike) return t;
         return Coll_t(t.coll_sym(), now, walked);
       }
       case tbt_kind::Alternate_t:
         return detail::with_alt(t, again(t.alt_tbt()));
-      case tbt_kind::Tag0:
-        return at_tag(t, again);
+      case tbt_kind::Tag0: {
+        Tabment r = at_tag(t, again);
+        // A tag kept whole over more than a value may hide collections the
+        // walk did not map (a format tag's).
+        if (detail::same(r, t) && t.tag_tbt().kind() != tbt_kind::El_tab) unwalked = true;
+        return r;
+      }
     }
     return t;
   }
 };
 
+// The tag walk of t, then the replacement of the schemes of its empty
+// collections. A walk that replaced no element scheme by another, looked
+// inside every part and kept every collection's contents (taking tags off
+// and rebuilding tuples only) leaves nothing to replace: every tree in its
+// result came back alike from its element mapping, so the replacement walk
+// would give the result back as it is.
 template <class AtTag>
-Tabment tag_walk(oper_ctx& ctx, const Tabment& t, const AtTag& at_tag) {
+Tabment tag_walk(oper_ctx& ctx, const Tabment& t, const AtTag& at_tag, bool cells_stay = false) {
   Tag_walk<AtTag> w{ctx, at_tag};
-  return w.walk(t, 0);
+  w.cells_stay = cells_stay;
+  Tabment walked = w.walk(t, 0);
+  if (!w.replaced && !w.unwalked && !w.rebuilt) return walked;
+  return replace_empty_c_s(ctx, walked);
 }
 
 Tabment elim_empty(const Tabment& t, int depth) {
@@ -284,7 +325,7 @@ Tabment omit_inner_tags_t(oper_ctx& ctx, const Tabment& t) {
         return again(in);
     }
   };
-  return replace_empty_c_s(ctx, tag_walk(ctx, t, at_tag));
+  return tag_walk(ctx, t, at_tag, true);
 }
 
 Tabment omit_format_tags_t(oper_ctx& ctx, const Tabment& t) {
@@ -293,7 +334,7 @@ Tabment omit_format_tags_t(oper_ctx& ctx, const Tabment& t) {
     if (Types_util::is_format_tag(x.tag_name())) return again(x.tag_tbt());
     return detail::with_tag(x, again(x.tag_tbt()));
   };
-  return replace_empty_c_s(ctx, tag_walk(ctx, t, at_tag));
+  return tag_walk(ctx, t, at_tag);
 }
 
 Tabment elim_empty_t_t(const Tabment& t) { return elim_empty(t, 0); }
