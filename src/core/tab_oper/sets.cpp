@@ -334,6 +334,25 @@ std::optional<tabments> match_by_cells(const tabments& la, const tabments& lb, b
   if (both.size() >= UINT32_MAX) return std::nullopt;
   const std::optional<Cmp_rows::row_keys> keys = Cmp_rows::row_keys::of(both);
   if (!keys || keys->any_nan()) return std::nullopt;
+  // Both lists ascending (the elements of sets and bags): one merge.
+  const std::size_t nb = lb.size();
+  const auto ascending = [&keys](std::size_t from, std::size_t to) {
+    for (std::size_t i = from + 1; i < to; ++i)
+      if (keys->cmp(i - 1, i) > 0) return false;
+    return true;
+  };
+  if (ascending(0, nb) && ascending(nb, both.size())) {
+    tabments r;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < la.size(); ++i) {
+      int c = 1;
+      while (j < nb && (c = keys->cmp(nb + i, j)) > 0) ++j;
+      const bool matched = j < nb && c == 0;
+      if (matched) ++j;
+      if (matched == keep_matched) r.push_back(la[i]);
+    }
+    return r;
+  }
   // Open addressing: a slot holds the number of the first row of lb of its
   // value and how many rows of lb of that value are still free.
   constexpr uint32_t empty = UINT32_MAX;

@@ -25,14 +25,28 @@ namespace {
 
 unsigned char folded(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
 
+// Bytes equal as they are stay equal folded: the next unequal byte is
+// found eight bytes at a time, and only there the folding is looked at.
 int cmp_folded(const std::string& a, const std::string& b) {
   const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = folded(static_cast<unsigned char>(a[i]));
-    const unsigned char y = folded(static_cast<unsigned char>(b[i]));
+  const char* p = a.data();
+  const char* q = b.data();
+  std::size_t i = 0;
+  for (;;) {
+    for (; i + 8 <= n; i += 8) {
+      uint64_t x = 0;
+      uint64_t y = 0;
+      std::memcpy(&x, p + i, 8);
+      std::memcpy(&y, q + i, 8);
+      if (x != y) break;
+    }
+    while (i < n && p[i] == q[i]) ++i;
+    if (i == n) return (a.size() > b.size()) - (a.size() < b.size());
+    const unsigned char x = folded(static_cast<unsigned char>(p[i]));
+    const unsigned char y = folded(static_cast<unsigned char>(q[i]));
     if (x != y) return x < y ? -1 : 1;
+    ++i;
   }
-  return (a.size() > b.size()) - (a.size() < b.size());
 }
 
 uint64_t mix(uint64_t x) {
@@ -229,6 +243,22 @@ std::optional<row_keys> row_keys::of_places(const std::vector<Tabment>& rows, st
 
 bool exact_heads(cell_kind k) { return k == cell_kind::integer || k == cell_kind::decimal; }
 
+namespace {
+
+// The number of the eight bytes of a text or word from byte `from` on
+// (texts folded, zeros past the end): where all the texts compared begin
+// with the same `from` bytes, its order agrees with theirs.
+uint64_t text_head(cell_kind k, const std::string& t, std::size_t from) {
+  uint64_t h = 0;
+  for (std::size_t i = from; i < from + 8; ++i) {
+    const auto b = i < t.size() ? static_cast<unsigned char>(t[i]) : 0u;
+    h = h << 8 | (k == cell_kind::text ? folded(static_cast<unsigned char>(b)) : b);
+  }
+  return h;
+}
+
+}  // namespace
+
 uint64_t head_of(cell_kind k, cell c) {
   switch (k) {
     case cell_kind::integer: return static_cast<uint64_t>(c.i) ^ (uint64_t{1} << 63);
@@ -240,15 +270,7 @@ uint64_t head_of(cell_kind k, cell c) {
       return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
     }
     case cell_kind::text:
-    case cell_kind::word: {
-      uint64_t h = 0;
-      const std::string& t = *c.t;
-      for (std::size_t i = 0; i < 8; ++i) {
-        const auto b = i < t.size() ? static_cast<unsigned char>(t[i]) : 0u;
-        h = h << 8 | (k == cell_kind::text ? folded(static_cast<unsigned char>(b)) : b);
-      }
-      return h;
-    }
+    case cell_kind::word: return text_head(k, *c.t, 0);
   }
   return 0;
 }
@@ -296,15 +318,44 @@ bool row_keys::any_nan() const {
   return false;
 }
 
+std::size_t row_keys::common_head() const {
+  if (rows_ == 0 || (kinds_[0] != cell_kind::text && kinds_[0] != cell_kind::word)) return 0;
+  const bool fold = kinds_[0] == cell_kind::text;
+  const std::string& first = *cells_[0].t;
+  std::size_t n = first.size();
+  for (std::size_t i = 1; i < rows_ && n > 0; ++i) {
+    const std::string& t = *cells_[i * width_].t;
+    std::size_t k = 0;
+    const std::size_t m = std::min(n, t.size());
+    while (k < m && (fold ? folded(static_cast<unsigned char>(first[k])) == folded(static_cast<unsigned char>(t[k]))
+                          : first[k] == t[k]))
+      ++k;
+    n = k;
+  }
+  return n;
+}
+
+bool row_keys::in_order() const {
+  for (std::size_t i = 1; i < rows_; ++i)
+    if (cmp(i - 1, i) > 0) return false;
+  return true;
+}
+
 std::vector<uint32_t> row_keys::ascending() const {
-  // Each place's order is total among its cells: the rows' order is a
-  // strict weak order once ties go by row number. The first cells' numbers
-  // decide most comparisons without a look at the cells. Where there are
-  // more places and the first cells' numbers are equal only for equal
-  // cells (integers, decimals), the second cells' numbers decide most of
-  // the rest (runs of rows equal in their first cells).
+  // Rows that come in order already stay so: one pass tells.
   std::vector<uint32_t> order;
   order.reserve(size());
+  if (in_order()) {
+    for (std::size_t i = 0; i < size(); ++i) order.push_back(static_cast<uint32_t>(i));
+    return order;
+  }
+  // Each place's order is total among its cells: the rows' order is a
+  // strict weak order once ties go by row number. The first cells' numbers
+  // decide most comparisons without a look at the cells (for texts, their
+  // bytes after those that all of them begin with). Where there are more
+  // places and the first cells' numbers are equal only for equal cells
+  // (integers, decimals), the second cells' numbers decide most of the rest
+  // (runs of rows equal in their first cells).
   if (width_ < 2 || !exact_heads(kinds_[0])) {
     struct entry {
       uint64_t head;
@@ -312,8 +363,11 @@ std::vector<uint32_t> row_keys::ascending() const {
     };
     std::vector<entry> l;
     l.reserve(size());
+    const std::size_t skip = common_head();
     for (std::size_t i = 0; i < size(); ++i)
-      l.push_back(entry{head_of(kinds_[0], cells_[i * width_]), static_cast<uint32_t>(i)});
+      l.push_back(entry{skip == 0 ? head_of(kinds_[0], cells_[i * width_])
+                                  : text_head(kinds_[0], *cells_[i * width_].t, skip),
+                        static_cast<uint32_t>(i)});
     sort_entries(l, [this](const entry& a, const entry& b) {
       if (a.head != b.head) return a.head < b.head;
       const int c = cmp(a.row, b.row);
@@ -352,6 +406,19 @@ std::vector<uint32_t> row_keys::run_numbers(const std::vector<uint32_t>& order, 
     if (p == 0 || cmp(order[p - 1], order[p]) != 0) numbers[order[p]] = runs++;
   }
   return numbers;
+}
+
+std::optional<std::vector<uint32_t>> ordered_rows(const std::vector<Tabment>& rows, bool set) {
+  if (rows.size() >= UINT32_MAX) return std::nullopt;
+  const std::optional<row_keys> keys = row_keys::of(rows);
+  if (!keys) return std::nullopt;
+  std::vector<uint32_t> order = keys->ascending();
+  if (!set) return order;
+  std::size_t n = 0;
+  for (std::size_t p = 0; p < order.size(); ++p)
+    if (n == 0 || keys->cmp(order[n - 1], order[p]) != 0) order[n++] = order[p];
+  order.resize(n);
+  return order;
 }
 
 }  // namespace Cmp_rows

@@ -79,6 +79,8 @@ class row_keys {
   uint64_t hash(std::size_t i) const;
   // Whether a decimal cell is NaN.
   bool any_nan() const;
+  // Whether every row is below or equal to the next.
+  bool in_order() const;
   // The row numbers in ascending order, equal rows in the order of their
   // numbers.
   std::vector<uint32_t> ascending() const;
@@ -87,10 +89,20 @@ class row_keys {
   std::vector<uint32_t> run_numbers(const std::vector<uint32_t>& order, uint32_t none) const;
 
  private:
+  // How many bytes all the first cells begin with, where they are texts or
+  // words (texts folded); else 0.
+  std::size_t common_head() const;
+
   std::size_t width_ = 0;
   std::size_t rows_ = 0;
   std::vector<cell_kind> kinds_;
   std::unique_ptr<cell[]> cells_;  // width_ per row
 };
+
+// The numbers of the rows in ascending order, equal rows in the order of
+// their numbers, and of equal rows only the first where set: the order of
+// a set or bag built by inserting the rows one after the other. Nothing
+// where the rows have no keys (row_keys::of).
+std::optional<std::vector<uint32_t>> ordered_rows(const std::vector<Types::Tabment>& rows, bool set);
 
 }  // namespace Cmp_rows

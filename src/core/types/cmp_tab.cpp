@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <ostream>
 
@@ -45,8 +46,31 @@ int cmp_plain(const T& a, const T& b) {
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Byte order on unsigned bytes, a prefix first; folded maps A-Z to a-z.
+// Where both sides fold alike, bytes equal as they are stay equal folded:
+// the next unequal byte is found eight bytes at a time, and only there the
+// folding is looked at.
 int cmp_bytes(const std::string& a, const std::string& b, bool fold_a, bool fold_b) {
   const std::size_t n = std::min(a.size(), b.size());
+  if (fold_a == fold_b) {
+    const char* p = a.data();
+    const char* q = b.data();
+    std::size_t i = 0;
+    for (;;) {
+      for (; i + 8 <= n; i += 8) {
+        uint64_t x = 0;
+        uint64_t y = 0;
+        std::memcpy(&x, p + i, 8);
+        std::memcpy(&y, q + i, 8);
+        if (x != y) break;
+      }
+      while (i < n && p[i] == q[i]) ++i;
+      if (i == n) return cmp_plain(a.size(), b.size());
+      const auto x = static_cast<unsigned char>(fold_a ? fold(p[i]) : p[i]);
+      const auto y = static_cast<unsigned char>(fold_b ? fold(q[i]) : q[i]);
+      if (x != y) return x < y ? -1 : 1;
+      ++i;
+    }
+  }
   for (std::size_t i = 0; i < n; ++i) {
     const auto x = static_cast<unsigned char>(fold_a ? fold(a[i]) : a[i]);
     const auto y = static_cast<unsigned char>(fold_b ? fold(b[i]) : b[i]);

@@ -135,18 +135,30 @@ class libcsv_rows {
     // Without a separator every line is one cell: a byte that text never
     // holds separates (and the collector joins what it parts).
     csv_set_delim(&p_, sep == no_separator ? '\0' : static_cast<unsigned char>(sep));
+    sep_ = sep;
+    plain_ = sep != no_separator && sep != ' ' && sep != '"' && sep != '\r' && sep != '\n';
   }
   libcsv_rows(const libcsv_rows&) = delete;
   libcsv_rows& operator=(const libcsv_rows&) = delete;
   ~libcsv_rows() { csv_free(&p_); }
 
   void feed(std::string_view piece) {
+    if (!plain_) {
+      parse(piece);
+      return;
+    }
+    // Between rows, the lines that hold no quote and no carriage return
+    // are cut here; any other line goes through libcsv, up to its line
+    // feed (a quoted cell may go on over the next lines).
     while (!piece.empty()) {
-      const size_t n = csv_parse(&p_, piece.data(), piece.size(), on_field, on_row_end, &c_);
-      if (n == piece.size()) return;
-      if (csv_error(&p_) != CSV_EPARSE) failed();
+      if (between_rows()) {
+        piece.remove_prefix(plain_lines(piece));
+        if (piece.empty()) return;
+      }
+      const size_t feed_at = piece.find('\n');
+      const size_t n = feed_at == std::string_view::npos ? piece.size() : feed_at + 1;
+      parse(piece.substr(0, n));
       piece.remove_prefix(n);
-      piece.remove_prefix(misplaced_quote(piece));
     }
   }
 
@@ -165,6 +177,59 @@ class libcsv_rows {
   // libcsv's states (csv.h keeps them in the parser): before a row, inside
   // a field, and after a quote inside a quoted field.
   static constexpr int row_not_begun = 0, field_begun = 2, field_might_have_ended = 3;
+
+  // Hands on the rows of the whole lines at the start of s that hold no
+  // quote and no carriage return, cut as libcsv cuts them: at every
+  // separator, each cell without the blanks (spaces, and tabs where the tab
+  // does not separate) at its ends, a line of blanks alone no row. The
+  // cells are views of s. The bytes of s taken.
+  size_t plain_lines(std::string_view s) {
+    const char* const p = s.data();
+    const size_t size = s.size();
+    const char sep = sep_;
+    const bool tab_blank = sep != '\t';
+    const auto blank = [tab_blank](char ch) { return ch == ' ' || (tab_blank && ch == '\t'); };
+    std::vector<std::string_view>& cells = c_.views;
+    size_t at = 0;
+    for (;;) {
+      cells.clear();
+      size_t start = at;
+      size_t i = at;
+      for (; i < size; ++i) {
+        const char ch = p[i];
+        if (ch == sep) {
+          cells.push_back(trimmed(p, start, i, blank));
+          start = i + 1;
+        } else if (ch == '\n' || ch == '"' || ch == '\r') {
+          break;
+        }
+      }
+      if (i == size || p[i] != '\n') return at;
+      const std::string_view last = trimmed(p, start, i, blank);
+      at = i + 1;
+      if (cells.empty() && last.empty()) continue;  // blanks alone
+      cells.push_back(last);
+      c_.last_end = '\n';
+      c_.consume(cells);
+    }
+  }
+
+  template <class Blank>
+  static std::string_view trimmed(const char* p, size_t from, size_t to, const Blank& blank) {
+    while (from < to && blank(p[from])) ++from;
+    while (to > from && blank(p[to - 1])) --to;
+    return std::string_view(p + from, to - from);
+  }
+
+  void parse(std::string_view piece) {
+    while (!piece.empty()) {
+      const size_t n = csv_parse(&p_, piece.data(), piece.size(), on_field, on_row_end, &c_);
+      if (n == piece.size()) return;
+      if (csv_error(&p_) != CSV_EPARSE) failed();
+      piece.remove_prefix(n);
+      piece.remove_prefix(misplaced_quote(piece));
+    }
+  }
 
   [[noreturn]] void failed() {
     throw Velk::Fehler("{csv_to_matrix}[ocsv] " + name_ + ": libcsv: " + csv_strerror(csv_error(&p_)));
@@ -197,6 +262,10 @@ class libcsv_rows {
   collector c_;
   std::string name_;
   unsigned char options_ = 0;
+  char sep_ = 0;
+  // Whether plain lines are cut here: a separator that is not a blank
+  // (without one, libcsv's rows of one cell are joined by the collector).
+  bool plain_ = false;
 };
 
 std::atomic<uint64_t> bytes_read_from_files{0};
