@@ -407,10 +407,17 @@ Tabment agg(const par& p, const Tabment& t1, const Tabment& t2) { return agg_d(p
 Tabment extract_comp_n(const Tabment& t, const std::string& name) {
   return extract_d(t, name, 0);
 }
+scheme at_agg_comp_st_s(const par& p, const Tabment& t, const scheme& s) {
+  return at_agg_comp_st_s_d(p, t, s, 0);
+}
 
 // ---- agg over rows of one form ---------------------------------------------------
 
 namespace {
+
+// Plans that found no plan after which a memo stops asking (the rows are
+// then of no form it takes, and planning each would only cost).
+constexpr int max_refusals = 16;
 
 // Whether the part of a row is a tag of a single value: agg looks no deeper.
 bool cell_tag(const Tabment& x) {
@@ -450,17 +457,18 @@ bool row_form::fits(const Tabment& x) const {
 }
 
 // The form of the pair is what agg_d's walk depends on: which parts of t1
-// are tags of which names (agg_d keeps every other part but a tuple as it
-// is), and the names of the row's tags. Every row part is a tag of a single
-// value, and no aggregate name is a type name: agg_d then merges into an
-// aggregate tag exactly the row's tags of its name, in their order, and
-// keeps the tag where there is none.
+// (a tuple's, or the one tag t1 is) are tags of which names (agg_d keeps
+// every other part but a tuple as it is), and the names of the row's tags.
+// Every row part is a tag of a single value, and no aggregate name is a
+// type name: agg_d then merges into an aggregate tag exactly the row's tags
+// of its name, in their order, and keeps the tag where there is none.
 bool agg_memo::plan(const par& p, const Tabment& t1, const Tabment& t2) {
   planned_ = false;
   if (!row_.take(t2)) return false;
   const std::vector<std::string>& row_names = row_.names();
   parts_.clear();
-  for (const Tabment& x : t1.tuple()) {
+  single_ = t1.kind() == tbt_kind::Tag0;
+  const auto add = [&](const Tabment& x) {
     part pt;
     if (x.kind() == tbt_kind::Tuple_t) return false;
     if (x.kind() == tbt_kind::Tag0) {
@@ -480,31 +488,55 @@ bool agg_memo::plan(const par& p, const Tabment& t1, const Tabment& t2) {
       }
     }
     parts_.push_back(std::move(pt));
+    return true;
+  };
+  if (single_) {
+    if (!add(t1)) return false;
+  } else {
+    for (const Tabment& x : t1.tuple())
+      if (!add(x)) return false;
   }
   planned_ = true;
   return true;
 }
 
 bool agg_memo::fits(const Tabment& t1, const Tabment& t2) const {
+  if (!planned_ || single_ != (t1.kind() == tbt_kind::Tag0) || !row_.fits(t2)) return false;
+  const auto fit = [&](const part& pt, const Tabment& x) {
+    if (!pt.tag) return x.kind() != tbt_kind::Tag0 && x.kind() != tbt_kind::Tuple_t;
+    return x.kind() == tbt_kind::Tag0 && x.tag_name() == pt.name;
+  };
+  if (single_) return fit(parts_.front(), t1);
   const auto& l1 = t1.tuple();
-  if (l1.size() != parts_.size() || !row_.fits(t2)) return false;
-  for (size_t i = 0; i < l1.size(); ++i) {
-    const Tabment& x = l1[i];
-    if (!parts_[i].tag) {
-      if (x.kind() == tbt_kind::Tag0 || x.kind() == tbt_kind::Tuple_t) return false;
-    } else if (x.kind() != tbt_kind::Tag0 || x.tag_name() != parts_[i].name) {
-      return false;
-    }
-  }
+  if (l1.size() != parts_.size()) return false;
+  for (size_t i = 0; i < l1.size(); ++i)
+    if (!fit(parts_[i], l1[i])) return false;
   return true;
 }
 
-Tabment agg_memo::agg(const par& p, const Tabment& t1, const Tabment& t2) {
-  if (t1.kind() != tbt_kind::Tuple_t || t2.kind() != tbt_kind::Tuple_t)
-    return Stroke::agg(p, t1, t2);
-  if (!(planned_ && fits(t1, t2)) && !plan(p, t1, t2)) return Stroke::agg(p, t1, t2);
+// The merge of a row of the planned form: the merged tag of a part, or
+// the part itself where nothing of the row merges into it.
+Tabment agg_memo::merge(const part& pt, const Tabment& x, const Tabment& row) const {
+  if (pt.from.empty()) return x;
+  Tabment v = x.tag_tbt();
+  if (pt.kind >= 0)
+    for (const uint32_t j : pt.from) v = merged(merge_order[pt.kind], v, row.tuple()[j].tag_tbt());
+  return Types::Tag0(x.tag_name(), std::move(v));
+}
+
+// agg_d of t1 and t2 at depth, through the plan where the pair fits it.
+Tabment agg_memo::step(const par& p, const Tabment& t1, const Tabment& t2, int depth) {
+  // The plan skips agg_d's depth checks of the row's few levels: far below
+  // the limit they raise nothing.
+  constexpr int unchecked = 250;
+  const bool pair = (t1.kind() == tbt_kind::Tuple_t || t1.kind() == tbt_kind::Tag0) &&
+                    t2.kind() == tbt_kind::Tuple_t && depth < unchecked;
+  if (!pair || (!fits(t1, t2) && (refused_ >= max_refusals || !plan(p, t1, t2)))) {
+    if (pair && !planned_) ++refused_;
+    return agg_d(p, t1, t2, depth);
+  }
+  if (single_) return merge(parts_.front(), t1, t2);
   const auto& l1 = t1.tuple();
-  const auto& l2 = t2.tuple();
   std::vector<Tabment> out;
   bool same = true;
   for (size_t i = 0; i < l1.size(); ++i) {
@@ -518,15 +550,31 @@ Tabment agg_memo::agg(const par& p, const Tabment& t1, const Tabment& t2) {
       out.assign(l1.begin(), l1.begin() + static_cast<std::ptrdiff_t>(i));
       same = false;
     }
-    Tabment v = l1[i].tag_tbt();
-    if (pt.kind >= 0)
-      for (const uint32_t j : pt.from) v = merged(merge_order[pt.kind], v, l2[j].tag_tbt());
-    out.push_back(Types::Tag0(l1[i].tag_name(), std::move(v)));
+    out.push_back(merge(pt, l1[i], t2));
   }
   return same ? t1 : Types::Tuple_t(std::move(out));
 }
-scheme at_agg_comp_st_s(const par& p, const Tabment& t, const scheme& s) {
-  return at_agg_comp_st_s_d(p, t, s, 0);
+
+// An aggregate tag merged with a collection of rows (under tags of other
+// names) folds the rows into it one by one, as agg_d does: each row
+// through the plan.
+Tabment agg_memo::agg(const par& p, const Tabment& t1, const Tabment& t2) {
+  if (t1.kind() != tbt_kind::Tag0 || t2.kind() == tbt_kind::Tuple_t) return step(p, t1, t2, 0);
+  const std::string& n = t1.tag_name();
+  if (!agg_n(p, n)) return t1;
+  const Tabment* c = &t2;
+  int depth = 0;
+  while (c->kind() == tbt_kind::Tag0 && c->tag_name() != n) {
+    Types::check_depth(depth, "agg");
+    c = &c->tag_tbt();
+    ++depth;
+  }
+  if (c->kind() != tbt_kind::Coll_t) return agg_d(p, t1, *c, depth);
+  Types::check_depth(depth, "agg");
+  if (!Scheme_util::is_inn_comp_single(n, *c)) return t1;
+  return Types_util::tabc_it_list(
+      [&](Tabment acc, const Tabment& x) { return step(p, acc, x, depth + 1); }, t1,
+      c->coll_contents());
 }
 
 }  // namespace Stroke

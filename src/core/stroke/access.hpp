@@ -81,10 +81,15 @@ class agg_memo {
   };
   bool fits(const Types::Tabment& t1, const Types::Tabment& t2) const;
   bool plan(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
+  Types::Tabment merge(const part& pt, const Types::Tabment& x, const Types::Tabment& row) const;
+  Types::Tabment step(const par& p, const Types::Tabment& t1, const Types::Tabment& t2, int depth);
 
   std::vector<part> parts_;
   row_form row_;
+  bool single_ = false;  // t1 is one tag, not a tuple of parts
   bool planned_ = false;
+  // Plans that found no plan: after a few, rows go to agg_d unasked.
+  int refused_ = 0;
 };
 
 // The first Tag0 of that name (depth first, one element per collection,

@@ -282,7 +282,7 @@ class inserter {
     if (taken_apart(x)) return false;
     if (x.kind() == tbt_kind::Coll_t && !is_inj_coll(p_, x.coll_sym(), x.coll_scheme()))
       return false;
-    const Tabment k = occupy(p_, d_, x, s);
+    const Tabment k = occupy_.occupy(p_, d_, x, s);
     if (!has_scheme(k, s)) return false;
     b.add(at_comp_tt(p_, k), k, [&](Tabment e) { return ins(x, std::move(e), depth + 1); },
           [&](const Tabment& e) { return at_comp_tt(p_, e); });
@@ -317,7 +317,7 @@ class inserter {
       if (empty_s1(x2)) return y;
       return ins(x2, std::move(y), depth + 1);
     }
-    const Tabment k = occupy(p_, d_, x, s);
+    const Tabment k = place_keys_.occupy(p_, d_, x, s);
     if (!has_scheme(k, s)) {
       const Tabment x2 = lengthen(p_, x);
       if (empty_s1(x2)) return y;
@@ -459,6 +459,10 @@ class inserter {
   std::unordered_set<const Types::Clist_node*> own_;
   // The merges of the rows into the running aggregate values.
   agg_memo agg_;
+  // The keys of the rows that the set batch places, and of those that
+  // place places (each asked with schemes of its own).
+  occupy_memo occupy_;
+  occupy_memo place_keys_;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/stroke/access.hpp"
 #include "core/stroke/driver_par.hpp"
 #include "core/stroke/row_extension.hpp"
 #include "core/types/types.hpp"
@@ -20,6 +21,34 @@ namespace Stroke {
 // The key of the source part x in the element scheme s; Fehler "occu" on Mix_s.
 Types::Tabment occupy(const par& p, const Types::dtd& d, const Types::Tabment& x,
                       const Types::scheme& s);
+// occupy over many rows of cells of one form (row_form) into one element
+// scheme. For such rows the key is made of the row's own tags and the
+// start values of aggregate columns, at places the form alone fixes: they
+// are found at the first row of a form and filled from the next rows of
+// that form. Any other row goes to occupy itself; the keys are occupy's.
+class occupy_memo {
+ public:
+  Types::Tabment occupy(const par& p, const Types::dtd& d, const Types::Tabment& x,
+                        const Types::scheme& s);
+
+ private:
+  void plan(const par& p, const Types::Tabment& x, const Types::scheme& s, const Types::Tabment& k);
+
+  row_form form_;
+  Types::scheme s_;
+  // Each part of the key: the row's tag at that place, or (member -1) a
+  // start value, the same node for every row.
+  struct part {
+    int member = -1;
+    Types::Tabment start;
+  };
+  std::vector<part> parts_;
+  bool tuple_ = false;
+  bool planned_ = false;
+  // Plans that found no plan: after a few, rows go to occupy unasked.
+  int refused_ = 0;
+};
+
 // The key of x matches (by injected parts) one of the elements of l.
 bool in2(const par& p, const Types::scheme& s, const Types::Tabment& x,
          const std::vector<Types::Tabment>& l, const Types::dtd& d);

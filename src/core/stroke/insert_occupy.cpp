@@ -167,6 +167,63 @@ Tabment occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s) {
   return occu_ctx{p, d}.occu(at_comp_st(p, x), s, 0);
 }
 
+// A key whose parts are all tags, each either one of the row's own (the
+// same handle, at one place of the row alone) or an aggregate column's
+// start value as occu_inj makes it, is filled the same way from every row
+// of the form: occu and at_comp_st look at a row of cells only through the
+// names of its tags and the kinds of their values.
+void occupy_memo::plan(const par& p, const Tabment& x, const scheme& s, const Tabment& k) {
+  planned_ = false;
+  parts_.clear();
+  if (!form_.take(x)) return;
+  tuple_ = k.kind() == tbt_kind::Tuple_t;
+  // A key that is the row itself is left to occupy: a rebuilt one would be another node.
+  if (tuple_ && (k.tuple().size() < 2 || k.node() == x.node())) return;
+  const auto& row = x.tuple();
+  const auto take = [&](const Tabment& leaf) {
+    if (leaf.kind() != tbt_kind::Tag0) return false;
+    part pt;
+    for (size_t j = 0; j < row.size(); ++j) {
+      if (row[j].node() != leaf.node()) continue;
+      if (pt.member >= 0) return false;
+      pt.member = static_cast<int>(j);
+    }
+    if (pt.member < 0) {
+      const std::optional<Tabment> v = start_value(p, leaf.tag_name());
+      if (!v || leaf.tag_tbt().node() != v->node()) return false;
+      pt.start = leaf;
+    }
+    parts_.push_back(std::move(pt));
+    return true;
+  };
+  if (tuple_) {
+    for (const Tabment& leaf : k.tuple())
+      if (!take(leaf)) return;
+  } else if (!take(k)) {
+    return;
+  }
+  s_ = s;
+  planned_ = true;
+}
+
+Tabment occupy_memo::occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s) {
+  if (planned_ && s.node() == s_.node() && form_.fits(x)) {
+    const auto& row = x.tuple();
+    const auto fill = [&](const part& pt) { return pt.member >= 0 ? row[static_cast<size_t>(pt.member)] : pt.start; };
+    if (!tuple_) return fill(parts_.front());
+    std::vector<Tabment> l;
+    l.reserve(parts_.size());
+    for (const part& pt : parts_) l.push_back(fill(pt));
+    return Types::Tuple_t(std::move(l));
+  }
+  Tabment k = Stroke::occupy(p, d, x, s);
+  if (refused_ < 16) {
+    plan(p, x, s, k);
+    if (!planned_) ++refused_;
+  }
+  return k;
+}
+
 bool in2(const par& p, const scheme& s, const Tabment& x, const std::vector<Tabment>& l,
          const dtd& d) {
   if (l.empty()) return false;
