@@ -344,7 +344,12 @@ void rule_step(Rule_acc& acc, const std::string& n, scheme s);
 // in the rules once per column instead of once per cell.
 class Quiet_steps {
  public:
-  void step(Rule_acc& acc, const std::string& n, scheme s) {
+  void step(Rule_acc& acc, const std::string& n, scheme s) { step(acc, n, std::move(s), rule_step); }
+
+  // The same for another step that changes the rules only by adding or
+  // removing (so that a step which left them as they were repeats that).
+  template <class Step>
+  void step(Rule_acc& acc, const std::string& n, scheme s, Step&& f) {
     if (acc.generation() != generation_) {
       seen_.clear();
       generation_ = acc.generation();
@@ -352,7 +357,7 @@ class Quiet_steps {
     for (const auto& [name, kept] : seen_)
       if (kept.node() == s.node() && name == n) return;
     const scheme kept = s;
-    rule_step(acc, n, std::move(s));
+    f(acc, n, std::move(s));
     if (acc.generation() != generation_) return;
     if (seen_.size() == max_seen) seen_.erase(seen_.begin());
     // The scheme is held, so that its node is not given to another scheme.
@@ -434,17 +439,21 @@ dtd_pair dtd_and_true_dtd_t(const Tabment& t) {
   const scheme top = dtd_walk::scheme_of(t);
   acc.add("TABMENT", top);
   true_step([&] { tacc.add("TABMENT", is_any(t) ? true_type_t(t) : top); });
+  // The cells of a long table share their schemes' nodes: a name met again
+  // with the same node is no step of either derivation.
+  Quiet_steps quiet;
+  Quiet_steps tquiet;
+  const auto unmerged_step = [](Rule_acc& a, const std::string& n, scheme ts) {
+    if (a.quiet(n, ts)) return;
+    if (a.has(n, ts))
+      a.keep_quiet(n, ts);
+    else
+      a.add(n, std::move(ts));
+  };
   each_tag(t, [&](const std::string& n, const Tabment& c) {
     const scheme s = dtd_walk::scheme_of(c);
-    rule_step(acc, n, s);
-    true_step([&] {
-      scheme ts = is_any(c) ? true_type_t(c) : s;
-      if (tacc.quiet(n, ts)) return;
-      if (tacc.has(n, ts))
-        tacc.keep_quiet(n, ts);
-      else
-        tacc.add(n, std::move(ts));
-    });
+    quiet.step(acc, n, s);
+    true_step([&] { tquiet.step(tacc, n, is_any(c) ? true_type_t(c) : s, unmerged_step); });
   });
   dtd_pair r;
   r.merged = std::move(acc).result();

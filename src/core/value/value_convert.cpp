@@ -201,8 +201,14 @@ value to_zahl(const value& v) {
 
 value to_pzahl(const value& v) {
   switch (v.kind()) {
-    case value_kind::Int_v:
+    case value_kind::Int_v: {
+      // Integers a double holds exactly are that double.
+      int64_t n = 0;
+      constexpr int64_t exact = int64_t{1} << 53;
+      if (Strint::inline_value(v.as_int(), n) && n >= -exact && n <= exact)
+        return Types::Float_v(static_cast<double>(n));
       return Types::Float_v(float_of_ratio(v.as_int(), Strint::one()));
+    }
     case value_kind::Ratio_v:
       return Types::Float_v(float_of_ratio(v.as_ratio().num, v.as_ratio().den));
     default:

@@ -43,6 +43,7 @@
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/names.hpp"
 #include "core/tab_oper/sets.hpp"
+#include "core/types/cmp_rows.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/strint.hpp"
@@ -1111,6 +1112,23 @@ tab_tree balanced_tree(std::vector<Tabment>& rows, const std::vector<uint32_t>& 
 // from the sorted rows at once. ascending: the tree is that of inserting
 // the sorted rows one after the other instead.
 tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_key>& keys, bool ascending) {
+  const auto tree_of = [&rows, sym, ascending](const std::vector<uint32_t>& order) -> tabc {
+    if (order.size() == 1) return One_c(rows[order.front()]);
+    const auto count = static_cast<int64_t>(order.size());
+    if (ascending)
+      return Tree_c(ctree{count, sym, Tab_tree::ascending_tree_at(order.size(), [&rows, &order](size_t i) {
+                            return std::move(rows[order[i]]);
+                          })});
+    return Tree_c(ctree{count, sym, balanced_tree(rows, order)});
+  };
+  // Rows the typed keys order (most rows of single values): their order
+  // without the comparisons of whole rows.
+  if (Fast_ways::on(Fast_ways::way::typed_row_keys)) {
+    if (auto order = Cmp_rows::ordered_rows(rows, sym == Set)) {
+      std::vector<order_key>().swap(keys);
+      return tree_of(*order);
+    }
+  }
   const auto cmp = [&rows](const order_key& x, const order_key& y) {
     const unsigned both = x.exact & y.exact;
     for (int i = 0; i < 2; ++i) {
@@ -1131,17 +1149,11 @@ tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_
       if (n == 0 || cmp(keys[n - 1], keys[i]) != 0) keys[n++] = keys[i];
     keys.resize(n);
   }
-  if (keys.size() == 1) return One_c(rows[keys.front().row]);
   // The keys are let go before the tree grows.
   std::vector<uint32_t> order(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].row;
   std::vector<order_key>().swap(keys);
-  const auto count = static_cast<int64_t>(order.size());
-  if (ascending)
-    return Tree_c(ctree{count, sym, Tab_tree::ascending_tree_at(order.size(), [&rows, &order](size_t i) {
-                          return std::move(rows[order[i]]);
-                        })});
-  return Tree_c(ctree{count, sym, balanced_tree(rows, order)});
+  return tree_of(order);
 }
 
 }  // namespace
