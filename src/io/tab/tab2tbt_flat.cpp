@@ -1111,7 +1111,9 @@ tab_tree balanced_tree(std::vector<Tabment>& rows, const std::vector<uint32_t>& 
 // line order), a set keeps the first of equal rows, and the tree is built
 // from the sorted rows at once. ascending: the tree is that of inserting
 // the sorted rows one after the other instead.
-tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_key>& keys, bool ascending) {
+// order: the rows' order where the typed keys gave it (then keys is empty).
+tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_key>& keys, bool ascending,
+                     const std::optional<std::vector<uint32_t>>& order) {
   const auto tree_of = [&rows, sym, ascending](const std::vector<uint32_t>& order) -> tabc {
     if (order.size() == 1) return One_c(rows[order.front()]);
     const auto count = static_cast<int64_t>(order.size());
@@ -1121,14 +1123,7 @@ tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_
                           })});
     return Tree_c(ctree{count, sym, balanced_tree(rows, order)});
   };
-  // Rows the typed keys order (most rows of single values): their order
-  // without the comparisons of whole rows.
-  if (Fast_ways::on(Fast_ways::way::typed_row_keys)) {
-    if (auto order = Cmp_rows::ordered_rows(rows, sym == Set)) {
-      std::vector<order_key>().swap(keys);
-      return tree_of(*order);
-    }
-  }
+  if (order) return tree_of(*order);
   const auto cmp = [&rows](const order_key& x, const order_key& y) {
     const unsigned both = x.exact & y.exact;
     for (int i = 0; i < 2; ++i) {
@@ -1150,10 +1145,10 @@ tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_
     keys.resize(n);
   }
   // The keys are let go before the tree grows.
-  std::vector<uint32_t> order(keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].row;
+  std::vector<uint32_t> sorted(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) sorted[i] = keys[i].row;
   std::vector<order_key>().swap(keys);
-  return tree_of(order);
+  return tree_of(sorted);
 }
 
 }  // namespace
@@ -1207,10 +1202,18 @@ Tabment shape(const meta_plan& p, bool sort, std::vector<Tabment>& rows, std::ve
   const auto coll = [facts](collsym c, scheme s, tabc contents) {
     return Coll_t_known(c, std::move(s), std::move(contents), facts);
   };
+  // Rows the typed keys order (most rows of single values) are ordered
+  // without the reader's own keys and the comparisons of whole rows.
+  std::optional<std::vector<uint32_t>> order;
+  if (sort && rows.size() > 1) {
+    if (p.row_tag.empty() && Fast_ways::on(Fast_ways::way::typed_row_keys))
+      order = Cmp_rows::ordered_rows(rows, p.sym == Set);
+    if (!order) keys = keys_of_rows(p, rows);
+  }
   if (!p.row_tag.empty())
     for (Tabment& x : rows) x = Tag0(p.row_tag, std::move(x));
   if (sort && rows.size() > 1) {
-    Tabment t = coll(p.sym, elem, sorted_contents(p.sym, rows, keys, made.has_value()));
+    Tabment t = coll(p.sym, elem, sorted_contents(p.sym, rows, keys, made.has_value(), order));
     std::vector<order_key>().swap(keys);
     std::vector<Tabment>().swap(rows);
     for (auto it = p.tags.rbegin(); it != p.tags.rend(); ++it) t = Tag0(*it, t);
@@ -1257,7 +1260,6 @@ std::optional<Tabment> read_meta(const meta_plan& p, const std::string& z, std::
   // The text goes before the keys come: both at once would be the peak of
   // the reading.
   if (text != nullptr) std::string().swap(*text);
-  if (sort) keys = keys_of_rows(p, rows);
   Tabment t = shape(p, sort, rows, keys, facts, made);
   if (made) request->used = true;
   return t;
@@ -1382,7 +1384,6 @@ Tabment shape_meta_rows(const meta_plan& p, std::vector<Tabment> rows, const std
   const bool sort = p.sym != List && std::all_of(p.types.begin(), p.types.end(), sortable_type) &&
                     rows.size() < UINT32_MAX;
   std::vector<order_key> keys;
-  if (sort) keys = keys_of_rows(p, rows);
   return shape(p, sort, rows, keys, facts, made);
 }
 
