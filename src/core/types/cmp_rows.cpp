@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/types/cmp_tab.hpp"
 #include "core/types/strint.hpp"
 #include "core/util/base/prefetch.hpp"
 #include "core/util/parallel.hpp"
@@ -24,30 +25,6 @@ using Types::value_kind;
 namespace {
 
 unsigned char folded(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
-
-// Bytes equal as they are stay equal folded: the next unequal byte is
-// found eight bytes at a time, and only there the folding is looked at.
-int cmp_folded(const std::string& a, const std::string& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  const char* p = a.data();
-  const char* q = b.data();
-  std::size_t i = 0;
-  for (;;) {
-    for (; i + 8 <= n; i += 8) {
-      uint64_t x = 0;
-      uint64_t y = 0;
-      std::memcpy(&x, p + i, 8);
-      std::memcpy(&y, q + i, 8);
-      if (x != y) break;
-    }
-    while (i < n && p[i] == q[i]) ++i;
-    if (i == n) return (a.size() > b.size()) - (a.size() < b.size());
-    const unsigned char x = folded(static_cast<unsigned char>(p[i]));
-    const unsigned char y = folded(static_cast<unsigned char>(q[i]));
-    if (x != y) return x < y ? -1 : 1;
-    ++i;
-  }
-}
 
 uint64_t mix(uint64_t x) {
   x ^= x >> 33;
@@ -126,7 +103,7 @@ int cmp_cell(cell_kind k, cell a, cell b) {
   switch (k) {
     case cell_kind::integer: return (a.i > b.i) - (a.i < b.i);
     case cell_kind::decimal: return Util::generic_compare(a.f, b.f);
-    case cell_kind::text: return cmp_folded(*a.t, *b.t);
+    case cell_kind::text: return Cmp_tab::cmp_folded(*a.t, *b.t);
     case cell_kind::word: {
       const int c = a.t->compare(*b.t);
       return (c > 0) - (c < 0);

@@ -80,7 +80,11 @@ int cmp_bytes(const std::string& a, const std::string& b, bool fold_a, bool fold
 }
 
 int cmp_text(const std::string& a, const std::string& b) { return cmp_bytes(a, b, false, false); }
+}  // namespace
+
 int cmp_folded(const std::string& a, const std::string& b) { return cmp_bytes(a, b, true, true); }
+
+namespace {
 
 // The float text: 12 significant digits, an exponent of at least three
 // digits, and a "." after a text of digits and minus signs only.

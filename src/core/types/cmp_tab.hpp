@@ -86,4 +86,7 @@ std::string str_of_value(const value& v);
 // The older value comparison, kept for its callers.
 int cmp_v(const value& a, const value& b);
 
+// Texts in byte order, A-Z read as a-z (the order of words).
+int cmp_folded(const std::string& a, const std::string& b);
+
 }  // namespace Cmp_tab
