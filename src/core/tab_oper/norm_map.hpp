@@ -47,9 +47,11 @@ inline bool keeps_form(Types::collsym s, const Types::tabc& c) {
 
 // Whether the tree elements l (in the order the builders visit them)
 // come back alike from being inserted anew under symbol s: they ascend,
-// strictly for a set, whose insertion keeps one of two equal ones.
+// strictly for a set, whose insertion keeps one of two equal ones. A
+// descending set holds its equal elements as a bag does, so a walk that
+// changes none of them keeps them all.
 inline bool inserts_alike(Types::collsym s, const std::vector<Types::Tabment>& l) {
-  const bool set = s == Types::Set || s == Types::Set_minus;
+  const bool set = s == Types::Set;
   for (std::size_t i = 1; i < l.size(); ++i) {
     const int k = Cmp_tab::cmp_tabment(l[i - 1], l[i]);
     if (k > 0 || (set && k == 0)) return false;

@@ -1,6 +1,6 @@
 // The walks around the join: the element mapping that keeps unchanged
 // collections (a set whose tree holds equal elements is built anew, as the
-// contents builders build it), omit_inner_tags_t giving back what it does
+// contents builders build it; a descending set keeps them), omit_inner_tags_t giving back what it does
 // not change, and the join over such operands and over rows of mixed
 // kinds, -0 beside 0, NaN and riding lists, against the element-by-element
 // rules with every fast way off.
@@ -65,8 +65,13 @@ TEST(JoinWalks, ASetTreeHoldingEqualElementsIsBuiltAnew) {
   EXPECT_EQ(str(omit_inner_tags_t(ctx, nested)), "List([ZAHL; Set(ZAHL)]){[7; Set(ZAHL){1; 2}]}");
   // A bag keeps its equal elements; a proper set and bag come back as the
   // very nodes.
+  // A descending set holds its equal elements as a bag does (as the table
+  // reader and the selection build it): no walk drops one of them.
   const Tabment set = Tr(Set, zahl, {Z(3), Z(1), Z(2)});
-  for (const Tabment& t : {bag, set}) {
+  const Tabment minus_set = Tr(Set_minus, zahl, {Z(-1), Z(2), Z(-1)});
+  ASSERT_EQ(minus_set.coll_contents().tree_count(), 3);
+  EXPECT_EQ(str(replace_empty_c_s(ctx, minus_set)), str(minus_set));
+  for (const Tabment& t : {bag, set, minus_set}) {
     EXPECT_EQ(norm_t(t).node(), t.node()) << str(t);
     EXPECT_EQ(omit_inner_tags_t(ctx, t).node(), t.node()) << str(t);
   }
