@@ -329,10 +329,14 @@ std::optional<table_rows> value_rows_pass(const Tabment* rows, const Tabment& t,
   const tabc walked = contents_keep_form(sym, rows->coll_contents())
                           ? rows->coll_contents()
                           : Types_util::tabc_map_cont(same, sym, rows->coll_contents());
+  // A descending set holds equal elements as a bag does; the walks keep
+  // its tree where its elements ascend (Tab_oper::detail::map_contents).
   const bool kept = walked.kind() == tabc_kind::One_c ||
                     (walked.kind() == tabc_kind::List_c && sym != Set && sym != Bag) ||
                     (walked.kind() == tabc_kind::Tree_c && sym == Set && walked.tree().cs == Set &&
-                     ascending_elements(walked, out.cells));
+                     ascending_elements(walked, out.cells)) ||
+                    (walked.kind() == tabc_kind::Tree_c && sym == Set_minus &&
+                     Tab_oper::detail::inserts_alike(sym, walked));
   const scheme& cs = rows->coll_scheme();
   const scheme es = cs.kind() == scheme_kind::Mixe_s ? cs : Tab_tree::type_t(first_row(walked));
   out.work = Coll_t(sym, es, kept ? walked : Types_util::tabc_map_cont(same, sym, walked));
