@@ -25,7 +25,9 @@
 #include "syntree/ordered_cont.hpp"
 #include "core/stroke/row_extension.hpp"
 #include "core/stroke/row_groups.hpp"
+#include "core/util/fast_path.hpp"
 #include "core/util/fast_ways.hpp"
+#include "core/util/trace.hpp"
 
 namespace Row_columns {
 
@@ -752,35 +754,42 @@ std::optional<tabc> extended_set(column_pass& pass) {
 std::optional<Tabment> rows_with_columns(const env& e, const Tabment& t, const dtd& d,
                                          const std::vector<new_column>& columns,
                                          const std::function<Tabment(const Tabment&)>& general) {
-  if (!Fast_ways::on(Fast_ways::way::row_columns)) return std::nullopt;
-  column_pass pass(e, t, d, columns, general);
-  if (!pass.open()) return std::nullopt;
-  bool taken = true;
-  tabc rows;
-  if (pass.sym() == Set && pass.contents().kind() == tabc_kind::Tree_c && pass.rows_ordered_totally()) {
-    std::optional<tabc> set = extended_set(pass);
-    taken = set.has_value();
-    if (taken) rows = std::move(*set);
-  } else {
-    try {
-      rows = Extcommon::map_contents(
-          [&](const Tabment& row) -> Tabment {
-            if (!taken) return row;
-            std::span<const Tabment> cells;
-            if (!pass.cells(row, cells)) {
-              taken = false;
-              return row;
-            }
-            return pass.extended(row);
-          },
-          pass.sym(), pass.contents());
-    } catch (const Velk::Exn&) {
-      taken = false;
+  // The plan runs the general way over the first row (the element scheme
+  // and the row to give): it is planned inside the pass, so that the
+  // console lines it writes are the pass's, held back where the pass gives
+  // up and the general walk writes them itself.
+  const auto plan = [] { return std::optional<bool>(true); };
+  return Fast_path::run(Fast_ways::way::row_columns, plan, [&](bool) -> std::optional<Tabment> {
+    column_pass pass(e, t, d, columns, general);
+    if (!pass.open()) return Fast_path::give_up;
+    bool taken = true;
+    tabc rows;
+    if (pass.sym() == Set && pass.contents().kind() == tabc_kind::Tree_c && pass.rows_ordered_totally()) {
+      std::optional<tabc> set = extended_set(pass);
+      taken = set.has_value();
+      if (taken) rows = std::move(*set);
+    } else {
+      try {
+        rows = Extcommon::map_contents(
+            [&](const Tabment& row) -> Tabment {
+              if (!taken) return row;
+              std::span<const Tabment> cells;
+              if (!pass.cells(row, cells)) {
+                taken = false;
+                return row;
+              }
+              return pass.extended(row);
+            },
+            pass.sym(), pass.contents());
+      } catch (const Velk::Exn&) {
+        taken = false;
+      }
     }
-  }
-  pass.close();
-  if (!taken) return std::nullopt;
-  return under_tags(pass.tags(), Coll_t_known(pass.sym(), pass.elem_scheme(), std::move(rows), coll_facts::value_rows));
+    pass.close();
+    if (!taken) return Fast_path::give_up;
+    return under_tags(pass.tags(),
+                      Coll_t_known(pass.sym(), pass.elem_scheme(), std::move(rows), coll_facts::value_rows));
+  });
 }
 
 namespace {
@@ -794,15 +803,34 @@ class deferred_columns : public Stroke::row_extension {
                    std::function<Tabment(const Tabment&)> general, std::function<Tabment()> whole)
       : e_(e), t_(t), d_(d), columns_(std::move(columns)), general_(std::move(general)), whole_(std::move(whole)) {}
 
+  // The console lines of the pass are held back (see core/util/fast_path.hpp):
+  // where the restructuring gives up, whole() makes the table by the
+  // general walk, which writes them itself; otherwise they come out when
+  // the statement is done with the pass.
+  ~deferred_columns() override {
+    try {
+      if (!gave_up_) written_.pass_on();
+    } catch (...) {
+    }
+  }
+
   std::optional<scheme> open() override {
+    const Trace::Hold hold(written_);
     pass_ = std::make_unique<column_pass>(e_, t_, d_, columns_, general_);
     if (!pass_->open() || pass_->tags().size() > 1) return std::nullopt;
     return pass_->elem_scheme();
   }
-  bool cells(const Tabment& row, std::span<const Tabment>& out) override { return pass_->cells(row, out); }
-  void close() override { pass_.reset(); }
+  bool cells(const Tabment& row, std::span<const Tabment>& out) override {
+    const Trace::Hold hold(written_);
+    return pass_->cells(row, out);
+  }
+  void close() override {
+    const Trace::Hold hold(written_);
+    pass_.reset();
+  }
   Tabment whole() override {
     close();
+    gave_up_ = true;
     return whole_();
   }
 
@@ -814,6 +842,8 @@ class deferred_columns : public Stroke::row_extension {
   const std::function<Tabment(const Tabment&)> general_;
   const std::function<Tabment()> whole_;
   std::unique_ptr<column_pass> pass_;
+  Trace::Held written_;
+  bool gave_up_ = false;
 };
 
 }  // namespace

@@ -2,12 +2,14 @@
 // retry in optional mode and the messages) and the replace statements.
 #include "ext/ext.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/scheme/path_expr.hpp"
 #include "ext/extcommon.hpp"
 #include "ext_helpers.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/trace.hpp"
 
 namespace {
@@ -201,6 +203,37 @@ TEST_F(Ext_entry, CollectionReplacementByScheme) {
   // the runner's statement
   EXPECT_EQ(run_line(t, "Vl ::= [5]"), "(K:k, List{V}[V:5])");
   EXPECT_EQ(run_line(t, "V ::= V * 10"), "(K:k, List{V}[V:10, V:20])");
+}
+
+// A new column whose expression fails at a row after writing on the
+// console: the one pass over the rows gives up, and the general walk that
+// then gives the failure writes the line; it comes out once, as with every
+// way off, for the extension and for the computed columns of gib.
+TEST_F(Ext_entry, ConsoleLinesOfAPassThatGivesUpComeOutOnce) {
+  const scheme s = T({I("N"), I("A")});
+  const auto onr_row = [](const std::string& n, const std::string& a) {
+    return U({G("N", El_tab(Onr_v(n))), G("A", W(a))});
+  };
+  const Tabment rows = coll(List, s, {onr_row("1", "b"), onr_row("1.1", "c"), onr_row("2", "d")});
+  const Tabment t = Coll_t_known(List, s, rows.coll_contents(), coll_facts::value_rows);
+  const auto console = [&](const std::string& program, bool general) {
+    std::optional<Fast_ways::switched_off> off;
+    if (general) off.emplace();
+    const env e = Runvelk::toplevel_env(std::nullopt, t);
+    Runvelk::trace_list tl;
+    Trace::flush();
+    testing::internal::CaptureStdout();
+    const std::string r = test_builders::result_or<Runvelk::Run_error>(
+        [&] { return tabment_text::text(Runvelk::run(false, tl, e, Velk_parser::parse_string(program), t, std::nullopt).second); },
+        [](const Runvelk::Run_error& x) { return x.message; });
+    Trace::flush();
+    return r + " | " + testing::internal::GetCapturedStdout();
+  };
+  for (const std::string program : {"X := N = A\n", "gib S S := N = A ! ++\n", "gib S S := N = A ! ++1\n"}) {
+    const std::string general = console(program, true);
+    EXPECT_EQ(general.substr(general.find(" | ")), " | b\n") << program;
+    EXPECT_EQ(console(program, false), general) << program;
+  }
 }
 
 }  // namespace
