@@ -635,6 +635,16 @@ class Engine {
   // Whether a tag name is that of a value type.
   bool value_tag(const std::string& n) const { return rw_.value_names(n); }
 
+  // value_tag of the tag of the part i of a row of cells: the rows of a
+  // table mostly repeat one tag name at each place, so the last answer at
+  // the place is tried first.
+  bool cell_value_tag(size_t i, const std::string& n) {
+    if (i >= cell_tags_.size()) cell_tags_.resize(i + 1);
+    std::pair<std::string, bool>& last = cell_tags_[i];
+    if (last.first.empty() || last.first != n) last = {n, value_tag(n)};
+    return last.second;
+  }
+
   // The new elements of the pending additions, appended to out.
   void get_add(pending_range pending, std::vector<Tabment>& out) const {
     for (size_t i = pending.begin; i < pending.end; ++i) {
@@ -773,7 +783,7 @@ class Engine {
         rows.at_part(y, i, row_leaves_, part_leaves_);
         fill(pending, id(children[i]), rows.value(part_leaves_));
       }
-      out[i] = x.kind() == tbt_kind::Tag0 && value_tag(x.tag_name()) ? x.tag_tbt() : x;
+      out[i] = x.kind() == tbt_kind::Tag0 && cell_value_tag(i, x.tag_name()) ? x.tag_tbt() : x;
     }
     const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts.size());
     inserted(node, pending, out);
@@ -987,6 +997,7 @@ class Engine {
   bool needs_norm_ = false;
   std::vector<pending_add> pend_;  // the walk's pending additions, innermost last
   std::vector<int> cell_row_nodes_;  // by id: -1 not asked, 0 no, 1 a row node of cells
+  std::vector<std::pair<std::string, bool>> cell_tags_;  // by place in a row: the last tag name, value_tag
   Tabment normal_rows_;  // the collection last made of rows of cells only
   Expression::Row_binding::leaves row_leaves_;
   Expression::Row_binding::leaves part_leaves_;

@@ -199,15 +199,20 @@ std::shared_ptr<Stroke::row_extension> deferred_columns(const env& e, const Tabm
 void check_names(const dtd& target, const Syntax_util::par& p, const Tabment& source) {
   if (source.kind() == tbt_kind::Empty_t || Scheme_util::containsdotdot_dtd(target) || Scheme_util::any_in_dtd(target))
     return;
-  const dtd sd = Scheme_util::dtd_t(source);
-  const std::set<std::string> known = all_names(sd);
-  if (known.contains("MIXE") || known.contains("MIX")) return;
   std::set<std::string> not_taken;
   for (const rule& r : target) not_taken.insert(r.first);
   for (Syntax_util::agg a : Syntax_util::list_kinds) not_taken.insert(p.list(a).begin(), p.list(a).end());
   not_taken.insert(p.list(Syntax_util::Cntstrich).begin(), p.list(Syntax_util::Cntstrich).end());
+  // The rules of the table are derived (a walk over every row) only where
+  // a name is to be looked up in them.
+  std::optional<std::set<std::string>> known;
   for (const std::string& n : Stroke::names_rightsides(target)) {
-    if (not_taken.contains(n) || known.contains(n) || n == "TABMENT") continue;
+    if (not_taken.contains(n) || n == "TABMENT") continue;
+    if (!known) {
+      known = all_names(Scheme_util::dtd_t(source));
+      if (known->contains("MIXE") || known->contains("MIX")) return;
+    }
+    if (known->contains(n)) continue;
     throw Fehler("gib: der Name " + n + " kommt in der Tabelle nicht vor");
   }
 }
