@@ -125,6 +125,7 @@ class Engine {
     opt_ext_type_ = name_.empty() ? Empty_s : Coll_s(S1, Inj(name_));
     fake_value_ = name_.empty() ? Empty_t : Coll_t(S1, Inj(name_), Empty_c);
     name_is_value_ = Value_util::is_value_name(name_);
+    if (!name_.empty() && !name_is_value_) name_tag_.emplace(name_);
     tables_ = Syn_tree::rule_tables_of(d_);
     result_has_colls_ = contain_colls(result_type_);
     base_ = Expression::get_base_expression(expr_);
@@ -629,8 +630,11 @@ class Engine {
   }
 
   // The value under the new name (Tab_oper::tag0_t_n with the name tested
-  // once per statement).
-  Tabment tagged(const Tabment& v) const { return name_is_value_ ? v : Tag0(name_, v); }
+  // once per statement); the new elements share one name.
+  Tabment tagged(const Tabment& v) const {
+    if (name_is_value_) return v;
+    return name_tag_ ? Tag0(*name_tag_, v) : Tag0(name_, v);
+  }
 
   // Whether a tag name is that of a value type.
   bool value_tag(const std::string& n) const { return rw_.value_names(n); }
@@ -973,6 +977,7 @@ class Engine {
   const Tabment& t_;
   bool plain_ = false;
   bool name_is_value_ = false;
+  std::optional<shared_name> name_tag_;  // the new name, where it tags the new elements
   struct last_element {
     Tabment value;
     Tabment element;
