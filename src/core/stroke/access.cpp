@@ -135,6 +135,16 @@ Tabment at_comp_st_d(const par& p, const Tabment& t, int depth) {
   return Types::Empty_t;
 }
 
+// The deepest level at which check_depth raises nothing.
+constexpr int max_unchecked_depth = 256;
+
+// Whether every part of the tuple t is a tag of a single value.
+bool cells_only(const Tabment& t) {
+  for (const Tabment& x : t.tuple())
+    if (x.kind() != tbt_kind::Tag0 || x.tag_tbt().kind() != tbt_kind::El_tab) return false;
+  return true;
+}
+
 // at_comp_st_d's walk without its results: the same parts visited with the
 // same depth checks. False where the view would rebuild a set or bag of its
 // own (that compares elements, which this walk does not mirror).
@@ -144,6 +154,9 @@ bool at_comp_st_walk(const par& p, const Tabment& t, int depth) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab: return true;
     case tbt_kind::Tuple_t:
+      // A row of cells passes whatever its names: each tag is either kept
+      // or walked into its one value, far below the depth limit.
+      if (depth + 2 <= max_unchecked_depth && cells_only(t)) return true;
       for (const Tabment& x : t.tuple())
         if (!at_comp_st_walk(p, x, depth + 1)) return false;
       return true;
@@ -462,12 +475,11 @@ bool row_form::fits(const Tabment& x) const {
 // Every row part is a tag of a single value, and no aggregate name is a
 // type name: agg_d then merges into an aggregate tag exactly the row's tags
 // of its name, in their order, and keeps the tag where there is none.
-bool agg_memo::plan(const par& p, const Tabment& t1, const Tabment& t2) {
-  planned_ = false;
-  if (!row_.take(t2)) return false;
-  const std::vector<std::string>& row_names = row_.names();
-  parts_.clear();
-  single_ = t1.kind() == tbt_kind::Tag0;
+const agg_memo::form_plan* agg_memo::plan(const par& p, const Tabment& t1, const Tabment& t2) {
+  form_plan f;
+  if (!f.row.take(t2)) return nullptr;
+  const std::vector<std::string>& row_names = f.row.names();
+  f.single = t1.kind() == tbt_kind::Tag0;
   const auto add = [&](const Tabment& x) {
     part pt;
     if (x.kind() == tbt_kind::Tuple_t) return false;
@@ -485,33 +497,46 @@ bool agg_memo::plan(const par& p, const Tabment& t1, const Tabment& t2) {
           }
         for (size_t j = 0; j < row_names.size(); ++j)
           if (row_names[j] == pt.name) pt.from.push_back(static_cast<uint32_t>(j));
+        if (!pt.from.empty()) f.merges = true;
       }
     }
-    parts_.push_back(std::move(pt));
+    f.parts.push_back(std::move(pt));
     return true;
   };
-  if (single_) {
-    if (!add(t1)) return false;
+  if (f.single) {
+    if (!add(t1)) return nullptr;
   } else {
     for (const Tabment& x : t1.tuple())
-      if (!add(x)) return false;
+      if (!add(x)) return nullptr;
   }
-  planned_ = true;
-  return true;
+  // A few forms are kept; a new one beyond them takes the place of the
+  // oldest.
+  constexpr size_t kept = 4;
+  if (plans_.size() < kept) {
+    plans_.push_back(std::move(f));
+    last_ = plans_.size() - 1;
+  } else {
+    last_ = (last_ + 1) % kept;
+    plans_[last_] = std::move(f);
+  }
+  return &plans_[last_];
 }
 
-bool agg_memo::fits(const Tabment& t1, const Tabment& t2) const {
-  if (!planned_ || single_ != (t1.kind() == tbt_kind::Tag0) || !row_.fits(t2)) return false;
+bool agg_memo::fits(const form_plan& f, const Tabment& t1, const Tabment& t2) {
+  if (f.single != (t1.kind() == tbt_kind::Tag0)) return false;
   const auto fit = [&](const part& pt, const Tabment& x) {
     if (!pt.tag) return x.kind() != tbt_kind::Tag0 && x.kind() != tbt_kind::Tuple_t;
     return x.kind() == tbt_kind::Tag0 && x.tag_name() == pt.name;
   };
-  if (single_) return fit(parts_.front(), t1);
-  const auto& l1 = t1.tuple();
-  if (l1.size() != parts_.size()) return false;
-  for (size_t i = 0; i < l1.size(); ++i)
-    if (!fit(parts_[i], l1[i])) return false;
-  return true;
+  if (f.single) {
+    if (!fit(f.parts.front(), t1)) return false;
+  } else {
+    const auto& l1 = t1.tuple();
+    if (l1.size() != f.parts.size()) return false;
+    for (size_t i = 0; i < l1.size(); ++i)
+      if (!fit(f.parts[i], l1[i])) return false;
+  }
+  return f.row.fits(t2);
 }
 
 // The merge of a row of the planned form: the merged tag of a part, or
@@ -531,16 +556,32 @@ Tabment agg_memo::step(const par& p, const Tabment& t1, const Tabment& t2, int d
   constexpr int unchecked = 250;
   const bool pair = (t1.kind() == tbt_kind::Tuple_t || t1.kind() == tbt_kind::Tag0) &&
                     t2.kind() == tbt_kind::Tuple_t && depth < unchecked;
-  if (!pair || (!fits(t1, t2) && (refused_ >= max_refusals || !plan(p, t1, t2)))) {
-    if (pair && !planned_) ++refused_;
-    return agg_d(p, t1, t2, depth);
+  if (!pair) return agg_d(p, t1, t2, depth);
+  const form_plan* f = nullptr;
+  if (!plans_.empty() && fits(plans_[last_], t1, t2)) {
+    f = &plans_[last_];
+  } else {
+    for (size_t i = 0; i < plans_.size() && !f; ++i)
+      if (i != last_ && fits(plans_[i], t1, t2)) {
+        f = &plans_[i];
+        last_ = i;
+      }
   }
-  if (single_) return merge(parts_.front(), t1, t2);
+  if (!f) {
+    if (refused_ >= max_refusals) return agg_d(p, t1, t2, depth);
+    f = plan(p, t1, t2);
+    if (!f) {
+      ++refused_;
+      return agg_d(p, t1, t2, depth);
+    }
+  }
+  if (!f->merges) return t1;
+  if (f->single) return merge(f->parts.front(), t1, t2);
   const auto& l1 = t1.tuple();
   std::vector<Tabment> out;
   bool same = true;
   for (size_t i = 0; i < l1.size(); ++i) {
-    const part& pt = parts_[i];
+    const part& pt = f->parts[i];
     if (pt.from.empty()) {
       if (!same) out.push_back(l1[i]);
       continue;

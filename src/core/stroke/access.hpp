@@ -62,8 +62,10 @@ class row_form {
 // agg over many rows of one form: a group's running tuple of tags and a row
 // of tags of single values. The places of the aggregate names in the row
 // and their kinds are found once, at the first pair of a form, and reused
-// while the pairs keep that form (the same names at the same places);
-// any other pair goes to agg itself. The answers are agg's.
+// while the pairs keep that form (the same names at the same places); a
+// few forms are kept at once, as one row meets the parts of every level of
+// its target in turn. Any other pair goes to agg itself. The answers are
+// agg's.
 class agg_memo {
  public:
   Types::Tabment agg(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
@@ -79,15 +81,21 @@ class agg_memo {
     int kind = 0;
     std::vector<uint32_t> from;
   };
-  bool fits(const Types::Tabment& t1, const Types::Tabment& t2) const;
-  bool plan(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
+  // The plan of one form of pair.
+  struct form_plan {
+    std::vector<part> parts;
+    row_form row;
+    bool single = false;  // t1 is one tag, not a tuple of parts
+    bool merges = false;  // some part takes cells of the row
+  };
+  static bool fits(const form_plan& f, const Types::Tabment& t1, const Types::Tabment& t2);
+  const form_plan* plan(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
   Types::Tabment merge(const part& pt, const Types::Tabment& x, const Types::Tabment& row) const;
   Types::Tabment step(const par& p, const Types::Tabment& t1, const Types::Tabment& t2, int depth);
 
-  std::vector<part> parts_;
-  row_form row_;
-  bool single_ = false;  // t1 is one tag, not a tuple of parts
-  bool planned_ = false;
+  // The forms planned, the last one asked for first.
+  std::vector<form_plan> plans_;
+  size_t last_ = 0;
   // Plans that found no plan: after a few, rows go to agg_d unasked.
   int refused_ = 0;
 };
