@@ -238,7 +238,8 @@ Tabment occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s) {
 void occupy_memo::plan(const par& p, const Tabment& x, const scheme& s, const Tabment& k) {
   planned_ = false;
   parts_.clear();
-  if (!form_.take(x)) return;
+  if (!form_.hold(x)) return;
+  generation_ = form_.generation();
   tuple_ = k.kind() == tbt_kind::Tuple_t;
   // A key that is the row itself is left to occupy: a rebuilt one would be another node.
   if (tuple_ && (k.tuple().size() < 2 || k.node() == x.node())) return;
@@ -287,7 +288,7 @@ void occupy_memo::plan(const par& p, const Tabment& x, const scheme& s, const Ta
 }
 
 Tabment occupy_memo::occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s) {
-  if (planned_ && s.node() == s_.node() && form_.fits(x)) {
+  if (planned_ && s.node() == s_.node() && generation_ == form_.generation() && form_.fits(x)) {
     const auto& row = x.tuple();
     const auto fill = [&](const part& pt) { return pt.member >= 0 ? row[static_cast<size_t>(pt.member)] : pt.start; };
     if (!tuple_) return fill(parts_.front());
