@@ -135,6 +135,16 @@ Tabment at_comp_st_d(const par& p, const Tabment& t, int depth) {
   return Types::Empty_t;
 }
 
+// The deepest level at which check_depth raises nothing.
+constexpr int max_unchecked_depth = 256;
+
+// Whether every part of the tuple t is a tag of a single value.
+bool cells_only(const Tabment& t) {
+  for (const Tabment& x : t.tuple())
+    if (x.kind() != tbt_kind::Tag0 || x.tag_tbt().kind() != tbt_kind::El_tab) return false;
+  return true;
+}
+
 // at_comp_st_d's walk without its results: the same parts visited with the
 // same depth checks. False where the view would rebuild a set or bag of its
 // own (that compares elements, which this walk does not mirror).
@@ -144,6 +154,9 @@ bool at_comp_st_walk(const par& p, const Tabment& t, int depth) {
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab: return true;
     case tbt_kind::Tuple_t:
+      // A row of cells passes whatever its names: each tag is either kept
+      // or walked into its one value, far below the depth limit.
+      if (depth + 2 <= max_unchecked_depth && cells_only(t)) return true;
       for (const Tabment& x : t.tuple())
         if (!at_comp_st_walk(p, x, depth + 1)) return false;
       return true;
@@ -427,32 +440,37 @@ bool cell_tag(const Tabment& x) {
 }  // namespace
 
 bool row_form::take(const Tabment& x) {
-  taken_ = false;
+  if (x.kind() != tbt_kind::Tuple_t) return false;
+  for (const Tabment& c : x.tuple())
+    if (!cell_tag(c)) return false;
+  ++generation_;
   names_.clear();
   kinds_.clear();
   at_.clear();
-  row_ = Types::Empty_t;
-  if (x.kind() != tbt_kind::Tuple_t) return false;
   for (const Tabment& c : x.tuple()) {
-    if (!cell_tag(c)) return false;
     names_.push_back(c.tag_name());
     kinds_.push_back(c.tag_tbt().el().kind());
     at_.push_back(&c.tag_name());
   }
   row_ = x;
+  fitted_ = x;
   taken_ = true;
   return true;
 }
 
 bool row_form::fits(const Tabment& x) const {
   if (!taken_ || x.kind() != tbt_kind::Tuple_t) return false;
+  if (x.node() == fitted_.node()) return true;
   const auto& l = x.tuple();
   if (l.size() != names_.size()) return false;
   for (size_t j = 0; j < l.size(); ++j) {
-    if (!cell_tag(l[j]) || l[j].tag_tbt().el().kind() != kinds_[j]) return false;
+    if (l[j].kind() != tbt_kind::Tag0) return false;
+    const Tabment& v = l[j].tag_tbt();
+    if (v.kind() != tbt_kind::El_tab || v.el().kind() != kinds_[j]) return false;
     const std::string& n = l[j].tag_name();
     if (&n != at_[j] && n != names_[j]) return false;
   }
+  fitted_ = x;
   return true;
 }
 
@@ -462,12 +480,13 @@ bool row_form::fits(const Tabment& x) const {
 // Every row part is a tag of a single value, and no aggregate name is a
 // type name: agg_d then merges into an aggregate tag exactly the row's tags
 // of its name, in their order, and keeps the tag where there is none.
-bool agg_memo::plan(const par& p, const Tabment& t1, const Tabment& t2) {
-  planned_ = false;
-  if (!row_.take(t2)) return false;
-  const std::vector<std::string>& row_names = row_.names();
-  parts_.clear();
-  single_ = t1.kind() == tbt_kind::Tag0;
+const agg_memo::form_plan* agg_memo::plan(const par& p, const Tabment& t1, const Tabment& t2) {
+  if (!rows_.hold(t2)) return nullptr;
+  form_plan f;
+  f.rows = rows_.generation();
+  const std::vector<std::string>& row_names = rows_.names();
+  f.single = t1.kind() == tbt_kind::Tag0;
+  f.whole = true;
   const auto add = [&](const Tabment& x) {
     part pt;
     if (x.kind() == tbt_kind::Tuple_t) return false;
@@ -475,6 +494,7 @@ bool agg_memo::plan(const par& p, const Tabment& t1, const Tabment& t2) {
       pt.tag = true;
       pt.name = x.tag_name();
       pt.aggregate = agg_n(p, pt.name);
+      if (!pt.aggregate && !is_inj_name(p, pt.name)) f.whole = false;
       if (pt.aggregate) {
         if (Value_util::is_value_name(pt.name)) return false;
         pt.kind = -1;
@@ -485,33 +505,64 @@ bool agg_memo::plan(const par& p, const Tabment& t1, const Tabment& t2) {
           }
         for (size_t j = 0; j < row_names.size(); ++j)
           if (row_names[j] == pt.name) pt.from.push_back(static_cast<uint32_t>(j));
+        if (!pt.from.empty()) f.merges = true;
       }
+    } else {
+      f.whole = false;
     }
-    parts_.push_back(std::move(pt));
+    f.parts.push_back(std::move(pt));
     return true;
   };
-  if (single_) {
-    if (!add(t1)) return false;
+  if (f.single) {
+    if (!add(t1)) return nullptr;
   } else {
     for (const Tabment& x : t1.tuple())
-      if (!add(x)) return false;
+      if (!add(x)) return nullptr;
+    if (t1.tuple().size() < 2) f.whole = false;
   }
-  planned_ = true;
-  return true;
+  // A few forms are kept; a new one beyond them takes the place of the
+  // oldest.
+  constexpr size_t kept = 4;
+  if (plans_.size() < kept) {
+    plans_.push_back(std::move(f));
+    last_ = plans_.size() - 1;
+  } else {
+    last_ = (last_ + 1) % kept;
+    plans_[last_] = std::move(f);
+  }
+  return &plans_[last_];
 }
 
-bool agg_memo::fits(const Tabment& t1, const Tabment& t2) const {
-  if (!planned_ || single_ != (t1.kind() == tbt_kind::Tag0) || !row_.fits(t2)) return false;
+bool agg_memo::fits(const form_plan& f, const Tabment& t1, const Tabment& t2) const {
+  if (f.rows != rows_.generation() || f.single != (t1.kind() == tbt_kind::Tag0)) return false;
   const auto fit = [&](const part& pt, const Tabment& x) {
     if (!pt.tag) return x.kind() != tbt_kind::Tag0 && x.kind() != tbt_kind::Tuple_t;
     return x.kind() == tbt_kind::Tag0 && x.tag_name() == pt.name;
   };
-  if (single_) return fit(parts_.front(), t1);
-  const auto& l1 = t1.tuple();
-  if (l1.size() != parts_.size()) return false;
-  for (size_t i = 0; i < l1.size(); ++i)
-    if (!fit(parts_[i], l1[i])) return false;
-  return true;
+  if (f.single) {
+    if (!fit(f.parts.front(), t1)) return false;
+  } else {
+    const auto& l1 = t1.tuple();
+    if (l1.size() != f.parts.size()) return false;
+    for (size_t i = 0; i < l1.size(); ++i)
+      if (!fit(f.parts[i], l1[i])) return false;
+  }
+  return rows_.fits(t2);
+}
+
+// The plan of the pair's form: one made before, or a new one; nullptr
+// where the pair is of no form a plan takes.
+const agg_memo::form_plan* agg_memo::find(const par& p, const Tabment& t1, const Tabment& t2) {
+  if (!plans_.empty() && fits(plans_[last_], t1, t2)) return &plans_[last_];
+  for (size_t i = 0; i < plans_.size(); ++i)
+    if (i != last_ && fits(plans_[i], t1, t2)) {
+      last_ = i;
+      return &plans_[i];
+    }
+  if (refused_ >= max_refusals) return nullptr;
+  const form_plan* f = plan(p, t1, t2);
+  if (!f) ++refused_;
+  return f;
 }
 
 // The merge of a row of the planned form: the merged tag of a part, or
@@ -524,23 +575,15 @@ Tabment agg_memo::merge(const part& pt, const Tabment& x, const Tabment& row) co
   return Types::Tag0(x.tag_name(), std::move(v));
 }
 
-// agg_d of t1 and t2 at depth, through the plan where the pair fits it.
-Tabment agg_memo::step(const par& p, const Tabment& t1, const Tabment& t2, int depth) {
-  // The plan skips agg_d's depth checks of the row's few levels: far below
-  // the limit they raise nothing.
-  constexpr int unchecked = 250;
-  const bool pair = (t1.kind() == tbt_kind::Tuple_t || t1.kind() == tbt_kind::Tag0) &&
-                    t2.kind() == tbt_kind::Tuple_t && depth < unchecked;
-  if (!pair || (!fits(t1, t2) && (refused_ >= max_refusals || !plan(p, t1, t2)))) {
-    if (pair && !planned_) ++refused_;
-    return agg_d(p, t1, t2, depth);
-  }
-  if (single_) return merge(parts_.front(), t1, t2);
+// agg_d of a pair of the form f.
+Tabment agg_memo::apply(const form_plan& f, const Tabment& t1, const Tabment& t2) const {
+  if (!f.merges) return t1;
+  if (f.single) return merge(f.parts.front(), t1, t2);
   const auto& l1 = t1.tuple();
   std::vector<Tabment> out;
   bool same = true;
   for (size_t i = 0; i < l1.size(); ++i) {
-    const part& pt = parts_[i];
+    const part& pt = f.parts[i];
     if (pt.from.empty()) {
       if (!same) out.push_back(l1[i]);
       continue;
@@ -553,6 +596,28 @@ Tabment agg_memo::step(const par& p, const Tabment& t1, const Tabment& t2, int d
     out.push_back(merge(pt, l1[i], t2));
   }
   return same ? t1 : Types::Tuple_t(std::move(out));
+}
+
+// The plan skips agg_d's depth checks of the row's few levels: far below
+// the limit they raise nothing.
+constexpr int unchecked_depth = 250;
+
+// agg_d of t1 and t2 at depth, through the plan where the pair fits it.
+Tabment agg_memo::step(const par& p, const Tabment& t1, const Tabment& t2, int depth) {
+  const bool pair = (t1.kind() == tbt_kind::Tuple_t || t1.kind() == tbt_kind::Tag0) &&
+                    t2.kind() == tbt_kind::Tuple_t && depth < unchecked_depth;
+  const form_plan* f = pair ? find(p, t1, t2) : nullptr;
+  return f ? apply(*f, t1, t2) : agg_d(p, t1, t2, depth);
+}
+
+std::optional<Tabment> agg_memo::agg_viewed_whole(const par& p, const Tabment& t1, const Tabment& t2) {
+  if ((t1.kind() != tbt_kind::Tuple_t && t1.kind() != tbt_kind::Tag0) || t2.kind() != tbt_kind::Tuple_t)
+    return std::nullopt;
+  const form_plan* f = find(p, t1, t2);
+  if (!f || !f->whole) return std::nullopt;
+  // The view is t1 itself (of depth checks far below the limit), so it
+  // compares equal to t1, and agg of a row merges it through the plan.
+  return apply(*f, t1, t2);
 }
 
 // An aggregate tag merged with a collection of rows (under tags of other

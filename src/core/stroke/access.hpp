@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,13 +41,20 @@ Types::Tabment agg(const par& p, const Types::Tabment& t1, const Types::Tabment&
 // The form of a row of tags of single values: the names of its tags and
 // the kinds of their values. Every view of this unit sees two rows of one
 // form alike, so what it tells of one row holds for the next of that form.
+// One form serves every memo of an insertion: each row is told once, and
+// a memo's plan holds while the form's generation is the one it was made
+// under.
 class row_form {
  public:
-  // Takes x's form; false (and no form) where x is no such row.
+  // Takes x's form; false (and the form as it was) where x is no such row.
+  // Every form taken has a generation of its own.
   bool take(const Types::Tabment& x);
   // Whether x is a row of the form taken.
   bool fits(const Types::Tabment& x) const;
+  // x's form taken unless x fits the form already; false where x is no such row.
+  bool hold(const Types::Tabment& x) { return fits(x) || take(x); }
   bool taken() const { return taken_; }
+  uint64_t generation() const { return generation_; }
   const std::vector<std::string>& names() const { return names_; }
 
  private:
@@ -56,17 +64,29 @@ class row_form {
   // are the same texts is told by their addresses.
   std::vector<const std::string*> at_;
   Types::Tabment row_;
+  // The last row found to fit, held (its node is not reused meanwhile).
+  mutable Types::Tabment fitted_;
   bool taken_ = false;
+  uint64_t generation_ = 0;
 };
 
 // agg over many rows of one form: a group's running tuple of tags and a row
 // of tags of single values. The places of the aggregate names in the row
 // and their kinds are found once, at the first pair of a form, and reused
-// while the pairs keep that form (the same names at the same places);
-// any other pair goes to agg itself. The answers are agg's.
+// while the pairs keep that form (the same names at the same places); a
+// few forms of the running tuple are kept at once, as one row meets the
+// parts of every level of its target in turn. Any other pair goes to agg
+// itself. The answers are agg's.
 class agg_memo {
  public:
+  // rows: the form of the rows, shared with the insertion's other memos.
+  explicit agg_memo(row_form& rows) : rows_(rows) {}
   Types::Tabment agg(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
+  // What the insertion does with the target part t1 and the row t2 where
+  // the view at_agg_comp_tt of t1 is t1 itself (agg(t1, t2)), told from a
+  // plan of their form; nothing where no plan tells it so.
+  std::optional<Types::Tabment> agg_viewed_whole(const par& p, const Types::Tabment& t1,
+                                                 const Types::Tabment& t2);
 
  private:
   // A part of the running tuple: its tag name (empty for a part that is no
@@ -79,15 +99,27 @@ class agg_memo {
     int kind = 0;
     std::vector<uint32_t> from;
   };
-  bool fits(const Types::Tabment& t1, const Types::Tabment& t2) const;
-  bool plan(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
+  // The plan of one form of pair.
+  struct form_plan {
+    std::vector<part> parts;
+    uint64_t rows = 0;    // the generation of the rows' form
+    bool single = false;  // t1 is one tag, not a tuple of parts
+    bool merges = false;  // some part takes cells of the row
+    // at_agg_comp_tt keeps t1 as it is: one tag, or two or more, each
+    // an aggregate or injected name.
+    bool whole = false;
+  };
+  bool fits(const form_plan& f, const Types::Tabment& t1, const Types::Tabment& t2) const;
+  const form_plan* plan(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
+  const form_plan* find(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
   Types::Tabment merge(const part& pt, const Types::Tabment& x, const Types::Tabment& row) const;
+  Types::Tabment apply(const form_plan& f, const Types::Tabment& t1, const Types::Tabment& t2) const;
   Types::Tabment step(const par& p, const Types::Tabment& t1, const Types::Tabment& t2, int depth);
 
-  std::vector<part> parts_;
-  row_form row_;
-  bool single_ = false;  // t1 is one tag, not a tuple of parts
-  bool planned_ = false;
+  row_form& rows_;
+  // The forms planned, the last one asked for first.
+  std::vector<form_plan> plans_;
+  size_t last_ = 0;
   // Plans that found no plan: after a few, rows go to agg_d unasked.
   int refused_ = 0;
 };

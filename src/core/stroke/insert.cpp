@@ -151,7 +151,8 @@ class set_batch {
 
 class inserter {
  public:
-  inserter(const par& p, const dtd& d, const Tabment& source) : p_(p), d_(d), source_(source) {}
+  inserter(const par& p, const dtd& d, const Tabment& source)
+      : p_(p), d_(d), source_(source), agg_(rows_), occupy_(rows_), place_keys_(rows_) {}
 
   // The set y is read later only through its elements in order: while the
   // rows go into y itself (not into a version of it that rows before them
@@ -175,6 +176,7 @@ class inserter {
     if (x.kind() == tbt_kind::Coll_t && !is_inj_coll(p_, x.coll_sym(), x.coll_scheme()))
       return ins_all(x.coll_contents(), std::move(y), depth);
     // Merging aggregate columns.
+    if (std::optional<Tabment> r = agg_.agg_viewed_whole(p_, y, x)) return std::move(*r);
     if (Cmp_tab::cmp_tabment(at_agg_comp_tt(p_, y), y) == 0) return agg_.agg(p_, y, x);
     // Entering the target.
     switch (y.kind()) {
@@ -213,11 +215,14 @@ class inserter {
   bool taken_apart(const Tabment& x) {
     if (x.kind() != tbt_kind::Tuple_t) return false;
     if (x.node() != apart_of_.node()) {
-      if (apart_form_.fits(x)) {
+      if (apart_generation_ == rows_.generation() && rows_.fits(x)) {
         apart_ = apart_of_form_;
       } else {
         apart_ = at_agg_comp_st(p_, x).kind() == tbt_kind::Empty_t;
-        if (apart_form_.take(x)) apart_of_form_ = apart_;
+        if (rows_.hold(x)) {
+          apart_of_form_ = apart_;
+          apart_generation_ = rows_.generation();
+        }
       }
       apart_of_ = x;
     }
@@ -453,7 +458,9 @@ class inserter {
   std::optional<std::vector<std::string>> taken_;
   Tabment apart_of_;
   bool apart_ = false;
-  row_form apart_form_;
+  // The form of the rows, shared by the memos below.
+  row_form rows_;
+  uint64_t apart_generation_ = 0;  // of the form apart_of_form_ holds for
   bool apart_of_form_ = false;
   // The list nodes this insertion made (see append).
   std::unordered_set<const Types::Clist_node*> own_;

@@ -28,13 +28,16 @@ Types::Tabment occupy(const par& p, const Types::dtd& d, const Types::Tabment& x
 // that form. Any other row goes to occupy itself; the keys are occupy's.
 class occupy_memo {
  public:
+  // rows: the form of the rows, shared with the insertion's other memos.
+  explicit occupy_memo(row_form& rows) : form_(rows) {}
   Types::Tabment occupy(const par& p, const Types::dtd& d, const Types::Tabment& x,
                         const Types::scheme& s);
 
  private:
   void plan(const par& p, const Types::Tabment& x, const Types::scheme& s, const Types::Tabment& k);
 
-  row_form form_;
+  row_form& form_;
+  uint64_t generation_ = 0;  // of the form, when planned
   Types::scheme s_;
   // Each part of the key: the row's tag at that place, or (member -1) a
   // start value, the same node for every row.

@@ -163,36 +163,117 @@ struct occu_ctx {
 
 }  // namespace
 
-Tabment occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s) {
-  return occu_ctx{p, d}.occu(at_comp_st(p, x), s, 0);
+namespace {
+
+// The collection whose elements at_comp_st maps when it views x (through
+// tags that are neither injected nor aggregate names and optional parts of
+// one element), or nullptr where the view of x is no such mapped
+// collection (or is not told so cheaply).
+const Tabment* mapped_coll(const par& p, const Tabment& x) {
+  const Tabment* t = &x;
+  // Far below the depth limit: the walk of at_comp_st raises nothing here.
+  for (int depth = 0; depth < 200; ++depth) {
+    switch (t->kind()) {
+      case tbt_kind::Tag0:
+        if (is_inj_name(p, t->tag_name()) || agg_n(p, t->tag_name())) return nullptr;
+        t = &t->tag_tbt();
+        continue;
+      case tbt_kind::Coll_t: {
+        if (is_inj_coll(p, t->coll_sym(), t->coll_scheme())) return nullptr;
+        if (t->coll_sym() != collsym::S1) return t;
+        const tabc& c = t->coll_contents();
+        if (c.kind() != tabc_kind::One_c) return nullptr;
+        t = &c.one();
+        continue;
+      }
+      default: return nullptr;
+    }
+  }
+  return nullptr;
 }
 
-// A key whose parts are all tags, each either one of the row's own (the
-// same handle, at one place of the row alone) or an aggregate column's
-// start value as occu_inj makes it, is filled the same way from every row
-// of the form: occu and at_comp_st look at a row of cells only through the
-// names of its tags and the kinds of their values.
+// Whether the node n is t or a part of it, through tuples, tags and
+// alternatives (where a key built by occu may hold what it was given).
+bool holds_node(const Tabment& t, const Types::Tbt_node* n, int depth) {
+  Types::check_depth(depth, "occu");
+  if (t.node() == n) return true;
+  switch (t.kind()) {
+    case tbt_kind::Tuple_t:
+      for (const Tabment& x : t.tuple())
+        if (holds_node(x, n, depth + 1)) return true;
+      return false;
+    case tbt_kind::Tag0: return holds_node(t.tag_tbt(), n, depth + 1);
+    case tbt_kind::Alternate_t: return holds_node(t.alt_tbt(), n, depth + 1);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// Where x is viewed as a collection whose elements the view maps (a table
+// of rows under its name), occu looks at that view only through its symbol
+// and scheme, unless the key holds the view itself: the key is then made
+// of an empty stand-in of that symbol and scheme, and the view (a walk over
+// every row) is made only where the key holds it. The view's walk is gone
+// through for its depth checks all the same.
+Tabment occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s) {
+  const occu_ctx ctx{p, d};
+  if (const Tabment* c = mapped_coll(p, x); c != nullptr && at_comp_st_checks(p, x)) {
+    const Tabment stand_in = Types::Coll_t(c->coll_sym(), c->coll_scheme(), Types::Empty_c);
+    Tabment k = ctx.occu(stand_in, s, 0);
+    if (!holds_node(k, stand_in.node(), 0)) return k;
+  }
+  return ctx.occu(at_comp_st(p, x), s, 0);
+}
+
+// A key whose parts are each either one of the row's own tags, an
+// aggregate column's start value as occu_inj makes it, or an empty
+// collection for the insertion to fill (occu_coll makes it of the scheme
+// alone: a row of cells holds no collection), is filled the same way from
+// every row of the form: occu and at_comp_st look at a row of cells only
+// through the names of its tags and the kinds of their values. An injected
+// tag of the key is the row's one tag of that name (first_component takes
+// it); it may be a copy of the row's handle, so it is found by its name and
+// value.
 void occupy_memo::plan(const par& p, const Tabment& x, const scheme& s, const Tabment& k) {
   planned_ = false;
   parts_.clear();
-  if (!form_.take(x)) return;
+  if (!form_.hold(x)) return;
+  generation_ = form_.generation();
   tuple_ = k.kind() == tbt_kind::Tuple_t;
   // A key that is the row itself is left to occupy: a rebuilt one would be another node.
   if (tuple_ && (k.tuple().size() < 2 || k.node() == x.node())) return;
   const auto& row = x.tuple();
+  const std::vector<std::string>& names = form_.names();
   const auto take = [&](const Tabment& leaf) {
-    if (leaf.kind() != tbt_kind::Tag0) return false;
     part pt;
+    if (leaf.kind() == tbt_kind::Coll_t) {
+      if (leaf.coll_contents().kind() != tabc_kind::Empty_c) return false;
+      pt.start = leaf;
+      parts_.push_back(std::move(pt));
+      return true;
+    }
+    if (leaf.kind() != tbt_kind::Tag0) return false;
+    const std::string& n = leaf.tag_name();
+    if (const std::optional<Tabment> v = start_value(p, n)) {
+      if (leaf.tag_tbt().node() != v->node()) return false;
+      pt.start = leaf;
+      parts_.push_back(std::move(pt));
+      return true;
+    }
+    if (!is_inj_name(p, n)) return false;
     for (size_t j = 0; j < row.size(); ++j) {
-      if (row[j].node() != leaf.node()) continue;
+      if (names[j] != n) continue;
       if (pt.member >= 0) return false;
       pt.member = static_cast<int>(j);
     }
-    if (pt.member < 0) {
-      const std::optional<Tabment> v = start_value(p, leaf.tag_name());
-      if (!v || leaf.tag_tbt().node() != v->node()) return false;
-      pt.start = leaf;
-    }
+    if (pt.member < 0) return false;
+    const Tabment& cell = row[static_cast<size_t>(pt.member)];
+    if (leaf.node() != cell.node() &&
+        (leaf.tag_tbt().kind() != tbt_kind::El_tab ||
+         leaf.tag_tbt().el().kind() != cell.tag_tbt().el().kind() ||
+         Cmp_tab::cmp_tabment(leaf, cell) != 0))
+      return false;
     parts_.push_back(std::move(pt));
     return true;
   };
@@ -207,7 +288,7 @@ void occupy_memo::plan(const par& p, const Tabment& x, const scheme& s, const Ta
 }
 
 Tabment occupy_memo::occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s) {
-  if (planned_ && s.node() == s_.node() && form_.fits(x)) {
+  if (planned_ && s.node() == s_.node() && generation_ == form_.generation() && form_.fits(x)) {
     const auto& row = x.tuple();
     const auto fill = [&](const part& pt) { return pt.member >= 0 ? row[static_cast<size_t>(pt.member)] : pt.start; };
     if (!tuple_) return fill(parts_.front());

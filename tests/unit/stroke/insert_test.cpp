@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/types/tab_tree.hpp"
+#include "core/util/fast_ways.hpp"
 #include "driver_test_util.hpp"
 
 using namespace stroke_test;
@@ -750,4 +751,51 @@ TEST(Insert, NestedRowsFlattenedIntoAListKeepEveryRowInOrder) {
   expect_tbt(all[1], row({0, 4, 5, 6}));
   expect_tbt(all.back(), row(want.back()));
   EXPECT_EQ(show(start), start_text);
+}
+
+// Rows as a reader makes them (rows of tags, whose members are handed out
+// as copies of their tags) are grouped as the same rows made of plain tags
+// are: under one key into a nested list, with a sum per key, and with a sum
+// and no key at all (the key of the whole table). Rows of another form
+// between them are met once on the way.
+TEST(Insert, RowsOfTagsGroupAsPlainRows) {
+  const shared_name k("K"), a("A"), b("B");
+  const uint16_t names[] = {k.number(), a.number(), b.number()};
+  ASSERT_NE(names[0], 0);
+  std::vector<Tabment> reader_rows, plain_rows;
+  for (int64_t i = 0; i < 40; ++i) {
+    const int64_t kv = i % 3, av = i, bv = 100 + i % 5;
+    std::vector<Tabment> cells{I(kv), I(av), I(bv)};
+    reader_rows.push_back(Tag_row_moved(names, cells));
+    plain_rows.push_back(Tu({TI("K", kv), TI("A", av), TI("B", bv)}));
+    if (i == 17) {
+      // A row of another form: no B.
+      reader_rows.push_back(Tu({TI("K", 1), TI("A", 99)}));
+      plain_rows.push_back(reader_rows.back());
+    }
+  }
+  const scheme row_s = Ts({J("K"), J("A"), J("B")});
+  const Tabment from_reader = Tg("T", Cl(List, row_s, reader_rows));
+  const Tabment from_plain = Tg("T", Cl(List, row_s, plain_rows));
+  struct Case {
+    const char* what;
+    Stroke::par p;
+    scheme target;
+  };
+  Stroke::par sums = injs({"K"});
+  sums.list(Syntax_util::Sum) = {"B"};
+  Stroke::par no_key;
+  no_key.list(Syntax_util::Sum) = {"B"};
+  const Case cases[] = {
+      {"key and nested list", injs({"K", "A", "B"}), Coll_s(Set, Ts({J("K"), Coll_s(List, Ts({J("A"), J("B")}))}))},
+      {"sum per key", sums, Coll_s(Set, Ts({J("K"), J("B")}))},
+      {"sum without key", no_key, J("B")},
+  };
+  // With every way off: the general insertion itself.
+  const Fast_ways::switched_off general;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Tabment want = Stroke::stroke(from_plain, c.p, target(c.target));
+    expect_tbt(Stroke::stroke(from_reader, c.p, target(c.target)), want);
+  }
 }
