@@ -161,15 +161,31 @@ std::optional<Tabment> plain_row_walk(const Tabment& e, const b_frame& f, sel_in
 // part as it is, then the other rows (in ascending order where more than
 // one part follows), inserted one by one (one merge of the two runs).
 // Nothing where two rows are equal in the Tabment order, as then which of
-// them the union keeps depends on the order of the parts.
+// them the union keeps depends on the order of the parts. The collection
+// carries the facts (coll_facts).
 std::optional<Tabment> joined_rows_ordered(collsym c, const scheme& s, std::vector<Tabment> rows,
-                                           std::size_t from, std::size_t to, bool sort_rest) {
+                                           std::size_t from, std::size_t to, bool sort_rest,
+                                           uint8_t facts) {
   const std::size_t n = rows.size();
   if (n >= std::numeric_limits<uint32_t>::max()) return std::nullopt;
   std::vector<uint32_t> order;
   std::optional<Cmp_rows::row_keys> keys;
   if (Fast_ways::on(Fast_ways::way::typed_row_keys)) keys = Cmp_rows::row_keys::of(rows);
-  if (keys) {
+  // The rows usually come ascending already (a's elements in order, each
+  // with its partners in order): one pass tells it, and no sort is needed.
+  const auto cmp = [&](std::size_t i, std::size_t k) {
+    return keys ? keys->cmp(i, k) : Cmp_tab::cmp_tabment(rows[i], rows[k]);
+  };
+  bool ascending = true;
+  for (std::size_t i = 1; i < n && ascending; ++i) {
+    const int c = cmp(i - 1, i);
+    if (c == 0) return std::nullopt;
+    ascending = c < 0;
+  }
+  if (ascending) {
+    order.resize(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+  } else if (keys) {
     order = keys->ascending();
     for (std::size_t i = 1; i < n; ++i)
       if (keys->cmp(order[i - 1], order[i]) == 0) return std::nullopt;
@@ -200,7 +216,7 @@ std::optional<Tabment> joined_rows_ordered(collsym c, const scheme& s, std::vect
     for (std::size_t i = 0; i < n; ++i)
       if (i < from || i >= to) take(i);
   }
-  return coll_of_keyed_runs(c, s, in_order, to - from, in_order_keys, 0);
+  return coll_of_keyed_runs(c, s, in_order, to - from, in_order_keys, facts);
 }
 
 // The walk of a collection of rows of values against a collection of rows
@@ -292,44 +308,86 @@ std::optional<Tabment> rows_join(const Tabment& a, const b_frame& f, sel_index& 
     return true;
   };
   std::vector<Tabment> own;
+  names common;
+  std::vector<const Tabment*> conditions;
+  std::vector<Tabment> partners;
+  std::vector<Tabment> still;
+  // Elements of one form (tags over values, the same names at the same
+  // places) have the same common names and conditions: they are found once
+  // per form, for the element that shows it first.
+  const auto tagged_value = [](const Tabment& x) {
+    return x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab;
+  };
+  std::vector<const std::string*> form;  // its names (of an element alive in elements)
+  std::vector<std::size_t> form_conditions;  // the places of its conditions
+  names form_common;
+  const auto of_form = [&](std::span<const Tabment> cs) {
+    if (form.empty() || cs.size() != form.size()) return false;
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+      if (!tagged_value(cs[i])) return false;
+      const std::string& n = cs[i].tag_name();
+      if (&n != form[i] && n != *form[i]) return false;
+    }
+    return true;
+  };
   for (const Tabment& e : elements) {
     const std::span<const Tabment> all_comps = components(e);
-    own.clear();
-    rides.clear();
-    for (const Tabment& x : all_comps) {
-      if (row_name(x, type_name) != nullptr) {
-        own.push_back(x);
-      } else {
-        if (!rides_along(x)) return std::nullopt;
-        rides.push_back(&x);
+    std::span<const Tabment> comps = all_comps;
+    const names* com = &form_common;
+    if (ride_schemes.empty() && of_form(all_comps)) {
+      seen = true;
+      rides.clear();
+      conditions.clear();
+      for (const std::size_t i : form_conditions) conditions.push_back(&comps[i]);
+    } else {
+      own.clear();
+      rides.clear();
+      for (const Tabment& x : all_comps) {
+        if (row_name(x, type_name) != nullptr) {
+          own.push_back(x);
+        } else {
+          if (!rides_along(x)) return std::nullopt;
+          rides.push_back(&x);
+        }
+      }
+      if (rides.size() != ride_schemes.size() || own.empty()) return std::nullopt;
+      seen = true;
+      if (!rides.empty()) comps = std::span<const Tabment>(own);
+      common.clear();
+      conditions.clear();
+      for (const Tabment& x : comps) {
+        const std::string* n = row_name(x, type_name);
+        if (n == nullptr) return std::nullopt;
+        if (!has(f.nb, *n)) continue;
+        common.push_back(*n);
+        if (x.kind() != tbt_kind::Tag0) continue;
+        if (!has(f.b_el, *n)) return std::nullopt;
+        conditions.push_back(&x);
+      }
+      com = &common;
+      if (rides.empty() && std::all_of(comps.begin(), comps.end(), tagged_value)) {
+        form.clear();
+        for (const Tabment& x : comps) form.push_back(&x.tag_name());
+        form_conditions.clear();
+        for (const Tabment* x : conditions) form_conditions.push_back(static_cast<std::size_t>(x - comps.data()));
+        form_common = common;
       }
     }
-    if (rides.size() != ride_schemes.size() || own.empty()) return std::nullopt;
-    seen = true;
-    const std::span<const Tabment> comps = rides.empty() ? all_comps : std::span<const Tabment>(own);
-    names common;
-    std::vector<const Tabment*> conditions;
-    for (const Tabment& x : comps) {
-      const std::string* n = row_name(x, type_name);
-      if (n == nullptr) return std::nullopt;
-      if (!has(f.nb, *n)) continue;
-      common.push_back(*n);
-      if (x.kind() != tbt_kind::Tag0) continue;
-      if (!has(f.b_el, *n)) return std::nullopt;
-      conditions.push_back(&x);
-    }
     if (conditions.empty()) return std::nullopt;
+    // b is selected once per element of a: its index is built at once.
     const Tabment& first = *conditions.front();
-    std::optional<tabc> kept = index.filter(f.b, first.tag_name(), first.tag_tbt().el());
-    if (!kept)
-      kept = Types_util::tabc_filter([&](const Tabment& r) { return meets_condition(r, first); },
-                                     f.b.coll_contents());
-    std::vector<Tabment> partners = Types_util::tabc_to_list(*kept);
+    if (!index.kept_list(f.b, first.tag_name(), first.tag_tbt().el(), partners)) {
+      std::optional<tabc> kept = index.filter(f.b, first.tag_name(), first.tag_tbt().el());
+      if (!kept)
+        kept = Types_util::tabc_filter([&](const Tabment& r) { return meets_condition(r, first); },
+                                       f.b.coll_contents());
+      partners = Types_util::tabc_to_list(*kept);
+    }
     for (std::size_t k = 1; k < conditions.size() && !partners.empty(); ++k) {
-      std::vector<Tabment> still;
+      still.clear();
       for (const Tabment& r : partners)
         if (meets_condition(r, *conditions[k])) still.push_back(r);
-      partners = std::move(still);
+      partners.swap(still);
     }
     if (partners.empty()) continue;
     part_starts.push_back(all.size());
@@ -340,7 +398,7 @@ std::optional<Tabment> rows_join(const Tabment& a, const b_frame& f, sel_index& 
       for (const Tabment& x : r_comps) {
         const std::string* n = row_name(x, type_name);
         if (n == nullptr) return std::nullopt;
-        if (!has(common, *n)) joined.push_back(x);
+        if (!has(*com, *n)) joined.push_back(x);
       }
       // Every part takes the scheme of its first row; all must agree.
       if (!same_as_first(joined)) return std::nullopt;
@@ -366,8 +424,17 @@ std::optional<Tabment> rows_join(const Tabment& a, const b_frame& f, sel_index& 
       first = p;
       break;
     }
+  // Rows of tags over values, each column of one name and kind, as the
+  // rows were checked: the set or bag says so (facts: those both operands'
+  // builders knew of their names).
+  uint8_t facts = 0;
+  if (ride_schemes.empty()) {
+    facts = coll_facts::value_rows;
+    if (a.coll_knows(coll_facts::names_upper) && f.b.coll_knows(coll_facts::names_upper))
+      facts |= coll_facts::names_upper;
+  }
   return joined_rows_ordered(c, rows_s, std::move(all), part_starts[first], part_starts[first + 1],
-                             parts > 2);
+                             parts > 2, facts);
 }
 
 }  // namespace

@@ -45,6 +45,49 @@ inline bool keeps_form(Types::collsym s, const Types::tabc& c) {
   return s != Types::List && s != Types::S1 && s != Types::Any && s != Types::List_minus;
 }
 
+// The sign of Cmp_tab::cmp_tabment(a, b) for rows of cells (a value or a
+// tag over one, or tuples of as many such cells), compared cell by cell as
+// that order does: the values first, then the names of the tags; the full
+// comparison for any other pair.
+inline int cmp_rows_of_cells(const Types::Tabment& a, const Types::Tabment& b) {
+  using Types::tbt_kind;
+  const auto value_of = [](const Types::Tabment& x) -> const Types::value* {
+    if (x.kind() == tbt_kind::El_tab) return &x.el();
+    if (x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab) return &x.tag_tbt().el();
+    return nullptr;
+  };
+  // A pair of cells of one kind of node: -1, 0 or 1, or 2 where the
+  // cells leave it to the full comparison.
+  const auto cells = [&value_of](const Types::Tabment& x, const Types::Tabment& y) {
+    if (same(x, y)) return 0;
+    if (x.kind() != y.kind()) return 2;
+    const Types::value* v = value_of(x);
+    const Types::value* w = value_of(y);
+    if (v == nullptr || w == nullptr) return 2;
+    const int c = Cmp_tab::cmp_value(*v, *w);
+    if (c != 0) return c < 0 ? -1 : 1;
+    if (x.kind() != tbt_kind::Tag0) return 0;
+    const int n = x.tag_name().compare(y.tag_name());  // bytes unsigned, a prefix first
+    return n < 0 ? -1 : n > 0 ? 1 : 0;
+  };
+  if (a.kind() == tbt_kind::Tuple_t && b.kind() == tbt_kind::Tuple_t && a.tuple().size() == b.tuple().size() &&
+      !same(a, b)) {
+    const auto& x = a.tuple();
+    const auto& y = b.tuple();
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const int c = cells(x[i], y[i]);
+      if (c == 2) return Cmp_tab::cmp_tabment(a, b);
+      if (c != 0) return c;
+    }
+    return 0;
+  }
+  if (a.kind() != tbt_kind::Tuple_t && b.kind() != tbt_kind::Tuple_t) {
+    const int c = cells(a, b);
+    if (c != 2) return c;
+  }
+  return Cmp_tab::cmp_tabment(a, b);
+}
+
 // Whether the tree elements l (in the order the builders visit them)
 // come back alike from being inserted anew under symbol s: they ascend,
 // strictly for a set, whose insertion keeps one of two equal ones. A
@@ -53,7 +96,7 @@ inline bool keeps_form(Types::collsym s, const Types::tabc& c) {
 inline bool inserts_alike(Types::collsym s, const std::vector<Types::Tabment>& l) {
   const bool set = s == Types::Set;
   for (std::size_t i = 1; i < l.size(); ++i) {
-    const int k = Cmp_tab::cmp_tabment(l[i - 1], l[i]);
+    const int k = cmp_rows_of_cells(l[i - 1], l[i]);
     if (k > 0 || (set && k == 0)) return false;
   }
   return true;

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <map>
 #include <ostream>
-#include <unordered_map>
+#include <charconv>
+#include <string_view>
 #include <utility>
 
 #include "core/tab_oper/inclusion.hpp"
@@ -139,17 +140,77 @@ std::optional<std::string> value_key(const value& v) {
   return k;
 }
 
+// The hash of value_key(v), computed without making the key for the common
+// kinds: two values of one key hash alike. False for NaN (no key).
+bool key_hash(const value& v, uint64_t& h) {
+  const auto mix = [](uint64_t kind, uint64_t x) {
+    x ^= kind * 0x9E3779B97F4A7C15ull;
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 33;
+    return x;
+  };
+  const auto kind = static_cast<uint64_t>(v.kind()) + 1;
+  switch (v.kind()) {
+    case value_kind::String_v:
+    case value_kind::Stringi_v:
+    case value_kind::Onr_v:
+      h = mix(kind, std::hash<std::string_view>{}(v.as_text()));
+      return true;
+    case value_kind::Int_v: {
+      // An integer held inline writes its value; any other is hashed by
+      // its text, which an inline value of that text hashes alike.
+      int64_t n = 0;
+      if (Strint::inline_value(v.as_int(), n)) {
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, n);
+        h = mix(kind, std::hash<std::string_view>{}(std::string_view(buf, static_cast<size_t>(res.ptr - buf))));
+        return true;
+      }
+      h = mix(kind, std::hash<std::string>{}(Strint::string_of_strint(v.as_int())));
+      return true;
+    }
+    default: {
+      const std::optional<std::string> k = value_key(v);
+      if (!k) return false;
+      h = mix(kind, std::hash<std::string>{}(*k));
+      return true;
+    }
+  }
+}
+
+// Whether a and b have one key (value_key(a) == value_key(b)); neither is NaN.
+bool same_key(const value& a, const value& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case value_kind::String_v:
+    case value_kind::Stringi_v:
+    case value_kind::Onr_v:
+      return a.as_text() == b.as_text();
+    case value_kind::Int_v: {
+      int64_t x = 0, y = 0;
+      if (Strint::inline_value(a.as_int(), x) && Strint::inline_value(b.as_int(), y)) return x == y;
+      break;
+    }
+    default:
+      break;
+  }
+  return value_key(a) == value_key(b);
+}
+
 // The elements of a tree in pre-order (node, left, right), the order in
-// which the element filter visits them.
-void preorder(const tab_tree& tr, std::vector<Tabment>& out) {
-  std::vector<const tree_detail::Node*> stack;
-  if (tr) stack.push_back(tr.get());
-  while (!stack.empty()) {
-    const tree_detail::Node* n = stack.back();
-    stack.pop_back();
+// which the element filter visits them, and per element its place in
+// ascending (in-order) order.
+void preorder(const tree_detail::Node* n, std::vector<Tabment>& out, std::vector<uint32_t>& rank,
+              uint32_t& next) {
+  // The tree is balanced: its height bounds the recursion.
+  while (n != nullptr) {
+    const std::size_t at = out.size();
     out.push_back(n->elem);
-    if (n->right) stack.push_back(n->right.get());
-    if (n->left) stack.push_back(n->left.get());
+    rank.push_back(0);
+    preorder(n->left.get(), out, rank, next);
+    rank[at] = next++;
+    n = n->right.get();
   }
 }
 
@@ -167,11 +228,76 @@ tabc contents_of_kept(const tabc& k, std::vector<Tabment> kept) {
 // ------------------------------------------------------------ the index
 
 struct sel_index::impl {
+  // The elements of an indexed collection by the keys of the values they
+  // hold under the name: one table of open addressing over the keys, each
+  // key's elements chained in the order the element filter visits them
+  // (an element once per key).
   struct entry {
     Tabment coll;  // keeps the indexed node alive
     bool built = false;
     std::vector<Tabment> elems;  // in the order the element filter visits them
-    std::unordered_map<std::string, std::vector<uint32_t>> positions;
+    std::vector<uint32_t> rank;  // a set tree's: each element's place in ascending order
+    static constexpr uint32_t none = UINT32_MAX;
+    std::vector<uint32_t> slots;  // per slot: a key's first link, or none
+    std::vector<uint64_t> hashes;  // per link: its key's hash
+    std::vector<const value*> values;  // per link: a value of its key (alive in elems)
+    std::vector<uint32_t> elem_of;  // per link: the element
+    std::vector<uint32_t> next;  // per link: the key's next link, or none
+    std::vector<uint32_t> last;  // per first link: its key's last link
+
+    // The first link of the key of v with its hash h, or none.
+    uint32_t first_link(const value& v, uint64_t h) const {
+      const std::size_t mask = slots.size() - 1;
+      for (std::size_t s = h & mask;; s = (s + 1) & mask) {
+        const uint32_t l = slots[s];
+        if (l == none) return none;
+        if (hashes[l] == h && same_key(*values[l], v)) return l;
+      }
+    }
+
+    void add(uint32_t i, const value& v) {
+      uint64_t h = 0;
+      if (!key_hash(v, h)) return;
+      const std::size_t mask = slots.size() - 1;
+      std::size_t s = h & mask;
+      for (; slots[s] != none; s = (s + 1) & mask) {
+        const uint32_t l = slots[s];
+        if (hashes[l] != h || !same_key(*values[l], v)) continue;
+        const uint32_t tail = last[l];
+        if (elem_of[tail] == i) return;  // the element is chained already
+        const auto link = static_cast<uint32_t>(elem_of.size());
+        push(h, v, i);
+        next[tail] = link;
+        last[l] = link;
+        return;
+      }
+      const auto link = static_cast<uint32_t>(elem_of.size());
+      push(h, v, i);
+      last[link] = link;
+      slots[s] = link;
+      if (2 * (link + 1) > slots.size()) grow();
+    }
+
+   private:
+    void push(uint64_t h, const value& v, uint32_t i) {
+      hashes.push_back(h);
+      values.push_back(&v);
+      elem_of.push_back(i);
+      next.push_back(none);
+      last.push_back(none);
+    }
+    // Twice the slots, the keys' first links placed anew.
+    void grow() {
+      std::vector<uint32_t> more(slots.size() * 2, none);
+      const std::size_t mask = more.size() - 1;
+      for (const uint32_t l : slots) {
+        if (l == none) continue;
+        std::size_t s = hashes[l] & mask;
+        while (more[s] != none) s = (s + 1) & mask;
+        more[s] = l;
+      }
+      slots = std::move(more);
+    }
   };
   std::map<std::pair<const Tbt_node*, std::string>, entry> entries;
   // The entry asked for last (a join asks for one again and again).
@@ -180,8 +306,18 @@ struct sel_index::impl {
   entry* last = nullptr;
   int64_t min_count;
   int64_t built = 0;
+  std::vector<uint32_t> places;  // kept_list's scratch
 
   explicit impl(int64_t m) : min_count(m) {}
+
+  // The places in elems of the elements of the indexed entry e that hold
+  // the value v, in the order the element filter visits them.
+  static void places_of(const entry& e, const value& v, std::vector<uint32_t>& out) {
+    out.clear();
+    uint64_t h = 0;
+    if (!key_hash(v, h)) return;
+    for (uint32_t l = e.first_link(v, h); l != entry::none; l = e.next[l]) out.push_back(e.elem_of[l]);
+  }
 
   // The elements of the indexed entry e that hold the value v, as contents
   // of the form of k, its collection's contents.
@@ -190,20 +326,43 @@ struct sel_index::impl {
   static void build(entry& e, const std::string& name) {
     const tabc& k = e.coll.coll_contents();
     if (k.kind() == tabc_kind::Tree_c) {
-      preorder(k.tree().tree, e.elems);
+      uint32_t next = 0;
+      preorder(k.tree().tree.get(), e.elems, e.rank, next);
+      if (k.tree().cs != Set) std::vector<uint32_t>().swap(e.rank);
     } else {
       e.elems = Types_util::tabc_to_list(k);
     }
-    e.positions.reserve(e.elems.size());
-    for (uint32_t i = 0; i < e.elems.size(); ++i) {
-      each_named_value(e.elems[i], name, 0, [&](const value& v) {
-        const std::optional<std::string> key = value_key(v);
-        if (!key) return;
-        std::vector<uint32_t>& at = e.positions[*key];
-        if (at.empty() || at.back() != i) at.push_back(i);
-      });
-    }
+    std::size_t size = 16;
+    while (size < 2 * e.elems.size()) size *= 2;
+    e.slots.assign(size, entry::none);
+    e.hashes.reserve(e.elems.size());
+    e.values.reserve(e.elems.size());
+    e.elem_of.reserve(e.elems.size());
+    e.next.reserve(e.elems.size());
+    e.last.reserve(e.elems.size());
+    for (uint32_t i = 0; i < e.elems.size(); ++i)
+      each_named_value(e.elems[i], name, 0, [&](const value& v) { e.add(i, v); });
     e.built = true;
+  }
+
+  // The built entry of the collection under the name: made at the first
+  // ask when eager, else at the second (the first selection scans).
+  entry* served(const Tabment& coll, const std::string& name, bool eager) {
+    if (last != nullptr && last_node == coll.node() && *last_name == name) return last;
+    auto [it, fresh] = entries.try_emplace({coll.node(), name});
+    entry& e = it->second;
+    if (fresh) {
+      e.coll = coll;
+      if (!eager) return nullptr;
+    }
+    if (!e.built) {
+      build(e, name);
+      ++built;
+    }
+    last_node = coll.node();
+    last_name = &it->first.second;
+    last = &e;
+    return &e;
   }
 };
 
@@ -217,35 +376,45 @@ std::optional<tabc> sel_index::filter(const Tabment& coll, const std::string& na
   const tabc& k = coll.coll_contents();
   if (k.kind() == tabc_kind::Empty_c || k.kind() == tabc_kind::One_c) return std::nullopt;
   if (Cmp_tab::tabc_len(k) < p_->min_count) return std::nullopt;
-  if (p_->last != nullptr && p_->last_node == coll.node() && *p_->last_name == name)
-    return impl::kept_of(*p_->last, k, v);
-  auto [it, fresh] = p_->entries.try_emplace({coll.node(), name});
-  impl::entry& e = it->second;
-  if (fresh) {
-    // The first selection scans; a second one from the same collection
-    // pays for the index.
-    e.coll = coll;
-    return std::nullopt;
+  const impl::entry* e = p_->served(coll, name, false);
+  if (e == nullptr) return std::nullopt;
+  return impl::kept_of(*e, k, v);
+}
+
+bool sel_index::kept_list(const Tabment& coll, const std::string& name, const value& v,
+                          std::vector<Tabment>& out) {
+  const tabc& k = coll.coll_contents();
+  const bool list = k.kind() == tabc_kind::List_c;
+  const bool set = k.kind() == tabc_kind::Tree_c && k.tree().cs == Set;
+  if (!list && !set) return false;
+  if (Cmp_tab::tabc_len(k) < p_->min_count) return false;
+  const impl::entry* e = p_->served(coll, name, true);
+  std::vector<uint32_t>& at = p_->places;
+  impl::places_of(*e, v, at);
+  out.clear();
+  if (list) {
+    for (const uint32_t i : at) out.push_back(e->elems[i]);
+    return true;
   }
-  if (!e.built) {
-    impl::build(e, name);
-    ++p_->built;
-  }
-  p_->last_node = coll.node();
-  p_->last_name = &it->first.second;
-  p_->last = &e;
-  return impl::kept_of(e, k, v);
+  // The set built of the kept elements holds them in ascending order, one
+  // of equal ones: where two are equal, the builder decides.
+  if (at.size() > 1)
+    std::sort(at.begin(), at.end(), [e](uint32_t x, uint32_t y) { return e->rank[x] < e->rank[y]; });
+  for (const uint32_t i : at) out.push_back(e->elems[i]);
+  for (std::size_t i = 1; i < out.size(); ++i)
+    if (Cmp_tab::cmp_tabment(out[i - 1], out[i]) >= 0) {
+      out = Types_util::tabc_to_list(impl::kept_of(*e, k, v));
+      return true;
+    }
+  return true;
 }
 
 tabc sel_index::impl::kept_of(const entry& e, const tabc& k, const value& v) {
+  std::vector<uint32_t> at;
+  places_of(e, v, at);
   std::vector<Tabment> kept;
-  if (const std::optional<std::string> key = value_key(v)) {
-    const auto found = e.positions.find(*key);
-    if (found != e.positions.end()) {
-      kept.reserve(found->second.size());
-      for (const uint32_t i : found->second) kept.push_back(e.elems[i]);
-    }
-  }
+  kept.reserve(at.size());
+  for (const uint32_t i : at) kept.push_back(e.elems[i]);
   return contents_of_kept(k, std::move(kept));
 }
 

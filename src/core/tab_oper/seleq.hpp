@@ -40,6 +40,13 @@ class sel_index {
   // when the index does not serve this collection (yet).
   std::optional<Types::tabc> filter(const Types::Tabment& coll, const std::string& name,
                                     const Types::value& v);
+  // The elements of the collection coll that meet the condition (name, v),
+  // in the order of the contents the element filter builds of them, into
+  // out; the index is built at the first ask (the caller selects from coll
+  // many times). False, out untouched, for contents other than a list or a
+  // set's tree, and for fewer than min_count elements.
+  bool kept_list(const Types::Tabment& coll, const std::string& name, const Types::value& v,
+                 std::vector<Types::Tabment>& out);
   // How many indexes were built (for tests and benchmarks).
   int64_t built() const;
 

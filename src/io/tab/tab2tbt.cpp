@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "core/tab_oper/norm_map.hpp"
 #include "core/tab_oper/tagging.hpp"
 #include "core/types/tab_tree.hpp"
+#include "core/types/strint.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/columns.hpp"
 #include "core/types/cmp_tab.hpp"
@@ -263,7 +265,31 @@ value cell_value(const std::string& text, const std::string& type) {
   return typed_value(text, type, true);
 }
 
+namespace {
+
+// The integer a canonical text of at most 18 digits writes (no leading
+// zero, no "-0"), as the integer reader reads it; false for any other text.
+bool small_integer(const std::string& text, int64_t& out) {
+  const size_t from = !text.empty() && text.front() == '-' ? 1 : 0;
+  const size_t n = text.size() - from;
+  if (n == 0 || n > 18 || (text[from] == '0' && (n > 1 || from == 1))) return false;
+  int64_t v = 0;
+  for (size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = from == 1 ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 value typed_value(const std::string& text, const std::string& type, bool named) {
+  // The most common cells, typed as the general conversion types them.
+  if (type == "TEXT") return Types::String_v(text);
+  int64_t small = 0;
+  if (type == "ZAHL" && small_integer(text, small)) return Types::Int_v(Strint::of_int(small));
   // The integer as the writers write it: no leading zero, no "-0".
   const size_t from = !text.empty() && text.front() == '-' ? 1 : 0;
   const bool integer = named && type == "PZAHL" && text.size() > from && (text[from] != '0' || text.size() == 1) &&

@@ -18,7 +18,9 @@
 #include "core/util/util.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
+#include "core/types/strint.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/value/value_convert.hpp"
 #include "core/value/value_text.hpp"
 #include "io/tab/tab2tbt.hpp"
 #include "io/tab/tab2tbt_flat.hpp"
@@ -660,4 +662,59 @@ TEST(Tab2tbt, QuotedCells) {
   // An empty word, and a word of blanks, under META rules.
   const std::string words = "<META!\nTABMENT ! W l\nW ! WORT\n!META>\nW l\n\n\"\"\n\" \"\n";
   EXPECT_EQ(text_at(Tab2tbt::tab2tbt_t("", words, false), "W"), "");
+}
+
+// A cell under a type is the value the conversion of its type gives, the
+// same in kind, value and form, whether it is typed at a glance (texts,
+// integers of up to 18 digits written as the writers write them) or by the
+// conversion itself (other integers, refusals).
+TEST(Tab2tbt, TypedCellsAreTheConversionsValues) {
+  const std::vector<std::pair<std::string, std::string>> cells{
+      {"0", "ZAHL"},
+      {"7", "ZAHL"},
+      {"-12", "ZAHL"},
+      {"999999999999999999", "ZAHL"},
+      {"-999999999999999999", "ZAHL"},
+      {"1000000000000000000", "ZAHL"},
+      {"4611686018427387904", "ZAHL"},
+      {"007", "ZAHL"},
+      {"-0", "ZAHL"},
+      {"1'000", "ZAHL"},
+      {"+5", "ZAHL"},
+      {"-", "ZAHL"},
+      {"", "ZAHL"},
+      {"1.5", "ZAHL"},
+      {"12a", "ZAHL"},
+      {"Kd 0000000 a", "TEXT"},
+      {"", "TEXT"},
+      {"  x ", "TEXT"}};
+  // The value and its kind, or the failure.
+  const auto shown = [](const auto& typing) {
+    std::string r;
+    const std::string failure = quiet_kind_and_text_of_failure([&] {
+      const value v = typing();
+      r = Types_print::ppflat(Types::El_tab(v)) + " " + std::to_string(static_cast<int>(v.kind()));
+    });
+    return failure == "no failure" ? r : failure;
+  };
+  for (const auto& [text, type] : cells)
+    for (const bool named : {true, false}) {
+      const std::string want = shown([&] { return Value_util::text2value(text, type); });
+      const std::string got = shown([&] { return Tab2tbt::text::typed_value(text, type, named); });
+      EXPECT_EQ(got, want) << type << " '" << text << "'";
+      const value v = [&] {
+        try {
+          return Tab2tbt::text::typed_value(text, type, named);
+        } catch (const Velk::Exn&) {
+          return Types::Bar;
+        }
+      }();
+      if (v.kind() != value_kind::Int_v) continue;
+      // The integer's form: held inline exactly where the conversion's is.
+      int64_t x = 0, y = 0;
+      EXPECT_EQ(Strint::inline_value(v.as_int(), x),
+                Strint::inline_value(Value_util::text2value(text, type).as_int(), y))
+          << text;
+      EXPECT_EQ(x, y) << text;
+    }
 }

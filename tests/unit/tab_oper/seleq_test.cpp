@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/scheme/segments.hpp"
+#include "core/types/contents.hpp"
 #include "tagops_test_util.hpp"
 
 namespace {
@@ -147,6 +148,34 @@ TEST(Seleq, IndexGivesTheFilteredContents) {
   Tab_oper::sel_index index;
   Tab_oper::hsel0(t, "K", nan.el(), &index);
   EXPECT_EQ(show(Tab_oper::hsel0(t, "K", nan.el(), &index)), "List<[K; K; V]>[]");
+}
+
+// The kept elements as a list are those of the element filter's contents,
+// in their order, for lists and set trees (built at the first ask); other
+// contents are left to the filter.
+TEST(Seleq, IndexKeptListIsTheFilteredContentsInOrder) {
+  std::mt19937_64 rng(7);
+  const std::vector<Tabment> values{Z(1), Z(2), F(1.0), F(-0.0), F(0.0), W("a"), Tx("a"), Tx("A"), R(1, 2)};
+  const Types::scheme s = S::T({S::I("K"), S::I("K"), S::I("V")});
+  for (const Types::collsym c : {Types::List, Types::Set, Types::Bag, Types::Set_minus}) {
+    std::vector<Tabment> rows;
+    for (int i = 0; i < 300; ++i)
+      rows.push_back(T({G("K", values[rng() % values.size()]), G("K", values[rng() % values.size()]),
+                        G("V", Z(static_cast<int64_t>(rng() % 50)))}));
+    const Tabment t = Coll(c, s, rows);
+    Tab_oper::sel_index index;
+    std::vector<Tabment> kept;
+    for (const Tabment& v : values) {
+      const bool served = index.kept_list(t, "K", v.el(), kept);
+      EXPECT_EQ(served, c == Types::List || c == Types::Set) << show(t);
+      if (!served) continue;
+      const Tabment slow = Tab_oper::hsel0(t, "K", v.el());
+      EXPECT_TRUE(Types::generic_equal(Coll(Types::List, s, kept),
+                                       Coll(Types::List, s, Types_util::tabc_to_list(slow.coll_contents()))))
+          << show(v);
+    }
+    EXPECT_EQ(index.built(), c == Types::List || c == Types::Set ? 1 : 0);
+  }
 }
 
 // ------------------------------------------------------------ word lists
