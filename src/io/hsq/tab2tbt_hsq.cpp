@@ -528,28 +528,67 @@ std::optional<std::string> quoted_at(const std::string& s, size_t p, size_t& q) 
 
 }  // namespace
 
-std::pair<int, std::vector<std::string>> seg2compsl(const HsqStruct& hs, const std::string& line,
-                                                     bool horizontal, std::vector<bool>* quoted) {
-  const std::string s = Util::right_trim(line);
+namespace {
+
+// What every line of one level shares: its segment scheme, the names of the
+// values a line holds, how its texts are cut, and the components they stand
+// for (made once per level, not at every line).
+struct level_form {
+  scheme seg;
+  std::vector<std::string> names;
+  bool one = false;    // one value takes the whole line
+  bool multi = false;  // the values of a collection stand on the line
+  std::optional<std::vector<scheme>> comps;  // the components of the line (made when first asked)
+};
+
+// The form of the lines of a level, with the failures of a line of it that
+// holds no level of the scheme or no values.
+level_form form_of_level(const HsqStruct& hs, size_t level, bool horizontal) {
+  level_form f;
+  f.seg = level_scheme(hs, level);
+  if (f.seg.kind() != scheme_kind::Tuple_s || f.seg.schemes().empty()) throw Fehler("seg2compsl0");
+  for (const scheme& c : simple_comps(f.seg)) {
+    const std::vector<std::string> n = line_names(c);
+    f.names.insert(f.names.end(), n.begin(), n.end());
+  }
+  if (!f.names.empty()) {
+    // A line of a collection of mixed values holds a value, or the values
+    // of a tuple separated by blanks (a text with blanks is written quoted).
+    f.one = f.names.size() == 1 && f.names.front() != "MIXE";
+    f.multi = multi_mode(hs, f.names.front(), horizontal);
+  }
+  return f;
+}
+
+// The components of a level's line: those after its marker up to the first
+// that is no simple part.
+const std::vector<scheme>& line_comps(level_form& f) {
+  if (!f.comps) {
+    const auto k = static_cast<size_t>(Scheme_util::comp_no(Scheme_util::first_ele_comps_s(f.seg)));
+    const std::vector<scheme>& l = f.seg.schemes();
+    f.comps.emplace(l.begin() + 1, l.begin() + static_cast<std::ptrdiff_t>(std::min(k, l.size())));
+  }
+  return *f.comps;
+}
+
+// The blanks in front of a line (trimmed at its end): its level.
+size_t level_of(const std::string& s) {
   size_t level = 0;
   while (level < s.size() && s[level] == ' ') ++level;
-  const scheme& seg = level_scheme(hs, level);
-  if (seg.kind() != scheme_kind::Tuple_s || seg.schemes().empty()) throw Fehler("seg2compsl0");
-  std::vector<std::string> names;
-  for (const scheme& c : simple_comps(seg)) {
-    const std::vector<std::string> n = line_names(c);
-    names.insert(names.end(), n.begin(), n.end());
-  }
-  if (names.empty()) {
+  return level;
+}
+
+// The texts of a line s (trimmed at its end) of the level and form given.
+std::vector<std::string> line_texts_of(const std::string& s, size_t level, const level_form& f,
+                                       std::vector<bool>* quoted) {
+  if (f.names.empty()) {
     // The line of a record that begins with a collection: it holds "_"
     // alone, and the record's components follow on deeper levels.
-    if (s.compare(level, std::string::npos, "_") == 0) return {static_cast<int>(level), {}};
+    if (s.compare(level, std::string::npos, "_") == 0) return {};
     Raise::hd();
   }
-  // A line of a collection of mixed values holds a value, or the values of
-  // a tuple separated by blanks (a text with blanks is written quoted).
-  const bool one = names.size() == 1 && names.front() != "MIXE";
-  const bool multi = multi_mode(hs, names.front(), horizontal);
+  const bool one = f.one;
+  const bool multi = f.multi;
   std::vector<std::string> comps;
   const auto push = [&](std::string c, bool q) {
     comps.push_back(std::move(c));
@@ -586,7 +625,17 @@ std::pair<int, std::vector<std::string>> seg2compsl(const HsqStruct& hs, const s
     if (multi || !w.empty()) push(std::move(w), false);
     p = q + 1;
   }
-  return {static_cast<int>(level), comps};
+  return comps;
+}
+
+}  // namespace
+
+std::pair<int, std::vector<std::string>> seg2compsl(const HsqStruct& hs, const std::string& line,
+                                                     bool horizontal, std::vector<bool>* quoted) {
+  const std::string s = Util::right_trim(line);
+  const size_t level = level_of(s);
+  const level_form f = form_of_level(hs, level, horizontal);
+  return {static_cast<int>(level), line_texts_of(s, level, f, quoted)};
 }
 
 namespace {
@@ -822,15 +871,15 @@ void line_values(const line_texts& v, const HsqStruct& hs, bool horizontal, std:
   for (size_t i = 0; i < c.size(); ++i) out.push_back(v.named(c[i], i, i));
 }
 
-// A line cut into its level's texts, made into the level's values.
-seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal, cell_typer* typer,
-                  const text::place* at) {
+// A line (trimmed at its end) of the level and form given, cut into its
+// texts and made into the level's values.
+seg_line seg2tbtl(const HsqStruct& hs, const std::string& s, size_t level_at, level_form& f, bool horizontal,
+                  cell_typer* typer, const text::place* at) {
   std::vector<bool> quoted;
-  const auto [level, texts] = seg2compsl(hs, line, horizontal, &quoted);
-  const scheme& seg = hs.segment_schemes[static_cast<size_t>(level)];
-  const auto k = static_cast<size_t>(Scheme_util::comp_no(Scheme_util::first_ele_comps_s(seg)));
-  const std::vector<scheme>& l = seg.schemes();
-  const std::vector<scheme> c(l.begin() + 1, l.begin() + static_cast<std::ptrdiff_t>(std::min(k, l.size())));
+  const std::vector<std::string> texts = line_texts_of(s, level_at, f, &quoted);
+  const int level = static_cast<int>(level_at);
+  const scheme& seg = f.seg;
+  const std::vector<scheme>& c = line_comps(f);
   // A record's own line without values ("_" of a record that begins with a
   // collection) opens the record.
   if (c.empty() && texts.empty()) return seg_line{level, seg, {}};
@@ -845,7 +894,10 @@ seg_line seg2tbtl(const HsqStruct& hs, const std::string& line, bool horizontal,
 }  // namespace
 
 seg_line seg2simpletbtl(const HsqStruct& hs, const std::string& line, bool horizontal, const text::place* at) {
-  return seg2tbtl(hs, line, horizontal, nullptr, at);
+  const std::string s = Util::right_trim(line);
+  const size_t level = level_of(s);
+  level_form f = form_of_level(hs, level, horizontal);
+  return seg2tbtl(hs, s, level, f, horizontal, nullptr, at);
 }
 
 std::vector<scheme> segs_s(const scheme& s) {
@@ -920,10 +972,19 @@ void place(const std::vector<Tabment>& r, std::vector<node>& members, size_t fro
     members[from + 1] = build::thaw(r.front());
     return;
   }
-  const scheme s0 = Tab_tree::type_t(r.front());
+  const Tabment& r0 = r.front();
+  // Whether a member has the scheme of the first component: two tags by
+  // their names (a tag's scheme is its name), anything else by its scheme.
+  std::optional<scheme> s0;
+  const auto same_scheme = [&](const node& m) {
+    if (m.kind == kind_t::Leaf && m.leaf.kind() == tbt_kind::Tag0 && r0.kind() == tbt_kind::Tag0)
+      return m.leaf.tag_name() == r0.tag_name();
+    if (!s0) s0 = Tab_tree::type_t(r0);
+    return Types_util::equal_s(scheme_of(m), *s0);
+  };
   const size_t limit = k >= r.size() ? k - r.size() : 0;
   size_t j = 0;
-  while (j < limit && !Types_util::equal_s(scheme_of(members[from + j]), s0)) ++j;
+  while (j < limit && !same_scheme(members[from + j])) ++j;
   if (j + r.size() > k) Raise::index_out_of_bounds();
   for (size_t i = 0; i < r.size(); ++i) members[from + j + i] = build::thaw(r[i]);
 }
@@ -1028,7 +1089,8 @@ struct line_adder {
   void add_coll(node& t, int depth) const {
     // A collection of nothing ("()l") takes no line.
     if (t.sym != List || t.s.kind() == scheme_kind::Empty_s) return;
-    const std::vector<scheme>& es = t.s.kind() == scheme_kind::Tuple_s ? t.s.schemes() : std::vector<scheme>{};
+    static const std::vector<scheme> no_schemes;
+    const std::vector<scheme>& es = t.s.kind() == scheme_kind::Tuple_s ? t.s.schemes() : no_schemes;
     if (multi && es.size() == 2 && es[0].kind() == scheme_kind::Inj && es[1].kind() == scheme_kind::Inj) {
       if (Util::int_of_string(es[0].inj_name()) != line.level) return;
       for (const Tabment& c : line.comps) append(t, build::thaw(c));
@@ -1075,7 +1137,9 @@ class line_reader {
       text::refuse(&at, "die Zeile ist mit " + std::to_string(indent) + " Leerzeichen eingerueckt, das Schema hat aber " +
                             std::to_string(levels) + " Ebene" + (levels == 1 ? "" : "n") + " (0 bis " +
                             std::to_string(levels - 1) + " Leerzeichen)");
-    const seg_line sl = seg2tbtl(hs_, std::string(line), horizontal_, &typer_, &at);
+    const std::string s = Util::right_trim(std::string(line));
+    const size_t level = level_of(s);
+    const seg_line sl = seg2tbtl(hs_, s, level, form(level), horizontal_, &typer_, &at);
     const level_info& li = info(sl);
     const line_adder a{sl, li.multi, li.empty_elem, true, top};
     a.add(t, 0);
@@ -1104,10 +1168,18 @@ class line_reader {
     return li;
   }
 
+  // The form of a level's lines, made at its first line.
+  level_form& form(size_t level) {
+    if (level >= forms_.size()) forms_.resize(level + 1);
+    if (!forms_[level]) forms_[level] = form_of_level(hs_, level, horizontal_);
+    return *forms_[level];
+  }
+
   const HsqStruct& hs_;
   bool horizontal_;
   cell_typer typer_;
   std::vector<level_info> levels_;
+  std::vector<std::optional<level_form>> forms_;
 };
 
 }  // namespace
@@ -1144,6 +1216,34 @@ Tabment reduce_rest(const Tabment& tup, int depth) {
   return reduce_t(Tab_oper::rest_comps_t(tup), depth + 1);
 }
 
+// A value, or a tag over one: normal as it stands, and no collection.
+bool is_cell(const Tabment& c) {
+  return c.kind() == tbt_kind::El_tab || (c.kind() == tbt_kind::Tag0 && c.tag_tbt().kind() == tbt_kind::El_tab);
+}
+
+// The reduction of a record's components l[1..] behind its level marker
+// where they are cells, and at most one list after them, the last: the
+// record's own values first, then the list reduced. This is what taking
+// its simple part and its rest apart and pairing them gives, without
+// making and normalising the two parts. Nothing for other records.
+std::optional<Tabment> reduced_cells_record(const tuple_members& l, int depth) {
+  size_t k = 1;
+  while (k < l.size() && is_cell(l[k])) ++k;
+  const size_t cells = k - 1;
+  if (k == l.size()) {
+    if (cells == 0) return Empty_t;
+    if (cells == 1) return l[1];
+    return tail_tuple(l, 1);
+  }
+  const Tabment& c = l[k];
+  if (k + 1 != l.size() || c.kind() != tbt_kind::Coll_t || c.coll_sym() != List) return std::nullopt;
+  Tabment list = reduce_t(Tab_oper::norm_t(c), depth + 1);
+  if (cells == 0) return list;
+  std::vector<Tabment> out(l.begin() + 1, l.begin() + static_cast<std::ptrdiff_t>(k));
+  out.push_back(std::move(list));
+  return Tuple_t(std::move(out));
+}
+
 Tabment reduce_t(const Tabment& t, int depth) {
   check_depth(depth, "reducehls_t");
   switch (t.kind()) {
@@ -1155,6 +1255,7 @@ Tabment reduce_t(const Tabment& t, int depth) {
       const auto& l = t.tuple();
       if (l.empty()) return Empty_t;
       if (is_empty_tag(l.front())) {
+        if (std::optional<Tabment> r = reduced_cells_record(l, depth)) return std::move(*r);
         const Tabment r = tail_tuple(l, 1);
         return Scheme_util::pair_t(Tab_oper::first_ele_comps_t(r), reduce_rest(r, depth));
       }
@@ -1733,16 +1834,29 @@ struct rule_builder {
   Scheme_util::Rule_finder rules;
   bool failed = false;
 
+  // What a name of the walked schemes stands for, found once per scheme
+  // node (every row walks the same ones): the rule of a structure, or
+  // Empty_s for a value.
+  const scheme& structure_of(const scheme& s) {
+    const auto it = structures_.find(s.node());
+    if (it != structures_.end()) return it->second;
+    const std::string& n = s.inj_name();
+    scheme r = Value_util::is_value_name(n) ? Empty_s : rules.type_n(n);
+    const bool structure = r.kind() != scheme_kind::Empty_s && !Scheme_util::type_is_value(r) &&
+                           !(r.kind() == scheme_kind::Inj && r.inj_name() == "MIXE");
+    // (The scheme s is held by the rules or by a rule's scheme, which
+    // outlive the walk.)
+    return structures_.emplace(s.node(), structure ? std::move(r) : Empty_s).first->second;
+  }
+
   Tabment walk(const Tabment& t, const scheme& s, int depth) {
     check_depth(depth, "hsq rules");
     if (failed) return t;
     switch (s.kind()) {
       case scheme_kind::Inj: {
         const std::string& n = s.inj_name();
-        const scheme r = Value_util::is_value_name(n) ? Empty_s : rules.type_n(n);
-        const bool structure = r.kind() != scheme_kind::Empty_s && !Scheme_util::type_is_value(r) &&
-                               !(r.kind() == scheme_kind::Inj && r.inj_name() == "MIXE");
-        if (structure) return Tag0(n, walk(t, r, depth + 1));
+        const scheme& r = structure_of(s);
+        if (r.kind() != scheme_kind::Empty_s) return Tag0(n, walk(t, r, depth + 1));
         // A value: as it was read, under its name.
         if (t.kind() == tbt_kind::Tag0 && t.tag_name() != n) break;
         return t;
@@ -1751,8 +1865,17 @@ struct rule_builder {
         const collsym c = s.coll_sym();
         if (t.kind() != tbt_kind::Coll_t || (t.coll_sym() == S1) != (c == S1)) break;
         const scheme& e = s.coll_elem();
+        bool same = true;
         const tabc contents = Types_util::tabc_map_cont(
-            [&](const Tabment& x) { return walk(x, e, depth + 1); }, c, t.coll_contents());
+            [&](const Tabment& x) {
+              Tabment y = walk(x, e, depth + 1);
+              same = same && y.node() == x.node();
+              return y;
+            },
+            c, t.coll_contents());
+        // A list that the rules leave as it is stays the node it is.
+        if (same && !failed && c == List && t.coll_sym() == List && Types_util::equal_s(t.coll_scheme(), e))
+          return t;
         return Coll_t(c, e, contents);
       }
       case scheme_kind::Tuple_s: {
@@ -1765,6 +1888,7 @@ struct rule_builder {
         std::vector<Tabment> out;
         out.reserve(l.size());
         size_t i = 0;
+        bool same = l.size() == comps.size();
         for (const scheme& m : l) {
           const size_t w = width(m, depth + 1);
           if (w == 0 || i + w > comps.size()) {
@@ -1775,9 +1899,12 @@ struct rule_builder {
           const Tabment part =
               w == 1 ? comps[i] : Tuple_t(std::vector<Tabment>(from, from + static_cast<std::ptrdiff_t>(w)));
           out.push_back(walk(part, m, depth + 1));
+          same = same && w == 1 && out.back().node() == comps[i].node();
           i += w;
         }
         if (i != comps.size()) break;
+        // A row that the rules leave as it is stays the node it is.
+        if (same && !failed) return t;
         return Tuple_t(std::move(out));
       }
       default: break;
@@ -1791,6 +1918,14 @@ struct rule_builder {
   // one; 0 for an empty tuple.
   size_t width(const scheme& s, int depth) {
     check_depth(depth, "hsq rules");
+    const auto it = widths_.find(s.node());
+    if (it != widths_.end()) return it->second;
+    const size_t w = width_of(s, depth);
+    widths_.emplace(s.node(), w);
+    return w;
+  }
+
+  size_t width_of(const scheme& s, int depth) {
     scheme m = s;
     if (m.kind() == scheme_kind::Inj && !Value_util::is_value_name(m.inj_name())) {
       const scheme r = rules.type_n(m.inj_name());
@@ -1802,13 +1937,41 @@ struct rule_builder {
     for (const scheme& c : m.schemes()) w += width(c, depth + 1);
     return w;
   }
+
+  std::unordered_map<const Scheme_node*, scheme> structures_ = {};
+  std::unordered_map<const Scheme_node*, size_t> widths_ = {};
 };
 
+// Whether every collection of the file scheme is a list of parts named
+// each by a name of its own (no mixed values, no optional part): the
+// restructuring by names then appends every row read to its list as it is,
+// its structures tagged as the rules name them, which is what building the
+// rows place by place gives, without matching every row's names against
+// the rules.
+bool lists_of_named_parts(const scheme& s, int depth) {
+  check_depth(depth, "hsq rules");
+  switch (s.kind()) {
+    case scheme_kind::Inj:
+      return s.inj_name() != "MIXE";
+    case scheme_kind::Coll_s:
+      return s.coll_sym() == List && s.coll_elem().kind() != scheme_kind::Empty_s &&
+             lists_of_named_parts(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+      return !s.schemes().empty() &&
+             std::all_of(s.schemes().begin(), s.schemes().end(),
+                         [depth](const scheme& c) { return lists_of_named_parts(c, depth + 1); });
+    default:
+      return false;
+  }
+}
+
 // The rows read under META rules, built into the rules: by their places
-// where their names cannot (build_by_place), by their names (the
-// restructuring) otherwise and where the places do not follow the rules.
+// where their names cannot (build_by_place) or need not (lists of named
+// parts), by their names (the restructuring) otherwise and where the places
+// do not follow the rules.
 Tabment into_rules(const Tabment& r, const HsqStruct& hs, const dtd& target) {
-  if (build_by_place(hs.file_scheme)) {
+  if (build_by_place(hs.file_scheme) ||
+      (lists_of_named_parts(hs.file_scheme, 0) && !name_on_two_places(hs.file_scheme))) {
     rule_builder b{Scheme_util::Rule_finder(hs.dtd)};
     Tabment t = b.walk(r, Scheme_util::type_n("TABMENT", hs.dtd), 0);
     if (!b.failed) return t;

@@ -341,9 +341,41 @@ struct Writer {
         t.coll_contents());
   }
 
+  // A record of cells (values, or tags over values) followed by at most
+  // one true collection, the last: its simple part is its cells as they
+  // stand, its rest that collection (normalised), which record writes
+  // without taking the record apart into the two and normalising them.
+  // False for any other record.
+  bool cells_record(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
+    const auto& comps = t.tuple();
+    const auto cell = [](const Tabment& c) {
+      return c.kind() == tbt_kind::El_tab || (c.kind() == tbt_kind::Tag0 && c.tag_tbt().kind() == tbt_kind::El_tab &&
+                                              !Types_util::is_format_tag(c.tag_name()));
+    };
+    size_t k = 0;
+    while (k < comps.size() && cell(comps[k])) ++k;
+    if (k == 0) return false;
+    const bool coll = k < comps.size();
+    if (coll && (k + 1 != comps.size() || comps[k].kind() != tbt_kind::Coll_t || comps[k].coll_sym() == S1))
+      return false;
+    addhl(level);
+    if (k == 1) {
+      const std::string one = seg1(f, comps[0], depth + 1);
+      out += one.empty() ? std::string("_") : one;
+    } else {
+      out += record_segment(coll ? Tuple_t(std::vector<Tabment>(comps.begin(), comps.begin() + static_cast<std::ptrdiff_t>(k)))
+                                 : t,
+                            every_digit);
+      out += ' ';
+    }
+    if (coll) segments(f, level + 1, Tab_oper::norm_t(comps[k]), depth + 1);
+    return true;
+  }
+
   void record(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
     const auto& comps = t.tuple();
     if (comps.empty()) return;
+    if (cells_record(f, level, t, depth)) return;
     const Tabment p = Tab_oper::first_ele_comps_t(t);
     if (p.kind() == tbt_kind::Empty_t) {
       // The record begins with a true collection: its elements stay on this

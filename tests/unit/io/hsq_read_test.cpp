@@ -399,6 +399,32 @@ TEST(HsqRead, ValuesOfOneNameKeepTheirPlaces) {
   }
 }
 
+TEST(HsqRead, NestedListsUnderRulesKeepEveryRowInItsPlace) {
+  // Lists nested in the rows of lists, each part named once: every row read
+  // stays a row of its own, in the order of the lines (two equal records
+  // one after the other, a record without nested rows, a list of single
+  // values, a structure spread over a row's values, three levels), as the
+  // restructuring by the rules' names builds them.
+  struct nested_case {
+    const char* text;
+    const char* expected;
+  };
+  const nested_case cases[] = {
+      {"<META!\nTABMENT ! ID,CITY,ORDERS l\nID ! ZAHL\nCITY ! TEXT\nORDERS ! SKU,QTY l\nSKU ! WORT\nQTY ! ZAHL\n"
+       "!META>\n1 \"Ost 1\"\n2 West\n a5 14\n a5 7\n2 West\n a6 1\n",
+       "{[<ID>(1);<CITY>(\"Ost 1\");<ORDERS>({});];[<ID>(2);<CITY>(\"West\");<ORDERS>({[<SKU>('a5');<QTY>(14);];"
+       "[<SKU>('a5');<QTY>(7);];});];[<ID>(2);<CITY>(\"West\");<ORDERS>({[<SKU>('a6');<QTY>(1);];});];}"},
+      {"<META!\nTABMENT ! A,P,Q l\nP ! X,Y\nQ ! Z l\nA ! WORT\nX ! ZAHL\nY ! BOOL\nZ ! TEXT\n!META>\n"
+       "x 1 si\n \"a b\"\n \"\"\ny 2 no\n",
+       "{[<A>('x');<P>([<X>(1);<Y>(v_);]);<Q>({<Z>(\"a b\");<Z>(\"\");});];[<A>('y');<P>([<X>(2);<Y>(v_);]);<Q>({});];}"},
+      {"<META!\nTABMENT ! ID,ORDERS l\nID ! ZAHL\nORDERS ! SKU,ITEMS l\nITEMS ! N,P l\nSKU ! WORT\nN ! ONR\n"
+       "P ! PZAHL\n!META>\n1\n a\n  1.2 3\n  1.10 4.5\n b\n2\n",
+       "{[<ID>(1);<ORDERS>({[<SKU>('a');<ITEMS>({[<N>(v_);<P>(3);];[<N>(v_);<P>(4.5f);];});];[<SKU>('b');<ITEMS>({});];});];"
+       "[<ID>(2);<ORDERS>({});];}"},
+  };
+  for (const nested_case& c : cases) EXPECT_EQ(outcome(c.text), c.expected) << c.text;
+}
+
 TEST(HsqRead, FailuresAreFailures) {
   // A reading that fails ends in a Fehler with the guard's message, never
   // in a table that holds the message; nothing is printed.
