@@ -92,6 +92,25 @@
 #              ++1 (counted) / djpeg -pnm piped into a C loop over the pixels
 #   piczsum    pic.jpg, gib S m S := ZAHL ! ++ (every channel summed) /
 #              djpeg and the C loop
+#   selcols    sales.tab, sel UNIT < QTY (two columns compared) / python3
+#   selavg     sel WEEK < 10, gib (CITY, A, N) m A := UNIT ! ++: N := ID ! ++1
+#              / python3 a dict of [sum, count]
+#   gibkey     K := ID rest 100, gib (K, S) m S := UNIT ! ++ (a computed
+#              key) / python3 int(id) % 100 into a dict
+#   selwordor  sel SKU = "sku17" or SKU = "sku420" or SKU = "sku4999" (a
+#              word column, three texts) / python3 (sku in (...))
+#   seljson    sales.json, sel UNIT > 240.0 / python3 json.load
+#   selcsv     sales.csv, sel TAX = 0.19 & WEEK > 45 / python3 csv.reader
+#   selcsvout  sales.tab, sel DISC < 0.05 in the form csv / python3
+#              csv.writer
+#   seljsonout sales.tab, sel WEEK = 7 in the form json / python3 a list of
+#              dicts, json.dump
+#   gibcsv     sales.csv, gib (SKU, N, Q) m N := ID ! ++1 Q := QTY ! ++ /
+#              python3 csv.reader into a dict
+#   ext2gib    V := QTY * UNIT, T := V * TAX, gib (TAX, WEEK, S) m S := T !
+#              ++ (two keys) / python3 a dict keyed by (tax, week)
+#   sortdesc   gib (UNIT, ID) m- (a set in descending order) / sqlite3
+#              .import, SELECT unit, id ORDER BY unit DESC, id DESC
 #
 # A growth row prints each size against python3 and then Velk's time per
 # row at 4x and 16x over its time per row at 1x (the medians of its times
@@ -186,6 +205,17 @@ velk_prog natjoin 'cust.hsq join regions.tab'
 velk_prog piczahl pic.jpg 'sel ZAHL > 250' '++1'
 velk_prog piczsum pic.jpg 'gib S m S := ZAHL ! ++'
 velk_prog pixels pic.jpg
+velk_prog selcols sales.tab 'sel UNIT < QTY'
+velk_prog selavg sales.tab 'sel WEEK < 10' 'gib (CITY, A, N) m A := UNIT ! ++: N := ID ! ++1'
+velk_prog gibkey sales.tab 'K := ID rest 100' 'gib (K, S) m S := UNIT ! ++'
+velk_prog selwordor sales.tab 'sel SKU = "sku17" or SKU = "sku420" or SKU = "sku4999"'
+velk_prog seljson sales.json 'sel UNIT > 240.0'
+velk_prog selcsv sales.csv 'sel TAX = 0.19 & WEEK > 45'
+velk_prog selcsvout sales.tab 'sel DISC < 0.05'
+velk_prog seljsonout sales.tab 'sel WEEK = 7'
+velk_prog gibcsv sales.csv 'gib (SKU, N, Q) m N := ID ! ++1 Q := QTY ! ++'
+velk_prog ext2gib sales.tab 'V := QTY * UNIT' 'T := V * TAX' 'gib (TAX, WEEK, S) m S := T ! ++'
+velk_prog sortdesc sales.tab 'gib (UNIT, ID) m-'
 
 sales_cols="id INTEGER, city TEXT, sku TEXT, qty INTEGER, unit REAL, disc REAL, tax REAL, week INTEGER"
 sql jointext sales "$sales_cols" sales.csv \
@@ -195,6 +225,7 @@ sql jointext sales "$sales_cols" sales.csv \
 sql tabjoin ka "name TEXT, x INTEGER" ka.csv \
   'CREATE TABLE kb(name TEXT, y INTEGER);' '.mode csv' '.import --skip 1 CSVDIR/kb.csv kb' '.mode list' \
   'CREATE INDEX kb_name ON kb(name);' 'SELECT count(*) FROM ka NATURAL JOIN kb;'
+sql sortdesc sales "$sales_cols" sales.csv 'SELECT unit, id FROM sales ORDER BY unit DESC, id DESC;'
 
 # py_rows NAME BODY...: python3 over the rows of sales.csv, unpacked into
 # their eight names; BODY runs per row (after it, the lines of END)
@@ -241,6 +272,57 @@ py_count selcntdec 'float(unit) < 3.5'
 py_count selcntcomp 'v > 9500.0' 'v = int(qty) * float(unit)
 '
 py_rows dec3sum 's += int(qty) * float(unit) * float(disc)' 'print(s)'
+py_select selcols 'float(unit) < int(qty)'
+py_select selwordor 'sku in ("sku17", "sku420", "sku4999")'
+py_select selcsv 'float(tax) == 0.19 and int(week) > 45'
+py_rows selavg '
+if int(week) < 10:
+    g = acc.get(city)
+    if g is None:
+        acc[city] = [float(unit), 1]
+    else:
+        g[0] += float(unit)
+        g[1] += 1' '
+for k in sorted(acc):
+    print(k, acc[k][0] / acc[k][1], acc[k][1])'
+py_rows gibkey '
+k = int(id_) % 100
+acc[k] = acc.get(k, 0.0) + float(unit)' '
+for k in sorted(acc):
+    print(k, acc[k])'
+py_rows gibcsv '
+g = acc.get(sku)
+if g is None:
+    acc[sku] = [1, int(qty)]
+else:
+    g[0] += 1
+    g[1] += int(qty)' '
+for k in sorted(acc):
+    print(k, *acc[k])'
+py_rows ext2gib '
+k = (float(tax), int(week))
+acc[k] = acc.get(k, 0.0) + int(qty) * float(unit) * float(tax)' '
+for k in sorted(acc):
+    print(*k, acc[k])'
+# selcsvout.py writes the rows it keeps through csv.writer, seljsonout.py
+# each as a dict by json.dumps, one a line (as Velk's answer holds one a
+# line) in a json list
+py_rows selcsvout 'if float(disc) < 0.05:
+    w.writerow(row)'
+sed -i 's/^out = sys.stdout$/out = sys.stdout\nw = csv.writer(out)/' "$p/selcsvout.py"
+py_rows seljsonout 'if int(week) == 7:
+    out.write(sep + json.dumps({"ID": int(id_), "CITY": city, "SKU": sku, "QTY": int(qty), "UNIT": float(unit),
+                                "DISC": float(disc), "TAX": float(tax), "WEEK": int(week)}))
+    sep = ",\n"' 'out.write("\n]\n" if sep != "[\n" else "[]\n")'
+sed -i 's/^out = sys.stdout$/import json\nout = sys.stdout\nsep = "[\\n"/' "$p/seljsonout.py"
+cat >"$p/seljson.py" <<'EOF'
+import json, sys
+out = sys.stdout
+with open(sys.argv[1]) as f:
+    for row in json.load(f):
+        if row["unit"] > 240.0:
+            print(*row.values(), file=out)
+EOF
 py_rows giblist 'acc.setdefault(city, []).append({"ID": int(id_), "QTY": int(qty)})' '
 import json
 json.dump([{"CITY": k, "ROWS": v} for k, v in acc.items()], out)'
@@ -441,13 +523,14 @@ EOF
 }
 
 sized_rows="gibmax sellike selindex selor selnot jointext tabjoin diff inter bigsum xmlout htmlout giblist jsongib
-  selcnttext selcntdec selcntcomp dec3sum json8"
+  selcnttext selcntdec selcntcomp dec3sum json8 selcols selavg gibkey selwordor seljson selcsv selcsvout seljsonout
+  gibcsv ext2gib sortdesc"
 for n in $sizes; do
   for row in $sized_rows; do
     wanted "$row" "$n" || continue
     vprog=$row vform=tab
     case $row in
-      jointext | json8) make_data "$n" sales; vdir=$work/sales-$n ;;
+      jointext | json8 | seljson | selcsv | gibcsv) make_data "$n" sales; vdir=$work/sales-$n ;;
       tabjoin) make_data "$n" keys; vdir=$work/keys-$n/keys ;;
       diff | inter) make_data "$n" sets; vdir=$work/sets-$n/sets ;;
       bigsum) make_data "$n" big; vdir=$work/big-$n/big ;;
@@ -458,15 +541,16 @@ for n in $sizes; do
     case $row in
       xmlout) vform=xml ;;
       htmlout) vform=html ;;
-      giblist) vform=json ;;
+      giblist | seljsonout) vform=json ;;
+      selcsvout) vform=csv ;;
     esac
     case $row in
-      jointext) sqlfile=$(sql_for "$row" "$d"); ways "$row" "$row/$n" sqlite_do ;;
+      jointext | sortdesc) sqlfile=$(sql_for "$row" "$d"); ways "$row" "$row/$n" sqlite_do ;;
       tabjoin) sqlfile=$(sql_for "$row" "$work/keys-$n"); ways "$row" "$row/$n" sqlite_do ;;
       diff | inter) pyprog=$row.py; pyargs=("$work/sets-$n/da.txt" "$work/sets-$n/db.txt"); ways "$row" "$row/$n" py_do ;;
       bigsum) pyprog=$row.py; pyargs=("$work/big-$n/big.csv"); ways "$row" "$row/$n" py_do ;;
       jsongib) pyprog=$row.py; pyargs=("$vdir/cust.json"); ways "$row" "$row/$n" py_do ;;
-      json8) pyprog=$row.py; pyargs=("$d/sales.json"); ways "$row" "$row/$n" py_do ;;
+      json8 | seljson) pyprog=$row.py; pyargs=("$d/sales.json"); ways "$row" "$row/$n" py_do ;;
       htmlout)
         # the page around the rows as Velk writes it, for python3 to copy
         mkdir -p "$work/page"
@@ -590,6 +674,17 @@ for n in $sizes; do
   both "selcntcomp/$n" "computed column, sel, ++1 / python3" "$n"
   both "dec3sum/$n" "a * b * c summed, no keys / python3" "$n"
   both "json8/$n" "gib decimals over .json / python3 json" "$n"
+  both "selcols/$n" "sel UNIT < QTY (two columns) / python3" "$n"
+  both "selavg/$n" "sel, gib ++: and ++1 per key / python3 dict" "$n"
+  both "gibkey/$n" "gib by a computed key (rest) / python3 dict" "$n"
+  both "selwordor/$n" "sel a word = one of three, or / python3" "$n"
+  both "seljson/$n" "sel over .json / python3 json.load" "$n"
+  both "selcsv/$n" "sel over .csv, & / python3 csv" "$n"
+  both "selcsvout/$n" "sel, the csv answer / python3 csv.writer" "$n"
+  both "seljsonout/$n" "sel, the json answer / python3 json.dump" "$n"
+  both "gibcsv/$n" "gib ++1 and ++ over .csv / python3 dict" "$n"
+  both "ext2gib/$n" "two columns, gib by two keys / python3 dict" "$n"
+  both "sortdesc/$n" "gib into m- (descending) / sqlite3 ORDER BY" "$n"
 done
 for g in "flatten:$flatten_sizes:nested .json flattened into a list" "natjoin:$natjoin_sizes:.hsq with a list join .tab"; do
   IFS=: read -r row gs label <<<"$g"
