@@ -687,6 +687,7 @@ class cell_typer {
       }
     }
     const value_kind kind = v->kind();
+    made_onr_ = made_onr_ || kind == value_kind::Onr_v;
     if (!col.tag || col.name != name) col = column{name, shared_name(name), std::move(col.cells)};
     Tabment t = Tag0_el(*col.tag, std::move(*v));
     // A number written as an order number keeps its text ("1.10"), should
@@ -696,6 +697,8 @@ class cell_typer {
     return t;
   }
   bool untyped() const { return untyped_; }
+  // Whether a cell was typed an order number.
+  bool made_onr() const { return made_onr_; }
   Tab_oper::written_cells take_written() { return std::move(written_); }
 
  private:
@@ -728,6 +731,7 @@ class cell_typer {
   const dtd& meta_;
   std::map<std::string, std::string> declared_;
   bool untyped_ = false;
+  bool made_onr_ = false;
   Tab_oper::written_cells written_;
 };
 
@@ -1146,6 +1150,7 @@ class line_reader {
   }
 
   bool untyped() const { return typer_.untyped(); }
+  bool made_onr() const { return typer_.made_onr(); }
   Tab_oper::written_cells take_written() { return typer_.take_written(); }
 
  private:
@@ -2062,7 +2067,8 @@ Tabment settled_top(node& acc, top_list& top) {
 // markers are already reduced away (the elements of one top list, reduced
 // as they settle).
 Tabment filled_levels(const HsqStruct& hs, const scheme& skel, std::string& body, bool horizontal,
-                      const text::place& first, bool& untyped, Tab_oper::written_cells& written, bool& reduced) {
+                      const text::place& first, bool& untyped, bool& onr, Tab_oper::written_cells& written,
+                      bool& reduced) {
   node acc = build::thaw(empty_tup(skel));
   line_reader lines(hs, horizontal, static_cast<size_t>(std::count(body.begin(), body.end(), '\n')));
   // One top list: its elements are reduced as they are settled.
@@ -2070,6 +2076,7 @@ Tabment filled_levels(const HsqStruct& hs, const scheme& skel, std::string& body
   if (acc.kind == kind_t::Coll && acc.sym == List) top.coll = &acc;
   add_lines(lines, acc, top, body, first);
   untyped = lines.untyped();
+  onr = lines.made_onr();
   written = lines.take_written();
   // The lists are held oldest first: freezing them gives the order of the
   // file, as reversing the newest-first lists after the reduction would.
@@ -2101,13 +2108,14 @@ Tabment top_records(const Tabment& r, const scheme& fs, const std::optional<sche
 // The rows of a text read level by level: the table under construction
 // filled line by line, its level markers reduced away, and the one record of
 // a scheme that is no collection taken out. untyped: a cell whose typing
-// failed stays a text; written: the texts of cells read as numbers. first:
-// the place of the body's first line.
+// failed stays a text; onr: a cell was typed an order number; written: the
+// texts of cells read as numbers. first: the place of the body's first line.
 Tabment read_levels(const HsqStruct& hs, std::string& body, bool horizontal, const text::place& first,
-                    bool& untyped, Tab_oper::written_cells& written) {
+                    bool& untyped, bool& onr, Tab_oper::written_cells& written) {
   const std::optional<scheme> grouped = top_group_scheme(hs.file_scheme);
   bool reduced = false;
-  Tabment r = filled_levels(hs, levels_skeleton(hs, grouped), body, horizontal, first, untyped, written, reduced);
+  Tabment r =
+      filled_levels(hs, levels_skeleton(hs, grouped), body, horizontal, first, untyped, onr, written, reduced);
   if (!reduced) r = reducehls_t(r);
   return top_records(Maketbt::removeTag0(r), hs.file_scheme, grouped, first);
 }
@@ -2352,10 +2360,14 @@ std::optional<Tabment> own_value_rows(hsq_parts& p, Formats::row_request* reques
 // whole Tabment run.
 Tabment rows_by_levels(hsq_parts& p, bool horizontal) {
   bool untyped = false;
+  bool onr = false;
   Tab_oper::written_cells written;
-  Tabment r = read_levels(p.hs, p.body(), horizontal, p.body_at, untyped, written);
+  Tabment r = read_levels(p.hs, p.body(), horizontal, p.body_at, untyped, onr, written);
   r = Value_util::timed_typing(
       [&] { return untyped ? Tab_oper::correct_types_t_def1(r) : Tab_oper::correct_schemes_t(r); });
+  // Without an order number among the values typed, no column is one of
+  // order numbers, and no number becomes one.
+  if (!untyped && !onr) return r;
   return Tab_oper::float2onr_written_t(r, written);
 }
 

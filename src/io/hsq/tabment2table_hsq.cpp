@@ -123,7 +123,7 @@ class carried_check {
         check_one_line(t.el(), name);
         return;
       case tbt_kind::Tuple_t:
-        for (const Tabment& c : t.tuple()) walk(c, "", false, depth + 1);
+        for (const Tabment& c : t.tuple()) walk(c, no_name_, false, depth + 1);
         return;
       case tbt_kind::Coll_t:
         if (!line_ends_only_ && is_mixed_values(t.coll_scheme())) {
@@ -135,7 +135,7 @@ class carried_check {
         if (!line_ends_only_ && t.coll_scheme().kind() == scheme_kind::Mix_s)
           refuse("die Kollektion " + Scheme_util::string_of_scheme(Tab_tree::type_t(t)) +
                  " (Elemente verschiedener Gestalt)");
-        Types_util::tabc_iter([&](const Tabment& e) { walk(e, "", false, depth + 1); }, t.coll_contents());
+        Types_util::tabc_iter([&](const Tabment& e) { walk(e, no_name_, false, depth + 1); }, t.coll_contents());
         return;
       case tbt_kind::Tag0: {
         const std::string& n = t.tag_name();
@@ -187,8 +187,9 @@ class carried_check {
 
   std::unordered_map<std::string, scheme> rules_;
   bool horizontal_;
-  const char* form_;
+  std::string form_;  // made once: every tagged cell's check names it
   bool line_ends_only_;
+  const std::string no_name_;
 };
 
 // The text of a record line that holds a single simple component: its
