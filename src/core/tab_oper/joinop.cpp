@@ -286,12 +286,21 @@ std::optional<Tabment> rows_join(const Tabment& a, const b_frame& f, sel_index& 
     }
     return true;
   };
-  const std::vector<Tabment> elements = Types_util::tabc_to_list(a.coll_contents());
+  // a's elements in order: a tree's read in place (a large tree's nodes are
+  // fetched ahead), others listed.
+  std::vector<Tabment> listed;
+  std::vector<const Tabment*> elements;
+  if (a.coll_contents().kind() == tabc_kind::Tree_c) {
+    tree_elements(a.coll_contents().tree().tree, elements);
+  } else {
+    listed = Types_util::tabc_to_list(a.coll_contents());
+    for (const Tabment& x : listed) elements.push_back(&x);
+  }
   // The parts of a bag's elements that are equal without being the same
   // come in an order that their partners decide.
   if (c == Bag)
     for (std::size_t i = 1; i < elements.size(); ++i)
-      if (Cmp_tab::cmp_tabment(elements[i - 1], elements[i]) == 0) return std::nullopt;
+      if (Cmp_tab::cmp_tabment(*elements[i - 1], *elements[i]) == 0) return std::nullopt;
   bool seen = false;  // the first element, which sets the rides' schemes
   // A collection in a list's row that holds no name of b rides along after
   // the joined values, where the walk of the row puts it.
@@ -330,7 +339,8 @@ std::optional<Tabment> rows_join(const Tabment& a, const b_frame& f, sel_index& 
     }
     return true;
   };
-  for (const Tabment& e : elements) {
+  for (const Tabment* element : elements) {
+    const Tabment& e = *element;
     const std::span<const Tabment> all_comps = components(e);
     std::span<const Tabment> comps = all_comps;
     const names* com = &form_common;

@@ -201,12 +201,12 @@ bool same_key(const value& a, const value& b) {
 // The elements of a tree in pre-order (node, left, right), the order in
 // which the element filter visits them, and per element its place in
 // ascending (in-order) order.
-void preorder(const tree_detail::Node* n, std::vector<Tabment>& out, std::vector<uint32_t>& rank,
+void preorder(const tree_detail::Node* n, std::vector<const Tabment*>& out, std::vector<uint32_t>& rank,
               uint32_t& next) {
   // The tree is balanced: its height bounds the recursion.
   while (n != nullptr) {
     const std::size_t at = out.size();
-    out.push_back(n->elem);
+    out.push_back(&n->elem);
     rank.push_back(0);
     preorder(n->left.get(), out, rank, next);
     rank[at] = next++;
@@ -235,7 +235,8 @@ struct sel_index::impl {
   struct entry {
     Tabment coll;  // keeps the indexed node alive
     bool built = false;
-    std::vector<Tabment> elems;  // in the order the element filter visits them
+    std::vector<Tabment> listed;  // the elements of list contents
+    std::vector<const Tabment*> elems;  // in the order the element filter visits them
     std::vector<uint32_t> rank;  // a set tree's: each element's place in ascending order
     static constexpr uint32_t none = UINT32_MAX;
     std::vector<uint32_t> slots;  // per slot: a key's first link, or none
@@ -330,7 +331,8 @@ struct sel_index::impl {
       preorder(k.tree().tree.get(), e.elems, e.rank, next);
       if (k.tree().cs != Set) std::vector<uint32_t>().swap(e.rank);
     } else {
-      e.elems = Types_util::tabc_to_list(k);
+      e.listed = Types_util::tabc_to_list(k);
+      for (const Tabment& x : e.listed) e.elems.push_back(&x);
     }
     std::size_t size = 16;
     while (size < 2 * e.elems.size()) size *= 2;
@@ -341,7 +343,7 @@ struct sel_index::impl {
     e.next.reserve(e.elems.size());
     e.last.reserve(e.elems.size());
     for (uint32_t i = 0; i < e.elems.size(); ++i)
-      each_named_value(e.elems[i], name, 0, [&](const value& v) { e.add(i, v); });
+      each_named_value(*e.elems[i], name, 0, [&](const value& v) { e.add(i, v); });
     e.built = true;
   }
 
@@ -393,14 +395,14 @@ bool sel_index::kept_list(const Tabment& coll, const std::string& name, const va
   impl::places_of(*e, v, at);
   out.clear();
   if (list) {
-    for (const uint32_t i : at) out.push_back(e->elems[i]);
+    for (const uint32_t i : at) out.push_back(*e->elems[i]);
     return true;
   }
   // The set built of the kept elements holds them in ascending order, one
   // of equal ones: where two are equal, the builder decides.
   if (at.size() > 1)
     std::sort(at.begin(), at.end(), [e](uint32_t x, uint32_t y) { return e->rank[x] < e->rank[y]; });
-  for (const uint32_t i : at) out.push_back(e->elems[i]);
+  for (const uint32_t i : at) out.push_back(*e->elems[i]);
   for (std::size_t i = 1; i < out.size(); ++i)
     if (Cmp_tab::cmp_tabment(out[i - 1], out[i]) >= 0) {
       out = Types_util::tabc_to_list(impl::kept_of(*e, k, v));
@@ -414,7 +416,7 @@ tabc sel_index::impl::kept_of(const entry& e, const tabc& k, const value& v) {
   places_of(e, v, at);
   std::vector<Tabment> kept;
   kept.reserve(at.size());
-  for (const uint32_t i : at) kept.push_back(e.elems[i]);
+  for (const uint32_t i : at) kept.push_back(*e.elems[i]);
   return contents_of_kept(k, std::move(kept));
 }
 

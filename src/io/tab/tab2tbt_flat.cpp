@@ -42,6 +42,7 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/names.hpp"
+#include "core/tab_oper/norm_map.hpp"
 #include "core/tab_oper/sets.hpp"
 #include "core/types/cmp_rows.hpp"
 #include "core/types/cmp_tab.hpp"
@@ -1124,13 +1125,14 @@ tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_
     return Tree_c(ctree{count, sym, balanced_tree(rows, order)});
   };
   if (order) return tree_of(*order);
+  // Where the keys do not decide, the rows are compared cell by cell.
   const auto cmp = [&rows](const order_key& x, const order_key& y) {
     const unsigned both = x.exact & y.exact;
     for (int i = 0; i < 2; ++i) {
       if (x.k[i] != y.k[i]) return x.k[i] < y.k[i] ? -1 : 1;
-      if ((both & (1u << i)) == 0) return Cmp_tab::cmp_tabment(rows[x.row], rows[y.row]);
+      if ((both & (1u << i)) == 0) return Tab_oper::detail::cmp_rows_of_cells(rows[x.row], rows[y.row]);
     }
-    if ((both & 4) == 0) return Cmp_tab::cmp_tabment(rows[x.row], rows[y.row]);
+    if ((both & 4) == 0) return Tab_oper::detail::cmp_rows_of_cells(rows[x.row], rows[y.row]);
     return 0;
   };
   // Equal rows in line order; sorting in place needs no second array.
