@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "core/util/base/exn.hpp"
+#include "core/util/heap_setup.hpp"
 #include "core/util/util.hpp"
 #include "core/util/util_files.hpp"
 #include "io/csv/ocsv.hpp"
@@ -318,6 +319,7 @@ class file_pieces {
           return;
         }
         n = static_cast<size_t>(got);
+        if (kept_.capacity() - kept_.size() < n) room_for_all(kept_.size() + n);
         kept_.append(buf.data(), n);
         bytes_read_from_files.fetch_add(n, std::memory_order_relaxed);
       }
@@ -343,6 +345,16 @@ class file_pieces {
   }
 
  private:
+  // Room in kept_ for the whole file (at least `need` bytes), its pages
+  // mapped before the content is written into them: the content kept grows
+  // to the file's size once, instead of being copied at every doubling with
+  // the old and the new copy held at once.
+  void room_for_all(size_t need) const {
+    const size_t all = std::max(need, size());
+    kept_.reserve(all);
+    Heap_setup::map_now(kept_.data() + kept_.size(), all - kept_.size());
+  }
+
   std::string name_;
   int fd_ = -1;
   off_t start_ = 0;  // where the content begins
