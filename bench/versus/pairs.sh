@@ -143,7 +143,9 @@ same_answer() {
     DIFF[$key]="velk gave no answer"
     note "$key: velk gave no answer"
   elif ! cmp -s "$work/numbers.v" "$work/numbers.a" && ! close_numbers "$work/numbers.v" "$work/numbers.a"; then
-    DIFF[$key]="velk $(numbers "$fv" | head -c 60 | tr '\n' '/'), anchor $(numbers "$fa" | head -c 60 | tr '\n' '/')"
+    # The numbers are already in files: head reads the start of each without
+    # cutting off a writer, which would end the script under pipefail.
+    DIFF[$key]="velk $(head -c 60 "$work/numbers.v" | tr '\n' '/'), anchor $(head -c 60 "$work/numbers.a" | tr '\n' '/')"
     note "$key: the answers differ: ${DIFF[$key]}"
   fi
 }
