@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_norm.hpp"
 #include "core/value/value_text.hpp"
+#include "core/types/strint.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/stroke/insert_grouping.hpp"
 #include "core/util/run_limits.hpp"
@@ -149,6 +151,137 @@ class set_batch {
   std::vector<Tabment> views_;
 };
 
+// The class of an atomic value within which the value order is total:
+// numbers (compared exactly with each other), texts, words, order numbers,
+// truth values, the bar; -1 for none. Across classes the order is not
+// transitive (10 = "10", yet "10" < "9" < 10).
+int order_class(const Types::value& v) {
+  switch (v.kind()) {
+    case Types::value_kind::Int_v:
+    case Types::value_kind::Float_v: return 1;
+    case Types::value_kind::Ratio_v: return Strint::compare(v.as_ratio().den, Strint::zero()) > 0 ? 1 : -1;
+    case Types::value_kind::Bar: return 2;
+    case Types::value_kind::Bool_v: return 3;
+    case Types::value_kind::String_v: return 4;
+    case Types::value_kind::Stringi_v: return 5;
+    case Types::value_kind::Onr_v: return 6;
+  }
+  return -1;
+}
+
+// Whether a and b are keys of one form: the same kinds, tag names and tuple
+// lengths, and part by part atomic values of one order class. Among keys of
+// one form the order is total (it compares them part by part); a key of
+// other parts (collections, alternatives) has no form.
+bool same_order_form(const Tabment& a, const Tabment& b, int depth = 0) {
+  if (depth > 32 || a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case tbt_kind::Empty_t: return true;
+    case tbt_kind::El_tab: {
+      const int c = order_class(a.el());
+      return c >= 0 && c == order_class(b.el());
+    }
+    case tbt_kind::Tag0:
+      return a.tag_name() == b.tag_name() && same_order_form(a.tag_tbt(), b.tag_tbt(), depth + 1);
+    case tbt_kind::Tuple_t: {
+      const auto& x = a.tuple();
+      const auto& y = b.tuple();
+      if (x.size() != y.size()) return false;
+      for (size_t i = 0; i < x.size(); ++i)
+        if (!same_order_form(x[i], y[i], depth + 1)) return false;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// The rows that a fresh descending set (Set_minus) or bag (Bag_minus)
+// takes, placed as place_descending places them one by one, without
+// copying the list at every row. While the keys have one form, the list
+// that the placements build is in descending order, so each row's place is
+// the one its key has in that order: an equal element of a set takes the
+// row in, a bag puts the new element before the equal ones. The elements
+// are kept with the key each was placed by and ordered once at the end.
+class minus_batch {
+ public:
+  explicit minus_batch(collsym c) : set_(c == collsym::Set_minus) {}
+
+  // Whether a row of this key may be placed here: its key has the form of
+  // the keys before it.
+  bool admits(const Tabment& kview) {
+    if (!form_) {
+      if (!same_order_form(kview, kview)) return false;
+      form_ = kview;
+      return true;
+    }
+    return same_order_form(*form_, kview);
+  }
+
+  // Places a row whose key is k (its injected parts kview, admitted): an
+  // equal element of a set becomes into(element), otherwise into(k) is
+  // added. False when the element's injected parts no longer have its key's
+  // form and order: it stays at its place, and the rows after it go to
+  // place one by one.
+  template <class Into, class View>
+  bool add(const Tabment& kview, const Tabment& k, Into&& into, View&& view) {
+    if (set_) {
+      if (const auto it = index_.find(kview); it != index_.end()) {
+        const size_t i = it->second;
+        Tabment e = into(std::move(elems_[i]));
+        const Tabment ev = view(e);
+        elems_[i] = std::move(e);
+        return keeps(keys_[i], ev);
+      }
+    }
+    Tabment e = into(k);
+    const Tabment ev = view(e);
+    if (set_) index_.emplace(kview, keys_.size());
+    keys_.push_back(kview);
+    elems_.push_back(std::move(e));
+    return keeps(kview, ev);
+  }
+
+  void reserve(size_t n) {
+    keys_.reserve(n);
+    elems_.reserve(n);
+  }
+
+  // The collection y with the placed rows, descending; of equal elements
+  // of a bag the one placed last comes first.
+  Tabment result(const Tabment& y) const {
+    if (elems_.empty()) return y;
+    std::vector<Tabment> l;
+    l.reserve(elems_.size());
+    if (set_) {
+      for (auto it = index_.rbegin(); it != index_.rend(); ++it) l.push_back(elems_[it->second]);
+    } else {
+      std::vector<size_t> order(elems_.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int c = Cmp_tab::cmp_tabment(keys_[a], keys_[b]);
+        return c != 0 ? c > 0 : a > b;
+      });
+      for (const size_t i : order) l.push_back(elems_[i]);
+    }
+    return Types::Coll_t(y.coll_sym(), y.coll_scheme(), Types_util::tablist_to_tabcontainer(std::move(l)));
+  }
+
+ private:
+  bool keeps(const Tabment& key, const Tabment& ev) const {
+    return ev.node() == key.node() || (same_order_form(key, ev) && Cmp_tab::cmp_tabment(key, ev) == 0);
+  }
+
+  struct by_order {
+    bool operator()(const Tabment& a, const Tabment& b) const { return Cmp_tab::cmp_tabment(a, b) < 0; }
+  };
+
+  bool set_;
+  std::optional<Tabment> form_;
+  std::vector<Tabment> keys_;   // the key each element was placed by
+  std::vector<Tabment> elems_;  // in the order they were added
+  std::map<Tabment, size_t, by_order> index_;  // a set's elements by key
+};
+
 class inserter {
  public:
   inserter(const par& p, const dtd& d, const Tabment& source)
@@ -235,6 +368,7 @@ class inserter {
   // apart, lengthened, ...) ends the batch, and it and the rows after it are
   // inserted one by one into the set built so far.
   Tabment ins_all(const tabc& rows, Tabment y, int depth) {
+    if (minus_batchable(y)) return ins_all_minus(rows, std::move(y), depth);
     if (!batchable(y))
       return Types_util::tabc_fold_left(
           [&](Tabment acc, const Tabment& xi) {
@@ -269,6 +403,60 @@ class inserter {
         },
         y, rows);
     return batching ? b.result(y) : acc;
+  }
+
+  // The rows into a fresh descending set or bag: through a minus_batch
+  // while each of them would be placed into it directly and the order of
+  // the keys holds; the rows after it are inserted one by one into the
+  // collection built so far.
+  Tabment ins_all_minus(const tabc& rows, Tabment y, int depth) {
+    Types::check_depth(depth + 1, "insert");
+    minus_batch b(y.coll_sym());
+    b.reserve(static_cast<size_t>(std::max<int64_t>(Cmp_tab::tabc_len(rows), 0)));
+    bool batching = true;
+    Tabment acc = Types_util::tabc_fold_left(
+        [&](Tabment acc, const Tabment& xi) {
+          Run_limits::safe_point();
+          if (batching) {
+            bool more = true;
+            if (minus_row(b, xi, y.coll_scheme(), depth + 1, more)) {
+              if (more) return acc;
+              batching = false;
+              return b.result(y);
+            }
+            batching = false;
+            acc = b.result(y);
+          }
+          return ins(xi, std::move(acc), depth + 1);
+        },
+        y, rows);
+    return batching ? b.result(y) : acc;
+  }
+
+  // A fresh descending set or bag that is no aggregate part: the rows go
+  // straight to place, as for batchable.
+  bool minus_batchable(const Tabment& y) const {
+    if (y.kind() != tbt_kind::Coll_t) return false;
+    if (y.coll_sym() != collsym::Set_minus && y.coll_sym() != collsym::Bag_minus) return false;
+    if (y.coll_contents().kind() != tabc_kind::Empty_c) return false;
+    if (is_inj_coll(p_, y.coll_sym(), y.coll_scheme())) return false;
+    return at_agg_comp_tt(p_, y).kind() == tbt_kind::Empty_t;
+  }
+
+  // The row x placed into the batch as place would put it into the
+  // collection, or false (and the batch untouched) when place would not
+  // take it directly or its key has another form. more: whether the batch
+  // may take further rows.
+  bool minus_row(minus_batch& b, const Tabment& x, const scheme& s, int depth, bool& more) {
+    if (taken_apart(x)) return false;
+    if (x.kind() == tbt_kind::Coll_t && !is_inj_coll(p_, x.coll_sym(), x.coll_scheme())) return false;
+    const Tabment k = occupy_.occupy(p_, d_, x, s);
+    if (!has_scheme(k, s)) return false;
+    const Tabment kview = at_comp_tt(p_, k);
+    if (!b.admits(kview)) return false;
+    more = b.add(kview, k, [&](Tabment e) { return ins(x, std::move(e), depth + 1); },
+                 [&](const Tabment& e) { return at_comp_tt(p_, e); });
+    return true;
   }
 
   // A fresh set whose version after every row is only ever read by the

@@ -799,3 +799,96 @@ TEST(Insert, RowsOfTagsGroupAsPlainRows) {
     expect_tbt(Stroke::stroke(from_reader, c.p, target(c.target)), want);
   }
 }
+
+// ---- rows into a fresh descending set or bag: all at once versus one by one.
+// A single row is placed into the collection directly, each at its place in
+// the list; a run of rows is placed at once. Equal keys and keys of mixed
+// kinds (whose order is not transitive) must give the same list.
+
+namespace {
+
+struct minus_case {
+  collsym target;  // Set_minus or Bag_minus
+  batch_case rows;
+};
+
+dtd minus_dtd(const minus_case& c) {
+  return Scheme_util::normal_dtd({{"TABMENT", Coll_s(c.target, element_of(c.rows))}});
+}
+
+Tabment minus_at_once(const minus_case& c) {
+  return Stroke::stroke0(source_of(c.rows), sum_par(c.rows), minus_dtd(c));
+}
+
+Tabment minus_one_by_one(const minus_case& c) {
+  const dtd d = minus_dtd(c);
+  Stroke::par p = sum_par(c.rows);
+  std::vector<std::string> injnames;
+  for (const std::string& n : Stroke::names_rightsides(d))
+    if (n != "TABMENT" && !(c.rows.sum && n == "S")) injnames.push_back(n);
+  p.injs = Stroke::inj(injnames);
+  Tabment acc = Scheme_util::emptys(Scheme_util::type_n("TABMENT", d));
+  for (const Tabment& row : c.rows.rows) acc = Stroke::insert(p, d, row, acc);
+  return acc;
+}
+
+bool same_minus_insertion(const minus_case& c, std::string& why) {
+  Tabment a, b;
+  const std::string ea = outcome([&] { return minus_at_once(c); }, a);
+  const std::string eb = outcome([&] { return minus_one_by_one(c); }, b);
+  why = "at once: " + (ea.empty() ? show(a) : ea) + "\nby rows: " + (eb.empty() ? show(b) : eb);
+  if (!ea.empty() || !eb.empty()) return ea == eb;
+  return generic_compare(a, b) == 0;
+}
+
+Tabment decimal(int num, int den) { return El_tab(Ratio_v(Strint::of_int(num), Strint::of_int(den))); }
+Tabment text(const char* s) { return El_tab(String_v(s)); }
+Tabment word(const char* s) { return El_tab(Stringi_v(s)); }
+
+}  // namespace
+
+TEST(Insert, RowsIntoFreshDescendingCollectionAtOnceEqualOneByOne) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // Key columns A and B; V numbers the rows, so that the list shows which
+  // row went where.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Tabment, Tabment>> keys;
+  } cases[] = {
+      {"equal integers", {{I(1), I(0)}, {I(2), I(0)}, {I(1), I(0)}, {I(1), I(1)}, {I(2), I(0)}, {I(1), I(0)}}},
+      {"integers, decimals and floats of equal value",
+       {{I(1), I(0)}, {decimal(3, 2), I(0)}, {F(1.0), I(0)}, {decimal(2, 2), I(0)}, {F(-0.0), I(0)},
+        {I(0), I(0)}, {F(nan), I(0)}, {F(nan), I(0)}, {F(1.5), I(0)}}},
+      {"texts equal but for case", {{text("a"), I(0)}, {text("B"), I(0)}, {text("A"), I(0)}, {text("b"), I(0)}}},
+      {"integers against texts", {{I(10), I(0)}, {text("10"), I(0)}, {text("9"), I(0)}, {I(9), I(0)}, {I(10), I(0)}}},
+      {"texts then integers", {{text("9"), I(0)}, {text("10"), I(0)}, {I(10), I(0)}, {I(9), I(0)}, {text("9"), I(0)}}},
+      {"texts against words", {{text("a"), I(0)}, {word("B"), I(0)}, {word("a"), I(0)}, {text("b"), I(0)}, {word("A"), I(0)}}},
+      {"kinds mixed in the second column",
+       {{I(1), I(2)}, {I(1), text("2")}, {I(1), text("10")}, {I(1), I(10)}, {I(1), I(2)}}},
+  };
+  for (const collsym target : {Set_minus, Bag_minus})
+    for (const collsym values : {List, List_minus, Set_minus, Bag_minus})
+      for (const bool sum : {false, true})
+        for (const Case& k : cases) {
+          minus_case c{target, batch_case{values, sum, {}}};
+          int v = 0;
+          for (const auto& [a, b] : k.keys) {
+            std::vector<Tabment> l = {Tg("A", a), Tg("B", b), TI("V", v++ % 3)};
+            if (sum) l.push_back(TI("S", v));
+            c.rows.rows.push_back(Tu(std::move(l)));
+          }
+          std::string why;
+          EXPECT_TRUE(same_minus_insertion(c, why))
+              << k.what << ", target " << static_cast<int>(target) << ", values " << static_cast<int>(values)
+              << (sum ? ", summed" : "") << "\n" << why;
+        }
+  // Random rows (now and then one that is lengthened first, so that the
+  // rows after it go one by one) of every key kind.
+  for (unsigned seed = 1; seed <= 200; ++seed)
+    for (const collsym target : {Set_minus, Bag_minus}) {
+      const minus_case c{target, random_case(seed)};
+      std::string why;
+      EXPECT_TRUE(same_minus_insertion(c, why)) << "seed " << seed << " target " << static_cast<int>(target)
+                                                << "\nsource  " << show(source_of(c.rows)) << "\n" << why;
+    }
+}
