@@ -29,7 +29,8 @@ constexpr std::array<entry, count> list{{
      "computed column as they are read, before a following statement tests them; the columns that statement does not "
      "read only checked against their types, not typed, in the rows it drops; the rows after the first offered by "
      "their texts to a statement that takes them)",
-     "a line of a deeper level or another number of cells, an empty or untyped cell, an unclosed quote",
+     "a line of a deeper level or another number of cells, an empty or untyped cell, an unclosed quote, a bag "
+     "holding equal rows written otherwise (-0. beside 0.)",
      "the hsq reading level by level, typed and built into the rules"},
     {hsq_own_rows, "hsq_own_rows", "io/hsq/tab2tbt_hsq.cpp",
      "an .hsq text without META rules whose scheme line names each value of a row by a name of its own",

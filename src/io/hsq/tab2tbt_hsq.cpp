@@ -4,6 +4,7 @@
 // level and added to the newest element of each enclosing collection; the
 // level markers are reduced away at the end and the values typed.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <new>
 #include <optional>
@@ -2296,6 +2297,56 @@ bool one_pass_form(const scheme& fs, bool horizontal) {
   return !horizontal || (fs.kind() == scheme_kind::Coll_s && fs.coll_elem().kind() == scheme_kind::Tuple_s);
 }
 
+// Whether two values are the same as written: equal in the order and of
+// one form (-0. is not 0., "Eva" is not "eva").
+bool alike(const Tabment& a, const Tabment& b, int depth) {
+  if (a.kind() != b.kind() || depth > 32) return false;
+  switch (a.kind()) {
+    case tbt_kind::El_tab: {
+      const value& x = a.el();
+      const value& y = b.el();
+      if (x.kind() != y.kind()) return false;
+      if (x.kind() == value_kind::Float_v) {
+        const double f = x.as_float();
+        const double g = y.as_float();
+        return (std::isnan(f) && std::isnan(g)) || (f == g && std::signbit(f) == std::signbit(g));
+      }
+      return generic_compare(x, y) == 0;
+    }
+    case tbt_kind::Tag0: return a.tag_name() == b.tag_name() && alike(a.tag_tbt(), b.tag_tbt(), depth + 1);
+    case tbt_kind::Tuple_t: {
+      const auto& l = a.tuple();
+      const auto& m = b.tuple();
+      if (l.size() != m.size()) return false;
+      for (size_t i = 0; i < l.size(); ++i)
+        if (!alike(l[i], m[i], depth + 1)) return false;
+      return true;
+    }
+    default: return generic_compare(a, b) == 0;
+  }
+}
+
+// Whether a bag's tree holds equal rows written otherwise (-0. beside 0.).
+// Which of them a walk that keeps one of equal rows meets first follows
+// from the shape of the tree, and the one-pass tree is shaped otherwise
+// than the one the rows' insertion builds.
+bool bag_of_unlike_equals(const Tabment& t) {
+  const Tabment* c = &t;
+  while (c->kind() == tbt_kind::Tag0) c = &c->tag_tbt();
+  if (c->kind() != tbt_kind::Coll_t || c->coll_sym() == Set || c->coll_contents().kind() != tabc_kind::Tree_c)
+    return false;
+  const Tabment* before = nullptr;
+  bool unlike = false;
+  Tab_tree::iter(
+      [&](const Tabment& x) {
+        if (!unlike && before != nullptr && !alike(*before, x, 0) && Cmp_tab::cmp_tabment(*before, x) == 0)
+          unlike = true;
+        before = &x;
+      },
+      c->coll_contents().tree().tree);
+  return unlike;
+}
+
 // The table read from rows of single values under META rules of base types,
 // in one pass: the plan of the rules, the rows under it, shaped by the
 // rules; nothing where the plan refuses or a row does not fit it.
@@ -2315,12 +2366,16 @@ std::optional<Tabment> meta_value_rows(hsq_parts& p, Formats::row_request* reque
                           std::optional<std::vector<Tabment>> rows =
                               Value_util::timed_typing([&] { return reader.read(p.body_view()); });
                           if (!rows) return Fast_path::give_up;
-                          p.drop_body();
-                          if (request != nullptr && request->keep) request->used = true;
                           const std::optional<scheme> made = reader.made();
-                          if (!made) return flat::shape_meta_rows(plan, std::move(*rows));
-                          request->used = true;
-                          return flat::shape_meta_rows(plan, std::move(*rows), made, reader.facts());
+                          Tabment t = made ? flat::shape_meta_rows(plan, std::move(*rows), made, reader.facts())
+                                           : flat::shape_meta_rows(plan, std::move(*rows));
+                          if (plan.sym != List && plan.sym != Set && bag_of_unlike_equals(t)) {
+                            if (request != nullptr && request->keep) request->withdrawn = true;
+                            return Fast_path::give_up;
+                          }
+                          p.drop_body();
+                          if ((request != nullptr && request->keep) || made) request->used = true;
+                          return t;
                         });
 }
 
