@@ -133,9 +133,11 @@ bool same_cell(const Tabment& a, const Tabment& b) {
 // ------------------------------------------------ numbers of the row
 //
 // A new column of sums, differences and products of integer and decimal
-// cells and constants is worked out from the numbers themselves, as the
-// operators work it out: two integers by their values (a result beyond the
-// inline range is left to the operators, which make it a large integer),
+// cells and constants, and of remainders of integers, is worked out from
+// the numbers themselves, as the operators work it out: two integers by
+// their values (a result beyond the inline range is left to the operators,
+// which make it a large integer; a remainder only of a number that is not
+// negative by one above zero, where no sign rule comes in),
 // an integer beside a decimal made that decimal first (exactly: at most 53
 // bits), two decimals by the machine's own operation. A value of any other
 // kind, a larger integer beside a decimal, or an overflow leaves the row to
@@ -149,7 +151,7 @@ struct row_number {
 };
 
 // The operators a column's numbers are worked out for.
-bool number_operator(oper2 op) { return op == Op2_plus || op == Op2_minus || op == Op2_mult; }
+bool number_operator(oper2 op) { return op == Op2_plus || op == Op2_minus || op == Op2_mult || op == Op2_mod; }
 
 // The number of an operand: a value, or a value under a tag that is no
 // format tag (the operators pass over it).
@@ -186,6 +188,12 @@ bool as_decimal(const row_number& n, double& out) {
 
 // a op b, where the operators give the same number.
 bool combined(oper2 op, const row_number& a, const row_number& b, row_number& out) {
+  if (op == Op2_mod) {
+    if (!a.integer || !b.integer || a.i < 0 || b.i <= 0) return false;
+    out.integer = true;
+    out.i = a.i % b.i;
+    return true;
+  }
   if (a.integer && b.integer) {
     int64_t r = 0;
     const bool over = op == Op2_plus    ? __builtin_add_overflow(a.i, b.i, &r)

@@ -236,4 +236,35 @@ TEST_F(Ext_entry, ConsoleLinesOfAPassThatGivesUpComeOutOnce) {
   }
 }
 
+// Remainders of integer cells worked out in the pass over the rows: the
+// same answers and failures as the operators give (every way off, and the
+// numbers of the row left to the operators), for numbers below zero, a
+// divisor of zero or below zero, the largest integer held inline, a
+// decimal, and a remainder grouped by gib.
+TEST_F(Ext_entry, RemaindersOfTheRowsAsTheOperatorsMakeThem) {
+  const scheme s = T({I("N"), I("D"), I("P")});
+  const auto r = [](int64_t n, int64_t d, double p) {
+    return U({G("N", Z(n)), G("D", Z(d)), G("P", El_tab(Float_v(p)))});
+  };
+  const Tabment rows = coll(List, s,
+                            {r(17, 5, 2.5), r(-17, 5, 0.5), r(17, -5, 1.0), r(0, 3, 7.25), r(Strint::inline_max, 7, 3.0),
+                             r(9, 0, 1.5), r(23, 4, 2.0)});
+  const Tabment t = Coll_t_known(List, s, rows.coll_contents(), coll_facts::value_rows);
+  for (const std::string program :
+       {"R := N rest 4\n", "R := N rest D\n", "R := (N + 3) rest 4 * 2\n", "R := N rest 4\nQ := R * N\n",
+        "R := P rest 2\n", "K := N rest 3\ngib (K, S) m S := P ! ++\n", "gib S S := N rest D ! ++\n"}) {
+    const std::string fast = run_program(t, program);
+    std::optional<Fast_ways::switched_off> off;
+    off.emplace(std::initializer_list<Fast_ways::way>{Fast_ways::way::row_numbers});
+    EXPECT_EQ(fast, run_program(t, program)) << program;
+    off.reset();
+    off.emplace();
+    EXPECT_EQ(fast, run_program(t, program)) << program;
+  }
+  // The remainders themselves, where the row's numbers give them.
+  const Tabment plain = Coll_t_known(List, s, coll(List, s, {r(17, 5, 2.5), r(23, 4, 2.0)}).coll_contents(),
+                                     coll_facts::value_rows);
+  EXPECT_EQ(run_program(plain, "R := N rest D\n"), "List{[N; D; P; R]}[(N:17, D:5, P:2.5, R:2), (N:23, D:4, P:2., R:3)]");
+}
+
 }  // namespace
