@@ -191,8 +191,8 @@ constexpr std::array<entry, count> list{{
      "into it)",
      "each image inserted into the tree, the path to it copied and balanced"},
     {row_numbers, "row_numbers", "ext/row_columns.cpp",
-     "a new column of sums, differences and products of integer and decimal cells and constants, worked out from the "
-     "numbers of the row's cells",
+     "a new column of sums, differences and products of integer and decimal cells and constants, and remainders of "
+     "integers not below zero by a divisor above zero, worked out from the numbers of the row's cells",
      "an integer beyond 53 bits beside a decimal, a sum or product beyond 63 bits, any other value or operator",
      "the arithmetic operators applied to the row's cells"},
     {repeated_lines, "repeated_lines", "io/tab/tab2tbt_flat.cpp",
