@@ -608,6 +608,18 @@ class grouping {
     return false;
   }
 
+  // Whether a cell of the row holds an exact ratio: two ratios of one value
+  // written otherwise (1/2, 2/4) are equal keys and equal extremes, and
+  // which of them an element keeps the insertion alone tells.
+  template <class Row>
+  static bool holds_ratio(const Row& x) {
+    for (size_t i = 0; i < x.size(); ++i) {
+      const Tabment& c = x[i].tag_tbt();
+      if (c.kind() == tbt_kind::El_tab && c.el().kind() == Types::value_kind::Ratio_v) return true;
+    }
+    return false;
+  }
+
   template <class Row>
   bool place(Row&& x, size_t at) {
     const layout* lay = layout_of(x);
@@ -615,6 +627,7 @@ class grouping {
     if (!lay->aside.empty() && !aside_passed_over(x, *lay)) return false;
     if (!keys_of_first_kinds(x, *lay)) return false;
     if (merged_ > 0 && holds_nan(x)) return false;
+    if (holds_ratio(x)) return false;
     // The key parts as compared: the row's one key tag itself, or a tuple
     // of the row's key tags.
     Tabment tuple;

@@ -78,7 +78,7 @@ constexpr std::array<entry, count> list{{
     {gib_grouping, "gib_grouping", "core/stroke/insert_grouping.cpp",
      "a gib into a fresh set of tuples of keys, lists and aggregates from rows of tags",
      "a row of another layout, keys that have no code, a part the plan does not know, a key named twice, keys of "
-     "several kinds, NaN in a column that max or min merge",
+     "several kinds, NaN in a column that max or min merge, an exact ratio",
      "the insertion of the rows one by one, each merged into its element"},
     {gib_row_groups, "gib_row_groups", "core/stroke/row_groups.cpp",
      "a gib into a set of key columns, or without keys into one element, with any aggregate but the count in strokes, "
