@@ -626,8 +626,10 @@ def stopped_by_time(body):
 
 
 # A time limit of a server whose runs must end: far beyond what they take
-# on a busy machine.
-AMPLE_LIMIT = {"VELK_RUN_TIME_MS": "300000", "VELK_RUN_MEMORY_MB": "2048"}
+# on a busy machine. The time an answer may take to be sent is as ample: a
+# client reading a gigabyte of html on a busy machine takes longer than the
+# usual half minute, and the server would cut it off.
+AMPLE_LIMIT = {"VELK_RUN_TIME_MS": "300000", "VELK_RUN_MEMORY_MB": "2048", "VELK_RECEIVE_TIMEOUT_MS": "300000"}
 
 
 class StopRace:
