@@ -393,14 +393,16 @@ class column_pass {
   // gets its cells from cells_of, or cells.
   bool texts_numbers(const std::vector<std::string_view>& texts, const std::vector<std::string>& types,
                      std::vector<Stroke::row_number>& out) {
-    if (form_.empty() || texts.size() != form_.size() || types.size() != texts.size()) return false;
+    // (The cells after the texts are the new cells of the passes before
+    // this one, whose numbers out holds.)
+    if (form_.empty() || texts.size() + out.size() != form_.size() || types.size() != texts.size()) return false;
     // (The reader tells the types before the first row of its read, whose
     // pass this is: they are told apart at the first row offered.)
     if (text_types_.size() != types.size()) {
       text_types_.clear();
       for (const std::string& t : types) text_types_.push_back(type_of_texts(t));
     }
-    out.clear();
+    const size_t before = out.size();
     for (const std::unique_ptr<row_column>& c : cols_) {
       row_column& col = *c;
       const auto leaf = [&](size_t j, row_number& x) {
@@ -410,6 +412,17 @@ class column_pass {
         const cell_form& f = form_[p.cell];
         // (A cell that is its own leaf under a tag is under a format tag.)
         if (p.where == row_column::leaf_place::at::cell && f.tagged) return false;
+        if (p.cell >= texts.size()) {
+          // A new cell of a pass before: its number, of the first row's
+          // cell's kind.
+          const Stroke::row_number& n = out[p.cell - texts.size()];
+          if (p.cell - texts.size() >= before || (n.decimal ? f.kind != value_kind::Float_v : f.kind != value_kind::Int_v))
+            return false;
+          x.integer = !n.decimal;
+          x.i = n.i;
+          x.d = n.f;
+          return true;
+        }
         return text_number(texts[p.cell], text_types_[p.cell], f.kind, x);
       };
       row_number n;
@@ -942,7 +955,7 @@ bool rows_as_read::texts_numbers(const std::vector<std::string_view>& texts, con
 
 void rows_as_read::abandon() { st_.reset(); }
 
-Tabment rows_as_read::as_read(const Tabment& made) const {
+Tabment rows_as_read::as_read(const Tabment& made, size_t later) const {
   std::vector<std::string> tags;
   const Tabment* coll = below_tags(made, tags);
   if (coll == nullptr) assert_failure("ext/row_columns");
@@ -950,7 +963,8 @@ Tabment rows_as_read::as_read(const Tabment& made) const {
   Types_util::tabc_iter(
       [&](const Tabment& r) {
         const tuple_members& m = r.tuple();
-        rows.push_back(Tuple_t(std::vector<Tabment>(m.begin(), m.end() - static_cast<std::ptrdiff_t>(columns_.size()))));
+        rows.push_back(
+            Tuple_t(std::vector<Tabment>(m.begin(), m.end() - static_cast<std::ptrdiff_t>(columns_.size() + later))));
       },
       coll->coll_contents());
   const collsym sym = coll->coll_sym();
@@ -966,7 +980,9 @@ Tabment rows_as_read::as_read(const Tabment& made) const {
 
 scheme rows_as_read::elem_scheme() const { return st_ ? st_->pass->elem_scheme() : scheme(); }
 
-std::optional<Tabment> rows_as_read::finish(const Tabment& made, bool one_row_too) {
+const scheme& rows_as_read::read_elem() const { return read_elem_; }
+
+std::optional<Tabment> rows_as_read::finish(const Tabment& made, bool one_row_too, size_t later) {
   // The pass of the rows ends here, after the one planned again (its walk
   // brackets close last).
   const std::unique_ptr<state> st = std::move(st_);
@@ -979,7 +995,7 @@ std::optional<Tabment> rows_as_read::finish(const Tabment& made, bool one_row_to
     return std::nullopt;
   const Tabment& first = first_element(c);
   const size_t width = st->pass->width();
-  if (first.kind() != tbt_kind::Tuple_t || first.tuple().size() != width + columns_.size()) return std::nullopt;
+  if (first.kind() != tbt_kind::Tuple_t || first.tuple().size() != width + columns_.size() + later) return std::nullopt;
   // A set's or bag's rows of one total form: the tree is that of their
   // ascending insertion (their forms are one: the columns as read held
   // values of one kind each, the new ones too).
@@ -993,8 +1009,12 @@ std::optional<Tabment> rows_as_read::finish(const Tabment& made, bool one_row_to
     const general_under& general = general_;
     column_pass again(e_, read, d, columns_, [general, d](const Tabment& t) { return general(t, d); }, true);
     std::span<const Tabment> cells;
+    // (The cells of the passes after this one left aside.)
+    const Tabment own =
+        later == 0 ? first
+                   : Tuple_t(std::vector<Tabment>(m.begin(), m.end() - static_cast<std::ptrdiff_t>(later)));
     if (!again.open() || !again.cells(row, cells) || !again.alike_at(*st->pass, row) ||
-        Types_print::pptbt(again.extended(row)) != Types_print::pptbt(first))
+        Types_print::pptbt(again.extended(row)) != Types_print::pptbt(own))
       return std::nullopt;
     scheme elem = again.elem_scheme();
     again.close();

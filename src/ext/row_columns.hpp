@@ -72,14 +72,19 @@ class rows_as_read {
   bool extend(std::vector<Types::Tabment>& cells);
   // The element scheme of the extended rows.
   Types::scheme elem_scheme() const;
+  // The element scheme of the rows as read (those the pass starts at).
+  const Types::scheme& read_elem() const;
   // The numbers of the new cells of a row after the first given by the
   // texts of its cells, as a reader that types each column by a base type
   // of its own offers them (types: per cell that type, see
-  // Formats::row_request::types), without typing the row: where every new
-  // cell is worked out from the numbers of the row's cells, each text read
-  // an integer or a decimal written plainly of the kind of the first row's
-  // cell, and the number is of its column's kind. False where the row must
-  // be typed and extended.
+  // Formats::row_request::types), without typing the row, appended to out:
+  // where every new cell is worked out from the numbers of the row's cells,
+  // each text read an integer or a decimal written plainly of the kind of
+  // the first row's cell, and the number is of its column's kind. The rows
+  // this pass starts at may hold, after the cells of the texts, the new
+  // cells of passes before it: out then holds their numbers in their order,
+  // each read as of the kind of the first row's cell. False where the row
+  // must be typed and extended.
   bool texts_numbers(const std::vector<std::string_view>& texts, const std::vector<std::string>& types,
                      std::vector<Stroke::row_number>& out);
 
@@ -90,14 +95,19 @@ class rows_as_read {
   // where this cannot tell that it is the same. one_row_too: a table of one
   // row is told too (where the rows as read were more, the caller's own
   // statement takes the table only to know that its new cells are the
-  // extension's).
-  std::optional<Types::Tabment> finish(const Types::Tabment& made, bool one_row_too = false);
+  // extension's). later: the rows of made hold as many new cells of passes
+  // after this one (extensions that follow, each started at the rows the
+  // one before extends) after their own; the check leaves them aside, and
+  // the table given then holds them too (its element scheme is this
+  // pass's).
+  std::optional<Types::Tabment> finish(const Types::Tabment& made, bool one_row_too = false, size_t later = 0);
   // The table of the rows as read, from the table made of the extended
   // rows (where finish cannot tell): each row without its new cells, the
   // rows in their order (a set's or bag's tree that of their ascending
   // insertion, which the extension's walk over them builds alike), under
-  // the same tags and knowing what they knew.
-  Types::Tabment as_read(const Types::Tabment& made) const;
+  // the same tags and knowing what they knew. later: as for finish, the new
+  // cells of the passes after this one are taken off too.
+  Types::Tabment as_read(const Types::Tabment& made, size_t later = 0) const;
   // Ends the pass where the rows were not all extended.
   void abandon();
 

@@ -1,12 +1,18 @@
 // A file read for the extension after it (see streamed_ext.hpp).
 //
 // An extension `X := A + C` without at-paths, whose expression adds,
-// subtracts and multiplies columns of the rows (plain names) and integer
-// constants, runs over a table of rows of single values in one pass over
-// the rows (Row_columns::rows_with_columns). The same pass is planned at
-// the file's first row and extends every row as the reader keeps it (the
-// request's maker, Formats::row_maker), so that the rows are made once,
-// already extended. At the extension the pass is planned again over the
+// subtracts, multiplies and takes remainders (`rest`) of columns of the rows
+// (plain names) and integer and decimal constants, runs over a table of rows
+// of single values in one pass over the rows
+// (Row_columns::rows_with_columns). The same pass is planned at the file's
+// first row and extends every row as the reader keeps it (the request's
+// maker, Formats::row_maker), so that the rows are made once, already
+// extended. Extensions of that kind one right after the other are passes
+// one after the other over each row as it comes: each later one is planned
+// at the first row as the ones before extended it (so it may read their
+// columns), and told at the end over the table the one before gives (its
+// element scheme); the statements after the first then take the table the
+// last gives. At the extension the pass is planned again over the
 // table as read (Row_columns::rows_as_read::finish); where it does not make
 // every row's cells alike, the extension runs as always over the rows as
 // read (their new cells taken off again: the file is not read again), and
@@ -45,6 +51,7 @@
 #include "core/tab_oper/compare.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/norm.hpp"
+#include "core/types/scheme_equal.hpp"
 #include "core/value/numbers.hpp"
 #include "core/util/depth_guard.hpp"
 #include "core/util/fast_ways.hpp"
@@ -77,8 +84,8 @@ std::pair<std::string, ex> named_expression(const ex& x) {
   return {"", x};
 }
 
-// Sums, differences and products of plain column names (upper case, of
-// no value type) and integer and decimal constants.
+// Sums, differences, products and remainders (`rest`) of plain column
+// names (upper case, of no value type) and integer and decimal constants.
 bool arithmetic(const ex& x, int depth = 0) {
   if (Depth_guard::too_deep(depth)) return false;
   switch (x.kind()) {
@@ -95,8 +102,8 @@ bool arithmetic(const ex& x, int depth = 0) {
     }
     case ex_kind::Generic2_ex: {
       const generic2_r& g = x.as<generic2_r>();
-      return (g.op == Op2_plus || g.op == Op2_minus || g.op == Op2_mult) && arithmetic(g.arg1, depth + 1) &&
-             arithmetic(g.arg2, depth + 1);
+      return (g.op == Op2_plus || g.op == Op2_minus || g.op == Op2_mult || g.op == Op2_mod) &&
+             arithmetic(g.arg1, depth + 1) && arithmetic(g.arg2, depth + 1);
     }
     default: return false;
   }
@@ -129,23 +136,86 @@ bool may_name_table(const std::string& file, const std::string& column) {
   return u.compare(0, stem.size(), upper(stem)) == 0;
 }
 
-// The reader's maker of the new cells: the pass of the extension.
+// The reader's maker of the new cells: the passes of the extensions, one
+// after the other. Each later one is started at the first row as the one
+// before extended it (its expression may read that one's new column), and
+// extends every row after it.
 class ext_maker : public Formats::row_maker {
  public:
-  ext_maker(const env& e, std::vector<Row_columns::new_column> columns, Row_columns::rows_as_read::general_under g)
-      : rows(e, std::move(columns), std::move(g)) {}
+  explicit ext_maker(std::vector<std::unique_ptr<Row_columns::rows_as_read>> passes) : passes_(std::move(passes)) {}
   bool start(collsym sym, const scheme& elem, const std::vector<Tabment>& cells) override {
-    extending = rows.start(sym, elem, cells);
+    sym_ = sym;
+    started_ = 0;
+    extending = passes_.front()->start(sym, elem, cells);
+    if (extending) started_ = 1;
     return extending;
   }
   bool extend(std::vector<Tabment>& cells) override {
-    extending = rows.extend(cells);
+    for (size_t k = 0; extending && k < passes_.size(); ++k) {
+      if (k == started_) {
+        extending = passes_[k]->start(sym_, passes_[k - 1]->elem_scheme(), cells);
+        if (extending) ++started_;
+      }
+      if (extending) extending = passes_[k]->extend(cells);
+    }
     return extending;
   }
-  scheme elem() const override { return rows.elem_scheme(); }
+  scheme elem() const override { return passes_.back()->elem_scheme(); }
 
-  Row_columns::rows_as_read rows;
+  // The numbers of the new cells of a row given by its texts, each pass's
+  // after those of the passes before it (Row_columns::rows_as_read::
+  // texts_numbers); false where the row must be typed and extended.
+  bool texts_numbers(const std::vector<std::string_view>& texts, const std::vector<std::string>& types,
+                     std::vector<Stroke::row_number>& out) {
+    if (started_ != passes_.size()) return false;
+    out.clear();
+    for (const auto& p : passes_)
+      if (!p->texts_numbers(texts, types, out)) return false;
+    return true;
+  }
+
+  // The table the extensions one after the other give over the table of
+  // the rows as read, from the table made of the extended rows (see
+  // Row_columns::rows_as_read::finish), or none where this cannot tell that
+  // it is the same: each pass told in turn, the last first (their walk
+  // brackets close in the order they opened in reverse), and the rows each
+  // pass starts at those the pass before makes (its element scheme).
+  std::optional<Tabment> finish(const Tabment& made, bool one_row_too) {
+    std::optional<Tabment> last;
+    bool told = true;
+    for (size_t k = passes_.size(); k-- > 0;) {
+      if (!told) {
+        passes_[k]->abandon();
+        continue;
+      }
+      std::optional<Tabment> t = passes_[k]->finish(made, one_row_too, passes_.size() - 1 - k);
+      told = t.has_value() &&
+             (k + 1 == passes_.size() || Types_util::equal_s(collection_of(*t).coll_scheme(), passes_[k + 1]->read_elem()));
+      if (k + 1 == passes_.size()) last = std::move(t);
+    }
+    if (!told) return std::nullopt;
+    return last;
+  }
+  // The table of the rows as read, from the table made of the extended
+  // rows: each row without the new cells of every pass.
+  Tabment as_read(const Tabment& made) const { return passes_.front()->as_read(made, passes_.size() - 1); }
+  // Ends the passes where the rows were not all extended.
+  void abandon() {
+    for (size_t k = passes_.size(); k-- > 0;) passes_[k]->abandon();
+  }
+
   bool extending = false;  // every row so far extended
+
+ private:
+  static const Tabment& collection_of(const Tabment& t) {
+    const Tabment* c = &t;
+    while (c->kind() == tbt_kind::Tag0) c = &c->tag_tbt();
+    return *c;
+  }
+
+  std::vector<std::unique_ptr<Row_columns::rows_as_read>> passes_;
+  collsym sym_ = List;
+  size_t started_ = 0;  // the passes started
 };
 
 // Where the columns a selection's test reads lie in rows of one naming:
@@ -253,8 +323,8 @@ struct chain_state {
   size_t kept = 0;  // the rows the selection's test keeps
   bool used = false;  // the table read holds the extended rows kept
   bool again = false;  // the file read again, as without the request
-  std::string column;  // the extension's new column
-  bool told = false;  // the groups asked whether they read it
+  std::vector<std::string> columns;  // the extensions' new columns, in their order
+  bool told = false;  // the groups asked whether they read them
   // Per column of the file, in its order, whether the extension or the
   // groups read it (the reader asks once, before the first row).
   std::vector<bool> read;
@@ -312,7 +382,7 @@ bool counted_as_texts(chain_state& st, const std::vector<std::string_view>& text
     const std::optional<value_kind> kind = text_kind(texts[k], st.text_types[k]);
     if (!kind || st.kinds[k] != 1u << static_cast<unsigned>(*kind)) return false;
   }
-  return st.maker->rows.texts_numbers(texts, types, st.added) && st.groups->take_texts(texts, types, st.added);
+  return st.maker->texts_numbers(texts, types, st.added) && st.groups->take_texts(texts, types, st.added);
 }
 
 // Whether every column of the cells held values of one kind so far.
@@ -335,9 +405,9 @@ bool one_kind_each(std::vector<unsigned>& kinds, const Formats::row_cells& cells
 // gib of groups or a selection by numbers), or nothing.
 std::optional<streamed_read> chained_read(const tree_com& after, const std::string& name,
                                           const std::shared_ptr<ext_maker>& maker, std::vector<std::string> reads,
-                                          const std::string& column) {
+                                          std::vector<std::string> columns) {
   auto st = std::make_shared<chain_state>();
-  st->column = column;
+  st->columns = std::move(columns);
   st->maker = maker;
   if (after.kind() == tc_kind::TCStroke) {
     if (!Fast_ways::on(Fast_ways::way::streamed_gib)) return std::nullopt;
@@ -380,10 +450,10 @@ std::optional<streamed_read> chained_read(const tree_com& after, const std::stri
         if (keep || st->kept == 0) ++st->kept;
         return keep;
       }
-      // (The new column, which follows the file's, is asked of the groups
+      // (The new columns, which follow the file's, are asked of the groups
       // after them, before the first row.)
       if (request.reads && !st->told) {
-        st->groups->reads(st->column, request.symbol);
+        for (const std::string& c : st->columns) st->groups->reads(c, request.symbol);
         st->told = true;
       }
       const bool keep = st->groups->take(cells, request.symbol);
@@ -398,14 +468,14 @@ std::optional<streamed_read> chained_read(const tree_com& after, const std::stri
     };
     Tabment t = read_file(name, request);
     st->used = request.used && !request.withdrawn;
-    if (!st->used) st->maker->rows.abandon();
+    if (!st->used) st->maker->abandon();
     return t;
   };
   out.then = [name, st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
     if (!st->used) return next(cur);
     // (The gib's answer comes from the groups: the table of the first row
     // tells that the new cells are the extension's.)
-    if (std::optional<Tabment> t = st->maker->rows.finish(cur, st->groups != nullptr)) return Tab_oper::normal2_t(*t);
+    if (std::optional<Tabment> t = st->maker->finish(cur, st->groups != nullptr)) return Tab_oper::normal2_t(*t);
     // The extension over the rows kept is not known to be the one over
     // every row: the file as read without the request.
     st->again = true;
@@ -418,6 +488,13 @@ std::optional<streamed_read> chained_read(const tree_com& after, const std::stri
     }();
     return next(whole);
   };
+  // The extensions after the first: their columns are in the table the
+  // first one gave, or they run as always where it was read again.
+  for (size_t k = 1; k < st->columns.size(); ++k)
+    out.later.push_back([st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+      if (!st->used || st->again) return next(cur);
+      return cur;
+    });
   if (st->groups)
     out.later.push_back([st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
       if (!st->used || st->again) return next(cur);
@@ -429,46 +506,76 @@ std::optional<streamed_read> chained_read(const tree_com& after, const std::stri
 }  // namespace
 
 std::optional<streamed_read> extended_read_for_next(const env& e, const std::vector<tree_com>& block, size_t read) {
-  const tree_com& s = block[read + 1];
-  if (!Fast_ways::on(Fast_ways::way::streamed_extension) || s.kind() != tc_kind::TCExt) return std::nullopt;
-  const tc_ext_r& r = s.as<tc_ext_r>();
-  if (!r.at.empty()) return std::nullopt;
-  auto [column, x] = named_expression(r.expr);
-  if (column.empty() || Tab_oper::name_has_lower(column) || Value_util::is_value_name(column) || !arithmetic(x) ||
-      !Syntax_util::spezial_at(x).empty())
-    return std::nullopt;
+  if (!Fast_ways::on(Fast_ways::way::streamed_extension)) return std::nullopt;
+  // The extension statements right after the read that the passes take.
+  struct extension {
+    std::string column;
+    ex x;
+    bool flag;
+  };
+  std::vector<extension> exts;
+  for (size_t i = read + 1; i < block.size() && block[i].kind() == tc_kind::TCExt; ++i) {
+    const tc_ext_r& r = block[i].as<tc_ext_r>();
+    if (!r.at.empty()) break;
+    auto [column, x] = named_expression(r.expr);
+    if (column.empty() || Tab_oper::name_has_lower(column) || Value_util::is_value_name(column) || !arithmetic(x) ||
+        !Syntax_util::spezial_at(x).empty())
+      break;
+    exts.push_back({column, x, r.flag});
+  }
+  if (exts.empty()) return std::nullopt;
   const std::optional<std::string> file = file_read_alone(e, block, read);
   if (!file) return std::nullopt;
   const std::string& name = *file;
-  if (may_name_table(name, column)) return std::nullopt;
-  const bool flag = r.flag;
-  Row_columns::rows_as_read::general_under general = [&e, column, x, flag](const Tabment& t, const dtd& d) {
-    return Ext::ext1(e, column, x, {}, t, d, flag);
-  };
-  auto maker = std::make_shared<ext_maker>(e, std::vector<Row_columns::new_column>{{column, x}}, std::move(general));
-  if (read + 2 < block.size())
-    if (std::optional<streamed_read> chained = chained_read(block[read + 2], name, maker, [&x] {
-          std::vector<std::string> n;
-          names_read(x, n);
-          return n;
-        }(), column))
+  for (size_t k = 0; k < exts.size(); ++k)
+    if (may_name_table(name, exts[k].column)) {
+      exts.resize(k);
+      break;
+    }
+  if (exts.empty()) return std::nullopt;
+  std::vector<std::unique_ptr<Row_columns::rows_as_read>> passes;
+  std::vector<std::string> columns;
+  std::vector<std::string> reads;  // the names the expressions read
+  for (const extension& x : exts) {
+    Row_columns::rows_as_read::general_under general = [&e, x](const Tabment& t, const dtd& d) {
+      return Ext::ext1(e, x.column, x.x, {}, t, d, x.flag);
+    };
+    passes.push_back(std::make_unique<Row_columns::rows_as_read>(
+        e, std::vector<Row_columns::new_column>{{x.column, x.x}}, std::move(general)));
+    columns.push_back(x.column);
+    names_read(x.x, reads);
+  }
+  auto maker = std::make_shared<ext_maker>(std::move(passes));
+  const size_t after = read + 1 + exts.size();
+  if (after < block.size())
+    if (std::optional<streamed_read> chained = chained_read(block[after], name, maker, reads, columns))
       return chained;
-  auto extended = std::make_shared<bool>(false);  // the table read has the new cells
+  struct plain_state {
+    bool extended = false;  // the table read has the new cells
+    bool given_up = false;  // the extension runs over the rows as read
+  };
+  auto st = std::make_shared<plain_state>();
   streamed_read out;
-  out.read = [name, maker, extended](const Tabment&) {
+  out.read = [name, maker, st](const Tabment&) {
     Formats::row_request request;
     request.add = maker.get();
     Tabment t = read_file(name, request);
-    *extended = request.used;
-    if (!*extended) maker->rows.abandon();
+    st->extended = request.used;
+    if (!st->extended) maker->abandon();
     return t;
   };
-  out.then = [maker, extended](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
-    if (!*extended) return next(cur);
-    if (std::optional<Tabment> t = maker->rows.finish(cur)) return Tab_oper::normal2_t(*t);
-    // Given up: the extension over the rows as read.
-    return next(maker->rows.as_read(cur));
+  out.then = [maker, st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+    if (!st->extended) return next(cur);
+    if (std::optional<Tabment> t = maker->finish(cur, false)) return Tab_oper::normal2_t(*t);
+    // Given up: the extensions over the rows as read, one after the other.
+    st->given_up = true;
+    return next(maker->as_read(cur));
   };
+  for (size_t k = 1; k < exts.size(); ++k)
+    out.later.push_back([st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+      if (!st->extended || st->given_up) return next(cur);
+      return cur;
+    });
   return out;
 }
 

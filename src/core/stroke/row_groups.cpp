@@ -176,11 +176,23 @@ class records {
   std::vector<std::unique_ptr<T[]>> blocks_;
 };
 
+// The identity of a decimal that is no NaN, appended to id: decimals of one
+// bit pattern are identical (0.10 and 0.1 read as one double, which is one
+// value; -0.0 and 0.0 are equal values, yet not identical). False for NaN,
+// which the order of the keys does not place.
+bool append_decimal_identity(std::string& id, double x) {
+  if (std::isnan(x)) return false;
+  id.push_back(static_cast<char>(value_kind::Float_v));
+  id.append(reinterpret_cast<const char*>(&x), sizeof x);
+  return true;
+}
+
 // The identity of a value, appended to id: values of one kind and one text
 // (or number) are identical (texts equal but for case are equal values, yet
 // not identical). The text of the last part of an identity goes without
-// its length. False for a value of another kind.
+// its length. False for a value of another kind, and for NaN.
 bool append_identity(std::string& id, const value& v, bool last) {
+  if (v.kind() == value_kind::Float_v) return append_decimal_identity(id, v.as_float());
   id.push_back(static_cast<char>(v.kind()));
   switch (v.kind()) {
     case value_kind::String_v:
@@ -726,7 +738,17 @@ class row_groups::impl {
     key_id_.clear();
     for (size_t i = 0; i < keys_.size(); ++i) {
       const size_t at = cell_of_[keys_[i]];
-      if (at >= texts.size()) return false;
+      if (at >= texts.size()) {
+        // A computed key: the identity of the cell the row would get.
+        const row_number& a = added[at - texts.size()];
+        if (a.decimal) {
+          if (!append_decimal_identity(key_id_, a.f)) return false;
+        } else {
+          key_id_.push_back(static_cast<char>(value_kind::Int_v));
+          key_id_.append(reinterpret_cast<const char*>(&a.i), sizeof a.i);
+        }
+        continue;
+      }
       const std::string_view t = texts[at];
       const bool last = i + 1 == keys_.size();
       switch (text_types_[at]) {
@@ -735,6 +757,14 @@ class row_groups::impl {
           if (!x) return false;
           key_id_.push_back(static_cast<char>(value_kind::Int_v));
           key_id_.append(reinterpret_cast<const char*>(&*x), sizeof *x);
+          break;
+        }
+        case text_type::pzahl: {
+          // Digits around one point only: an integer written plainly is an
+          // integer under the rules but a decimal in a .csv file's column
+          // of decimals, left to the typing.
+          const std::optional<double> x = plain_decimal(t);
+          if (!x || !append_decimal_identity(key_id_, *x)) return false;
           break;
         }
         case text_type::wort:

@@ -29,7 +29,8 @@
 // integers and decimals (`or2` and `&&`: truth values), a maximum, minimum,
 // product or statistic on NaN, a statistic that has no value for a key.
 // Keys are of identical values (keys the gib takes as equal but not
-// identical make the grouping give up). A set's rows must come in its
+// identical make the grouping give up: texts equal but for case, -0.0 beside
+// 0.0; a key of NaN too, which the order of the keys does not place). A set's rows must come in its
 // order, each above the one before (so none comes twice, as the set would
 // hold it once).
 #pragma once
@@ -131,15 +132,16 @@ class row_groups {
   // By types (each text fitting its column's type): where the rows are no
   // set's, each summed or averaged text an integer written plainly under
   // ZAHL or a decimal of digits around one point under PZAHL, each key's
-  // text an integer written plainly under ZAHL or any text under WORT and
-  // TEXT, and the key met before (a new key's row is typed and taken).
+  // text an integer written plainly under ZAHL, digits around one point
+  // under PZAHL or any text under WORT and TEXT, and the key met before (a
+  // new key's row is typed and taken).
   bool take_texts(const std::vector<std::string_view>& texts, const std::vector<std::string>& types = {});
   // As take_texts by types, for rows whose cells are those of the texts
   // followed by the cells of columns computed from them (a statement before
   // the gib extends the rows as they are read): added, the computed cells'
-  // numbers, in their order. A key among the computed columns, or a
-  // decimal where a bag's rows admit integers alone, leaves the row to
-  // take.
+  // numbers, in their order (a key among them by the identity of the cell
+  // of that number). A decimal where a bag's rows admit integers alone, or
+  // a key of NaN, leaves the row to take.
   bool take_texts(const std::vector<std::string_view>& texts, const std::vector<std::string>& types,
                   std::span<const row_number> added);
   bool spoiled() const;

@@ -55,15 +55,17 @@ constexpr std::array<entry, count> list{{
      "a file read and then grouped by gib into a set of keys, or without keys into one element, with any aggregate "
      "but the count in strokes (sums, counts, averages, max, min, products, or2, &&, the statistics): the gib's own "
      "grouping (core/stroke/row_groups) fed the rows as they are read",
-     "a row of another form, a set's line out of order, keys of several kinds or equal but not identical, a bag's "
-     "aggregate of anything but integers or any statistic of a bag, an aggregate other than a sum of anything but "
-     "integers and decimals (or2 and &&: of truth values), NaN in a max, min, product or statistic, a statistic "
-     "without a value (the file is then read as without it, from the place of its rows)",
+     "a row of another form, a set's line out of order, keys of several kinds or equal but not identical (-0.0 "
+     "beside 0.0), a key of NaN, a bag's aggregate of anything but integers or any statistic of a bag, an aggregate "
+     "other than a sum of anything but integers and decimals (or2 and &&: of truth values), NaN in a max, min, "
+     "product or statistic, a statistic without a value (the file is then read as without it, from the place of its "
+     "rows)",
      "the whole table read, then the gib over it"},
     {streamed_extension, "streamed_extension", "runvelk/streamed_ext.cpp",
-     "a file read and then extended by a column of sums, differences and products of columns, integers and decimals; "
-     "where a gib of groups or a selection by comparisons with numbers follows, each row extended and then grouped or "
-     "tested as it is read",
+     "a file read and then extended by a column of sums, differences, products and remainders (`rest`) of columns, "
+     "integers and decimals, or by several such columns one after the other, each reading the columns of the file or "
+     "those added before it; where a gib of groups or a selection by comparisons with numbers follows, each row "
+     "extended and then grouped or tested as it is read",
      "rows of another form, a table named like the new column, a row the pass cannot extend, a column of values of "
      "several kinds, a selection that keeps one row (the file is then read as without it, from the place of its rows)",
      "the whole table read, then the extension over it"},
@@ -81,12 +83,12 @@ constexpr std::array<entry, count> list{{
      "several kinds, NaN in a column that max or min merge, an exact ratio",
      "the insertion of the rows one by one, each merged into its element"},
     {gib_row_groups, "gib_row_groups", "core/stroke/row_groups.cpp",
-     "a gib into a set of key columns, or without keys into one element, with any aggregate but the count in strokes, "
-     "over a table's rows",
-     "a row of another form, a set's line out of order, keys of several kinds or equal but not identical, a bag's "
-     "aggregate of anything but integers or any statistic of a bag, an aggregate other than a sum of anything but "
-     "integers and decimals (or2 and &&: of truth values), NaN in a max, min, product or statistic, a statistic "
-     "without a value",
+     "a gib into a set of key columns, or without keys into one element, with any aggregate but the count in "
+     "strokes, over a table's rows",
+     "a row of another form, a set's line out of order, keys of several kinds or equal but not identical (-0.0 "
+     "beside 0.0), a key of NaN, a bag's aggregate of anything but integers or any statistic of a bag, an aggregate "
+     "other than a sum of anything but integers and decimals (or2 and &&: of truth values), NaN in a max, min, "
+     "product or statistic, a statistic without a value",
      "the insertion of the rows one by one, each merged into its element, then the ordering"},
     {gib_deferred_columns, "gib_deferred_columns", "runvelk/params.cpp",
      "computed columns of a gib over rows of single values, computed while the rows are placed",
@@ -203,11 +205,12 @@ constexpr std::array<entry, count> list{{
      "every line made a row, then the set or bag built of them all"},
     {extended_row_texts, "extended_row_texts", "runvelk/streamed_ext.cpp",
      "rows after the first of a .tab or .hsq text under META rules or of a .csv file that `streamed_extension` "
-     "extends by a column of sums, differences and products (`row_numbers`) and a streamed gib then counts: the new "
-     "column's number worked out from the texts of the cells it reads and handed to the groups with the texts "
-     "(`typed_row_texts`)",
-     "a text not written plainly or of another kind than the first row's cell, a key among the new columns, where "
-     "`row_numbers` leaves the row to the operators or the groups leave it to the typing (as under "
+     "extends by columns of sums, differences, products and remainders (`row_numbers`) and a streamed gib then "
+     "counts: the new columns' numbers worked out from the texts of the cells they read (and the numbers of the new "
+     "columns before them) and handed to the groups with the texts (`typed_row_texts`), a key among the new columns "
+     "by its number",
+     "a text not written plainly or of another kind than the first row's cell, a key among the new columns of NaN, "
+     "where `row_numbers` leaves the row to the operators or the groups leave it to the typing (as under "
      "`typed_row_texts`): the row is then typed and extended",
      "the typing of the cells the extension reads and the new cell made, at every row"},
     {tab_write_tuples, "tab_write_tuples", "io/tab/tabment2table.cpp",

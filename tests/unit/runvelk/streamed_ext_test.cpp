@@ -100,7 +100,12 @@ TEST_F(Streamed_ext, ExtensionAnswersAsTheGeneralWay) {
   const char* extensions[] = {"X := A + C",      "X := A - C * 2", "X := (A + 3) * C", "X := A + B",
                               "X := A",          "X := 7",         "A := A + C",       "x := A + C",
                               "X := A + T",      "X := C * C",     "ROWS := A + C",    "X := A + c",
-                              "X := A + C at B", "X := A + 1.5",   "X := A = C"};
+                              "X := A + C at B", "X := A + 1.5",   "X := A = C",
+                              // Remainders (by zero where A is); columns
+                              // one after the other, the second reading
+                              // the first, a name it lacks, or the same name.
+                              "X := A rest 3",   "X := C rest A",  "X := A + C\nY := X * C",
+                              "X := A + C\nY := X + Z", "X := A * 2\nX := X + 1", "X := A + C\nY := C - 1\nZ := Y * X"};
   for (const auto& t : tables) {
     test_builders::write_file("rows.tab", t.text);
     for (const char* x : extensions)
@@ -193,6 +198,9 @@ TEST_F(Streamed_ext, WhichProgramsExtendAsRead) {
       {"rows.xml\nX := A + C\n", false},      // another reader
       {"rows.tab\nX := A + C at B\n", false},  // a place given
       {"rows.tab\nX := A + C\nrows.tab\n", false},  // the file read again
+      {"rows.tab\nX := A rest 7\n", true},
+      {"rows.tab\nX := A + C\nY := X * 2\ngib (B, Y) m Y := Y ! ++\n", true},
+      {"rows.tab\nX := A = C\nY := A * 2\n", false},  // a comparison first
   };
   for (const auto& c : cases) {
     const tree_com p = Velk_parser::parse_string(c.program);
@@ -398,6 +406,14 @@ TEST_F(Streamed_ext, ComputedColumnsGroupedFromTheirTexts) {
       "V := B - Q\ngib (K, T, V) m V := V ! ++\n",
       "V := P * Q\ngib (K, A) m A := V ! ++:\n",
       "V := Q * P\ngib (V, N) m N := Q ! ++1\n",
+      // Keys among the new columns; remainders, of negative numbers and by
+      // zero and negative divisors too; a column reading the one before.
+      "V := NR rest 7\ngib (V, S) m S := P ! ++\n",
+      "V := B rest 10\ngib (K, V, S) m S := Q ! ++\n",
+      "V := NR rest Q\ngib (K, S) m S := V ! ++\n",
+      "V := Q * P\nW := V * R\ngib (R, K, S) m S := W ! ++\n",
+      "V := Q rest 4\nW := V - B\nX := W * P\ngib (V, S, N) m S := X ! ++ N := W ! ++1\n",
+      "V := Q * P\nW := V + 1\ngib (W, N) m N := NR ! ++1\n",
   };
   for (const auto& t : tables) {
     test_builders::write_file("rows.tab", t.text);

@@ -161,3 +161,49 @@ TEST_F(Texts_grouped, TheTableReaderOffersTextsThatFitTheirTypes) {
   (void)offered({{"a", "1.5", "1"}, {"b", "2", "x"}, {"c", "-0.0", "3"}}, used);
   EXPECT_FALSE(used);
 }
+
+// A gib keyed by a decimal column groups equal decimals as the general way
+// does, in a .tab file under META rules or without them and in a .csv file:
+// decimals written otherwise (0.10 beside 0.1, 2.50 beside 2.5) are one
+// key, -0.0 beside 0.0 are equal but not identical keys (the grouping gives
+// up), and an integer or an exponent among the decimals is typed.
+TEST_F(Texts_grouped, DecimalKeysAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const std::vector<std::string> xkq{"X", "K", "Q"};
+  const std::string xkq_rules = "X ! PZAHL\nK ! WORT\nQ ! ZAHL\n";
+  const auto rows = [](const std::vector<const char*>& late) {
+    static const char* const x[] = {"0.10", "2.5", "-1.75", "0.07", "0.19", "123456.789"};
+    std::vector<std::vector<std::string>> r;
+    for (int i = 0; i < 300; ++i) r.push_back({x[i * 7 % 6], "k" + std::to_string(i % 3), std::to_string(i % 11 - 3)});
+    for (size_t k = 0; k < late.size(); ++k) r[40 + 50 * k][0] = late[k];
+    return r;
+  };
+  const struct {
+    const char* what;
+    std::vector<const char*> late;
+  } cases[] = {
+      {"plain decimals", {}},
+      {"written otherwise", {"0.1", "2.50", "-1.750", "0.100"}},
+      {"-0.0 beside 0.0", {"0.0", "-0.0"}},
+      {"-0.0 alone", {"-0.0", "-0.00"}},
+      {"an integer among them", {"3"}},
+      {"an exponent among them", {"1e-1", "2.5e0"}},
+  };
+  const char* const programs[] = {
+      "gib (X, N) m N := Q ! ++1\n",
+      "gib (K, X, S) m S := Q ! ++\n",
+      "gib (X, A) m A := Q ! ++:\n",
+      "V := Q * X\ngib (X, V) m V := V ! ++\n",
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::vector<std::string>> r = rows(c.late);
+    std::string csv = "x,k,q\n";
+    for (const std::vector<std::string>& l : r)
+      csv += (l[0].find_first_of(".e") == std::string::npos ? l[0] + ".0" : l[0]) + "," + l[1] + "," + l[2] + "\n";
+    test_builders::write_file("x.tab", table("X,K,Q l", xkq, "l", r, xkq_rules));
+    test_builders::write_file("y.tab", table("", xkq, "l", r));
+    test_builders::write_file("x.csv", csv);
+    for (const char* file : {"x.tab", "y.tab", "x.csv"})
+      for (const char* p : programs) expect_as_general(std::string(file) + "\n" + p, c.what);
+  }
+}
