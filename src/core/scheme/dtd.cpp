@@ -67,6 +67,51 @@ bool distinct_tag_names(const Tabment& row) {
   return all_distinct(names);
 }
 
+// Whether x is a tuple of tags of single values.
+bool row_of_values(const Tabment& x) {
+  if (x.kind() != tbt_kind::Tuple_t || x.tuple().empty()) return false;
+  for (const Tabment& c : x.tuple())
+    if (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab) return false;
+  return true;
+}
+
+// The form of a row of values: its tags' names and its values' kinds.
+class row_form {
+ public:
+  // Whether the form is that of the row r (read off r once).
+  void of(const Tabment& r) {
+    if (&r == row_) return;
+    row_ = &r;
+    names_.clear();
+    kinds_.clear();
+    for (const Tabment& c : r.tuple()) {
+      names_.push_back(&c.tag_name());
+      kinds_.push_back(c.tag_tbt().el().kind());
+    }
+  }
+
+  // Whether x has the form: a tuple of as many tags of the same names over
+  // single values of the same kinds.
+  bool fits(const Tabment& x) const {
+    if (x.kind() != tbt_kind::Tuple_t) return false;
+    const auto& b = x.tuple();
+    if (b.size() != names_.size()) return false;
+    for (size_t i = 0; i < b.size(); ++i) {
+      if (b[i].kind() != tbt_kind::Tag0) return false;
+      const Tabment& v = b[i].tag_tbt();
+      if (v.kind() != tbt_kind::El_tab || v.el().kind() != kinds_[i]) return false;
+      const std::string& n = b[i].tag_name();
+      if (&n != names_[i] && n != *names_[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  const Tabment* row_ = nullptr;
+  std::vector<const std::string*> names_;
+  std::vector<value_kind> kinds_;
+};
+
 // Calls visit(name, contents) for every tag of t in pre-order: a tag before
 // the tags inside it, tuple components left to right, collection elements in
 // their iteration order, only the chosen alternative. The walk keeps its
@@ -80,13 +125,22 @@ bool distinct_tag_names(const Tabment& row) {
 // the same kinds), or of one form (coll_facts::one_form), only the first
 // row is visited when its names differ: the others would repeat its steps,
 // which change no rule.
-template <class Visit>
-void each_tag(const Tabment& t, Visit&& visit) {
+//
+// Of the elements of a list, an element that is a row of tags of single
+// values with the names and value kinds of the element before it, whose
+// visits changed no rule (the rules' generation, gen(), stayed), is not
+// visited: its visits would repeat those, from the same rules.
+template <class Visit, class Gen>
+void each_tag(const Tabment& t, Visit&& visit, Gen&& gen) {
   struct run {
     const Tabment* next;
     const Tabment* end;
+    bool rows = false;              // the elements of a list
+    const Tabment* form = nullptr;  // the element before, a row of values
+    uint64_t form_gen = 0;          // the generation before its visits
   };
   std::vector<run> todo{{&t, &t + 1}};
+  row_form form;
   std::vector<const Tabment*> els;
   // Tree elements, in order, each kept as a run of one.
   const auto push_one = [&todo](const Tabment* x) { todo.push_back({x, x + 1}); };
@@ -95,6 +149,15 @@ void each_tag(const Tabment& t, Visit&& visit) {
     if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
     run& top = todo.back();
     const Tabment& x = *top.next++;
+    if (top.rows) {
+      const uint64_t g = gen();
+      if (top.form != nullptr && top.form_gen == g && (form.of(*top.form), form.fits(x))) {
+        if (top.next == top.end) todo.pop_back();
+        continue;
+      }
+      top.form = row_of_values(x) ? &x : nullptr;
+      top.form_gen = g;
+    }
     if (top.next == top.end) todo.pop_back();
     switch (x.kind()) {
       case tbt_kind::Tuple_t:
@@ -112,7 +175,7 @@ void each_tag(const Tabment& t, Visit&& visit) {
         }
         if (c.kind() == tabc_kind::List_c) {
           const std::vector<Tabment>& l = c.list().elems;
-          if (!l.empty()) todo.push_back({l.data(), l.data() + l.size()});
+          if (!l.empty()) todo.push_back({l.data(), l.data() + l.size(), true});
           break;
         }
         els.clear();
@@ -397,24 +460,30 @@ dtd dtd_t(const Tabment& t, bool no_ftags) {
   Rule_acc acc;
   acc.add("TABMENT", type_of(t));
   Quiet_steps quiet;
-  each_tag(t, [&](const std::string& n, const Tabment& c) {
-    if (no_ftags && is_format_tag(n)) return;
-    quiet.step(acc, n, type_of(c));
-  });
+  each_tag(
+      t,
+      [&](const std::string& n, const Tabment& c) {
+        if (no_ftags && is_format_tag(n)) return;
+        quiet.step(acc, n, type_of(c));
+      },
+      [&] { return acc.generation(); });
   return std::move(acc).result();
 }
 
 dtd true_dtd_t(const Tabment& t) {
   Rule_acc acc;
   acc.add("TABMENT", true_type_t(t));
-  each_tag(t, [&](const std::string& n, const Tabment& c) {
-    scheme s = true_type_t(c);
-    if (acc.quiet(n, s)) return;
-    if (acc.has(n, s))
-      acc.keep_quiet(n, s);
-    else
-      acc.add(n, std::move(s));
-  });
+  each_tag(
+      t,
+      [&](const std::string& n, const Tabment& c) {
+        scheme s = true_type_t(c);
+        if (acc.quiet(n, s)) return;
+        if (acc.has(n, s))
+          acc.keep_quiet(n, s);
+        else
+          acc.add(n, std::move(s));
+      },
+      [&] { return acc.generation(); });
   return std::move(acc).result();
 }
 
@@ -450,11 +519,14 @@ dtd_pair dtd_and_true_dtd_t(const Tabment& t) {
     else
       a.add(n, std::move(ts));
   };
-  each_tag(t, [&](const std::string& n, const Tabment& c) {
-    const scheme s = dtd_walk::scheme_of(c);
-    quiet.step(acc, n, s);
-    true_step([&] { tquiet.step(tacc, n, is_any(c) ? true_type_t(c) : s, unmerged_step); });
-  });
+  each_tag(
+      t,
+      [&](const std::string& n, const Tabment& c) {
+        const scheme s = dtd_walk::scheme_of(c);
+        quiet.step(acc, n, s);
+        true_step([&] { tquiet.step(tacc, n, is_any(c) ? true_type_t(c) : s, unmerged_step); });
+      },
+      [&] { return acc.generation() + tacc.generation(); });
   dtd_pair r;
   r.merged = std::move(acc).result();
   if (true_ok) r.unmerged = std::move(tacc).result();

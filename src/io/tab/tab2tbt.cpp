@@ -44,6 +44,7 @@
 #include "core/types/velk_int.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/read_failure.hpp"
+#include "core/util/run_limits.hpp"
 #include "core/util/fast_path.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util.hpp"
@@ -938,33 +939,40 @@ struct column {
   bool optional_key = false;  // the optional value that keys its row
 };
 
-// Cuts one line into its cells. starts are in characters; the last column
-// runs to the end of the line.
-// started: per column, whether an optional key's cell holds "_", the start
-// of a row whose key is absent.
-// raw: where given, each column's text as written (trimmed), a view into line.
-std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& cols,
-                             std::vector<char>& started, std::vector<std::string_view>* raw = nullptr) {
-  text::check_utf8(line);
-  // Byte offset of character c, clipped to the end of the line.
+// The texts of a line's cells as written: each column's text trimmed, a
+// view into line. starts are in characters; the last column runs to the end
+// of the line. offs: room for the byte offsets of a line that is not ASCII.
+void written_cells(std::string_view line, const std::vector<column>& cols, std::vector<std::string_view>& out,
+                   std::vector<size_t>& offs) {
   const bool ascii = std::all_of(line.begin(), line.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  std::vector<size_t> offs;
   if (!ascii) offs = text::char_offsets(line);
   const size_t nchars = ascii ? line.size() : offs.size() - 1;
+  // Byte offset of character c, clipped to the end of the line.
   const auto byte_at = [&](size_t c) {
     if (c >= nchars) return line.size();
     return ascii ? c : offs[c];
   };
-  std::vector<Tabment> row;
-  row.reserve(cols.size());
-  if (raw != nullptr) raw->clear();
+  out.clear();
   for (size_t k = 0; k < cols.size(); ++k) {
     const size_t a = byte_at(cols[k].start);
     const size_t b = k + 1 < cols.size() ? std::max(a, byte_at(cols[k + 1].start)) : line.size();
-    const std::string_view written = text::trim_cell(line.substr(a, b - a));
-    if (raw != nullptr) raw->push_back(written);
-    std::string txt(written);
+    out.push_back(text::trim_cell(line.substr(a, b - a)));
+  }
+}
+
+// Cuts one line into its cells (written_cells).
+// started: per column, whether an optional key's cell holds "_", the start
+// of a row whose key is absent.
+std::vector<Tabment> cut_row(std::string_view line, const std::vector<column>& cols, std::vector<char>& started) {
+  text::check_utf8(line);
+  std::vector<size_t> offs;
+  std::vector<std::string_view> cells;
+  written_cells(line, cols, cells, offs);
+  std::vector<Tabment> row;
+  row.reserve(cols.size());
+  for (size_t k = 0; k < cols.size(); ++k) {
+    std::string txt(cells[k]);
     const std::string& c = cols[k].name;
     started[k] = cols[k].optional_key && txt == "_";
     if (started[k]) {
@@ -1090,37 +1098,39 @@ Tabment picked(const level_pick& p, const std::vector<Tabment>& row, const std::
   return Tuple_t(std::move(l));
 }
 
+// The line at pos of the body b (without its line end).
+std::string_view line_at(std::string_view b, size_t pos) {
+  const size_t nl = b.find('\n', pos);
+  return b.substr(pos, (nl == std::string_view::npos ? b.size() : nl) - pos);
+}
+
+// The first line's cells of the body b fed into the table under
+// construction at the top level.
+void add_top_line(std::string_view b, const scheme& c, const std::vector<column>& cols, node& acc) {
+  std::vector<char> started(cols.size(), 0);
+  const Tabment v = occupy_hl(scheme_hl(1, c), cut_row(line_at(b, 0), cols, started));
+  add_into(v, Tab_tree::type_t(v), acc, true, 0);
+}
+
 // The lines of the body b cut into cells and fed into the table under
 // construction: the first line's cells at the top level, then every line's
 // at each level whose key it holds.
 // at: the place of the scheme line, whose line end begins the body; a
 // failure of a line names that line.
-// after_line: where given, called with the table under construction after
-// each line, and the line's cells as written (views into b).
-using line_hook = std::function<void(node&, const std::vector<std::string_view>&)>;
 void add_rows(std::string_view b, const scheme& c, const std::vector<column>& cols,
-              const std::vector<row_level>& levels, node& acc, const text::place* at,
-              const line_hook* after_line = nullptr) {
-  const auto line_at = [&](size_t pos) {
-    const size_t nl = b.find('\n', pos);
-    return b.substr(pos, (nl == std::string_view::npos ? b.size() : nl) - pos);
-  };
+              const std::vector<row_level>& levels, node& acc, const text::place* at) {
+  add_top_line(b, c, cols, acc);
   std::vector<char> started(cols.size(), 0);
-  {
-    const Tabment v = occupy_hl(scheme_hl(1, c), cut_row(line_at(0), cols, started));
-    add_into(v, Tab_tree::type_t(v), acc, true, 0);
-  }
   // A level of named values takes its cells by place, and its scheme is
   // that of each of its values.
   std::vector<std::optional<level_pick>> picks;
   for (const row_level& lv : levels) picks.push_back(pick_of(lv.key > 0 ? lv.s_multi : lv.s, cols));
-  std::vector<std::string_view> written;
   size_t pos = 0;
   int64_t line_no = at != nullptr ? at->line : 0;
   while (b.size() - pos > 1) {
-    const std::string_view line = line_at(pos);
+    const std::string_view line = line_at(b, pos);
     try {
-      const std::vector<Tabment> row = cut_row(line, cols, started, after_line != nullptr ? &written : nullptr);
+      const std::vector<Tabment> row = cut_row(line, cols, started);
       for (size_t i = 0; i < levels.size(); ++i) {
         const row_level& lv = levels[i];
         if (lv.key > 0) {
@@ -1136,7 +1146,6 @@ void add_rows(std::string_view b, const scheme& c, const std::vector<column>& co
         const Tabment v = occupy_hl(ls, row);
         add_into(v, Tab_tree::type_t(v), acc, true, 0);
       }
-      if (after_line != nullptr) (*after_line)(acc, written);
     } catch (const Velk::Exn& e) {
       if (at == nullptr || Read_failure::keeps_its_text(e)) throw;
       const text::place p{at->source, line_no};
@@ -1176,15 +1185,19 @@ cut_plan cut_plan_of(const std::string& z, const scheme& r, bool tabh) {
   return p;
 }
 
-// The table under construction with every line of the body b fed into it
-// (lists oldest first); after_line as for add_rows.
-node cut_into(const cut_plan& p, const scheme& r, std::string_view b, const text::place* at,
-              const line_hook* after_line = nullptr) {
+// The table under construction before any line is fed into it.
+node table_begun(const cut_plan& p, const scheme& r) {
   const scheme& x = p.c.coll_elem();
-  node acc = build::thaw(r.kind() == scheme_kind::Coll_s
-                             ? Coll_t(List, x, One_c(Coll_t(List, Scheme_util::red(x), Empty_c)))
-                             : Coll_t(List, x, Empty_c));
-  add_rows(b, p.c, p.cols, p.levels, acc, at, after_line);
+  return build::thaw(r.kind() == scheme_kind::Coll_s
+                         ? Coll_t(List, x, One_c(Coll_t(List, Scheme_util::red(x), Empty_c)))
+                         : Coll_t(List, x, Empty_c));
+}
+
+// The table under construction with every line of the body b fed into it
+// (lists oldest first).
+node cut_into(const cut_plan& p, const scheme& r, std::string_view b, const text::place* at) {
+  node acc = table_begun(p, r);
+  add_rows(b, p.c, p.cols, p.levels, acc, at);
   return acc;
 }
 
@@ -1916,13 +1929,14 @@ int64_t line_of_cell(const table_source& src, const table_head& hd, const cell_f
                        Read_failure::cause_of(e) + ")");
 }
 
-// The typing of the rows of named values of a table under construction as
-// their lines come (rows_typed_as_cut): each row settled in the table (the
-// one element of the top list) becomes the row that taking off the column
-// numbers and typing every cell by the rules give, its text let go. failed:
-// a row could not be typed so (a cell that does not fit its rule, a column
-// without a rule) or the table took another form; the rows typed until then
-// are mixed with rows not typed.
+// The typing of the rows of named values of a table read under META rules
+// as their lines come (rows_typed_as_cut): the row of a line's cells as
+// written is the row that cutting the line, taking off the column numbers
+// and typing every cell by the rules give, made from the texts at once
+// (no cell is made as a text first). A cell is a function of its text as
+// written (unquoted, then typed by its column's rule): a text met again in
+// a column gives the same element. failed: the level is no row of values
+// that the rules type (a column without a rule of a base type).
 class row_typing {
  public:
   // level: the scheme of the rows (numbered names); d: the META rules;
@@ -1938,84 +1952,82 @@ class row_typing {
       types_.push_back(rule.kind() == scheme_kind::Inj ? rule.inj_name() : std::string());
       kept_.emplace_back(lines);
     }
-    if (columns_.size() != members.size()) failed = true;
+    // (A tuple of one would be normalised into its member.)
+    if (columns_.size() != members.size() || (plain.kind() == scheme_kind::Tuple_s && members.size() < 2))
+      failed = true;
+    // A row of two or more is made a row of tags (one node for the row)
+    // where every name is numbered.
+    tag_row_ = members.size() >= 2 && members.size() <= max_tag_row;
+    for (const shared_name& n : tags_) {
+      names_.push_back(n.number());
+      if (names_.back() == 0) tag_row_ = false;
+    }
   }
 
-  // written: the cells of the line just cut as written, views into the
-  // text, which outlives this typing: the cells of texts met again in a
-  // column are the same cells.
-  void operator()(node& acc, const std::vector<std::string_view>& written) {
-    if (failed) return;
-    if (acc.kind != kind_t::Coll || !acc.settled.empty() || acc.members.size() != 1 ||
-        acc.members.front().kind != kind_t::Coll || !acc.members.front().members.empty()) {
-      failed = true;
-      return;
-    }
-    std::vector<Tabment>& rows = acc.members.front().settled;
-    // (A line adds one row at most.)
-    const bool by_text = rows.size() == done + 1;
-    for (; done < rows.size(); ++done) {
-      if (!typed(rows[done], by_text ? &written : nullptr)) {
-        failed = true;
-        return;
+  // The typed row of the cells of a line as written (one text per column,
+  // views into the text, which outlives this typing); nothing where a cell
+  // does not fit its type.
+  std::optional<Tabment> row_of(const std::vector<std::string_view>& written) {
+    elems_.clear();
+    for (size_t k = 0; k < tags_.size(); ++k) {
+      const std::string_view w = written[columns_[k]];
+      if (std::optional<cell_cache::hit> kept = kept_[k].find(w)) {
+        elems_.push_back(std::move(kept->cell));
+        continue;
+      }
+      // A text in double quotes is the text inside; an empty cell the
+      // empty text.
+      std::string txt;
+      if (!text::quoted_cell(w, txt)) txt = std::string(w);
+      try {
+        value v = text::cell_value(txt, types_[k]);
+        const value_kind kind = v.kind();
+        elems_.push_back(El_tab(std::move(v)));
+        kept_[k].keep(w, elems_.back(), kind);
+      } catch (const Velk::Exn& e) {
+        if (Read_failure::keeps_its_text(e)) throw;
+        return std::nullopt;
       }
     }
+    if (tag_row_) return Tag_row_moved(names_.data(), elems_);
+    for (size_t k = 0; k < elems_.size(); ++k) elems_[k] = Tag0(tags_[k], std::move(elems_[k]));
+    if (elems_.size() == 1) return Tabment(std::move(elems_.front()));
+    return Tuple_t_moved(elems_);
   }
 
   bool failed = false;
-  size_t done = 0;  // the rows typed
 
  private:
-  // The row typed in place; false where a cell is no text under its
-  // column's name or does not fit its type.
-  bool typed(Tabment& row, const std::vector<std::string_view>* written) {
-    const bool tuple = row.kind() == tbt_kind::Tuple_t;
-    const size_t n = tuple ? row.tuple().size() : 1;
-    // (A tuple of one would be normalised into its member.)
-    if (n != tags_.size() || (tuple && n < 2)) return false;
-    cells_.clear();
-    for (size_t k = 0; k < n; ++k) {
-      const Tabment& c = tuple ? row.tuple()[k] : row;
-      if (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab ||
-          c.tag_tbt().el().kind() != value_kind::String_v)
-        return false;
-      // The cell is a function of its text as written (unquoted, typed).
-      const bool by_text = written != nullptr && columns_[k] < written->size();
-      const std::string_view w = by_text ? (*written)[columns_[k]] : std::string_view();
-      if (by_text)
-        if (std::optional<cell_cache::hit> kept = kept_[k].find(w)) {
-          cells_.push_back(std::move(kept->cell));
-          continue;
-        }
-      try {
-        value v = text::cell_value(c.tag_tbt().el().as_text(), types_[k]);
-        const value_kind kind = v.kind();
-        cells_.push_back(Tag0_el(tags_[k], std::move(v)));
-        if (by_text) kept_[k].keep(w, cells_.back(), kind);
-      } catch (const Velk::Exn& e) {
-        if (Read_failure::keeps_its_text(e)) throw;
-        return false;
-      }
-    }
-    row = tuple ? Tuple_t_moved(cells_) : std::move(cells_.front());
-    return true;
-  }
-
   std::vector<size_t> columns_;     // the column of each member
-  std::vector<shared_name> tags_;  // the columns' names, numbers taken off
+  std::vector<shared_name> tags_;   // the columns' names, numbers taken off
+  std::vector<uint16_t> names_;     // their numbers as shared names
+  bool tag_row_ = false;
   std::vector<std::string> types_;  // their base types by the rules
-  std::vector<cell_cache> kept_;    // their cells by their texts as written
-  std::vector<Tabment> cells_;      // the row being typed
+  std::vector<cell_cache> kept_;    // their elements by their texts as written
+  std::vector<Tabment> elems_;      // the row being typed
 };
 
+// Whether the table under construction holds one list of rows that takes
+// each row of the level scheme ls as add_into would settle it: appended to
+// that list, which holds no row yet.
+bool takes_rows_at_once(const node& acc, const scheme& ls) {
+  if (acc.kind != kind_t::Coll || acc.sym != List || !acc.settled.empty() || acc.members.size() != 1 ||
+      acc.s.kind() != scheme_kind::Coll_s || acc.s.coll_sym() != List)
+    return false;
+  const node& rows = acc.members.front();
+  return rows.kind == kind_t::Coll && rows.sym == List && rows.count() == 0 && generic_equal(ls, rows.s) &&
+         !(ls.kind() == scheme_kind::Coll_s && ls.coll_sym() == List);
+}
+
 // The rows of a collection of rows of named values under META rules, each
-// row's column numbers taken off and its cells typed by the rules as its
-// line is cut, so that the text of its cells goes row by row and no walk
-// over the whole table follows: the table the walks over the whole table
-// give (the numbers taken off, then the cells typed by the rules), where no
-// column is named by a type (whose cells those type before the numbers go).
-// Nothing where the rows take another form or a cell does not fit its rule:
-// the walks over the whole table then tell why, at its line.
+// row typed by the rules from its cells' texts as its line is cut, so that
+// no cell is made as a text and no walk over the whole table follows: the
+// table the walks over the whole table give (the numbers taken off, then
+// the cells typed by the rules), where no column is named by a type (whose
+// cells those type before the numbers go). Nothing where the rows take
+// another form, a line is not UTF-8 or a cell does not fit its rule: the
+// general cutting and the walks over the whole table then tell why, at its
+// line.
 std::optional<Tabment> rows_typed_as_cut(table_source& src, const table_head& hd, bool h) {
   if (!hd.has_meta || !rows_form(hd) || hd.r.kind() != scheme_kind::Coll_s) return std::nullopt;
   for (const std::string& n : hd.headers)
@@ -2026,22 +2038,46 @@ std::optional<Tabment> rows_typed_as_cut(table_source& src, const table_head& hd
     return std::nullopt;
   for (const column& c : p.cols)
     if (c.multi || c.optional) return std::nullopt;
-  const std::optional<level_pick> pick = pick_of(p.levels.front().s, p.cols);
+  const row_level& lv = p.levels.front();
+  const scheme& ls = lv.key > 0 ? lv.s_multi : lv.s;
+  const std::optional<level_pick> pick = pick_of(ls, p.cols);
   if (!pick) return std::nullopt;
   // The text the cells are kept by (the text read) is let go after the typing.
-  const std::string_view body = hd.parts.body;
-  row_typing typing(p.levels.front().s, hd.d, pick->cells, static_cast<size_t>(text::line_ends(body)) + 1);
+  const std::string_view b = hd.parts.body;
+  row_typing typing(lv.s, hd.d, pick->cells, static_cast<size_t>(text::line_ends(b)) + 1);
   if (typing.failed) return std::nullopt;
-  const line_hook after_line = [&typing](node& acc, const std::vector<std::string_view>& written) {
-    typing(acc, written);
-  };
-  node acc = Value_util::timed_typing([&] { return cut_into(p, hd.r, body, &hd.scheme_line, &after_line); });
-  typing(acc, {});
-  if (typing.failed) return std::nullopt;
+  node acc = table_begun(p, hd.r);
+  const bool typed = Value_util::timed_typing([&] {
+    add_top_line(b, p.c, p.cols, acc);
+    if (!takes_rows_at_once(acc, ls)) return false;
+    std::vector<Tabment>& rows = acc.members.front().settled;
+    rows.reserve(static_cast<size_t>(text::line_ends(b)));
+    std::vector<std::string_view> written;
+    std::vector<size_t> offs;
+    // Every line, the first one again: a line whose key cell is empty adds
+    // no row.
+    size_t pos = 0;
+    for (uint32_t n = 1; b.size() - pos > 1; ++n) {
+      if ((n & 0xFFF) == 0) Run_limits::safe_point();
+      const std::string_view line = line_at(b, pos);
+      if (text::utf8_fault_at(line) != std::string_view::npos) return false;
+      written_cells(line, p.cols, written, offs);
+      if (lv.key <= 0 || !written[static_cast<size_t>(lv.key - 1)].empty()) {
+        std::optional<Tabment> row = typing.row_of(written);
+        if (!row) return false;
+        rows.push_back(std::move(*row));
+      }
+      pos += line.size();
+      if (pos < b.size()) ++pos;  // the line end
+    }
+    return true;
+  });
+  if (!typed) return std::nullopt;
   // The rows are normal (tuples of two or more named values, or one named
   // value): normalising the table normalises the schemes of its two lists,
   // whose numbers are then taken off as well.
   const Tabment t = build::freeze(acc, false);
+  acc = node();
   if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c) return std::nullopt;
   const Tabment& rows = t.coll_contents().one();
   if (rows.kind() != tbt_kind::Coll_t) return std::nullopt;

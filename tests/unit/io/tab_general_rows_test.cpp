@@ -123,8 +123,20 @@ TEST(TabGeneralRows, RowsOfSingleValuesAreTheRestructuredRows) {
       meta("TABMENT ! Xl\nX ! A,N\nA ! TEXT\nN ! ZAHL\n") + "A,N l\n",
       // A nested list rides along (restructured, not gathered).
       meta("TABMENT ! Xm\nX ! A,Bl\nA ! WORT\nB ! ZAHL\n") + "A,Bl m\nx 1\n  2\ny 3\nx 1\n  2\n",
+      // Columns start at characters, not bytes; a text met again, quoted
+      // or not, and a line shorter than the scheme line.
+      meta("TABMENT ! Xl\nX ! A,N,W\nA ! TEXT\nN ! ZAHL\nW ! WORT\n") +
+          "A     ,N  ,W l\nÄpfel  1   ü\nbü     2   a\nÄpfel  1   ü\n\"bü\"   2   a\nc      3\n",
   };
   texts.insert(texts.end(), more.begin(), more.end());
+  // Enough rows that the kept cells of each column are weighed (a key of
+  // few texts kept, a column of distinct numbers let go).
+  std::string many = meta("TABMENT ! Xl\nX ! A,N,P\nA ! TEXT\nN ! ZAHL\nP ! PZAHL\n") + "A    ,N     ,P l\n";
+  for (int i = 0; i < 20000; ++i) {
+    std::string n = std::to_string(i);
+    many += "k " + std::to_string(i % 7) + "   " + n + std::string(7 - n.size(), ' ') + std::to_string(i % 13) + ".5\n";
+  }
+  texts.push_back(many);
   for (const std::string& text : texts) {
     const std::string general = test_builders::result_or_failure(
         [&] { return deep_of(test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", text, false); })); });
@@ -142,6 +154,8 @@ TEST(TabGeneralRows, CellsThatDoNotFitTheirRuleAreRefusedAtTheirLine) {
       meta("TABMENT ! Xm\nX ! A,N\nA ! WORT\nN ! BOOL\n") + "A,N l\na si\nb no\nc ja\n",
       meta("TABMENT ! Xl\nX ! A,N\nA ! WORT\nN ! ZAHL\n") + "A,N l\na 1\nb\nc x\n",
       meta("TABMENT ! Xl\nX ! A,N\nA ! WORT\n") + "A,N l\na 1\n",
+      // A line that is not UTF-8.
+      meta("TABMENT ! Xl\nX ! A,N\nA ! WORT\nN ! ZAHL\n") + "A,N l\na 1\n\xff 2\n",
   };
   for (const std::string& text : texts) {
     const std::string general = test_builders::result_or_failure(

@@ -112,6 +112,33 @@ TEST(Dtd, WideningOfATagMetTwice) {
   }
 }
 
+// The rules of a list's rows, rows of one form among them passed over, are
+// those of the same rows walked one by one as a tuple's members (the top
+// rule aside), in the same order: where a row of the form before it changes
+// a rule (a name widened anew moves behind the others), it is walked.
+TEST(Dtd, RowsOfOneFormInAListGiveTheRulesOfEveryRow) {
+  const auto row = [](std::vector<std::pair<std::string, Tabment>> cells) {
+    std::vector<Tabment> l;
+    for (auto& [n, v] : cells) l.push_back(tag(n, v));
+    return tup(l);
+  };
+  const Tabment a = row({{"N", pzahl(1.5)}}), b = row({{"N", zahl("2")}, {"M", text("x")}}),
+                c = row({{"N", zahl("3")}, {"M", text("y")}}), d = row({{"N", zahl("2")}, {"N", pzahl(0.5)}}),
+                e = row({{"K", wort("k")}, {"V", zahl("1")}}), f = row({{"K", wort("j")}, {"V", zahl("4")}});
+  const std::vector<std::vector<Tabment>> cases = {
+      {a, b, c, c, b}, {b, c, a, c, c}, {d, d, d, c}, {e, f, e, f, f}, {e, row({{"K", wort("k")}, {"V", text("1")}}), f, f},
+  };
+  const auto without_top = [](const dtd& x) { return str(dtd(x.begin() + 1, x.end())); };
+  for (const std::vector<Tabment>& rows : cases) {
+    const Tabment list = Coll_t(List, Empty_s, tablist_to_tabcontainer(rows));
+    for (const bool no_ftags : {false, true})
+      EXPECT_EQ(without_top(dtd_t(list, no_ftags)), without_top(dtd_t(tup(rows), no_ftags)));
+    EXPECT_EQ(without_top(true_dtd_t(list)), without_top(true_dtd_t(tup(rows))));
+    const dtd_pair both = dtd_and_true_dtd_t(list);
+    EXPECT_EQ(without_top(both.merged), without_top(dtd_t(tup(rows))));
+  }
+}
+
 TEST(Dtd, TrueDtdKeepsEveryScheme) {
   const Tabment t = tup({tag("t", zahl("1")), tag("t", pzahl(1.5)), tag("t", zahl("2")),
                          tag("_APO3", zahl("3")),
