@@ -786,7 +786,10 @@ class Engine {
     for (const reg& r : node.ext_with) pend_.push_back({r.first, r.second, Empty_t});
     pending.end = pend_.size();
     if (node.ext_real != erweitern::False) fill(pending, id(n), rows.value(row_leaves_));
-    std::vector<Tabment> out(parts.size());
+    // The new row is gathered in the room of the rows before it.
+    std::vector<Tabment> out;
+    out.swap(row_room_);
+    out.resize(parts.size());
     out.reserve(parts.size() + (pending.end - pending.begin));
     for (size_t i = parts.size(); i-- > 0;) {
       const Tabment& x = parts[i];
@@ -801,7 +804,8 @@ class Engine {
     cells = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end(), cell);
     std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
                 out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
-    result = Tuple_t(std::move(out));
+    result = Tuple_t_moved(out);
+    row_room_.swap(out);
     return true;
   }
 
@@ -1016,6 +1020,7 @@ class Engine {
   };
   std::vector<cell_tag> cell_tags_;  // by place in a row: the last tag name and its value_tag
   Tabment normal_rows_;  // the collection last made of rows of cells only
+  std::vector<Tabment> row_room_;  // empty: the room of the last new row of cells
   Expression::Row_binding::leaves row_leaves_;
   Expression::Row_binding::leaves part_leaves_;
   std::vector<std::vector<int>> attempts_;  // the base indices of every attempt of pass 3
