@@ -641,12 +641,19 @@ class Engine {
 
   // value_tag of the tag of the part i of a row of cells: the rows of a
   // table mostly repeat one tag name at each place, so the last answer at
-  // the place is tried first.
+  // the place is tried first, by the name's text where it is the same text
+  // (the rows' tags share their names, and the walk's input, which holds
+  // them, outlives it).
   bool cell_value_tag(size_t i, const std::string& n) {
     if (i >= cell_tags_.size()) cell_tags_.resize(i + 1);
-    std::pair<std::string, bool>& last = cell_tags_[i];
-    if (last.first.empty() || last.first != n) last = {n, value_tag(n)};
-    return last.second;
+    cell_tag& last = cell_tags_[i];
+    if (last.at == &n) return last.value_tag;
+    if (last.name.empty() || last.name != n) {
+      last.name = n;
+      last.value_tag = value_tag(n);
+    }
+    last.at = &n;
+    return last.value_tag;
   }
 
   // The new elements of the pending additions, appended to out.
@@ -779,7 +786,10 @@ class Engine {
     for (const reg& r : node.ext_with) pend_.push_back({r.first, r.second, Empty_t});
     pending.end = pend_.size();
     if (node.ext_real != erweitern::False) fill(pending, id(n), rows.value(row_leaves_));
-    std::vector<Tabment> out(parts.size());
+    // The new row is gathered in the room of the rows before it.
+    std::vector<Tabment> out;
+    out.swap(row_room_);
+    out.resize(parts.size());
     out.reserve(parts.size() + (pending.end - pending.begin));
     for (size_t i = parts.size(); i-- > 0;) {
       const Tabment& x = parts[i];
@@ -794,7 +804,8 @@ class Engine {
     cells = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end(), cell);
     std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
                 out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
-    result = Tuple_t(std::move(out));
+    result = Tuple_t_moved(out);
+    row_room_.swap(out);
     return true;
   }
 
@@ -1002,8 +1013,14 @@ class Engine {
   bool needs_norm_ = false;
   std::vector<pending_add> pend_;  // the walk's pending additions, innermost last
   std::vector<int> cell_row_nodes_;  // by id: -1 not asked, 0 no, 1 a row node of cells
-  std::vector<std::pair<std::string, bool>> cell_tags_;  // by place in a row: the last tag name, value_tag
+  struct cell_tag {
+    const std::string* at = nullptr;  // the text last met
+    std::string name;
+    bool value_tag = false;
+  };
+  std::vector<cell_tag> cell_tags_;  // by place in a row: the last tag name and its value_tag
   Tabment normal_rows_;  // the collection last made of rows of cells only
+  std::vector<Tabment> row_room_;  // empty: the room of the last new row of cells
   Expression::Row_binding::leaves row_leaves_;
   Expression::Row_binding::leaves part_leaves_;
   std::vector<std::vector<int>> attempts_;  // the base indices of every attempt of pass 3

@@ -157,13 +157,27 @@ Tabment columns_one_by_one(const env& e, const Tabment& t, const known_dtd& know
   return cur;
 }
 
-}  // namespace
+// The names that the rules of the table extended by the computed columns
+// of the items hold for certain, read off the rules d derived from the
+// table before them: a column added under a name of its own leaves every
+// tag of the table where it was, so each name of d is a name of the new
+// table's rules, except a base type name (a tag of such a name gives way
+// to its content) and the marks of mixed columns. None where an item
+// computes a column in place of a column of its name, or two items share
+// a name.
+std::optional<std::set<std::string>> names_kept(const dtd& d, const std::vector<Syntax::par>& items) {
+  std::set<std::string> names = all_names(d);
+  std::set<std::string> added;
+  for (const Syntax::par& item : items) {
+    if (!needs_column(item)) continue;
+    if (names.contains(item.name) || !added.insert(item.name).second) return std::nullopt;
+  }
+  std::erase_if(names, [](const std::string& n) { return n == "MIXE" || n == "MIX" || Value_util::is_value_name(n); });
+  return names;
+}
 
-Tabment computed_columns(const env& e, const Tabment& t, const known_dtd& known,
-                         const std::vector<Syntax::par>& items, bool* took_one_pass) {
-  if (took_one_pass != nullptr) *took_one_pass = false;
-  if (items.empty()) return t;
-  const dtd d = known ? *known : Scheme_util::dtd_t(t);
+Tabment columns_under(const env& e, const Tabment& t, const dtd& d, const std::vector<Syntax::par>& items,
+                      bool* took_one_pass) {
   const auto general = [&](const Tabment& x) { return columns_one_by_one(e, x, d, items); };
   if (const std::optional<std::vector<Row_columns::new_column>> columns = new_columns_of(items, d))
     if (std::optional<Tabment> r = Row_columns::rows_with_columns(e, t, d, *columns, general)) {
@@ -171,6 +185,15 @@ Tabment computed_columns(const env& e, const Tabment& t, const known_dtd& known,
       return *r;
     }
   return columns_one_by_one(e, t, d, items);
+}
+
+}  // namespace
+
+Tabment computed_columns(const env& e, const Tabment& t, const known_dtd& known,
+                         const std::vector<Syntax::par>& items, bool* took_one_pass) {
+  if (took_one_pass != nullptr) *took_one_pass = false;
+  if (items.empty()) return t;
+  return columns_under(e, t, known ? *known : Scheme_util::dtd_t(t), items, took_one_pass);
 }
 
 namespace {
@@ -196,7 +219,8 @@ std::shared_ptr<Stroke::row_extension> deferred_columns(const env& e, const Tabm
 // The check of the names the target reads from the table with its
 // computed columns (they are aggregate columns, so the table as it came
 // passes as the extended one does).
-void check_names(const dtd& target, const Syntax_util::par& p, const Tabment& source) {
+void check_names(const dtd& target, const Syntax_util::par& p, const Tabment& source,
+                 const std::set<std::string>* source_names) {
   if (source.kind() == tbt_kind::Empty_t || Scheme_util::containsdotdot_dtd(target) || Scheme_util::any_in_dtd(target))
     return;
   std::set<std::string> not_taken;
@@ -208,6 +232,7 @@ void check_names(const dtd& target, const Syntax_util::par& p, const Tabment& so
   std::optional<std::set<std::string>> known;
   for (const std::string& n : Stroke::names_rightsides(target)) {
     if (not_taken.contains(n) || n == "TABMENT") continue;
+    if (source_names != nullptr && source_names->contains(n)) continue;
     if (!known) {
       known = all_names(Scheme_util::dtd_t(source));
       if (known->contains("MIXE") || known->contains("MIX")) return;
@@ -221,21 +246,29 @@ void check_names(const dtd& target, const Syntax_util::par& p, const Tabment& so
 
 std::pair<Tabment, Syntax_util::par> gen_parm(const env& e, Syntax_util::par p, const Tabment& t,
                                              const known_dtd& known, const std::vector<Syntax::par>& items,
-                                             std::shared_ptr<Stroke::row_extension>* deferred) {
+                                             std::shared_ptr<Stroke::row_extension>* deferred,
+                                             std::optional<std::set<std::string>>* source_names) {
   for (const Syntax::par& item : items) Syntax_util::par_add(p, item.name, item.agg);
+  if (source_names != nullptr) source_names->reset();
   // The restructuring that follows computes the columns as it places the
   // rows: the table comes back as it is, its columns in *deferred.
   if (deferred != nullptr) {
     *deferred = deferred_columns(e, t, known, items);
     if (*deferred) return {t, std::move(p)};
   }
-  return {computed_columns(e, t, known, items), std::move(p)};
+  if (items.empty() || known) return {computed_columns(e, t, known, items), std::move(p)};
+  // The rules of the table, derived here from its rows, also tell most
+  // names of the extended table, which the names check then need not
+  // derive again from every row.
+  const dtd d = Scheme_util::dtd_t(t);
+  if (source_names != nullptr) *source_names = names_kept(d, items);
+  return {columns_under(e, t, d, items, nullptr), std::move(p)};
 }
 
 void check_gib_names(const dtd& target, const Syntax_util::par& p, const Tabment& source,
-                     Stroke::row_extension* deferred) {
+                     Stroke::row_extension* deferred, const std::set<std::string>* source_names) {
   try {
-    check_names(target, p, source);
+    check_names(target, p, source, source_names);
   } catch (const Velk::Exn&) {
     // The computed columns come before the check: a failure of theirs is
     // the one reported.

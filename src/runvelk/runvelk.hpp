@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,15 +111,21 @@ std::vector<Types::Tabment> getlist(const Types::Tabment& t);
 // empty table without a word. Not checked for an empty source, a target
 // with ".." names or any-collections, or a source of mixed values.
 // deferred: the computed columns that gen_parm left to the restructuring.
+// source_names: names the rules of the source are known to hold (gen_parm
+// tells them), which the check takes without deriving those rules.
 void check_gib_names(const Types::dtd& target, const Syntax_util::par& p, const Types::Tabment& source,
-                     Stroke::row_extension* deferred = nullptr);
+                     Stroke::row_extension* deferred = nullptr,
+                     const std::set<std::string>* source_names = nullptr);
 // With deferred given, computed columns that the grouping can take row by
 // row are left in *deferred for Stroke::stroke and t comes back as it is;
-// else t comes back extended by them.
+// else t comes back extended by them. source_names, when given: names that
+// the rules of the table it gives back hold for certain, where the rules
+// of t were derived for the computed columns (none otherwise).
 std::pair<Types::Tabment, Syntax_util::par> gen_parm(const Syntax::env& e, Syntax_util::par p,
                                                     const Types::Tabment& t, const known_dtd& known,
                                                     const std::vector<Syntax::par>& items,
-                                                    std::shared_ptr<Stroke::row_extension>* deferred = nullptr);
+                                                    std::shared_ptr<Stroke::row_extension>* deferred = nullptr,
+                                                    std::optional<std::set<std::string>>* source_names = nullptr);
 
 // --------------------------------------------------- includes, functions
 

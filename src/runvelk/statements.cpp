@@ -173,8 +173,9 @@ struct Evaluator {
 
   result stroke(const tc_stroke_r& g, const Tabment& cur, const known_dtd& known) const {
     std::shared_ptr<Stroke::row_extension> deferred;
-    auto [t, p] = gen_parm(e, Syntax_util::empty_par(), cur, known, g.parl, &deferred);
-    check_gib_names(g.target, p, t, deferred.get());
+    std::optional<std::set<std::string>> names;
+    auto [t, p] = gen_parm(e, Syntax_util::empty_par(), cur, known, g.parl, &deferred, &names);
+    check_gib_names(g.target, p, t, deferred.get(), names ? &*names : nullptr);
     p.injs = g.names;
     return {std::nullopt, Stroke::stroke(t, Stroke::par(p), g.target, deferred)};
   }

@@ -376,6 +376,48 @@ TEST_F(Runner, GibComputedColumnsAnswerRightOrFail) {
   }
 }
 
+TEST_F(Runner, GibNamesCheckOverComputedColumnsWithoutKnownRules) {
+  // A table whose rules the runner does not know before gib: the names
+  // check after the computed columns answers as the rules of the extended
+  // table say, also for a base type name, a column computed in place of
+  // one, and a name that only a computed column holds; with every fast way
+  // on and off.
+  const std::string table =
+      "<TAB!\nSTADT ,LAND ,EINW ,ANT l\nA      X     10    0.5\nB      X     20    1.5\nC      Y     5     2.0\n!TAB>\n";
+  const std::string missing = "* [Fehler: gib: der Name ";
+  const std::string not_there = " kommt in der Tabelle nicht vor] in program Zeile: 7\n";
+  const struct {
+    const char* statement;
+    std::string answer;
+  } cases[] = {
+      {"gib (LAND, S) m S := EINW ! ++", "X     30\nY      5"},
+      {"gib (LAND, S, EINW) m S := ANT ! ++", "X     0.5 10\nX     1.5 20\nY     2.   5"},
+      {"gib (LANDX, S) m S := EINW ! ++", missing + "LANDX" + not_there},
+      {"gib (LAND, S, PZAHL) m S := EINW ! ++", "X     10 0.5\nX     20 1.5\nY      5 2."},
+      {"gib (LAND, S, ZAHL) m S := EINW ! ++", "X     10 10\nX     20 20\nY      5  5"},
+      {"gib (LAND, S, TEXT) m S := EINW ! ++", missing + "TEXT" + not_there},
+      {"gib (LAND, EINW, STADT) m EINW := EINW ! ++1", "X     1     A\nX     1     B\nY     1     C"},
+      {"gib (LAND, S, T) m S := EINW ! ++ T := ANT ! ++", "X     30 2.\nY      5 2."},
+      {"gib (LAND, S, Q) m S := EINW ! ++", missing + "Q" + not_there},
+      // The decimals of ANT are computed away: their type name goes with them.
+      {"gib (LAND, ANT, PZAHL) m ANT := EINW ! ++", missing + "PZAHL" + not_there},
+  };
+  for (const bool off : {false, true}) {
+    std::optional<Fast_ways::switched_off> ways;
+    if (off) ways.emplace();
+    for (const auto& c : cases) {
+      Trace::flush();
+      testing::internal::CaptureStdout();
+      const std::string answer = Runvelk::run_string("tab", 100, "no", table + c.statement + "\n");
+      Trace::flush();
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.statement;
+      const size_t data = answer.find("\n\n");
+      EXPECT_EQ(data == std::string::npos ? answer : answer.substr(data + 2), c.answer)
+          << c.statement << (off ? " (ways off)" : "");
+    }
+  }
+}
+
 // ------------------------------------------- statements without program text
 
 struct Run_result {
