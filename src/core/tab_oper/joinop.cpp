@@ -216,7 +216,8 @@ std::optional<Tabment> joined_rows_ordered(collsym c, const scheme& s, std::vect
     for (std::size_t i = 0; i < n; ++i)
       if (i < from || i >= to) take(i);
   }
-  return coll_of_keyed_runs(c, s, in_order, to - from, in_order_keys, facts);
+  // No two rows are equal, and the tree holds them in their order.
+  return coll_of_keyed_runs(c, s, in_order, to - from, in_order_keys, facts | coll_facts::ascending);
 }
 
 // The walk of a collection of rows of values against a collection of rows

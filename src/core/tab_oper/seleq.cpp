@@ -342,8 +342,33 @@ struct sel_index::impl {
     e.elem_of.reserve(e.elems.size());
     e.next.reserve(e.elems.size());
     e.last.reserve(e.elems.size());
-    for (uint32_t i = 0; i < e.elems.size(); ++i)
-      each_named_value(*e.elems[i], name, 0, [&](const value& v) { e.add(i, v); });
+    // A row of tags names its members by numbers: each number's text is
+    // compared with the name once, and the row's elements read in place.
+    std::vector<std::pair<uint16_t, bool>> numbers;
+    const auto named = [&](uint16_t no, const Tabment& member) {
+      for (const auto& [n, is] : numbers)
+        if (n == no) return is;
+      const bool is = member.tag_name() == name;
+      if (numbers.size() < 64) numbers.emplace_back(no, is);
+      return is;
+    };
+    for (uint32_t i = 0; i < e.elems.size(); ++i) {
+      const auto add = [&](const value& v) { e.add(i, v); };
+      const Tabment& x = *e.elems[i];
+      const Tabment* cells = nullptr;
+      const uint16_t* nos = nullptr;
+      if (!x.tag_row_parts(cells, nos)) {
+        each_named_value(x, name, 0, add);
+        continue;
+      }
+      const std::size_t n = x.tuple().size();
+      for (std::size_t k = 0; k < n; ++k) {
+        if (cells[k].kind() != tbt_kind::El_tab)
+          each_named_value(cells[k], name, 2, add);
+        else if (named(nos[k], x.tuple()[k]))
+          add(cells[k].el());
+      }
+    }
     e.built = true;
   }
 

@@ -324,8 +324,11 @@ std::optional<tabments> match_by_keys(const tabments& la, const tabments& lb, bo
 // element of both lists is a row of the first one's form (the same tags at
 // the same places) and kinds, with no NaN, the value equality of two rows
 // is the equality of their cells, and the rows of lb are counted in a hash
-// table of their row numbers. Nothing for other lists.
-std::optional<tabments> match_by_cells(const tabments& la, const tabments& lb, bool keep_matched) {
+// table of their row numbers. Nothing for other lists. strictly_ascending
+// tells whether the keys found la's rows each below the next in the
+// Tabment order (so that the rows kept are too).
+std::optional<tabments> match_by_cells(const tabments& la, const tabments& lb, bool keep_matched,
+                                       bool& strictly_ascending) {
   if (lb.empty() || !Fast_ways::on(Fast_ways::way::typed_row_keys)) return std::nullopt;
   tabments both;
   both.reserve(la.size() + lb.size());
@@ -342,6 +345,9 @@ std::optional<tabments> match_by_cells(const tabments& la, const tabments& lb, b
     return true;
   };
   if (ascending(0, nb) && ascending(nb, both.size())) {
+    strictly_ascending = true;
+    for (std::size_t i = nb + 1; i < both.size() && strictly_ascending; ++i)
+      strictly_ascending = keys->cmp(i - 1, i) < 0;
     tabments r;
     std::size_t j = 0;
     for (std::size_t i = 0; i < la.size(); ++i) {
@@ -424,12 +430,40 @@ std::optional<tabments> match_by_words(const tabments& la, const tabments& lb, b
   return r;
 }
 
-tabments match(const tabments& la, const tabments& lb, bool keep_matched) {
+// The elements of la matched or not matched by an element of lb of their
+// own; strictly_ascending as match_by_cells tells it (else false).
+tabments match(const tabments& la, const tabments& lb, bool keep_matched, bool& strictly_ascending) {
+  strictly_ascending = false;
   if (la.empty()) return {};
   if (std::optional<tabments> r = match_by_words(la, lb, keep_matched)) return std::move(*r);
-  if (std::optional<tabments> r = match_by_cells(la, lb, keep_matched)) return std::move(*r);
+  if (std::optional<tabments> r = match_by_cells(la, lb, keep_matched, strictly_ascending)) return std::move(*r);
   if (std::optional<tabments> r = match_by_keys(la, lb, keep_matched)) return std::move(*r);
   return match_by_scan(la, lb, keep_matched);
+}
+
+tabments match(const tabments& la, const tabments& lb, bool keep_matched) {
+  bool strictly_ascending = false;
+  return match(la, lb, keep_matched, strictly_ascending);
+}
+
+// The set or bag of symbol c and element scheme s of the elements kept of
+// the collection a by a difference or intersection, as coll_of_ordered
+// builds it. Where the typed keys found the elements strictly ascending,
+// their insertion in that order gives the tree of an ascending insertion:
+// it is made at once, and says that its rows ascend, with what a's builder
+// knew of its rows (a subset of them).
+Tabment kept_elements(collsym c, const scheme& s, tabments kept, bool strictly_ascending, const Tabment& a) {
+  if (!strictly_ascending || (c != Set && c != Bag) || kept.size() < 2)
+    return sets_detail::coll_of_ordered(c, s, kept);
+  uint8_t facts = coll_facts::ascending;
+  if (a.kind() == tbt_kind::Coll_t && a.coll_sym() == c)
+    for (const uint8_t f : {coll_facts::names_upper, coll_facts::value_rows})
+      if (a.coll_knows(f)) facts |= f;
+  const std::size_t n = kept.size();
+  return Coll_t_known(c, s,
+                      Tree_c(ctree{static_cast<int64_t>(n), c,
+                                   Tab_tree::ascending_tree_at(n, [&kept](std::size_t i) { return std::move(kept[i]); })}),
+                      facts);
 }
 
 // ------------------------------------------------------ any-collections
@@ -573,8 +607,9 @@ Tabment except_t_def1(collsym c, const Tabment& a, const Tabment& b) {
   const Tabment cb = ele2coll_t(b, c);
   if (cb.kind() == tbt_kind::Empty_t || ca.kind() == tbt_kind::Empty_t) return Empty_t;
   const scheme s = Scheme_util::red(Tab_tree::type_t(ca));
-  return sets_detail::coll_of_ordered(c, s,
-                                     except_l(Scheme_util::tbt2list(ca), Scheme_util::tbt2list(cb)));
+  bool strictly_ascending = false;
+  tabments kept = match(Scheme_util::tbt2list(ca), Scheme_util::tbt2list(cb), false, strictly_ascending);
+  return kept_elements(c, s, std::move(kept), strictly_ascending, a);
 }
 
 Tabment unionany_t(const Tabment& a, const Tabment& b) {
@@ -652,8 +687,9 @@ Tabment intersect_t_def1(collsym c, const Tabment& a, const Tabment& b) {
   const Tabment cb = ele2coll_t(b, c);
   if (cb.kind() == tbt_kind::Empty_t || ca.kind() == tbt_kind::Empty_t) return Empty_t;
   const scheme s = Scheme_util::red(Tab_tree::type_t(ca));
-  return sets_detail::coll_of_ordered(
-      c, s, intersect0_l(Scheme_util::tbt2list(ca), Scheme_util::tbt2list(cb)));
+  bool strictly_ascending = false;
+  tabments kept = match(Scheme_util::tbt2list(ca), Scheme_util::tbt2list(cb), true, strictly_ascending);
+  return kept_elements(c, s, std::move(kept), strictly_ascending, a);
 }
 
 Tabment intersect0_t(const Tabment& a, const Tabment& b) {

@@ -186,11 +186,13 @@ struct Tag_walk {
 
   // Whether the elements of t are known to come back alike from the walk:
   // rows of single values, the first a cell or a tuple of cells, in
-  // contents that keep their form (a tree that inserts alike).
+  // contents that keep their form (a tree that inserts alike: its builder
+  // may know that its elements ascend, else they are compared).
   bool rows_stay(const Tabment& t) const {
     if (!cells_stay || !t.coll_knows(coll_facts::value_rows)) return false;
     const tabc& c = t.coll_contents();
-    if (!detail::keeps_form(t.coll_sym(), c) || !detail::inserts_alike(t.coll_sym(), c)) return false;
+    if (!detail::keeps_form(t.coll_sym(), c)) return false;
+    if (!t.coll_knows(coll_facts::ascending) && !detail::inserts_alike(t.coll_sym(), c)) return false;
     const Tabment& first = Types_util::tabc_first(c);
     const auto cell = [](const Tabment& x) {
       return x.kind() == tbt_kind::El_tab ||

@@ -5,6 +5,7 @@
 #include "core/types/cmp_rows.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -45,10 +46,58 @@ const Types::value* cell_value(const Tabment& c, const std::string** name) {
   return &c.tag_tbt().el();
 }
 
+// The number of a tag node's name where it has one (the names of a reader's
+// cells, Types::shared_name), else 0: two tags of numbers other than 0 have
+// one name exactly when their numbers are equal.
+uint16_t tag_number(const Tabment& c) {
+  if (!Tabment::is_node(c.word())) return 0;
+  const Types::Tbt_node* const n = c.node();
+  return n->kind == tbt_kind::Tag0 ? n->name_no : 0;
+}
+
 // Whether a cell's tag name (none: nullptr) is the first row's at its place.
 bool same_tag(const std::string* name, const std::string* first) {
   if ((name == nullptr) != (first == nullptr)) return false;
   return name == first || *name == *first;
+}
+
+// The form of a first row that is a row of tags (Types::Tag_row_moved): a
+// later row of tags with the same names' numbers has the same tags at the
+// same places (a number names one text), so its cells are read off its
+// elements in place, without the name of each tag. Any other row is left
+// to the look at each cell.
+class tag_row_form {
+ public:
+  tag_row_form(const Tabment& first, std::size_t width) : width_(width) {
+    const Tabment* elems = nullptr;
+    const uint16_t* names = nullptr;
+    if (first.tag_row_parts(elems, names) && first.tuple().size() == width) names_.assign(names, names + width);
+  }
+  // The elements of row when it is a row of tags of the first row's names,
+  // else nullptr.
+  const Tabment* cells_of(const Tabment& row) const {
+    if (names_.empty()) return nullptr;
+    const Tabment* elems = nullptr;
+    const uint16_t* names = nullptr;
+    if (!row.tag_row_parts(elems, names) || row.tuple().size() != width_ ||
+        !std::equal(names_.begin(), names_.end(), names))
+      return nullptr;
+    return elems;
+  }
+
+ private:
+  std::size_t width_;
+  std::vector<uint16_t> names_;
+};
+
+// The cells of kinds k[0 .. width-1] of a row's elements, each of which
+// must be a value of its kind.
+bool cells_of_row(const Tabment* elems, const cell_kind* k, std::size_t width, cell* out) {
+  for (std::size_t j = 0; j < width; ++j) {
+    const Tabment& x = elems[j];
+    if (x.kind() != tbt_kind::El_tab || !cell_of(x.el(), k[j], out[j])) return false;
+  }
+  return true;
 }
 
 // Whether key_rows (from, to) holds for the rows 0 .. n-1. Many rows are
@@ -144,9 +193,12 @@ std::optional<row_keys> row_keys::of(const std::vector<Tabment>& rows) {
   row_keys r;
   r.width_ = tuple ? first.tuple().size() : 1;
   if (r.width_ == 0) return std::nullopt;
-  // The form of the first row: the kind and tag name at each place.
+  // The form of the first row: the kind and tag name at each place, and
+  // the number of the name where it has one.
   std::vector<const std::string*> names(r.width_);
+  std::vector<uint16_t> numbers(r.width_);
   for (std::size_t k = 0; k < r.width_; ++k) {
+    numbers[k] = tag_number(tuple ? first.tuple()[k] : first);
     const Types::value* v = cell_value(tuple ? first.tuple()[k] : first, &names[k]);
     if (v == nullptr) return std::nullopt;
     const std::optional<cell_kind> ck = kind_of(*v);
@@ -156,15 +208,28 @@ std::optional<row_keys> row_keys::of(const std::vector<Tabment>& rows) {
   // (The cells are all written before they are read: no zeros first.)
   r.rows_ = rows.size();
   r.cells_.reset(new cell[rows.size() * r.width_]);
+  const tag_row_form form(first, r.width_);
   const auto key_rows = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       const Tabment& row = rows[i];
+      if (const Tabment* elems = form.cells_of(row)) {
+        if (!cells_of_row(elems, r.kinds_.data(), r.width_, &r.cells_[i * r.width_])) return false;
+        continue;
+      }
       if ((row.kind() == tbt_kind::Tuple_t) != tuple || (tuple && row.tuple().size() != r.width_)) return false;
       for (std::size_t k = 0; k < r.width_; ++k) {
+        const Tabment& x = tuple ? row.tuple()[k] : row;
+        cell& out = r.cells_[i * r.width_ + k];
+        // A tag of a numbered name is told by its number.
+        if (const uint16_t no = numbers[k] != 0 ? tag_number(x) : 0; no != 0) {
+          const Tabment& in = x.tag_tbt();
+          if (no != numbers[k] || in.kind() != tbt_kind::El_tab || !cell_of(in.el(), r.kinds_[k], out)) return false;
+          continue;
+        }
         const std::string* name = nullptr;
-        const Types::value* v = cell_value(tuple ? row.tuple()[k] : row, &name);
+        const Types::value* v = cell_value(x, &name);
         if (v == nullptr || !same_tag(name, names[k])) return false;
-        if (!cell_of(*v, r.kinds_[k], r.cells_[i * r.width_ + k])) return false;
+        if (!cell_of(*v, r.kinds_[k], out)) return false;
       }
     }
     return true;
@@ -196,9 +261,18 @@ std::optional<row_keys> row_keys::of_places(const std::vector<Tabment>& rows, st
   }
   r.rows_ = rows.size();
   r.cells_.reset(new cell[rows.size() * r.width_]);
+  const tag_row_form form(first, cells);
   const auto key_rows = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       const Tabment& row = rows[i];
+      if (const Tabment* elems = form.cells_of(row)) {
+        for (std::size_t k = 0; k < cells; ++k)
+          if (elems[k].kind() != tbt_kind::El_tab || elems[k].el().kind() != kinds[k]) return false;
+        cell* out = &r.cells_[i * r.width_];
+        for (std::size_t k = 0; k < r.width_; ++k)
+          if (!cell_of(elems[places[k]].el(), r.kinds_[k], out[k])) return false;
+        continue;
+      }
       if (row.kind() != tbt_kind::Tuple_t || row.tuple().size() != cells) return false;
       const auto& l = row.tuple();
       for (std::size_t k = 0; k < cells; ++k) {
@@ -254,27 +328,44 @@ uint64_t head_of(cell_kind k, cell c) {
 
 namespace {
 
-// The entries sorted by before, a strict order (no two entries are equal):
-// many are sorted in pieces by several threads and the pieces merged two
-// at a time, which gives the one order.
+// The entries in ascending order of their heads, equal heads in the order
+// they come: a stable sort by the heads' bytes, the lowest first, in which
+// a byte that every head shares takes no pass.
+template <class Entry>
+void sort_by_heads(std::vector<Entry>& l) {
+  std::vector<Entry> other(l.size());
+  for (unsigned shift = 0; shift < 64; shift += 8) {
+    std::array<std::size_t, 256> count{};
+    for (const Entry& e : l) ++count[(e.head >> shift) & 0xFF];
+    if (std::find(count.begin(), count.end(), l.size()) != count.end()) continue;
+    std::size_t at = 0;
+    for (std::size_t& c : count) {
+      const std::size_t n = c;
+      c = at;
+      at += n;
+    }
+    for (const Entry& e : l) other[count[(e.head >> shift) & 0xFF]++] = e;
+    l.swap(other);
+  }
+}
+
+// The entries sorted by before, a strict order (no two entries are equal)
+// that orders entries of different heads as their heads: many are sorted by
+// their heads first, and then each run of equal heads by before, which
+// gives the one order.
 template <class Entry, class Before>
 void sort_entries(std::vector<Entry>& l, const Before& before) {
-  constexpr std::size_t piece = std::size_t{1} << 15;
-  if (l.size() < 4 * piece) {
+  if (l.size() < (std::size_t{1} << 15)) {
     std::sort(l.begin(), l.end(), before);
     return;
   }
-  const std::size_t pieces = std::min<std::size_t>(64, (l.size() + piece - 1) / piece);
-  const auto at = [&](std::size_t k) {
-    return l.begin() + static_cast<std::ptrdiff_t>(std::min(l.size(), k * ((l.size() + pieces - 1) / pieces)));
-  };
-  Util::parallel_for(pieces, [&](std::size_t k) { std::sort(at(k), at(k + 1), before); });
-  for (std::size_t width = 1; width < pieces; width *= 2)
-    Util::parallel_for((pieces + 2 * width - 1) / (2 * width), [&](std::size_t k) {
-      const std::size_t lo = 2 * width * k;
-      if (lo + width < pieces)
-        std::inplace_merge(at(lo), at(lo + width), at(std::min(pieces, lo + 2 * width)), before);
-    });
+  sort_by_heads(l);
+  for (std::size_t from = 0, to = 0; from < l.size(); from = to) {
+    to = from + 1;
+    while (to < l.size() && l[to].head == l[from].head) ++to;
+    if (to - from > 1)
+      std::sort(l.begin() + static_cast<std::ptrdiff_t>(from), l.begin() + static_cast<std::ptrdiff_t>(to), before);
+  }
 }
 
 }  // namespace

@@ -517,9 +517,11 @@ Tabment Coll_t(collsym c, scheme s, tabc contents) {
 }
 Tabment Coll_t_known(collsym c, scheme s, tabc contents, uint8_t facts) {
   // Without its way, no collection says that it holds rows of single
-  // values, and every walk that would stop on it looks at the rows.
-  if ((facts & coll_facts::value_rows) != 0 && !Fast_ways::on(Fast_ways::way::value_rows_known))
-    facts &= static_cast<uint8_t>(~coll_facts::value_rows);
+  // values or that its elements ascend, and every walk that would stop on
+  // it looks at the rows.
+  constexpr uint8_t noted = coll_facts::value_rows | coll_facts::ascending;
+  if ((facts & noted) != 0 && !Fast_ways::on(Fast_ways::way::value_rows_known))
+    facts &= static_cast<uint8_t>(~noted);
   auto* const n = new Coll_node(c, std::move(s), std::move(contents));
   n->bits = facts;
   return Tabment(Rc<const Tbt_node>(n));

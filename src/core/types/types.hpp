@@ -404,6 +404,10 @@ class Tabment {
   bool is_held() const noexcept { return w_ != 0 && (w_ & 5) != 0; }
   // Whether this is a member of a row of tags (a Tag0 without a node).
   bool is_member_tag() const noexcept { return tbt_word::is_member_tag(w_); }
+  // A row of tags (Tag_row_moved): its members' elements and their names'
+  // numbers (shared_name::number), in the order of the members, read in
+  // place; false, and nothing set, for any other Tabment.
+  bool tag_row_parts(const Tabment*& elems, const uint16_t*& names) const noexcept;
   // n counts more of the word's node.
   static void add_counts(uintptr_t w, uint32_t n) noexcept {
     if (tbt_word::is_counted(w)) counted(w)->rc_.fetch_add(n, std::memory_order_relaxed);
@@ -560,6 +564,12 @@ inline constexpr uint8_t value_rows = 2;
 // is a tuple of values), so the rules read off the elements are those of
 // the first.
 inline constexpr uint8_t one_form = 4;
+// A set's or bag's elements, in the order of its tree, ascend in the Tabment
+// order, strictly in a set (a bag's equal elements side by side): inserted
+// anew one by one, they give a tree of the same order, so a walk that gives
+// every element back keeps the tree without comparing them again. Set only
+// by a builder that ordered them by that order itself.
+inline constexpr uint8_t ascending = 8;
 }  // namespace coll_facts
 // Coll_t with what its builder knows of the contents (coll_facts bits).
 Tabment Coll_t_known(collsym c, scheme s, tabc contents, uint8_t facts);
@@ -952,6 +962,15 @@ inline tbt_kind Tabment::kind() const {
 inline const Tabment& Tabment::tag_tbt() const {
   if (tbt_word::is_member_tag(w_)) return *reinterpret_cast<const Tabment*>(w_ & tbt_word::address_bits);
   return node_tag_tbt();
+}
+inline bool Tabment::tag_row_parts(const Tabment*& elems, const uint16_t*& names) const noexcept {
+  if (!is_node(w_)) return false;
+  const Tbt_node* const p = reinterpret_cast<const Tbt_node*>(w_);
+  if (p->kind != tbt_kind::Tuple_t || !p->has(Tbt_node::layout::tag_row)) return false;
+  const Tuple_node* const t = static_cast<const Tuple_node*>(p);
+  elems = t->tag_elems();
+  names = t->tag_names();
+  return true;
 }
 inline bool Tabment::coll_knows(uint8_t fact) const {
   const Tbt_node* const p = np();

@@ -159,7 +159,8 @@ constexpr std::array<entry, count> list{{
      "the whole array built and its members matched, then the statement over it"},
     {typed_row_keys, "typed_row_keys", "core/types/cmp_rows.cpp",
      "sets and bags of rows of single values built, sorted, united or grouped by several keys, and lists of such "
-     "rows matched for a difference or intersection, compared by typed keys of their cells",
+     "rows matched for a difference or intersection (the rows a set or bag keeps, found each below the next, made "
+     "the tree of their ascending insertion at once), compared by typed keys of their cells",
      "a row of another form, a column of several kinds, an integer beyond 63 bits, an order number or a ratio",
      "Cmp_tab::cmp_tabment at every comparison of two rows"},
     {streamed_chain, "streamed_chain", "runvelk/streamed.cpp",
@@ -242,7 +243,7 @@ constexpr std::array<entry, count> list{{
      "text not in UTF-8, entity declarations, namespaces, any fault of the document or of its reading (the whole text is then parsed again)",
      "the whole document parsed into one tree, then read"},
     {value_rows_known, "value_rows_known", "core/types/types.cpp",
-     "a collection whose builder knows that its elements are rows of single values, each column of one kind under one name (a reader's rows, the rows a selection keeps, rows with a computed column): the note on the collection, on which the walks that would look at every row for it (the rules of its elements, the normalisation, upper-casing, sorting, the natural join) stop",
+     "a collection whose builder knows that its elements are rows of single values, each column of one kind under one name (a reader's rows, the rows a selection keeps, rows with a computed column), or that a set's or bag's elements ascend (a reader's rows ordered by their typed keys, the rows of a difference or intersection of such sets): the note on the collection, on which the walks that would look at every row for it (the rules of its elements, the normalisation, upper-casing, sorting, the natural join, the join's and the tag walks' check that the rows still ascend) stop",
      "a collection that no builder noted (the walks then look)",
      "the walk over every row that tells rows of single values"},
 }};

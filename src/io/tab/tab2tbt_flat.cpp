@@ -1201,7 +1201,7 @@ Tabment shape(const meta_plan& p, bool sort, std::vector<Tabment>& rows, std::ve
   const scheme& elem = made ? *made : p.elem;
   if (Tab_oper::name_has_lower(p.row_tag)) facts &= ~coll_facts::names_upper;
   if (!p.row_tag.empty()) facts &= ~coll_facts::value_rows;
-  const auto coll = [facts](collsym c, scheme s, tabc contents) {
+  const auto coll = [&facts](collsym c, scheme s, tabc contents) {
     return Coll_t_known(c, std::move(s), std::move(contents), facts);
   };
   // Rows the typed keys order (most rows of single values) are ordered
@@ -1211,6 +1211,8 @@ Tabment shape(const meta_plan& p, bool sort, std::vector<Tabment>& rows, std::ve
     if (p.row_tag.empty() && Fast_ways::on(Fast_ways::way::typed_row_keys))
       order = Cmp_rows::ordered_rows(rows, p.sym == Set);
     if (!order) keys = keys_of_rows(p, rows);
+    // The typed keys' order is the Tabment order: the tree's rows ascend.
+    if (order && (p.sym == Set || p.sym == Bag)) facts |= coll_facts::ascending;
   }
   if (!p.row_tag.empty())
     for (Tabment& x : rows) x = Tag0(p.row_tag, std::move(x));

@@ -16,6 +16,8 @@
 #include "core/tab_oper/seq.hpp"
 #include "core/tab_oper/sets_detail.hpp"
 #include "core/tab_oper/tagops.hpp"
+#include "core/tab_oper/tuples.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/segments.hpp"
@@ -486,6 +488,71 @@ TEST(OnePass, SetOperatorsOnLargeSetsAreTheRulesTakenLiterally) {
           generic_equal(except_t_def1(c, a, b), Scheme_util::tbtl2tbt(c, s, except_l(la, lb))));
       EXPECT_TRUE(generic_equal(intersect_t_def1(c, a, b),
                                 Scheme_util::tbtl2tbt(c, s, intersect0_l(la, lb))));
+    }
+  }
+}
+
+// Sets and bags of rows of tags (a TEXT and an integer), as the table
+// readers make them: where the typed keys find a's rows each below the next,
+// the difference and the intersection make the tree of their ascending
+// insertion at once and note that its rows ascend (with what a's builder
+// knew of them); the answers and tree shapes are those of the ways off and
+// of the rule taken literally. A bag with equal rows takes the general
+// building, without the note.
+TEST(OnePass, DifferenceAndIntersectionOfAscendingRows) {
+  const shared_name lot("LOT"), n("N");
+  const uint16_t names[] = {lot.number(), n.number()};
+  const scheme s = Ts({I("LOT"), I("N")});
+  const auto rows = [&](int from, int count, int step) {
+    tabments l;
+    for (int i = 0; i < count; ++i) {
+      const int k = from + ((i * 7919) % count) * step;
+      std::vector<Tabment> cells{Txt((k % 2 ? "Los " : "los ") + std::to_string(1000000 + k / 3)), Z(k % 3)};
+      l.push_back(Tag_row_moved(names, cells));
+    }
+    return l;
+  };
+  const auto known = [&](collsym c, const tabments& l) {
+    return Types_util::with_value_rows_known(Tr(c, s, l));
+  };
+  struct Case {
+    const char* what;
+    collsym c;
+    Tabment a, b;
+    bool noted;
+  };
+  tabments twice = rows(0, 3000, 1);
+  const tabments again = rows(0, 500, 2);
+  twice.insert(twice.end(), again.begin(), again.end());
+  const Case cases[] = {
+      {"sets", Set, known(Set, rows(0, 6000, 1)), known(Set, rows(2000, 6000, 1)), true},
+      {"sets, every other row", Set, known(Set, rows(0, 6000, 1)), known(Set, rows(0, 3000, 2)), true},
+      {"a bag of distinct rows", Bag, known(Bag, rows(0, 5000, 1)), known(Bag, rows(100, 300, 7)), true},
+      {"a bag with equal rows", Bag, known(Bag, twice), known(Set, rows(0, 2000, 3)), false},
+  };
+  for (const Case& k : cases) {
+    const tabments la = Scheme_util::tbt2list(k.a), lb = Scheme_util::tbt2list(k.b);
+    for (const bool except : {true, false}) {
+      const auto op = [&] { return except ? except_t_def1(k.c, k.a, k.b) : intersect_t_def1(k.c, k.a, k.b); };
+      const Tabment got = op();
+      const Tabment rule = Scheme_util::tbtl2tbt(k.c, s, except ? except_l(la, lb) : intersect0_l(la, lb));
+      std::optional<Tabment> off;
+      {
+        const Fast_ways::switched_off all;
+        off = op();
+      }
+      ASSERT_EQ(got.coll_contents().kind(), tabc_kind::Tree_c) << k.what;
+      EXPECT_TRUE(generic_equal(got, rule)) << k.what << " " << except;
+      EXPECT_TRUE(generic_equal(got.coll_contents().tree(), off->coll_contents().tree())) << k.what << " " << except;
+      EXPECT_TRUE(generic_equal(got.coll_contents().tree(), rule.coll_contents().tree())) << k.what << " " << except;
+      EXPECT_EQ(got.coll_knows(coll_facts::ascending), k.noted) << k.what << " " << except;
+      EXPECT_EQ(got.coll_knows(coll_facts::value_rows), k.noted) << k.what << " " << except;
+      EXPECT_FALSE(off->coll_knows(coll_facts::ascending)) << k.what;
+      // The tag walk of a join keeps a set whose rows are known to ascend.
+      oper_ctx ctx;
+      if (k.noted) {
+        EXPECT_EQ(omit_inner_tags_t(ctx, got).node(), got.node()) << k.what;
+      }
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/types/cmp_rows.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
@@ -639,6 +640,81 @@ TEST(RowsOfTags, CountsByHand) {
   EXPECT_EQ(m.tag_name(), "ROW_B");
   EXPECT_TRUE(generic_equal(m.tag_tbt(), I(2)));
   Tabment::drop_counts(w, 1);
+}
+
+// The typed keys read a row of tags off its elements in place: they take or
+// refuse rows, and order them, as they do the same rows made of tag nodes,
+// and as the Tabment order does.
+TEST(RowsOfTags, TypedKeysAsOfTagNodes) {
+  const shared_name a("ROW_A"), b("ROW_B"), c("ROW_C");
+  const auto row = [](std::vector<uint16_t> names, std::vector<Tabment> elems) {
+    return Tag_row_moved(names.data(), elems);
+  };
+  const auto as_tag_nodes = [](const Tabment& r) {
+    std::vector<Tabment> l;
+    for (const Tabment& m : r.tuple()) l.push_back(Tag0(std::string(m.tag_name()), m.tag_tbt()));
+    return Tuple_t(std::move(l));
+  };
+  const uint16_t A = a.number(), B = b.number(), C = c.number();
+  std::vector<Tabment> good;
+  for (int i = 0; i < 40; ++i)
+    good.push_back(row({A, B, C}, {I(i % 7 - 3), S(i % 2 ? "x" + std::to_string(i % 5) : "X" + std::to_string(i % 3)),
+                                   F(i % 4 * 0.5 - 0.5)}));
+  const auto with = [&good](Tabment x) {
+    std::vector<Tabment> l = good;
+    l.insert(l.begin() + 17, std::move(x));
+    return l;
+  };
+  // The same rows of three tag nodes of numbered names, as a reader makes
+  // rows of more than two cells.
+  const auto numbered = [&](const Tabment& r, const shared_name& last) {
+    const auto& m = r.tuple();
+    return Tuple_t({Tag0_el(a, m[0].tag_tbt().el()), Tag0_el(b, m[1].tag_tbt().el()), Tag0_el(last, m[2].tag_tbt().el())});
+  };
+  std::vector<Tabment> cells;
+  for (const Tabment& r : good) cells.push_back(numbered(r, c));
+  const auto among_cells = [&cells](Tabment x) {
+    std::vector<Tabment> l = cells;
+    l.insert(l.begin() + 5, std::move(x));
+    return l;
+  };
+  const Tabment other_names = row({A, C, B}, {I(1), S("x"), F(1.0)});
+  const struct {
+    const char* what;
+    std::vector<Tabment> rows;
+    bool keyed;
+  } cases[] = {
+      {"rows of tags", good, true},
+      {"a row of tag nodes among them", with(as_tag_nodes(good[3])), true},
+      {"a row of other names", with(other_names), false},
+      {"a text where integers are", with(row({A, B, C}, {S("1"), S("x"), F(1.0)})), false},
+      {"a tuple where a value is", with(row({A, B, C}, {I(1), Tuple_t({I(1), I(2)}), F(1.0)})), false},
+      {"tag nodes of numbered names", cells, true},
+      {"a row of tags among them", among_cells(good[7]), true},
+      {"tag nodes of another numbered name", among_cells(numbered(good[7], a)), false},
+      {"an integer beyond 63 bits", with(row({A, B, C}, {El_tab(Int_v(Velk_int::big_int_of_string("123456789012345678901234567890"))), S("x"), F(1.0)})), false},
+  };
+  const std::size_t places[] = {2, 0};
+  for (const auto& k : cases) {
+    std::vector<Tabment> plain;
+    for (const Tabment& r : k.rows) plain.push_back(as_tag_nodes(r));
+    const auto keys = Cmp_rows::row_keys::of(k.rows);
+    const auto plain_keys = Cmp_rows::row_keys::of(plain);
+    const auto by_places = Cmp_rows::row_keys::of_places(k.rows, places);
+    const auto plain_by_places = Cmp_rows::row_keys::of_places(plain, places);
+    ASSERT_EQ(keys.has_value(), k.keyed) << k.what;
+    ASSERT_EQ(plain_keys.has_value(), k.keyed) << k.what;
+    ASSERT_EQ(by_places.has_value(), k.keyed) << k.what;
+    ASSERT_EQ(plain_by_places.has_value(), k.keyed) << k.what;
+    if (!k.keyed) continue;
+    for (std::size_t i = 0; i < k.rows.size(); ++i)
+      for (std::size_t j = 0; j < k.rows.size(); ++j) {
+        const int sign = Cmp_tab::cmp_tabment(k.rows[i], k.rows[j]);
+        EXPECT_EQ(keys->cmp(i, j), (sign > 0) - (sign < 0)) << k.what << " " << i << " " << j;
+        EXPECT_EQ(plain_keys->cmp(i, j), keys->cmp(i, j)) << k.what;
+        EXPECT_EQ(by_places->cmp(i, j), plain_by_places->cmp(i, j)) << k.what;
+      }
+  }
 }
 
 }  // namespace
