@@ -120,6 +120,13 @@ class string_index {
   std::string arena_;
 };
 
+// The identity of an integer held inline, appended to id (the one a typed
+// cell, a cell's text and a computed number give alike).
+void append_int_identity(std::string& id, int64_t n) {
+  id.push_back(static_cast<char>(value_kind::Int_v));
+  id.append(reinterpret_cast<const char*>(&n), sizeof n);
+}
+
 // Appends the identity (see append_identity) that the value of a cell of
 // the text has where the reader types it as the integer it writes plainly,
 // or else as the word it is. A key of such identities met before is one of
@@ -127,8 +134,7 @@ class string_index {
 // and to an integer written plainly only the text that writes it so.
 void append_likely_identity(std::string& id, std::string_view text, bool last) {
   if (const std::optional<int64_t> n = plain_int(text)) {
-    id.push_back(static_cast<char>(value_kind::Int_v));
-    id.append(reinterpret_cast<const char*>(&*n), sizeof *n);
+    append_int_identity(id, *n);
     return;
   }
   id.push_back(static_cast<char>(value_kind::Stringi_v));
@@ -193,6 +199,12 @@ bool append_decimal_identity(std::string& id, double x) {
 // its length. False for a value of another kind, and for NaN.
 bool append_identity(std::string& id, const value& v, bool last) {
   if (v.kind() == value_kind::Float_v) return append_decimal_identity(id, v.as_float());
+  if (v.kind() == value_kind::Int_v) {
+    int64_t n = 0;
+    if (!Strint::inline_value(v.as_int(), n)) return false;
+    append_int_identity(id, n);
+    return true;
+  }
   id.push_back(static_cast<char>(v.kind()));
   switch (v.kind()) {
     case value_kind::String_v:
@@ -203,12 +215,6 @@ bool append_identity(std::string& id, const value& v, bool last) {
         id.append(reinterpret_cast<const char*>(&n), sizeof n);
       }
       id += x;
-      return true;
-    }
-    case value_kind::Int_v: {
-      int64_t n = 0;
-      if (!Strint::inline_value(v.as_int(), n)) return false;
-      id.append(reinterpret_cast<const char*>(&n), sizeof n);
       return true;
     }
     case value_kind::Bool_v: id.push_back(v.as_bool() ? '1' : '0'); return true;
@@ -744,8 +750,7 @@ class row_groups::impl {
         if (a.decimal) {
           if (!append_decimal_identity(key_id_, a.f)) return false;
         } else {
-          key_id_.push_back(static_cast<char>(value_kind::Int_v));
-          key_id_.append(reinterpret_cast<const char*>(&a.i), sizeof a.i);
+          append_int_identity(key_id_, a.i);
         }
         continue;
       }
@@ -755,8 +760,7 @@ class row_groups::impl {
         case text_type::zahl: {
           const std::optional<int64_t> x = plain_int(t);
           if (!x) return false;
-          key_id_.push_back(static_cast<char>(value_kind::Int_v));
-          key_id_.append(reinterpret_cast<const char*>(&*x), sizeof *x);
+          append_int_identity(key_id_, *x);
           break;
         }
         case text_type::pzahl: {

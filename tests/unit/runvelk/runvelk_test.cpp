@@ -62,6 +62,21 @@ tree_com first_statement(const std::string& text) {
   return Velk_parser::parse_string(text).as<tc_block_r>().body.front();
 }
 
+// A program run in the form tab: what it printed on the console, and its
+// answer without the head.
+struct tab_run {
+  std::string console;
+  std::string data;
+};
+tab_run run_tab(const std::string& program) {
+  Trace::flush();
+  testing::internal::CaptureStdout();
+  const std::string answer = Runvelk::run_string("tab", 100, "no", program);
+  Trace::flush();
+  const size_t data = answer.find("\n\n");
+  return {testing::internal::GetCapturedStdout(), data == std::string::npos ? answer : answer.substr(data + 2)};
+}
+
 // Sets the debug switch for the lifetime of the object.
 struct Debug_on {
   bool saved = Util::debug;
@@ -366,13 +381,9 @@ TEST_F(Runner, GibComputedColumnsAnswerRightOrFail) {
       {"gib (LANDX) m", "* [Fehler: gib: der Name LANDX kommt in der Tabelle nicht vor] in program Zeile: 13\n"},
   };
   for (const gib_case& c : cases) {
-    Trace::flush();
-    testing::internal::CaptureStdout();
-    const std::string answer = Runvelk::run_string("tab", 100, "no", table + c.statement + "\n");
-    Trace::flush();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.statement;
-    const size_t data = answer.find("\n\n");
-    EXPECT_EQ(data == std::string::npos ? answer : answer.substr(data + 2), c.answer) << c.statement;
+    const tab_run r = run_tab(table + c.statement + "\n");
+    EXPECT_EQ(r.console, "") << c.statement;
+    EXPECT_EQ(r.data, c.answer) << c.statement;
   }
 }
 
@@ -406,14 +417,9 @@ TEST_F(Runner, GibNamesCheckOverComputedColumnsWithoutKnownRules) {
     std::optional<Fast_ways::switched_off> ways;
     if (off) ways.emplace();
     for (const auto& c : cases) {
-      Trace::flush();
-      testing::internal::CaptureStdout();
-      const std::string answer = Runvelk::run_string("tab", 100, "no", table + c.statement + "\n");
-      Trace::flush();
-      EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.statement;
-      const size_t data = answer.find("\n\n");
-      EXPECT_EQ(data == std::string::npos ? answer : answer.substr(data + 2), c.answer)
-          << c.statement << (off ? " (ways off)" : "");
+      const tab_run r = run_tab(table + c.statement + "\n");
+      EXPECT_EQ(r.console, "") << c.statement;
+      EXPECT_EQ(r.data, c.answer) << c.statement << (off ? " (ways off)" : "");
     }
   }
 }
