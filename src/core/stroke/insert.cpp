@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "core/stroke/access.hpp"
 #include "core/stroke/access_ops.hpp"
 #include "core/tab_oper/norm_map.hpp"
+#include "core/types/cmp_rows.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/grow_in_place.hpp"
 #include "core/types/tab_tree.hpp"
@@ -202,9 +204,14 @@ bool same_order_form(const Tabment& a, const Tabment& b, int depth = 0) {
 // the one its key has in that order: an equal element of a set takes the
 // row in, a bag puts the new element before the equal ones. The elements
 // are kept with the key each was placed by and ordered once at the end.
+// Keys that are a value, a value under a tag or a tuple of these, each
+// place of the first key's kind, are compared by their cells (as
+// Cmp_rows compares them, in the Tabment order), the others as Tabments.
 class minus_batch {
  public:
-  explicit minus_batch(collsym c) : set_(c == collsym::Set_minus) {}
+  explicit minus_batch(collsym c) : set_(c == collsym::Set_minus), index_(by_key{this}) {}
+  minus_batch(const minus_batch&) = delete;
+  minus_batch& operator=(const minus_batch&) = delete;
 
   // Whether a row of this key may be placed here: its key has the form of
   // the keys before it.
@@ -212,6 +219,7 @@ class minus_batch {
     if (!form_) {
       if (!same_order_form(kview, kview)) return false;
       form_ = kview;
+      code_kinds(kview);
       return true;
     }
     return same_order_form(*form_, kview);
@@ -224,9 +232,12 @@ class minus_batch {
   // place one by one.
   template <class Into, class View>
   bool add(const Tabment& kview, const Tabment& k, Into&& into, View&& view) {
+    const uint32_t n = static_cast<uint32_t>(keys_.size());
+    push_key(kview);
     if (set_) {
-      if (const auto it = index_.find(kview); it != index_.end()) {
-        const size_t i = it->second;
+      if (const auto [it, fresh] = index_.insert(n); !fresh) {
+        const size_t i = *it;
+        pop_key();
         Tabment e = into(std::move(elems_[i]));
         const Tabment ev = view(e);
         elems_[i] = std::move(e);
@@ -235,8 +246,6 @@ class minus_batch {
     }
     Tabment e = into(k);
     const Tabment ev = view(e);
-    if (set_) index_.emplace(kview, keys_.size());
-    keys_.push_back(kview);
     elems_.push_back(std::move(e));
     return keeps(kview, ev);
   }
@@ -244,6 +253,8 @@ class minus_batch {
   void reserve(size_t n) {
     keys_.reserve(n);
     elems_.reserve(n);
+    coded_.reserve(n);
+    cells_.reserve(n * kinds_.size());
   }
 
   // The collection y with the placed rows, descending; of equal elements
@@ -253,15 +264,15 @@ class minus_batch {
     std::vector<Tabment> l;
     l.reserve(elems_.size());
     if (set_) {
-      for (auto it = index_.rbegin(); it != index_.rend(); ++it) l.push_back(elems_[it->second]);
+      for (auto it = index_.rbegin(); it != index_.rend(); ++it) l.push_back(elems_[*it]);
     } else {
-      std::vector<size_t> order(elems_.size());
-      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-      std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const int c = Cmp_tab::cmp_tabment(keys_[a], keys_[b]);
+      std::vector<uint32_t> order(elems_.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+      std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const int c = cmp(a, b);
         return c != 0 ? c > 0 : a > b;
       });
-      for (const size_t i : order) l.push_back(elems_[i]);
+      for (const uint32_t i : order) l.push_back(elems_[i]);
     }
     return Types::Coll_t(y.coll_sym(), y.coll_scheme(), Types_util::tablist_to_tabcontainer(std::move(l)));
   }
@@ -271,15 +282,79 @@ class minus_batch {
     return ev.node() == key.node() || (same_order_form(key, ev) && Cmp_tab::cmp_tabment(key, ev) == 0);
   }
 
-  struct by_order {
-    bool operator()(const Tabment& a, const Tabment& b) const { return Cmp_tab::cmp_tabment(a, b) < 0; }
+  // The values of a key in the order the Tabment order compares them, or
+  // nothing where the key is not a value, a value under a tag, or a tuple
+  // of these.
+  static bool key_values(const Tabment& t, std::vector<const Types::value*>& out) {
+    out.clear();
+    const auto one = [&](const Tabment& c) {
+      const Tabment& v = c.kind() == tbt_kind::Tag0 ? c.tag_tbt() : c;
+      if (v.kind() != tbt_kind::El_tab) return false;
+      out.push_back(&v.el());
+      return true;
+    };
+    if (t.kind() != tbt_kind::Tuple_t) return one(t);
+    for (const Tabment& c : t.tuple())
+      if (!one(c)) return false;
+    return !out.empty();
+  }
+
+  // The kinds of cells the first key gives, where it has cells.
+  void code_kinds(const Tabment& first) {
+    std::vector<const Types::value*> vs;
+    if (!key_values(first, vs)) return;
+    std::vector<Cmp_rows::cell_kind> kinds;
+    for (const Types::value* v : vs) {
+      const std::optional<Cmp_rows::cell_kind> k = Cmp_rows::kind_of(*v);
+      if (!k) return;
+      kinds.push_back(*k);
+    }
+    kinds_ = std::move(kinds);
+  }
+
+  void push_key(const Tabment& kview) {
+    keys_.push_back(kview);
+    const size_t w = kinds_.size();
+    bool coded = w > 0 && key_values(kview, values_) && values_.size() == w;
+    cells_.resize(cells_.size() + w);
+    Cmp_rows::cell* out = cells_.data() + cells_.size() - w;
+    for (size_t i = 0; coded && i < w; ++i) coded = Cmp_rows::cell_of(*values_[i], kinds_[i], out[i]);
+    coded_.push_back(coded);
+  }
+
+  void pop_key() {
+    keys_.pop_back();
+    coded_.pop_back();
+    cells_.resize(cells_.size() - kinds_.size());
+  }
+
+  // The keys i and j in the Tabment order.
+  int cmp(uint32_t i, uint32_t j) const {
+    if (coded_[i] && coded_[j]) {
+      const size_t w = kinds_.size();
+      const Cmp_rows::cell* a = &cells_[i * w];
+      const Cmp_rows::cell* b = &cells_[j * w];
+      for (size_t k = 0; k < w; ++k)
+        if (const int c = Cmp_rows::cmp_cell(kinds_[k], a[k], b[k]); c != 0) return c;
+      return 0;
+    }
+    return Cmp_tab::cmp_tabment(keys_[i], keys_[j]);
+  }
+
+  struct by_key {
+    const minus_batch* b;
+    bool operator()(uint32_t i, uint32_t j) const { return b->cmp(i, j) < 0; }
   };
 
   bool set_;
   std::optional<Tabment> form_;
   std::vector<Tabment> keys_;   // the key each element was placed by
   std::vector<Tabment> elems_;  // in the order they were added
-  std::map<Tabment, size_t, by_order> index_;  // a set's elements by key
+  std::vector<Cmp_rows::cell_kind> kinds_;  // of the first key's cells, if it has cells
+  std::vector<Cmp_rows::cell> cells_;       // kinds_.size() a key
+  std::vector<uint8_t> coded_;              // whether a key's cells are of kinds_
+  std::vector<const Types::value*> values_;
+  std::set<uint32_t, by_key> index_;  // a set's elements by key
 };
 
 class inserter {

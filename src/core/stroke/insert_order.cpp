@@ -10,6 +10,7 @@
 #include "core/stroke/insert_grouping.hpp"
 #include "core/tab_oper/norm_map.hpp"
 #include "core/types/tab_tree.hpp"
+#include "core/types/cmp_rows.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_comp.hpp"
@@ -49,6 +50,23 @@ tabc remap_tree(F& f, collsym c, const Types::ctree& r) {
   Tab_tree::iter([&](const Tabment& x) { acc = Tab_tree::cadd(f(x), std::move(acc)); }, r.tree);
   acc.cs = c;
   return Types_util::ctree_to_tabcont(acc);
+}
+
+// Whether the stable sort of the list contents m by cmp (one of the two
+// orders of le_tabment2) would leave every element where it is: the rows
+// are of single values of one form, each place of one kind among inline
+// integers, decimals (no NaN), texts and words, so that the order is total
+// up to ties, and each row is at most the next. One pass over neighbours
+// then stands for the sort.
+bool sorted_already(const Types::tabc& m, const Types_util::Tcmp& cmp) {
+  if (m.kind() != tabc_kind::List_c) return false;
+  const std::vector<Tabment>& l = m.list().elems;
+  if (l.size() < 2 || m.list().count != static_cast<int64_t>(l.size())) return false;
+  const std::optional<Cmp_rows::row_keys> keys = Cmp_rows::row_keys::of(l);
+  if (!keys || keys->any_nan()) return false;
+  for (size_t i = 1; i < l.size(); ++i)
+    if (cmp(l[i - 1], l[i]) > 0) return false;
+  return true;
 }
 
 // The levels below a row of cells (a tuple of values and tags over values,
@@ -143,13 +161,14 @@ Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
     case collsym::Set:
     case collsym::Bag:
     case collsym::AnySet:
-      if (!older) m = Types_util::tabc_sort(le_tabment2, m);
+      if (!older && !sorted_already(m, le_tabment2)) m = Types_util::tabc_sort(le_tabment2, m);
       break;
     case collsym::Set_minus:
     case collsym::Bag_minus:
-      if (!older)
-        m = Types_util::tabc_sort([](const Tabment& a, const Tabment& b) { return le_tabment2(b, a); },
-                                  m);
+      if (!older) {
+        const Types_util::Tcmp down = [](const Tabment& a, const Tabment& b) { return le_tabment2(b, a); };
+        if (!sorted_already(m, down)) m = Types_util::tabc_sort(down, m);
+      }
       break;
     case collsym::S1: m = Types_util::tabc_s1(m); break;
     case collsym::List:
