@@ -235,13 +235,12 @@ class minus_batch {
     const uint32_t n = static_cast<uint32_t>(keys_.size());
     push_key(kview);
     if (set_) {
-      if (const auto [it, fresh] = index_.insert(n); !fresh) {
-        const size_t i = *it;
+      if (const std::optional<uint32_t> i = find_or_index(n)) {
         pop_key();
-        Tabment e = into(std::move(elems_[i]));
+        Tabment e = into(std::move(elems_[*i]));
         const Tabment ev = view(e);
-        elems_[i] = std::move(e);
-        return keeps(keys_[i], ev);
+        elems_[*i] = std::move(e);
+        return keeps(keys_[*i], ev);
       }
     }
     Tabment e = into(k);
@@ -254,6 +253,7 @@ class minus_batch {
     keys_.reserve(n);
     elems_.reserve(n);
     coded_.reserve(n);
+    hashes_.reserve(n);
     cells_.reserve(n * kinds_.size());
   }
 
@@ -263,8 +263,11 @@ class minus_batch {
     if (elems_.empty()) return y;
     std::vector<Tabment> l;
     l.reserve(elems_.size());
-    if (set_) {
+    if (set_ && ordered_) {
       for (auto it = index_.rbegin(); it != index_.rend(); ++it) l.push_back(elems_[*it]);
+    } else if (const std::optional<std::vector<uint32_t>> up = Cmp_rows::ordered_rows(keys_, false)) {
+      // Ascending, equal keys by the order they came in: read backwards.
+      for (auto it = up->rbegin(); it != up->rend(); ++it) l.push_back(elems_[*it]);
     } else {
       std::vector<uint32_t> order(elems_.size());
       for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
@@ -318,14 +321,53 @@ class minus_batch {
     bool coded = w > 0 && key_values(kview, values_) && values_.size() == w;
     cells_.resize(cells_.size() + w);
     Cmp_rows::cell* out = cells_.data() + cells_.size() - w;
-    for (size_t i = 0; coded && i < w; ++i) coded = Cmp_rows::cell_of(*values_[i], kinds_[i], out[i]);
+    uint64_t h = 0x9e3779b97f4a7c15ULL;
+    for (size_t i = 0; coded && i < w; ++i) {
+      coded = Cmp_rows::cell_of(*values_[i], kinds_[i], out[i]);
+      if (coded) h = (h ^ Cmp_rows::hash_cell(kinds_[i], out[i])) * 0xff51afd7ed558ccdULL;
+    }
     coded_.push_back(coded);
+    hashes_.push_back(h ^ (h >> 29));
   }
 
   void pop_key() {
     keys_.pop_back();
     coded_.pop_back();
+    hashes_.pop_back();
     cells_.resize(cells_.size() - kinds_.size());
+  }
+
+  // The key equal to key n (the last one pushed), if any; else key n is
+  // indexed. While every key has cells the keys are found by a hash of
+  // them; from the first key without cells on, by their order.
+  std::optional<uint32_t> find_or_index(uint32_t n) {
+    if (!ordered_ && !coded_[n]) {
+      ordered_ = true;
+      slots_ = {};
+      for (uint32_t i = 0; i < n; ++i) index_.insert(i);
+    }
+    if (ordered_) {
+      const auto [it, fresh] = index_.insert(n);
+      return fresh ? std::nullopt : std::optional<uint32_t>(*it);
+    }
+    if (2 * (static_cast<size_t>(n) + 1) > slots_.size()) {
+      slots_.assign(std::max<size_t>(64, slots_.size() * 2), 0);
+      for (uint32_t i = 0; i < n; ++i) slot_of(i) = i + 1;
+    }
+    uint32_t& slot = slot_of(n);
+    if (slot != 0) return slot - 1;
+    slot = n + 1;
+    return std::nullopt;
+  }
+
+  // The slot of key i's hash that holds key i or a key equal to it, or the
+  // empty slot where it would go.
+  uint32_t& slot_of(uint32_t i) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = hashes_[i] & mask;; s = (s + 1) & mask) {
+      uint32_t& v = slots_[s];
+      if (v == 0 || (hashes_[v - 1] == hashes_[i] && cmp(v - 1, i) == 0)) return v;
+    }
   }
 
   // The keys i and j in the Tabment order.
@@ -353,8 +395,11 @@ class minus_batch {
   std::vector<Cmp_rows::cell_kind> kinds_;  // of the first key's cells, if it has cells
   std::vector<Cmp_rows::cell> cells_;       // kinds_.size() a key
   std::vector<uint8_t> coded_;              // whether a key's cells are of kinds_
+  std::vector<uint64_t> hashes_;            // of a key's cells
   std::vector<const Types::value*> values_;
-  std::set<uint32_t, by_key> index_;  // a set's elements by key
+  bool ordered_ = false;                   // whether a set's keys are found by index_
+  std::vector<uint32_t> slots_;            // a set's keys by hash (key number + 1), while not ordered_
+  std::set<uint32_t, by_key> index_;       // a set's keys in order, once ordered_
 };
 
 class inserter {

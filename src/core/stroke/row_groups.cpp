@@ -835,7 +835,7 @@ class row_groups::impl {
 
   // Each statistic's final value worked out, as the gib finishes it; false
   // where the gib finds none for a key (it then takes another way), or
-  // meets a failure (the gib itself meets it).
+  // meets a failure of any kind (the gib itself meets it).
   bool final_values() {
     if (std::none_of(merges_.begin(), merges_.end(), statistic)) return true;
     for (size_t g = 0; g < groups_; ++g) {
@@ -845,7 +845,9 @@ class row_groups::impl {
         if (!statistic(merges_[k])) continue;
         try {
           s[k].final_value(merges_[k]);
-        } catch (const Types::Fehler&) {
+        } catch (const Velk::Exn&) {
+          // Any failure of the statistic (a Fehler, an integer beyond what
+          // it reads): the gib meets it itself, on its own line.
           return false;
         }
         if (s[k].k == running_sum::kind::other && s[k].t.kind() == tbt_kind::Empty_t) return false;

@@ -7,6 +7,9 @@
 #include <limits>
 #include <random>
 
+#include "core/scheme/dtd.hpp"
+#include "core/scheme/scheme_names.hpp"
+#include "core/scheme/scheme_norm.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/contents.hpp"
 #include "driver_test_util.hpp"
@@ -82,4 +85,34 @@ TEST(Ordering, RowsInOrderStayAsTheStableSortLeavesThem) {
       }
     }
   }
+}
+
+// Many rows into a fresh descending set or bag at once against one by one:
+// the keys found by a hash of their cells while every key has cells, then
+// (a key of another kind in a column) by their order; equal keys merge in a
+// set and keep their order in a bag.
+TEST(Ordering, ManyRowsIntoDescendingCollectionAtOnceEqualOneByOne) {
+  const scheme element = Ts({J("A"), J("B"), J("V")});
+  std::mt19937 g(7);
+  for (const collsym target : {Set_minus, Bag_minus})
+    for (const int late : {0, 40, 150, 1000}) {  // the row of another kind; 1000: none
+      std::vector<Tabment> l;
+      for (int i = 0; i < 300; ++i) {
+        const Tabment a = i == late ? F(static_cast<double>(g() % 7)) : I(static_cast<int64_t>(g() % 7));
+        l.push_back(Tu({Tg("A", a), Tg("B", g() % 5 == 0 ? text("x") : text(g() % 2 ? "b" : "B")),
+                        TI("V", i)}));
+      }
+      const Tabment source = Cl(List, Ts({J("A"), J("B"), J("V")}), l);
+      const Tabment at_once = Stroke::gib_s(source, Coll_s(target, element));
+      const dtd d = Scheme_util::normal_dtd({{"TABMENT", Coll_s(target, element)}});
+      Stroke::par p;
+      std::vector<std::string> injnames;
+      for (const std::string& n : Stroke::names_rightsides(d))
+        if (n != "TABMENT") injnames.push_back(n);
+      p.injs = Stroke::inj(injnames);
+      Tabment acc = Scheme_util::emptys(Scheme_util::type_n("TABMENT", d));
+      for (const Tabment& row : l) acc = Stroke::insert(p, d, row, acc);
+      EXPECT_EQ(show(at_once), show(Stroke::sort_t2(p, acc)))
+          << "target " << static_cast<int>(target) << ", late " << late;
+    }
 }
