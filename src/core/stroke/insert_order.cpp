@@ -52,20 +52,24 @@ tabc remap_tree(F& f, collsym c, const Types::ctree& r) {
   return Types_util::ctree_to_tabcont(acc);
 }
 
-// Whether the stable sort of the list contents m by cmp (one of the two
-// orders of le_tabment2) would leave every element where it is: the rows
-// are of single values of one form, each place of one kind among inline
-// integers, decimals (no NaN), texts and words, so that the order is total
-// up to ties, and each row is at most the next. One pass over neighbours
-// then stands for the sort.
-bool sorted_already(const Types::tabc& m, const Types_util::Tcmp& cmp) {
+// Whether the stable sort of the list contents m by le_tabment2 (or its
+// reverse, descending) would leave every element where it is: the rows are
+// of single values of one form, each place of one kind among inline
+// integers, decimals (no NaN), texts and words, and each row is at most
+// (descending: at least) the next. Among such rows le_tabment2 orders as
+// their cells do place by place (numbers by value, -0.0 as 0.0, texts by
+// their bytes with A-Z folded, words by their bytes), a total order up to
+// ties, so one pass over neighbours stands for the sort.
+bool sorted_already(const Types::tabc& m, bool descending) {
   if (m.kind() != tabc_kind::List_c) return false;
   const std::vector<Tabment>& l = m.list().elems;
   if (l.size() < 2 || m.list().count != static_cast<int64_t>(l.size())) return false;
   const std::optional<Cmp_rows::row_keys> keys = Cmp_rows::row_keys::of(l);
   if (!keys || keys->any_nan()) return false;
-  for (size_t i = 1; i < l.size(); ++i)
-    if (cmp(l[i - 1], l[i]) > 0) return false;
+  for (size_t i = 1; i < l.size(); ++i) {
+    const int c = keys->cmp(i - 1, i);
+    if (descending ? c < 0 : c > 0) return false;
+  }
   return true;
 }
 
@@ -161,13 +165,13 @@ Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
     case collsym::Set:
     case collsym::Bag:
     case collsym::AnySet:
-      if (!older && !sorted_already(m, le_tabment2)) m = Types_util::tabc_sort(le_tabment2, m);
+      if (!older && !sorted_already(m, false)) m = Types_util::tabc_sort(le_tabment2, m);
       break;
     case collsym::Set_minus:
     case collsym::Bag_minus:
       if (!older) {
-        const Types_util::Tcmp down = [](const Tabment& a, const Tabment& b) { return le_tabment2(b, a); };
-        if (!sorted_already(m, down)) m = Types_util::tabc_sort(down, m);
+        if (!sorted_already(m, true))
+          m = Types_util::tabc_sort([](const Tabment& a, const Tabment& b) { return le_tabment2(b, a); }, m);
       }
       break;
     case collsym::S1: m = Types_util::tabc_s1(m); break;

@@ -23,7 +23,7 @@ Tabment word(const char* s) { return El_tab(Stringi_v(s)); }
 
 // A cell of column `col` for one of a handful of kinds, with many ties.
 Tabment cell(std::mt19937& g, int kind, bool nan) {
-  static const char* const texts[] = {"a", "A", "b", "B", "ab"};
+  static const char* const texts[] = {"a", "A", "b", "B", "ab", "\xc3\xa9", "Z", "["};
   switch (kind) {
     case 0: return I(static_cast<int64_t>(g() % 4) - 1);
     case 1: {
@@ -31,8 +31,8 @@ Tabment cell(std::mt19937& g, int kind, bool nan) {
       if (nan && g() % 8 == 0) return F(std::numeric_limits<double>::quiet_NaN());
       return F(fs[g() % 5]);
     }
-    case 2: return text(texts[g() % 5]);
-    default: return word(texts[g() % 5]);
+    case 2: return text(texts[g() % 8]);
+    default: return word(texts[g() % 8]);
   }
 }
 
