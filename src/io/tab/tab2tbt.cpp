@@ -958,8 +958,16 @@ struct column {
 // of the line. offs: room for the byte offsets of a line that is not ASCII.
 void written_cells(std::string_view line, const std::vector<column>& cols, std::vector<std::string_view>& out,
                    std::vector<size_t>& offs) {
-  const bool ascii = std::all_of(line.begin(), line.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  // (Eight bytes at a time.)
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= line.size(); i += 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, line.data() + i, 8);
+    high |= w;
+  }
+  for (; i < line.size(); ++i) high |= static_cast<unsigned char>(line[i]);
+  const bool ascii = (high & 0x8080808080808080ULL) == 0;
   if (!ascii) offs = text::char_offsets(line);
   const size_t nchars = ascii ? line.size() : offs.size() - 1;
   // Byte offset of character c, clipped to the end of the line.
@@ -2031,6 +2039,7 @@ class row_typing {
       if (rule.kind() != scheme_kind::Inj) failed = true;
       tags_.emplace_back(m.inj_name());
       types_.push_back(rule.kind() == scheme_kind::Inj ? rule.inj_name() : std::string());
+      quick_.push_back(types_.back() == "TEXT" ? quick::text : types_.back() == "ZAHL" ? quick::integer : quick::none);
       kept_.emplace_back(lines);
     }
     // (A tuple of one would be normalised into its member.)
@@ -2061,7 +2070,7 @@ class row_typing {
       std::string txt;
       if (!text::quoted_cell(w, txt)) txt = std::string(w);
       try {
-        value v = text::cell_value(txt, types_[k]);
+        value v = typed(std::move(txt), k);
         const value_kind kind = v.kind();
         elems_.push_back(El_tab(std::move(v)));
         if (kept_[k].active() && w.size() <= 0xffff) kept_[k].keep(kept_text(w), elems_.back(), kind);
@@ -2079,6 +2088,17 @@ class row_typing {
   bool failed = false;
 
  private:
+  // The commonest base types, told once per column.
+  enum class quick : uint8_t { none, text, integer };
+
+  // The cell of a text of the column k, as text::cell_value types it.
+  value typed(std::string txt, size_t k) {
+    if (quick_[k] == quick::text) return String_v(std::move(txt));
+    int64_t small = 0;
+    if (quick_[k] == quick::integer && text::small_integer(txt, small)) return Int_v(Strint::of_int(small));
+    return text::cell_value(txt, types_[k]);
+  }
+
   // The text a column's cache keeps for a cell: a copy in the store where
   // the lines' text does not outlive the typing.
   std::string_view kept_text(std::string_view txt) {
@@ -2099,6 +2119,7 @@ class row_typing {
   std::vector<uint16_t> names_;     // their numbers as shared names
   bool tag_row_ = false;
   std::vector<std::string> types_;  // their base types by the rules
+  std::vector<quick> quick_;        // those told once
   std::vector<cell_cache> kept_;    // their elements by their texts as written
   std::vector<Tabment> elems_;      // the row being typed
   bool own_texts_ = false;
