@@ -953,21 +953,25 @@ struct column {
   bool optional_key = false;  // the optional value that keys its row
 };
 
+// Whether a text is all ASCII (its bytes looked at eight at a time).
+bool all_ascii(std::string_view s) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, 8);
+    high |= w;
+  }
+  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
+  return (high & 0x8080808080808080ULL) == 0;
+}
+
 // The texts of a line's cells as written: each column's text trimmed, a
 // view into line. starts are in characters; the last column runs to the end
 // of the line. offs: room for the byte offsets of a line that is not ASCII.
 void written_cells(std::string_view line, const std::vector<column>& cols, std::vector<std::string_view>& out,
                    std::vector<size_t>& offs) {
-  // (Eight bytes at a time.)
-  uint64_t high = 0;
-  size_t i = 0;
-  for (; i + 8 <= line.size(); i += 8) {
-    uint64_t w = 0;
-    std::memcpy(&w, line.data() + i, 8);
-    high |= w;
-  }
-  for (; i < line.size(); ++i) high |= static_cast<unsigned char>(line[i]);
-  const bool ascii = (high & 0x8080808080808080ULL) == 0;
+  const bool ascii = all_ascii(line);
   if (!ascii) offs = text::char_offsets(line);
   const size_t nchars = ascii ? line.size() : offs.size() - 1;
   // Byte offset of character c, clipped to the end of the line.
@@ -2236,7 +2240,7 @@ std::optional<typed_rows> rows_typed_as_cut(const table_head& hd, bool h, flat::
     uint32_t n = 0;
     const auto row_of_line = [&](std::string_view line) {
       if ((++n & 0xFFF) == 0) Run_limits::safe_point();
-      if (text::utf8_fault_at(line) != std::string_view::npos) return false;
+      if (!all_ascii(line) && text::utf8_fault_at(line) != std::string_view::npos) return false;
       written_cells(line, p.cols, written, offs);
       if (lv.key <= 0 || !written[static_cast<size_t>(lv.key - 1)].empty()) {
         std::optional<Tabment> row = typing.row_of(written);
