@@ -13,6 +13,7 @@
 #include <exception>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -219,7 +220,20 @@ std::optional<place> rule_place(const place* at, const std::string& header, cons
   return p;
 }
 
-int64_t line_ends(std::string_view s) { return static_cast<int64_t>(std::count(s.begin(), s.end(), '\n')); }
+int64_t line_ends(std::string_view s) {
+  // By memchr: a byte at a time, the count of a large text took a tenth of
+  // its reading.
+  int64_t n = 0;
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  while (p < end) {
+    const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    if (nl == nullptr) break;
+    ++n;
+    p = static_cast<const char*>(nl) + 1;
+  }
+  return n;
+}
 
 namespace {
 
@@ -939,13 +953,25 @@ struct column {
   bool optional_key = false;  // the optional value that keys its row
 };
 
+// Whether a text is all ASCII (its bytes looked at eight at a time).
+bool all_ascii(std::string_view s) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, 8);
+    high |= w;
+  }
+  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
+  return (high & 0x8080808080808080ULL) == 0;
+}
+
 // The texts of a line's cells as written: each column's text trimmed, a
 // view into line. starts are in characters; the last column runs to the end
 // of the line. offs: room for the byte offsets of a line that is not ASCII.
 void written_cells(std::string_view line, const std::vector<column>& cols, std::vector<std::string_view>& out,
                    std::vector<size_t>& offs) {
-  const bool ascii = std::all_of(line.begin(), line.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool ascii = all_ascii(line);
   if (!ascii) offs = text::char_offsets(line);
   const size_t nchars = ascii ? line.size() : offs.size() - 1;
   // Byte offset of character c, clipped to the end of the line.
@@ -1722,7 +1748,7 @@ table_source table_text_of(const std::string& f, const std::string& x, bool h, f
   txt.erase(0, lead);
   txt += '\n';
   src.has_meta = txt.size() > 5 && txt.compare(0, 6, "<META!") == 0;
-  std::erase(txt, '\r');
+  if (txt.find('\r') != std::string::npos) std::erase(txt, '\r');
   return src;
 }
 
@@ -1813,7 +1839,28 @@ std::optional<scheme> plain_rows_plan(const table_head& hd, bool h) {
   return hd.s;
 }
 
-Tabment read_general(table_source& src, const table_head& hd, bool h);
+// The rows typed as their lines were cut (rows_typed_as_cut), not yet made
+// a table: the table's symbol and scheme, those of its one list of rows, and
+// the rows in line order, each of the one form the typing gives.
+struct typed_rows {
+  collsym sym = List;
+  scheme s;
+  collsym rows_sym = List;
+  scheme rows_s;
+  std::vector<Tabment> rows;
+
+  // The table that the walks over the whole table give (the rows moved in).
+  Tabment table() {
+    const auto n = static_cast<int64_t>(rows.size());
+    Tabment list = rows.empty()       ? Coll_t(rows_sym, rows_s, Empty_c)
+                   : rows.size() == 1 ? Coll_t(rows_sym, rows_s, One_c(rows.front()))
+                                      : Coll_t(rows_sym, rows_s, List_c(clist{n, std::move(rows)}));
+    std::vector<Tabment>().swap(rows);
+    return Coll_t(sym, s, One_c(std::move(list)));
+  }
+};
+
+Tabment read_general(table_source& src, const table_head& hd, bool h, std::optional<typed_rows> cut = std::nullopt);
 
 // The failure of the reading in pieces, told as the general reader tells
 // it (its line and cause), which reads the text again for it.
@@ -1825,32 +1872,37 @@ Tabment read_general(table_source& src, const table_head& hd, bool h);
   std::rethrow_exception(failure);
 }
 
-// The rows of the commonest form read in one pass, given the collection
-// symbols of the scheme; nothing where the one-pass reader gives up. In
-// pieces, the rest of the file follows the head's body.
+// The rows of the commonest form read in one pass under the scheme line's
+// scheme s, given the collection symbols of the scheme; nothing where the
+// one-pass reader gives up. In pieces, the rest of the file follows the
+// head's body.
+std::optional<Tabment> plain_rows_pass(table_source& src, const table_head& hd, bool h, const scheme& s,
+                                       Formats::row_request* request, flat::file_pieces* pieces) {
+  // In pieces, the body read from the head ends where the head does (the
+  // text has a line end added); the scheme line ends inside it.
+  std::string_view body = hd.parts.body;
+  if (pieces != nullptr) {
+    body = body.size() > 1 ? body.substr(0, body.size() - 1) : std::string_view();
+    if (body.empty()) return Fast_path::give_up;
+  }
+  bool symbol_given = false;
+  std::optional<Tabment> rows;
+  try {
+    rows = flat::read(s, hd.line, body, &symbol_given, request, pieces, &hd.scheme_line);
+  } catch (const Velk::Exn& e) {
+    if (pieces == nullptr || Read_failure::keeps_its_text(e)) throw;
+    fail_as_general(src, h);
+  }
+  if (!rows) return Fast_path::give_up;
+  src.whole = std::string();
+  return symbol_given ? std::move(*rows) : with_symbols(hd.r, std::move(*rows));
+}
+
+// The rows of the commonest form read in one pass where that way is on.
 std::optional<Tabment> plain_rows(table_source& src, const table_head& hd, bool h,
                                   Formats::row_request* request, flat::file_pieces* pieces = nullptr) {
   return Fast_path::run(Fast_ways::way::tab_rows, [&] { return plain_rows_plan(hd, h); },
-                        [&](const scheme& s) -> std::optional<Tabment> {
-    // In pieces, the body read from the head ends where the head does (the
-    // text has a line end added); the scheme line ends inside it.
-    std::string_view body = hd.parts.body;
-    if (pieces != nullptr) {
-      body = body.size() > 1 ? body.substr(0, body.size() - 1) : std::string_view();
-      if (body.empty()) return Fast_path::give_up;
-    }
-    bool symbol_given = false;
-    std::optional<Tabment> rows;
-    try {
-      rows = flat::read(s, hd.line, body, &symbol_given, request, pieces, &hd.scheme_line);
-    } catch (const Velk::Exn& e) {
-      if (pieces == nullptr || Read_failure::keeps_its_text(e)) throw;
-      fail_as_general(src, h);
-    }
-    if (!rows) return Fast_path::give_up;
-    src.whole = std::string();
-    return symbol_given ? std::move(*rows) : with_symbols(hd.r, std::move(*rows));
-  });
+                        [&](const scheme& s) { return plain_rows_pass(src, hd, h, s, request, pieces); });
 }
 
 // The plan of the same form under META rules that type each column by a
@@ -1860,33 +1912,71 @@ std::optional<flat::meta_plan> meta_rows_plan(const table_head& hd, bool h) {
   return flat::meta_plan_of(hd.s, h, hd.d, hd.target);
 }
 
-// The table read in one pass under that plan; nothing where the one-pass
+// The table read in one pass under the plan p; nothing where the one-pass
 // reader gives up, or fails while it still holds the text: the general
 // reader then answers (or reports the failure). In pieces, the rest of the
-// file follows the head's body.
+// file follows the head's body. again: a failure once the text is let go is
+// told as the general reader tells it, which reads the text again; without
+// it, the pass gives up.
+std::optional<Tabment> meta_rows_pass(table_source& src, const table_head& hd, bool h, const flat::meta_plan& p,
+                                      flat::file_pieces* pieces, Formats::row_request* request, bool again = true) {
+  // In pieces, the body read from the head ends where the head does (the
+  // text has a line end added); the scheme line ends inside it.
+  std::string_view body = hd.parts.body;
+  if (pieces != nullptr) {
+    body = body.size() > 1 ? body.substr(0, body.size() - 1) : std::string_view();
+    if (body.empty()) return Fast_path::give_up;
+  }
+  try {
+    return flat::read_meta(p, hd.line, body, &src.whole, pieces, request, &hd.scheme_line);
+  } catch (const Velk::Exn& e) {
+    // A line refused at its place is refused so by the general reader too.
+    if (Read_failure::keeps_its_text(e)) throw;
+    // Once the text is let go, the failure is the reading's own: told as
+    // the general reader tells it (its line and cause), which reads the
+    // text again for it.
+    if (src.whole.empty() && again) fail_as_general(src, h);
+  }
+  return Fast_path::give_up;
+}
+
+// The table read in one pass under that plan where that way is on.
 std::optional<Tabment> meta_rows(table_source& src, const table_head& hd, bool h,
                                  flat::file_pieces* pieces, Formats::row_request* request) {
   return Fast_path::run(Fast_ways::way::tab_meta_rows, [&] { return meta_rows_plan(hd, h); },
-                        [&](const flat::meta_plan& p) -> std::optional<Tabment> {
-    // In pieces, the body read from the head ends where the head does (the
-    // text has a line end added); the scheme line ends inside it.
-    std::string_view body = hd.parts.body;
-    if (pieces != nullptr) {
-      body = body.size() > 1 ? body.substr(0, body.size() - 1) : std::string_view();
-      if (body.empty()) return Fast_path::give_up;
+                        [&](const flat::meta_plan& p) { return meta_rows_pass(src, hd, h, p, pieces, request); });
+}
+
+// The most columns that the reading level by level tells apart: it numbers
+// the cells of a line by three digits.
+constexpr size_t most_numbered_columns = 999;
+
+// The table of a text of more columns than the reading level by level tells
+// apart: read where its rows are rows of single values, by the same pass
+// over the lines that reads them in one pass (the answer, or the failure,
+// is then the same whichever way reads it); refused where they are not or
+// where that pass gives up. What the pass wrote to the console is written
+// only where it answers, as when that way gives up.
+Tabment wide_table(table_source& src, const table_head& hd, bool h) {
+  std::optional<Tabment> t;
+  Trace::Held written;
+  try {
+    const Trace::Hold hold(written);
+    if (hd.has_meta) {
+      if (const std::optional<flat::meta_plan> p = meta_rows_plan(hd, h))
+        t = meta_rows_pass(src, hd, h, *p, nullptr, nullptr, false);
+    } else if (const std::optional<scheme> s = plain_rows_plan(hd, h)) {
+      t = plain_rows_pass(src, hd, h, *s, nullptr, nullptr);
     }
-    try {
-      return flat::read_meta(p, hd.line, body, &src.whole, pieces, request, &hd.scheme_line);
-    } catch (const Velk::Exn& e) {
-      // A line refused at its place is refused so by the general reader too.
-      if (Read_failure::keeps_its_text(e)) throw;
-      // Once the text is let go, the failure is the reading's own: told as
-      // the general reader tells it (its line and cause), which reads the
-      // text again for it.
-      if (src.whole.empty()) fail_as_general(src, h);
-    }
-    return Fast_path::give_up;
-  });
+  } catch (...) {
+    written.pass_on();
+    throw;
+  }
+  if (!t)
+    text::refuse(&hd.scheme_line, "Tabelle hat mehr als 999 Spalten (Spalte 1000: " +
+                                      hd.headers[most_numbered_columns] + ")");
+  written.pass_on();
+  return std::move(*t);
 }
 
 // The number of the line of the text read whose cell in the column of the
@@ -1941,8 +2031,11 @@ class row_typing {
  public:
   // level: the scheme of the rows (numbered names); d: the META rules;
   // columns: the column of each member of a row; lines: the lines at most.
-  row_typing(const scheme& level, const dtd& d, std::vector<size_t> columns, size_t lines)
-      : columns_(std::move(columns)) {
+  // own_texts: the text of the lines does not outlive the typing (it is
+  // read a piece at a time into one buffer), so the texts of kept cells are
+  // copied into a store of the typing's own.
+  row_typing(const scheme& level, const dtd& d, std::vector<size_t> columns, size_t lines, bool own_texts = false)
+      : columns_(std::move(columns)), own_texts_(own_texts) {
     const scheme plain = Maketbt::ohne3_s(level);
     const std::vector<scheme> members = plain.kind() == scheme_kind::Tuple_s ? plain.schemes() : std::vector<scheme>{plain};
     for (const scheme& m : members) {
@@ -1950,6 +2043,7 @@ class row_typing {
       if (rule.kind() != scheme_kind::Inj) failed = true;
       tags_.emplace_back(m.inj_name());
       types_.push_back(rule.kind() == scheme_kind::Inj ? rule.inj_name() : std::string());
+      quick_.push_back(types_.back() == "TEXT" ? quick::text : types_.back() == "ZAHL" ? quick::integer : quick::none);
       kept_.emplace_back(lines);
     }
     // (A tuple of one would be normalised into its member.)
@@ -1980,10 +2074,10 @@ class row_typing {
       std::string txt;
       if (!text::quoted_cell(w, txt)) txt = std::string(w);
       try {
-        value v = text::cell_value(txt, types_[k]);
+        value v = typed(std::move(txt), k);
         const value_kind kind = v.kind();
         elems_.push_back(El_tab(std::move(v)));
-        kept_[k].keep(w, elems_.back(), kind);
+        if (kept_[k].active() && w.size() <= 0xffff) kept_[k].keep(kept_text(w), elems_.back(), kind);
       } catch (const Velk::Exn& e) {
         if (Read_failure::keeps_its_text(e)) throw;
         return std::nullopt;
@@ -1998,13 +2092,43 @@ class row_typing {
   bool failed = false;
 
  private:
+  // The commonest base types, told once per column.
+  enum class quick : uint8_t { none, text, integer };
+
+  // The cell of a text of the column k, as text::cell_value types it.
+  value typed(std::string txt, size_t k) {
+    if (quick_[k] == quick::text) return String_v(std::move(txt));
+    int64_t small = 0;
+    if (quick_[k] == quick::integer && text::small_integer(txt, small)) return Int_v(Strint::of_int(small));
+    return text::cell_value(txt, types_[k]);
+  }
+
+  // The text a column's cache keeps for a cell: a copy in the store where
+  // the lines' text does not outlive the typing.
+  std::string_view kept_text(std::string_view txt) {
+    if (!own_texts_) return txt;
+    constexpr size_t block = size_t{1} << 16;
+    if (store_.empty() || store_used_ + txt.size() > block) {
+      store_.push_back(std::make_unique<char[]>(block));
+      store_used_ = 0;
+    }
+    char* at = store_.back().get() + store_used_;
+    std::memcpy(at, txt.data(), txt.size());
+    store_used_ += txt.size();
+    return {at, txt.size()};
+  }
+
   std::vector<size_t> columns_;     // the column of each member
   std::vector<shared_name> tags_;   // the columns' names, numbers taken off
   std::vector<uint16_t> names_;     // their numbers as shared names
   bool tag_row_ = false;
   std::vector<std::string> types_;  // their base types by the rules
+  std::vector<quick> quick_;        // those told once
   std::vector<cell_cache> kept_;    // their elements by their texts as written
   std::vector<Tabment> elems_;      // the row being typed
+  bool own_texts_ = false;
+  std::vector<std::unique_ptr<char[]>> store_;  // the kept texts' copies
+  size_t store_used_ = 0;
 };
 
 // Whether the table under construction holds one list of rows that takes
@@ -2019,16 +2143,60 @@ bool takes_rows_at_once(const node& acc, const scheme& ls) {
          !(ls.kind() == scheme_kind::Coll_s && ls.coll_sym() == List);
 }
 
+// Each line of the body b (its first line is the end of the scheme line) to
+// f, which answers false to give up; b is ended by a line end, the last line
+// being the one whose end is not b's last byte.
+template <class F>
+bool each_line(std::string_view b, F&& f) {
+  for (size_t pos = 0; b.size() - pos > 1;) {
+    const std::string_view line = line_at(b, pos);
+    if (!f(line)) return false;
+    pos += line.size();
+    if (pos < b.size()) ++pos;  // the line end
+  }
+  return true;
+}
+
+// The same lines where the body continues in the file beyond the head read
+// (b, without the line end added to the head): the lines of b and of the
+// pieces after it, as the whole text read at once gives them (carriage
+// returns taken out, a last line that is empty left out). False where f
+// gives up or a piece cannot be read.
+template <class F>
+bool each_line(std::string_view b, flat::file_pieces& rest, F&& f) {
+  std::string buf;
+  std::string more;
+  std::string_view text = b;
+  for (;;) {
+    const size_t end = text.rfind('\n');
+    const size_t whole = end == std::string_view::npos ? 0 : end + 1;
+    for (size_t pos = 0; pos < whole;) {
+      const size_t nl = text.find('\n', pos);
+      if (!f(text.substr(pos, nl - pos))) return false;
+      pos = nl + 1;
+    }
+    more.assign(text.substr(whole));
+    const size_t had = more.size();
+    const bool went_on = rest.next(more);
+    if (more.find('\r', had) != std::string::npos) std::erase(more, '\r');
+    if (!went_on) return !rest.failed() && (more.empty() || f(more));
+    buf.swap(more);
+    text = buf;
+  }
+}
+
 // The rows of a collection of rows of named values under META rules, each
 // row typed by the rules from its cells' texts as its line is cut, so that
 // no cell is made as a text and no walk over the whole table follows: the
-// table the walks over the whole table give (the numbers taken off, then
-// the cells typed by the rules), where no column is named by a type (whose
-// cells those type before the numbers go). Nothing where the rows take
-// another form, a line is not UTF-8 or a cell does not fit its rule: the
-// general cutting and the walks over the whole table then tell why, at its
-// line.
-std::optional<Tabment> rows_typed_as_cut(table_source& src, const table_head& hd, bool h) {
+// rows of the table the walks over the whole table give (the numbers taken
+// off, then the cells typed by the rules), where no column is named by a
+// type (whose cells those type before the numbers go). Nothing where the
+// rows take another form, a line is not UTF-8 or a cell does not fit its
+// rule: the general cutting and the walks over the whole table then tell
+// why, at its line. rest: where given, the body continues in the file beyond
+// the head read, and its lines are read a piece at a time (the whole text is
+// never held).
+std::optional<typed_rows> rows_typed_as_cut(const table_head& hd, bool h, flat::file_pieces* rest = nullptr) {
   if (!hd.has_meta || !rows_form(hd) || hd.r.kind() != scheme_kind::Coll_s) return std::nullopt;
   for (const std::string& n : hd.headers)
     if (n == "MIXE" || std::find(base_types().begin(), base_types().end(), n) != base_types().end())
@@ -2042,63 +2210,64 @@ std::optional<Tabment> rows_typed_as_cut(table_source& src, const table_head& hd
   const scheme& ls = lv.key > 0 ? lv.s_multi : lv.s;
   const std::optional<level_pick> pick = pick_of(ls, p.cols);
   if (!pick) return std::nullopt;
-  // The text the cells are kept by (the text read) is let go after the typing.
-  const std::string_view b = hd.parts.body;
-  row_typing typing(lv.s, hd.d, pick->cells, static_cast<size_t>(text::line_ends(b)) + 1);
+  std::string_view b = hd.parts.body;
+  size_t lines = 0;
+  if (rest != nullptr) {
+    // The body read from the head ends where the head does (the head has a
+    // line end added); the rows are guessed from the head's lines.
+    b = b.size() > 1 ? b.substr(0, b.size() - 1) : std::string_view();
+    if (b.empty()) return std::nullopt;
+    const size_t head_lines = static_cast<size_t>(text::line_ends(b)) + 1;
+    lines = static_cast<size_t>(static_cast<double>(rest->size()) / static_cast<double>(b.size()) *
+                                static_cast<double>(head_lines)) + head_lines;
+  } else {
+    lines = static_cast<size_t>(text::line_ends(b)) + 1;
+  }
+  // The text the cells are kept by (the text read, or copies) is let go
+  // after the typing.
+  row_typing typing(lv.s, hd.d, pick->cells, lines, rest != nullptr);
   if (typing.failed) return std::nullopt;
   node acc = table_begun(p, hd.r);
+  typed_rows out;
   const bool typed = Value_util::timed_typing([&] {
     add_top_line(b, p.c, p.cols, acc);
     if (!takes_rows_at_once(acc, ls)) return false;
-    std::vector<Tabment>& rows = acc.members.front().settled;
-    rows.reserve(static_cast<size_t>(text::line_ends(b)));
+    out.rows.reserve(lines);
     std::vector<std::string_view> written;
     std::vector<size_t> offs;
     // Every line, the first one again: a line whose key cell is empty adds
     // no row.
-    size_t pos = 0;
-    for (uint32_t n = 1; b.size() - pos > 1; ++n) {
-      if ((n & 0xFFF) == 0) Run_limits::safe_point();
-      const std::string_view line = line_at(b, pos);
-      if (text::utf8_fault_at(line) != std::string_view::npos) return false;
+    uint32_t n = 0;
+    const auto row_of_line = [&](std::string_view line) {
+      if ((++n & 0xFFF) == 0) Run_limits::safe_point();
+      if (!all_ascii(line) && text::utf8_fault_at(line) != std::string_view::npos) return false;
       written_cells(line, p.cols, written, offs);
       if (lv.key <= 0 || !written[static_cast<size_t>(lv.key - 1)].empty()) {
         std::optional<Tabment> row = typing.row_of(written);
         if (!row) return false;
-        rows.push_back(std::move(*row));
+        out.rows.push_back(std::move(*row));
       }
-      pos += line.size();
-      if (pos < b.size()) ++pos;  // the line end
-    }
-    return true;
+      return true;
+    };
+    return rest != nullptr ? each_line(b, *rest, row_of_line) : each_line(b, row_of_line);
   });
   if (!typed) return std::nullopt;
   // The rows are normal (tuples of two or more named values, or one named
   // value): normalising the table normalises the schemes of its two lists,
   // whose numbers are then taken off as well.
-  const Tabment t = build::freeze(acc, false);
-  acc = node();
-  if (t.kind() != tbt_kind::Coll_t || t.coll_contents().kind() != tabc_kind::One_c) return std::nullopt;
-  const Tabment& rows = t.coll_contents().one();
-  if (rows.kind() != tbt_kind::Coll_t) return std::nullopt;
+  const node& rows = acc.members.front();
   const auto plain = [](const scheme& x) { return Maketbt::ohne3_s(Scheme_util::normal_s(x)); };
-  src.whole = std::string();
-  return Coll_t(t.coll_sym(), plain(t.coll_scheme()),
-                One_c(Coll_t(rows.coll_sym(), plain(rows.coll_scheme()), rows.coll_contents())));
+  out.sym = acc.sym;
+  out.s = plain(acc.s);
+  out.rows_sym = rows.sym;
+  out.rows_s = plain(rows.s);
+  return out;
 }
 
 // The rows of the table cut into cells and fed level by level into the table
 // under construction, the column numbers taken off; under META rules the
-// cells of unnamed values are typed by their names first. typed: the cells
-// are typed by the rules as well (rows_typed_as_cut).
-Tabment cells_by_levels(table_source& src, const table_head& hd, bool h, bool& typed) {
-  // The cells are told apart by column numbers of three digits.
-  if (hd.headers.size() > 999)
-    text::refuse(&hd.scheme_line, "Tabelle hat mehr als 999 Spalten (Spalte 1000: " + hd.headers[999] + ")");
-  if (std::optional<Tabment> rows = rows_typed_as_cut(src, hd, h)) {
-    typed = true;
-    return std::move(*rows);
-  }
+// cells of unnamed values are typed by their names first.
+Tabment cells_by_levels(table_source& src, const table_head& hd, bool h) {
   Tabment t = table_of_cells(hd.line, hd.parts.body, hd.r, h, &hd.scheme_line);
   src.whole = std::string();
   if (hd.has_meta) {
@@ -2233,6 +2402,44 @@ Tabment built_by_rules(Tabment t, const table_source& src, const table_head& hd,
   return t;
 }
 
+// The rows typed as their lines were cut given the rules' structure where
+// that is the gathering of rows of single values that built_by_rules would
+// reach (the rules name the rows' columns, no column is named by its type,
+// the rows are not tagged by place): the rows moved into the table as they
+// are, without a walk over them. Every row has the form of the first, so the
+// first tells whether they are those rows. Nothing otherwise.
+std::optional<Tabment> shaped_as_cut(typed_rows& cut, const table_head& hd, bool h) {
+  if (hd.has_ele || hd.opt_name || hd.target.empty() || cut.rows.empty() || cut.rows_sym != List) return std::nullopt;
+  // (A table of mixed values, and rows tagged by place, are built otherwise.)
+  if (cut.rows_s.kind() == scheme_kind::Inj && cut.rows_s.inj_name() == "MIXE") return std::nullopt;
+  if (tag_by_place(hd.s) && !Scheme_util::recursive_dtd(hd.target)) return std::nullopt;
+  const std::optional<flat::meta_plan> p = meta_rows_plan(hd, h);
+  if (!p) return std::nullopt;
+  const std::vector<std::string> names = Scheme_util::names_s(p->line.coll_elem());
+  if (names.size() != p->types.size()) return std::nullopt;
+  for (size_t k = 0; k < names.size(); ++k)
+    if (names[k] == p->types[k]) return std::nullopt;
+  const auto cell_fits = [&](const Tabment& c, size_t k) {
+    return c.kind() == tbt_kind::Tag0 && c.tag_tbt().kind() == tbt_kind::El_tab && c.tag_name() == names[k];
+  };
+  const Tabment& r = cut.rows.front();
+  if (names.size() == 1) {
+    if (!cell_fits(r, 0)) return std::nullopt;
+  } else {
+    if (r.kind() != tbt_kind::Tuple_t || r.tuple().size() != names.size()) return std::nullopt;
+    for (size_t k = 0; k < names.size(); ++k)
+      if (!cell_fits(r.tuple()[k], k)) return std::nullopt;
+  }
+  // Every name the rows hold is a column's, the rows' or the rules'.
+  std::vector<std::string> all = Scheme_util::names_s(p->line);
+  const std::vector<std::string> rule_names = Scheme_util::names_s(p->elem);
+  all.insert(all.end(), rule_names.begin(), rule_names.end());
+  all.push_back(p->row_tag);
+  const bool upper = std::none_of(all.begin(), all.end(), Tab_oper::name_has_lower);
+  std::vector<Tabment> rows = std::move(cut.rows);
+  return flat::shape_meta_rows(*p, std::move(rows), std::nullopt, upper ? coll_facts::names_upper : 0);
+}
+
 // The rows read without META rules, typed in one walk over the cells as read
 // (so that an order number of a first column keeps its cell's text), taken
 // out of the list that holds them and given the symbols of the scheme.
@@ -2271,11 +2478,19 @@ Tabment top_shaped(Tabment t, const table_head& hd, bool built) {
 
 // The table read by the general reader: the cells level by level, typed and
 // built by the rules or the scheme, shaped at its top.
-Tabment read_general(table_source& src, const table_head& hd, bool h) {
-  bool typed = false;
-  Tabment t = cells_by_levels(src, hd, h, typed);
+// cut: the rows already typed as their lines were cut (rows_typed_as_cut).
+Tabment read_general(table_source& src, const table_head& hd, bool h, std::optional<typed_rows> cut) {
+  if (hd.headers.size() > most_numbered_columns) return wide_table(src, hd, h);
+  if (!cut) cut = rows_typed_as_cut(hd, h);
+  if (cut) {
+    if (std::optional<Tabment> shaped = shaped_as_cut(*cut, hd, h)) return std::move(*shaped);
+    bool built = false;
+    Tabment t = built_by_rules(cut->table(), src, hd, h, true, built);
+    return top_shaped(std::move(t), hd, built);
+  }
+  Tabment t = cells_by_levels(src, hd, h);
   bool built = false;
-  t = hd.has_meta ? built_by_rules(std::move(t), src, hd, h, typed, built) : typed_by_scheme(std::move(t), hd);
+  t = hd.has_meta ? built_by_rules(std::move(t), src, hd, h, false, built) : typed_by_scheme(std::move(t), hd);
   return top_shaped(std::move(t), hd, built);
 }
 
@@ -2314,6 +2529,28 @@ std::optional<Tabment> read_in_pieces(const std::string& f, bool h, flat::file_p
   return named(f, h, std::move(*t));
 }
 
+// The file f read in pieces by the general reader where its rows are typed
+// as their lines are cut and the one pass over the whole text would not read
+// it first, so that the whole text is never held; nothing where it is not
+// (the caller then reads the whole text, from its first byte).
+std::optional<Tabment> general_in_pieces(const std::string& f, bool h, flat::file_pieces& pieces) {
+  std::optional<table_source> src;
+  std::optional<table_head> hd;
+  try {
+    src = table_text_of(f, "", h, &pieces, true);
+    hd = read_head(*src);
+  } catch (const Velk::Exn& e) {
+    // (The head may end inside the header: the whole text tells.)
+    if (dynamic_cast<const Velk::Stack_overflow*>(&e) != nullptr) throw;
+    return std::nullopt;
+  }
+  if (!hd->has_meta || hd->headers.size() > most_numbered_columns) return std::nullopt;
+  if (Fast_ways::on(Fast_ways::way::tab_meta_rows) && meta_rows_plan(*hd, h)) return std::nullopt;
+  std::optional<typed_rows> cut = rows_typed_as_cut(*hd, h, &pieces);
+  if (!cut) return std::nullopt;
+  return named(f, h, read_general(*src, *hd, h, std::move(cut)));
+}
+
 }  // namespace
 
 Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h, Formats::row_request* request) {
@@ -2330,6 +2567,8 @@ Tabment tab2tbt_t(const std::string& f, const std::string& x, bool h, Formats::r
         } catch (const Velk::Exn& e) {
           if (file->rows_begun() || Read_failure::keeps_its_text(e)) throw;
         }
+        if (!file->rows_begun())
+          if (std::optional<Tabment> t = general_in_pieces(f, h, *file)) return std::move(*t);
         one_pass = !file->rows_begun() || (request != nullptr && request->withdrawn);
         if (request != nullptr && file->rows_begun()) request->withdrawn = true;
       }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/scheme/scheme_names.hpp"
@@ -163,5 +164,96 @@ TEST(TabGeneralRows, CellsThatDoNotFitTheirRuleAreRefusedAtTheirLine) {
     EXPECT_NE(general.find("TAB-Text"), std::string::npos) << general;
     EXPECT_EQ(test_builders::result_or_failure([&] { return deep_of(Tab2tbt::tab2tbt_t("", text, false)); }), general)
         << text;
+  }
+}
+
+namespace {
+
+// The reading of a text, or its failure, with every way on and with every
+// way off: the two must be the same.
+std::pair<std::string, std::string> both_ways(const std::string& file, const std::string& text) {
+  const auto read = [&] { return deep_of(Tab2tbt::tab2tbt_t(file, text, false)); };
+  return {test_builders::result_or_failure(read),
+          test_builders::result_or_failure([&] { return test_builders::general_way(read); })};
+}
+
+class in_temp_dir : public test_builders::In_scratch_dir {};
+
+}  // namespace
+
+// A table of more columns than the reading level by level tells apart (it
+// numbers a line's cells by three digits) is read where its rows are rows
+// of single values, with and without rules, as with the ways on; otherwise
+// it is refused alike both ways (nested rows, a cell the one pass over the
+// lines does not take).
+TEST(TabGeneralRows, TablesOfMoreThan999ColumnsReadAlikeBothWays) {
+  const int n = 1200;
+  // Each cell starts where its column's name does in the scheme line.
+  std::string names;
+  std::string row;
+  std::string rules = "TABMENT ! ";
+  for (int i = 0; i < n; ++i) {
+    const std::string name = "C" + std::to_string(i);
+    names += name + (i + 1 < n ? "," : " l\n");
+    rules += name + (i + 1 < n ? "," : " l\n");
+    std::string cell = i % 2 == 0 ? std::to_string(i) : "w";
+    row += cell + std::string(name.size() + 1 - cell.size(), ' ');
+  }
+  for (int i = 0; i < n; ++i) rules += "C" + std::to_string(i) + " ! " + (i % 2 == 0 ? "ZAHL\n" : "WORT\n");
+  const std::string refused = "Tabelle hat mehr als 999 Spalten (Spalte 1000: C999)";
+  const struct {
+    std::string text;
+    bool read;
+  } cases[] = {
+      {names + row + "\n" + row + "\n", true},
+      {meta(rules) + names + row + "\n" + row + "\n", true},
+      // A line shorter than the scheme line; a cell that does not fit its
+      // rule; nested rows.
+      {names + row + "\n" + row.substr(0, row.size() - 20) + "\n", true},
+      {meta(rules) + names + "x" + row.substr(1) + "\n", false},
+      {"(" + names.substr(0, names.size() - 3) + ",Dl) l\n" + row + "\n", false},
+  };
+  for (const auto& c : cases) {
+    const auto [on, off] = both_ways("", c.text);
+    EXPECT_EQ(off, on) << c.text.substr(0, 200);
+    EXPECT_EQ(on.find(refused) == std::string::npos, c.read) << on.substr(0, 300);
+    if (c.read) {
+      EXPECT_NE(on.find("<C1199>"), std::string::npos) << on.substr(0, 300);
+    }
+  }
+}
+
+// A large file under rules is read by the general reader a piece at a time
+// as its whole text reads: lines across the pieces' edges, carriage
+// returns, a last line without its end, blank lines at the end, and a cell
+// that does not fit far into the file (the whole text read again for its
+// refusal, as with the ways on).
+TEST_F(in_temp_dir, ALargeFileReadInPiecesIsItsWholeText) {
+  const std::string head = meta("TABMENT ! Xl\nX ! A,N,P\nA ! TEXT\nN ! ZAHL\nP ! PZAHL\n") + "A       ,N      ,P l\n";
+  const auto line = [](const std::string& a, const std::string& n, const std::string& p) {
+    return a + std::string(9 - a.size(), ' ') + n + std::string(8 - n.size(), ' ') + p;
+  };
+  std::string body;
+  for (int i = 0; i < 15000; ++i)
+    body += line("k " + std::to_string(i % 11), std::to_string(i), std::to_string(i % 13) + ".25") +
+            (i % 7 == 0 ? "\r\n" : "\n");
+  ASSERT_GT(head.size() + body.size(), std::size_t{4} << 16);
+  const std::vector<std::string> texts = {head + body + line("z", "1", "2.5"),
+                                          head + body + line("z", "1", "2.5") + "\n\n\n",
+                                          head + body + line("z", "x", "2.5") + "\n" + body};
+  for (const std::string& text : texts) {
+    write("big.tab", text);
+    const auto [on, off] = both_ways("big.tab", "");
+    EXPECT_EQ(off, on);
+    std::string whole = text;
+    std::erase(whole, '\r');
+    std::string given = test_builders::result_or_failure(
+        [&] { return deep_of(test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", whole, false); })); });
+    if (const size_t at = given.find("TAB-Text"); at != std::string::npos) {
+      EXPECT_EQ(off, given.replace(at, 8, "big.tab"));
+      EXPECT_NE(off.find("Zeile 15009"), std::string::npos) << off;
+    } else {
+      EXPECT_EQ(off, "<big>" + given);
+    }
   }
 }
