@@ -26,6 +26,9 @@
 #                    80000: 1x, 4x, 16x; QUICK 1250 5000 20000)
 #   NATJOIN="S M B"  the customers of the growth of `natjoin` (500 2000
 #                    8000; QUICK 250 1000 4000)
+#   GROWTH_ROWS="S M B"  the rows of the growth of the join, the difference,
+#                    the intersection and the gib into a descending list
+#                    (62500 250000 1000000; QUICK 6250 25000 100000)
 #   GROWTH_RUNS      pairs of the growth rows at each size (3)
 #   PICTURE="W H"    the picture's size (2048 1536, 3 MP); PIC_RUNS (3)
 #   PROC_TIME        the timer (default: bench/proc_time of BUILD_DIR, else
@@ -82,12 +85,6 @@
 #   dec3sum    V := QTY * UNIT * DISC, gib S S := V ! ++ / python3 sum
 #   json8      sales.json, gib (WEEK, U, D) m U := UNIT ! ++ D := DISC ! ++ /
 #              python3 json.load
-#   flatten    cust.json, gib (ID, SKU, QTY, CITY) l in the form hsq / python3
-#              json.load writing a line per order, at the three sizes of
-#              FLATTEN
-#   natjoin    cust.hsq join regions.tab in the form hsq (the orders' list
-#              rides along) / python3 reading the .hsq's lines and a dict of
-#              regions.csv, writing the same lines, at the sizes of NATJOIN
 #   piczahl    pic.jpg, sel ZAHL > 250 (a pixel with any channel above 250),
 #              ++1 (counted) / djpeg -pnm piped into a C loop over the pixels
 #   piczsum    pic.jpg, gib S m S := ZAHL ! ++ (every channel summed) /
@@ -111,6 +108,20 @@
 #              ++ (two keys) / python3 a dict keyed by (tax, week)
 #   sortdesc   gib (UNIT, ID) m- (a set in descending order) / sqlite3
 #              .import, SELECT unit, id ORDER BY unit DESC, id DESC
+#
+# The growth rows, each at the three sizes of its own (the names ONLY and
+# SKIP take):
+#   flatten    cust.json, gib (ID, SKU, QTY, CITY) l in the form hsq / python3
+#              json.load writing a line per order, at the customers of FLATTEN
+#   natjoin    cust.hsq join regions.tab in the form hsq (the orders' list
+#              rides along) / python3 reading the .hsq's lines and a dict of
+#              regions.csv, writing the same lines, at the customers of NATJOIN
+#   tabjoin-growth  the row tabjoin at the rows of GROWTH_ROWS / sqlite3
+#   diff-growth     the row diff at the rows of GROWTH_ROWS / python3 sets
+#   inter-growth    the row inter at the rows of GROWTH_ROWS / python3 sets
+#   gibdesc-growth  sales.tab, gib (ID, SKU) l- (a list in descending order),
+#              ++1 (counted) at the rows of GROWTH_ROWS / python3 a list of
+#              (id, sku) pairs, reversed, its length
 #
 # A growth row prints each size against python3 and then Velk's time per
 # row at 4x and 16x over its time per row at 1x (the medians of its times
@@ -139,12 +150,14 @@ if [ -n "${QUICK:-}" ]; then
   scale=10
   flatten_sizes=${FLATTEN:-1250 5000 20000}
   natjoin_sizes=${NATJOIN:-250 1000 4000}
+  growth_sizes=${GROWTH_ROWS:-6250 25000 100000}
   picture=${PICTURE:-640 480}
 else
   runs=${2:-5}
   scale=1
   flatten_sizes=${FLATTEN:-5000 20000 80000}
   natjoin_sizes=${NATJOIN:-500 2000 8000}
+  growth_sizes=${GROWTH_ROWS:-62500 250000 1000000}
   picture=${PICTURE:-2048 1536}
 fi
 pic_runs=${PIC_RUNS:-$((runs < 3 ? runs : 3))}
@@ -216,6 +229,7 @@ velk_prog seljsonout sales.tab 'sel WEEK = 7'
 velk_prog gibcsv sales.csv 'gib (SKU, N, Q) m N := ID ! ++1 Q := QTY ! ++'
 velk_prog ext2gib sales.tab 'V := QTY * UNIT' 'T := V * TAX' 'gib (TAX, WEEK, S) m S := T ! ++'
 velk_prog sortdesc sales.tab 'gib (UNIT, ID) m-'
+velk_prog gibdesc sales.tab 'gib (ID, SKU) l-' '++1'
 
 sales_cols="id INTEGER, city TEXT, sku TEXT, qty INTEGER, unit REAL, disc REAL, tax REAL, week INTEGER"
 sql jointext sales "$sales_cols" sales.csv \
@@ -422,6 +436,10 @@ with open(sys.argv[1], newline="") as f:
 for key in sorted(sums):
     print(key, sums[key])
 EOF
+py_rows gibdesc 'acc.setdefault(0, []).append((int(id_), sku))' '
+rows = acc.get(0, [])
+rows.reverse()
+print(len(rows))'
 for op in diff inter; do
   cat >"$p/$op.py" <<EOF
 import sys
@@ -567,23 +585,38 @@ done
 
 # ---------------------------------------------------------------- growth
 
-# growth ROW SIZES: ROW at each of the three SIZES (customers) against
-# python3, GROWTH_RUNS pairs each, ways on and off
+# growth ROW SIZES: ROW at each of the three SIZES (customers, or rows)
+# against its anchor, GROWTH_RUNS pairs each, ways on and off
 growth() {
-  local row=$1 sizes=$2 n
+  local row=$1 sizes=$2 n af
   for n in $sizes; do
-    make_data "$n" cust
-    vdir=$work/cust-$n/cust vprog=$row vform=hsq pyprog=$row.py
+    af=py_do vform=tab
+    case $row in
+      flatten | natjoin)
+        make_data "$n" cust
+        vdir=$work/cust-$n/cust vprog=$row vform=hsq pyprog=$row.py ;;
+      tabjoin-growth)
+        make_data "$n" keys
+        vdir=$work/keys-$n/keys vprog=tabjoin af=sqlite_do
+        sqlfile=$(sql_for tabjoin "$work/keys-$n") ;;
+      diff-growth | inter-growth)
+        make_data "$n" sets
+        vdir=$work/sets-$n/sets vprog=${row%-growth} pyprog=${row%-growth}.py
+        pyargs=("$work/sets-$n/da.txt" "$work/sets-$n/db.txt") ;;
+      gibdesc-growth)
+        make_data "$n" sales
+        vdir=$work/sales-$n/sales vprog=gibdesc pyprog=gibdesc.py pyargs=("$work/sales-$n/sales.csv") ;;
+    esac
     case $row in
       flatten) pyargs=("$vdir/cust.json") ;;
       natjoin) pyargs=("$vdir/cust.hsq" "$work/cust-$n/regions.csv") ;;
     esac
-    ways "$row" "$row/$n" py_do "$growth_runs"
+    ways "$row" "$row/$n" "$af" "$growth_runs"
   done
 }
 # growth_keys ROW SIZES: the keys ROW/xMID and ROW/xBIG (and /off): Velk's
 # median time at that size over K times its median time at the small one
-# (K the ratio of the sizes), in the cpu column the same of python3's
+# (K the ratio of the sizes), in the cpu column the same of the anchor's
 # times; the peak and failures of the bigger size
 growth_keys() {
   local row=$1 sizes=$2 small mid big o b
@@ -602,6 +635,9 @@ growth_keys() {
 }
 if wanted flatten; then growth flatten "$flatten_sizes"; growth_keys flatten "$flatten_sizes"; fi
 if wanted natjoin; then growth natjoin "$natjoin_sizes"; growth_keys natjoin "$natjoin_sizes"; fi
+for row in tabjoin-growth diff-growth inter-growth gibdesc-growth; do
+  if wanted "$row"; then growth "$row" "$growth_sizes"; growth_keys "$row" "$growth_sizes"; fi
+done
 
 # ---------------------------------------------------------- picture rows
 
@@ -686,10 +722,15 @@ for n in $sizes; do
   both "ext2gib/$n" "two columns, gib by two keys / python3 dict" "$n"
   both "sortdesc/$n" "gib into m- (descending) / sqlite3 ORDER BY" "$n"
 done
-for g in "flatten:$flatten_sizes:nested .json flattened into a list" "natjoin:$natjoin_sizes:.hsq with a list join .tab"; do
+for g in "flatten:$flatten_sizes:nested .json flattened into a list / python3" \
+  "natjoin:$natjoin_sizes:.hsq with a list join .tab / python3" \
+  "tabjoin-growth:$growth_sizes:a.tab join b.tab, counted / sqlite3" \
+  "diff-growth:$growth_sizes:difference of sets (-coll) / python3 sets" \
+  "inter-growth:$growth_sizes:intersection (:coll) / python3 sets" \
+  "gibdesc-growth:$growth_sizes:gib into a list l-, counted / python3 list"; do
   IFS=: read -r row gs label <<<"$g"
   read -r small mid big <<<"$gs"
-  for n in $gs; do both "$row/$n" "$label / python3" "$n"; done
+  for n in $gs; do both "$row/$n" "$label" "$n"; done
   for b in $mid $big; do
     x=$((b / small))
     show "$row/x$b" "  per row ${x}x / 1x (velk-run)" "$b" "<=" 1.5
@@ -700,6 +741,6 @@ megapixels=$(awk -v n="$pixels" 'BEGIN { printf "%.1f MP", n / 1e6 }')
 both piczahl "$megapixels sel ZAHL > 250, ++1 / djpeg + C" "$pixels" 64
 both piczsum "$megapixels gib S m S := ZAHL ! ++ / djpeg+C" "$pixels" 64
 table_foot
-echo "rows: the file's rows (customers for the growth rows, pixels for the picture); LIMIT: a run of Velk stopped at $limit s"
-echo "per row Kx / 1x: velk s is Velk's median at Kx, anchor s K times its median at 1x; cpu: the same ratio of python3's times"
+echo "rows: the file's rows (customers for flatten and natjoin, pixels for the picture); LIMIT: a run of Velk stopped at $limit s"
+echo "per row Kx / 1x: velk s is Velk's median at Kx, anchor s K times its median at 1x; cpu: the same ratio of the anchor's times"
 echo "pairs: $runs per row, $growth_runs per growth size, $pic_runs per picture row"

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "core/types/cmp_rows.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/grow_in_place.hpp"
+#include "core/types/lazy_list.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/tab_tree_balance.hpp"
 #include "core/types/contents.hpp"
@@ -402,6 +405,47 @@ class minus_batch {
   std::set<uint32_t, by_key> index_;       // a set's keys in order, once ordered_
 };
 
+// The elements that an insertion put before a list one at a time (a
+// descending list takes each new element first, an any-collection each new
+// pair, and a descending set or bag a greater key), in the order they came,
+// and the contents the first of them went before. The version of the list
+// with n of them reads the first n: a later version only adds behind them,
+// so the versions share one store and the list is not copied at every row.
+struct prepends {
+  std::vector<Tabment> added;
+  tabc before;
+  int64_t before_count = 0;  // the elements of before
+};
+
+// A version of such a list, its elements made when first read: the first n
+// added, the newest first, then the contents they went before.
+class prepended_list final : public Types::Lazy_list {
+ public:
+  prepended_list(std::shared_ptr<const prepends> store, size_t n) : store_(std::move(store)), n_(n) {}
+
+  std::vector<Tabment> make() override {
+    const prepends& s = *store_;
+    std::vector<Tabment> out;
+    out.reserve(n_ + static_cast<size_t>(s.before_count));
+    for (size_t i = n_; i-- > 0;) out.push_back(s.added[i]);
+    switch (s.before.kind()) {
+      case tabc_kind::Empty_c:
+      case tabc_kind::Tree_c: break;  // a tree is never prepended to here
+      case tabc_kind::One_c: out.push_back(s.before.one()); break;
+      case tabc_kind::List_c: {
+        const std::vector<Tabment>& l = s.before.list().elems;
+        out.insert(out.end(), l.begin(), l.end());
+        break;
+      }
+    }
+    return out;
+  }
+
+ private:
+  std::shared_ptr<const prepends> store_;
+  size_t n_;
+};
+
 class inserter {
  public:
   inserter(const par& p, const dtd& d, const Tabment& source)
@@ -414,6 +458,13 @@ class inserter {
   void ordered_later(const Tabment& y) { ordered_top_ = y.node(); }
   // The set that the grouping made in the order the ordering gives, if any.
   const Types::Tbt_node* in_order() const { return in_order_; }
+
+  // The lists this insertion prepended to, made: what the insertion hands
+  // on holds its lists made, as a list built by copies would be.
+  void finish() {
+    for (auto& [node, v] : prepended_) (void)v.version.coll_contents().list();
+    prepended_.clear();
+  }
 
   // The target is taken by value and handed on by move: every version of
   // it is read once, by the step that makes the next one, so a version that
@@ -648,7 +699,7 @@ class inserter {
     auto coll = [&](tabc nc) { return Types::Coll_t(c, s, std::move(nc)); };
     switch (c) {
       case collsym::List: return coll(append(y, into(k)));
-      case collsym::List_minus: return coll(Types_util::tabc_prepend(contents, into(k)));
+      case collsym::List_minus: return prepend(y, into(k));
       case collsym::S1:
         if (contents.kind() == tabc_kind::Empty_c) return coll(Types::One_c(into(k)));
         if (contents.kind() == tabc_kind::One_c && in2(p_, s, x, {contents.one()}, d_))
@@ -660,11 +711,10 @@ class inserter {
         return coll(Types_util::ctree_to_tabcont(Tab_tree::cadd_special(k, t, cmp, into)));
       }
       case collsym::Set_minus:
-      case collsym::Bag_minus: return coll(place_minus(c, into, cmp, k, contents));
-      case collsym::Any: {
-        const Tabment e = ops::norm_t(Types::Tuple_t({into(k), rest(x)}));
-        return coll(Types_util::tabc_append_cont(c, Types::One_c(e), contents));
-      }
+      case collsym::Bag_minus:
+        if (goes_first(y, k, cmp)) return prepend(y, into(k));
+        return coll(place_minus(c, into, cmp, k, contents));
+      case collsym::Any: return prepend(y, ops::norm_t(Types::Tuple_t({into(k), rest(x)})));
       case collsym::AnySet: return coll(place_anyset(x, k, contents, depth));
     }
     return y;
@@ -704,6 +754,67 @@ class inserter {
   tabc mine(tabc c) {
     if (c.kind() == tabc_kind::List_c) own_.insert(list_node(c.list()));
     return c;
+  }
+
+  // Lists of fewer elements are prepended to by a copy.
+  static constexpr int64_t prepend_store_from = 8;
+
+  // The collection y (a list) with e put before its elements, as
+  // Types_util::tabc_prepend puts it. A version that this insertion made by
+  // prepending and that no later version has passed shares the store of
+  // the elements prepended so far; a longer list that holds its elements
+  // starts one.
+  Tabment prepend(const Tabment& y, Tabment e) {
+    std::shared_ptr<prepends> store;
+    size_t n = 0;
+    if (const auto it = prepended_.find(y.node()); it != prepended_.end()) {
+      if (it->second.n == it->second.store->added.size()) {
+        store = std::move(it->second.store);
+        n = it->second.n;
+      }
+      prepended_.erase(it);
+    }
+    if (!store) {
+      const tabc& b = y.coll_contents();
+      int64_t count = -1;
+      switch (b.kind()) {
+        case tabc_kind::Empty_c: count = 0; break;
+        case tabc_kind::One_c: count = 1; break;
+        case tabc_kind::List_c:
+          count = b.list_count();
+          if (count != static_cast<int64_t>(b.list().elems.size())) count = -1;
+          break;
+        case tabc_kind::Tree_c: break;
+      }
+      if (count < 0 || count + 1 < prepend_store_from)
+        return Types::Coll_t(y.coll_sym(), y.coll_scheme(), Types_util::tabc_prepend(b, e));
+      store = std::make_shared<prepends>();
+      store->before = b;
+      store->before_count = count;
+    }
+    store->added.push_back(std::move(e));
+    ++n;
+    Tabment r = Types::Coll_t(y.coll_sym(), y.coll_scheme(),
+                              Types::lazy_list(store->before_count + static_cast<int64_t>(n),
+                                               std::make_unique<prepended_list>(store, n)));
+    prepended_.emplace(r.node(), prepended{r, std::move(store), n});
+    return r;
+  }
+
+  // Whether place_descending puts the key k first into the descending list
+  // y of two or more elements: before its first element, which is smaller,
+  // or (in a bag) equal to it. The comparisons are the ones it makes.
+  bool goes_first(const Tabment& y, const Tabment& k, const Tab_tree::Cmp& cmp) {
+    if (y.coll_contents().kind() != tabc_kind::List_c) return false;
+    const Tabment* first = nullptr;
+    if (const auto it = prepended_.find(y.node()); it != prepended_.end()) {
+      if (it->second.n == 0 || it->second.n != it->second.store->added.size()) return false;
+      first = &it->second.store->added[it->second.n - 1];
+    } else {
+      first = &y.coll_contents().list().elems.front();
+    }
+    if (cmp(*first, k) == 0) return y.coll_sym() == Types::Bag_minus;
+    return cmp(k, *first) == 1;
   }
 
   tabc place_minus(collsym c, const Tab_tree::Fn& f, const Tab_tree::Cmp& cmp, const Tabment& k,
@@ -772,6 +883,15 @@ class inserter {
   bool apart_of_form_ = false;
   // The list nodes this insertion made (see append).
   std::unordered_set<const Types::Clist_node*> own_;
+  // The lists this insertion prepended to, by the node of their latest
+  // version (held here, so that the node is not another's while it is
+  // asked for), with their stores (see prepend).
+  struct prepended {
+    Tabment version;
+    std::shared_ptr<prepends> store;
+    size_t n;
+  };
+  std::unordered_map<const Types::Tbt_node*, prepended> prepended_;
   // The merges of the rows into the running aggregate values.
   agg_memo agg_;
   // The keys of the rows that the set batch places, and of those that
@@ -799,6 +919,7 @@ Tabment insert(const par& p, const dtd& d, const Tabment& x, const Tabment& y, b
   inserter in(p, d, x);
   if (ordered_later) in.ordered_later(y);
   Tabment r = in.ins(x, y, 0);
+  in.finish();
   if (in_order) *in_order = in.in_order() != nullptr && r.node() == in.in_order();
   return r;
 }
