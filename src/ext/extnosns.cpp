@@ -810,12 +810,10 @@ class Engine {
         rows.at_part(y, i, row_leaves_, part_leaves_);
         fill(pending, id(children[i]), rows.value(part_leaves_));
       }
-      if (x.kind() != tbt_kind::Tag0)
-        out[i] = x;
-      else if (nos != nullptr && nos[i] != 0)
-        out[i] = cell_value_tag(i, nos[i], x) ? x.tag_tbt() : x;
-      else
-        out[i] = cell_value_tag(i, x.tag_name()) ? x.tag_tbt() : x;
+      const bool strip = x.kind() == tbt_kind::Tag0 && (nos != nullptr && nos[i] != 0
+                                                             ? cell_value_tag(i, nos[i], x)
+                                                             : cell_value_tag(i, x.tag_name()));
+      out[i] = strip ? x.tag_tbt() : x;
     }
     const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts.size());
     inserted(node, pending, out);
