@@ -117,6 +117,19 @@ bool Row_binding::compile(const ex& x, size_t depth) {
 bool Row_binding::matches(const plan& p, const Tabment& row) const {
   const auto& parts = row.tuple();
   if (parts.size() != p.form.size()) return false;
+  // A row of tags whose names are numbered, as the plan's are: the same
+  // names are the same numbers (a text has one number).
+  const Tabment* elems = nullptr;
+  const uint16_t* nos = nullptr;
+  if (!p.numbers.empty() && row.tag_row_parts(elems, nos)) {
+    const size_t n = p.numbers.size();
+    if (std::find(nos, nos + n, 0) == nos + n) {
+      if (!std::equal(nos, nos + n, p.numbers.data())) return false;
+      for (size_t i = 0; i < n; ++i)
+        if (elems[i].kind() != tbt_kind::El_tab || elems[i].el().kind() != p.form[i].kind) return false;
+      return true;
+    }
+  }
   for (size_t i = 0; i < parts.size(); ++i) {
     const Tabment& x = parts[i];
     const part_form& f = p.form[i];
@@ -193,6 +206,11 @@ const Row_binding::plan& Row_binding::learn(const Tabment& row) {
       f.kind = v.el().kind();
     p.form.push_back(std::move(f));
   }
+  const Tabment* elems = nullptr;
+  const uint16_t* nos = nullptr;
+  if (row.tag_row_parts(elems, nos) && std::find(nos, nos + parts.size(), 0) == nos + parts.size() &&
+      std::all_of(p.form.begin(), p.form.end(), [](const part_form& f) { return f.tagged && !f.tuple; }))
+    p.numbers.assign(nos, nos + parts.size());
   const size_t n = leaf_ex_.size();
   p.row.resize(n);
   p.part.assign(parts.size(), std::vector<place>(n));

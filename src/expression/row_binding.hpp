@@ -136,6 +136,9 @@ class Row_binding {
   };
   struct plan {
     std::vector<part_form> form;
+    // The names' numbers of a row of tags over single values whose names
+    // all have one (shared_name::number), else empty.
+    std::vector<uint16_t> numbers;
     bool usable = false;
     std::vector<place> row;                // per leaf
     std::vector<std::vector<place>> part;  // per part, per leaf

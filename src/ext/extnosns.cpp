@@ -653,7 +653,16 @@ class Engine {
       last.value_tag = value_tag(n);
     }
     last.at = &n;
+    last.number = 0;
     return last.value_tag;
+  }
+  // The same for a member of a row of tags, whose name's number no (not 0)
+  // tells it: one number, one text.
+  bool cell_value_tag(size_t i, uint16_t no, const Tabment& x) {
+    if (i < cell_tags_.size() && cell_tags_[i].number == no) return cell_tags_[i].value_tag;
+    const bool r = cell_value_tag(i, x.tag_name());
+    cell_tags_[i].number = no;
+    return r;
   }
 
   // The new elements of the pending additions, appended to out.
@@ -791,13 +800,20 @@ class Engine {
     out.swap(row_room_);
     out.resize(parts.size());
     out.reserve(parts.size() + (pending.end - pending.begin));
+    // The members of a row of tags: their names' numbers.
+    const Tabment* elems = nullptr;
+    const uint16_t* nos = nullptr;
+    if (!y.tag_row_parts(elems, nos)) nos = nullptr;
     for (size_t i = parts.size(); i-- > 0;) {
       const Tabment& x = parts[i];
       if (a(children[i]).ext_real != erweitern::False) {
         rows.at_part(y, i, row_leaves_, part_leaves_);
         fill(pending, id(children[i]), rows.value(part_leaves_));
       }
-      out[i] = x.kind() == tbt_kind::Tag0 && cell_value_tag(i, x.tag_name()) ? x.tag_tbt() : x;
+      const bool strip = x.kind() == tbt_kind::Tag0 && (nos != nullptr && nos[i] != 0
+                                                             ? cell_value_tag(i, nos[i], x)
+                                                             : cell_value_tag(i, x.tag_name()));
+      out[i] = strip ? x.tag_tbt() : x;
     }
     const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts.size());
     inserted(node, pending, out);
@@ -1017,6 +1033,7 @@ class Engine {
     const std::string* at = nullptr;  // the text last met
     std::string name;
     bool value_tag = false;
+    uint16_t number = 0;  // the number of that name, 0 when not known
   };
   std::vector<cell_tag> cell_tags_;  // by place in a row: the last tag name and its value_tag
   Tabment normal_rows_;  // the collection last made of rows of cells only

@@ -7,6 +7,7 @@
 // Stack_overflow on data nested too deep.
 #include "core/scheme/dtd.hpp"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -84,15 +85,34 @@ class row_form {
     row_ = &r;
     names_.clear();
     kinds_.clear();
+    numbers_.clear();
     for (const Tabment& c : r.tuple()) {
       names_.push_back(&c.tag_name());
       kinds_.push_back(c.tag_tbt().el().kind());
     }
+    const Tabment* elems = nullptr;
+    const uint16_t* nos = nullptr;
+    if (r.tag_row_parts(elems, nos) && std::find(nos, nos + names_.size(), 0) == nos + names_.size())
+      numbers_.assign(nos, nos + names_.size());
   }
 
   // Whether x has the form: a tuple of as many tags of the same names over
   // single values of the same kinds.
   bool fits(const Tabment& x) const {
+    // A row of tags whose names are numbered, as the form's are: the same
+    // names are the same numbers (a text has one number).
+    const Tabment* elems = nullptr;
+    const uint16_t* nos = nullptr;
+    if (!numbers_.empty() && x.tag_row_parts(elems, nos)) {
+      const size_t n = numbers_.size();
+      if (x.tuple().size() != n) return false;
+      if (std::find(nos, nos + n, 0) == nos + n) {
+        if (!std::equal(nos, nos + n, numbers_.data())) return false;
+        for (size_t i = 0; i < n; ++i)
+          if (elems[i].kind() != tbt_kind::El_tab || elems[i].el().kind() != kinds_[i]) return false;
+        return true;
+      }
+    }
     if (x.kind() != tbt_kind::Tuple_t) return false;
     const auto& b = x.tuple();
     if (b.size() != names_.size()) return false;
@@ -110,6 +130,7 @@ class row_form {
   const Tabment* row_ = nullptr;
   std::vector<const std::string*> names_;
   std::vector<value_kind> kinds_;
+  std::vector<uint16_t> numbers_;  // the names' numbers, where all have one
 };
 
 // Calls visit(name, contents) for every tag of t in pre-order: a tag before

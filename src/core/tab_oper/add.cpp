@@ -39,6 +39,7 @@ using detail::checked_mul;
 using detail::cols;
 using detail::cols_s;
 using detail::el_of;
+using detail::exact_double;
 using detail::float_el;
 using detail::int_el;
 using detail::is_bar_coll;
@@ -384,6 +385,10 @@ Tabment plus_el_tab_t(const Tabment& a, const Tabment& b) {
   if (is_text_like(kx)) return Types::El_tab(Types::Stringi_v(x.as_text() + word_text(y)));
   const bool x_frac = kx == value_kind::Float_v || kx == value_kind::Ratio_v;
   const bool y_frac = ky == value_kind::Float_v || ky == value_kind::Ratio_v;
+  if (kx == value_kind::Int_v && ky == value_kind::Float_v)
+    if (const std::optional<double> d = exact_double(x)) return float_el(*d + y.as_float());
+  if (ky == value_kind::Int_v && kx == value_kind::Float_v)
+    if (const std::optional<double> d = exact_double(y)) return float_el(x.as_float() + *d);
   if (kx == value_kind::Int_v && y_frac)
     return plus_el_tab_t(Value_util::to_new_el_type(nullptr, a, Types_util::type_v(y)), b);
   if (ky == value_kind::Int_v && x_frac)

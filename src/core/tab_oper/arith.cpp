@@ -102,6 +102,7 @@ using detail::checked_mul;
 using detail::cols;
 using detail::cols_s;
 using detail::el_of;
+using detail::exact_double;
 using detail::float_el;
 using detail::int_el;
 using detail::is_bar_coll;
@@ -574,6 +575,10 @@ Tabment minus_el_tab_t(const Tabment& a, const Tabment& b) {
   }
   const bool frac_x = kx == value_kind::Float_v || kx == value_kind::Ratio_v;
   const bool frac_y = ky == value_kind::Float_v || ky == value_kind::Ratio_v;
+  if (kx == value_kind::Int_v && ky == value_kind::Float_v)
+    if (const std::optional<double> d = exact_double(x)) return float_el(*d - y.as_float());
+  if (ky == value_kind::Int_v && kx == value_kind::Float_v)
+    if (const std::optional<double> d = exact_double(y)) return float_el(x.as_float() - *d);
   if (kx == value_kind::Int_v && frac_y)
     return minus_el_tab_t(Value_util::to_new_el_type(nullptr, a, Types_util::type_v(y)), b);
   if (ky == value_kind::Int_v && frac_x)
@@ -773,6 +778,10 @@ Tabment mult_el_tab_t(const Tabment& a, const Tabment& b) {
   if (kx == value_kind::Ratio_v && ky == value_kind::Ratio_v) return ratio_prod(x.as_ratio(), y.as_ratio());
   const bool frac_x = kx == value_kind::Float_v || kx == value_kind::Ratio_v;
   const bool frac_y = ky == value_kind::Float_v || ky == value_kind::Ratio_v;
+  if (kx == value_kind::Int_v && ky == value_kind::Float_v)
+    if (const std::optional<double> d = exact_double(x)) return float_el(*d * y.as_float());
+  if (ky == value_kind::Int_v && kx == value_kind::Float_v)
+    if (const std::optional<double> d = exact_double(y)) return float_el(x.as_float() * *d);
   if (kx == value_kind::Int_v && frac_y)
     return mult_el_tab_t(Value_util::to_new_el_type(nullptr, a, Types_util::type_v(y)), b);
   if (ky == value_kind::Int_v && frac_x)

@@ -66,6 +66,19 @@ Strint::t checked_pot(const Strint::t& x, const Strint::t& y, const char* what =
 inline bool is_zero_int(const Strint::t& n) { return Strint::compare(n, Strint::zero()) == 0; }
 inline bool is_neg_int(const Strint::t& n) { return Strint::compare(n, Strint::zero()) < 0; }
 
+// The double that an integer value becomes beside a float (what its
+// conversion to PZAHL gives) when that double holds it exactly: a machine
+// integer of at most 2^53 in magnitude; none for any other, which takes the
+// conversion.
+inline std::optional<double> exact_double(const Types::value& v) {
+  int64_t n = 0;
+  constexpr int64_t exact = int64_t{1} << 53;
+  if (v.kind() != Types::value_kind::Int_v || !Strint::inline_value(v.as_int(), n) || n < -exact ||
+      n > exact)
+    return std::nullopt;
+  return static_cast<double>(n);
+}
+
 inline bool is_number(Types::value_kind k) {
   return k == Types::value_kind::Int_v || k == Types::value_kind::Float_v ||
          k == Types::value_kind::Ratio_v;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,31 @@ std::vector<Tabment> cell_rows() {
       Tuple_t({tag("A", El_tab(Int_v(Strint::strint_of_string("-123456789012345678901234567890")))),
                tag("B", w("q")), tag("C", El_tab(Int_v(Strint::strint_of_string("98765432109876543210"))))}),
   };
+}
+
+// The rows of cell_rows whose parts are all tags, each also as a row of
+// tags (as a reader makes them: its names numbered) right after it, and a
+// row of tags of the first form with another value kind.
+std::vector<Tabment> with_rows_of_tags(const std::vector<Tabment>& rows) {
+  std::vector<Tabment> out;
+  const auto as_tag_row = [](const Tabment& r) {
+    std::vector<uint16_t> nos;
+    std::vector<Tabment> elems;
+    for (const Tabment& p : r.tuple()) {
+      nos.push_back(shared_name(p.tag_name()).number());
+      elems.push_back(p.tag_tbt());
+    }
+    return Tag_row_moved(nos.data(), elems);
+  };
+  for (const Tabment& r : rows) {
+    out.push_back(r);
+    const auto& l = r.tuple();
+    if (std::all_of(l.begin(), l.end(), [](const Tabment& p) { return p.kind() == tbt_kind::Tag0; }))
+      out.push_back(as_tag_row(r));
+  }
+  out.push_back(as_tag_row(Tuple_t({tag("A", z(5)), tag("B", z(6)), tag("C", f(0.5))})));
+  out.push_back(as_tag_row(Tuple_t({tag("A", z(5)), tag("D", w("d")), tag("C", z(4))})));
+  return out;
 }
 
 // Every binding the Row_binding gives at the rows (at the row, at each part
@@ -147,7 +173,7 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
 }
 
 TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
-  check_against_bound_copies(cell_rows(),
+  check_against_bound_copies(with_rows_of_tags(cell_rows()),
                              {"A + C", "A", "C * 2 - A", "(A > 1) & (C < 5)", "ZAHL + 1", "B", "A + D", "3 + 4",
                               "TABMENT", "A~ + 1", "A = 2", "(A = 1) = (C < 5)",
                               "A + 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + C", "A < 3", "C >= A", "3 > C", "A <= 2",

@@ -139,6 +139,62 @@ TEST(Dtd, RowsOfOneFormInAListGiveTheRulesOfEveryRow) {
   }
 }
 
+// Rows of tags as a reader makes them (their names numbered) give the rules
+// that the same rows of plain tags give: a kind that widens a column
+// further down, another name at a place, a row of another width or order,
+// and a plain row between them.
+TEST(Dtd, RowsOfTagsGiveTheRulesOfPlainRows) {
+  const shared_name n("N"), m("M"), k("K");
+  struct cell {
+    const shared_name* name;
+    std::string text;
+    Tabment v;
+  };
+  const auto tag_row = [](std::vector<cell> cells) {
+    std::vector<uint16_t> nos;
+    std::vector<Tabment> l;
+    for (cell& c : cells) {
+      nos.push_back(c.name->number());
+      l.push_back(c.v);
+    }
+    return Tag_row_moved(nos.data(), l);
+  };
+  const auto plain_row = [](std::vector<cell> cells) {
+    std::vector<Tabment> l;
+    for (cell& c : cells) l.push_back(tag(c.text, c.v));
+    return tup(l);
+  };
+  const auto nm = [&](const Tabment& a, const Tabment& b) {
+    return std::vector<cell>{{&n, "N", a}, {&m, "M", b}};
+  };
+  const std::vector<std::vector<std::vector<cell>>> cases = {
+      {nm(zahl("1"), text("a")), nm(zahl("2"), text("b")), nm(pzahl(0.5), text("c")), nm(zahl("3"), text("d"))},
+      {nm(zahl("1"), text("a")), {{&n, "N", zahl("2")}, {&k, "K", text("b")}}, nm(zahl("3"), text("c"))},
+      {nm(zahl("1"), text("a")), {{&n, "N", zahl("2")}, {&m, "M", text("b")}, {&k, "K", pzahl(2.5)}},
+       {{&m, "M", text("c")}, {&n, "N", zahl("3")}}, nm(pzahl(4.5), text("d"))},
+      {nm(zahl("1"), text("a")), nm(zahl("1"), text("a")), nm(text("x"), text("b")), nm(zahl("1"), zahl("7"))},
+  };
+  const auto without_top = [](const dtd& x) { return str(dtd(x.begin() + 1, x.end())); };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::vector<Tabment> tagged, plain;
+    for (size_t j = 0; j < cases[i].size(); ++j) {
+      tagged.push_back(tag_row(cases[i][j]));
+      plain.push_back(plain_row(cases[i][j]));
+      if (j == 1) {
+        // A plain row between the rows of tags.
+        tagged.push_back(plain_row(cases[i][j]));
+        plain.push_back(plain_row(cases[i][j]));
+      }
+    }
+    const Tabment a = Coll_t(List, Empty_s, tablist_to_tabcontainer(tagged));
+    const Tabment b = Coll_t(List, Empty_s, tablist_to_tabcontainer(plain));
+    for (const bool no_ftags : {false, true})
+      EXPECT_EQ(without_top(dtd_t(a, no_ftags)), without_top(dtd_t(b, no_ftags))) << i;
+    EXPECT_EQ(without_top(true_dtd_t(a)), without_top(true_dtd_t(b))) << i;
+    EXPECT_EQ(without_top(dtd_and_true_dtd_t(a).merged), without_top(dtd_t(b))) << i;
+  }
+}
+
 TEST(Dtd, TrueDtdKeepsEveryScheme) {
   const Tabment t = tup({tag("t", zahl("1")), tag("t", pzahl(1.5)), tag("t", zahl("2")),
                          tag("_APO3", zahl("3")),

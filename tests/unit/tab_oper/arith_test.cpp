@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -13,6 +14,7 @@
 #include "core/tab_oper/compare.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/velk_int.hpp"
+#include "core/value/value_convert.hpp"
 #include "norm_test_util.hpp"
 #include "core/util/trace.hpp"
 #include "../test_builders.hpp"
@@ -337,6 +339,34 @@ TEST(MultT, Values) {
   EXPECT_EQ(failure_of([] { mult_t(R(-1, 0), R(1, 2)); }), "Fehler: falsches Ergebnis mul_t");
   EXPECT_EQ(str(mult_el_tab_t(Tu({Z(1)}), Empty_t)), "_");
   EXPECT_EQ(failure_of([] { mult_el_tab_t(Tu({Z(1)}), Z(2)); }), "Fehler:  mult_el_tab_t nicht def. ");
+}
+
+// An integer beside a float is the float the integer converts to (PZAHL),
+// for +, - and * in both orders: those a double holds exactly, and those
+// beyond 2^53 and beyond the machine range, which round on conversion.
+TEST(MixedNumbers, IntegerBesideFloatIsItsConvertedFloat) {
+  const auto big = [](const char* digits) { return El_tab(Int_v(Strint::strint_of_string(digits))); };
+  const std::vector<Tabment> ints = {Z(0), Z(3), Z(-7), Z(40), Z(9007199254740992), Z(-9007199254740992),
+                                     Z(9007199254740993), Z(-9007199254740995), Z(4611686018427387903),
+                                     big("123456789012345678901234567890"), big("-98765432109876543210987")};
+  const std::vector<Tabment> floats = {P(0.1), P(-205.03), P(1e300), P(-0.0), P(3.0e-310)};
+  const auto converted = [](const Tabment& n) { return Value_util::to_new_el_type(nullptr, n, "PZAHL"); };
+  using op = Tabment (*)(const Tabment&, const Tabment&);
+  for (const auto& [name, f] : std::vector<std::pair<std::string, op>>{
+           {"+", plus_el_tab_t}, {"-", minus_el_tab_t}, {"*", mult_el_tab_t}})
+    for (const Tabment& n : ints)
+      for (const Tabment& x : floats) {
+        const std::string at = str(n) + " " + name + " " + str(x);
+        const Tabment left = f(n, x);
+        const Tabment right = f(x, n);
+        ASSERT_EQ(left.el().kind(), value_kind::Float_v) << at;
+        ASSERT_EQ(right.el().kind(), value_kind::Float_v) << at;
+        const double want_left = f(converted(n), x).el().as_float();
+        const double want_right = f(x, converted(n)).el().as_float();
+        const double got_left = left.el().as_float(), got_right = right.el().as_float();
+        EXPECT_EQ(std::memcmp(&want_left, &got_left, sizeof(double)), 0) << at;
+        EXPECT_EQ(std::memcmp(&want_right, &got_right, sizeof(double)), 0) << at;
+      }
 }
 
 TEST(MultT, StrokesAndTallies) {
