@@ -446,6 +446,42 @@ class prepended_list final : public Types::Lazy_list {
   size_t n_;
 };
 
+// A descending set or bag that an insertion places keys into out of
+// order, kept ordered by the injected parts of its elements (each taken
+// once, when the element is placed) instead of as a list scanned and
+// copied at every row. Every key in it has one form, so the order is total
+// and a key's place is the one place_descending finds: before the first
+// element that is not greater. Of equal elements of a bag the newest comes
+// first. It is changed in place: only its latest version reads it, and a
+// version that another may still read is made before the store changes.
+struct ordered_store {
+  struct later {  // the descending order of injected parts
+    bool operator()(const Tabment& a, const Tabment& b) const { return Cmp_tab::cmp_tabment(a, b) > 0; }
+  };
+  std::multimap<Tabment, Tabment, later> elems;  // by injected parts
+  Tabment form;                                  // a key of the form every key has
+  uint64_t stamp = 0;                            // changes made so far
+};
+
+// The latest version of such a set or bag, its elements made when first
+// read, while the store is as that version left it.
+class ordered_list final : public Types::Lazy_list {
+ public:
+  ordered_list(std::shared_ptr<const ordered_store> store) : store_(std::move(store)), stamp_(store_->stamp) {}
+
+  std::vector<Tabment> make() override {
+    if (store_->stamp != stamp_) Types::assert_failure("core/stroke/insert");
+    std::vector<Tabment> out;
+    out.reserve(store_->elems.size());
+    for (const auto& [view, e] : store_->elems) out.push_back(e);
+    return out;
+  }
+
+ private:
+  std::shared_ptr<const ordered_store> store_;
+  uint64_t stamp_;
+};
+
 class inserter {
  public:
   inserter(const par& p, const dtd& d, const Tabment& source)
@@ -464,6 +500,8 @@ class inserter {
   void finish() {
     for (auto& [node, v] : prepended_) (void)v.version.coll_contents().list();
     prepended_.clear();
+    for (auto& [node, v] : ordered_) (void)v.version.coll_contents().list();
+    ordered_.clear();
   }
 
   // The target is taken by value and handed on by move: every version of
@@ -712,6 +750,7 @@ class inserter {
       }
       case collsym::Set_minus:
       case collsym::Bag_minus:
+        if (std::optional<Tabment> r = place_ordered(y, k, into)) return std::move(*r);
         if (goes_first(y, k, cmp)) return prepend(y, into(k));
         return coll(place_minus(c, into, cmp, k, contents));
       case collsym::Any: return prepend(y, ops::norm_t(Types::Tuple_t({into(k), rest(x)})));
@@ -817,6 +856,74 @@ class inserter {
     return cmp(k, *first) == 1;
   }
 
+  // Sets and bags of fewer elements take their keys by place_descending.
+  static constexpr int64_t ordered_store_from = 16;
+
+  // The descending set or bag y (a list) with the key k placed as
+  // place_descending places it, through an ordered store: the one of the
+  // latest version y, or one made of y's elements when they are in the
+  // order the placements leave. Nothing (and y as it was) where the key
+  // and the elements are not all of one form, y is short or out of order,
+  // or y is a list the insertion shares the elements of (see prepend).
+  std::optional<Tabment> place_ordered(const Tabment& y, const Tabment& k, const Tab_tree::Fn& into) {
+    const tabc& b = y.coll_contents();
+    if (b.kind() != tabc_kind::List_c) return std::nullopt;
+    const bool set = y.coll_sym() == collsym::Set_minus;
+    std::shared_ptr<ordered_store> store;
+    const auto it = ordered_.find(y.node());
+    if (it == ordered_.end() && b.list_count() < ordered_store_from) return std::nullopt;
+    const Tabment kview = at_comp_tt(p_, k);
+    if (it != ordered_.end()) {
+      store = std::move(it->second.store);
+      ordered_.erase(it);
+      if (!same_order_form(store->form, kview)) return std::nullopt;  // y is made from the store
+      // Another that holds this version reads it as it is: it is made first.
+      if (!y.sole_handle() || !Types::sole_owner(b.list_node())) (void)b.list();
+    } else {
+      if (prepended_.count(y.node()) != 0) return std::nullopt;
+      if (!same_order_form(kview, kview)) return std::nullopt;
+      const std::vector<Tabment>& l = b.list().elems;
+      store = std::make_shared<ordered_store>();
+      store->form = kview;
+      const Tabment* before = nullptr;
+      for (const Tabment& e : l) {
+        Tabment ev = at_comp_tt(p_, e);
+        if (!same_order_form(kview, ev)) return std::nullopt;
+        if (before != nullptr) {
+          const int c = Cmp_tab::cmp_tabment(*before, ev);
+          if (c < 0 || (c == 0 && set)) return std::nullopt;
+        }
+        before = &store->elems.emplace_hint(store->elems.end(), std::move(ev), e)->first;
+      }
+    }
+    ++store->stamp;
+    auto& elems = store->elems;
+    const auto at = elems.lower_bound(kview);
+    bool keeps = true;
+    if (set && at != elems.end() && Cmp_tab::cmp_tabment(at->first, kview) == 0) {
+      Tabment e = into(std::move(at->second));
+      const Tabment ev = at_comp_tt(p_, e);
+      keeps = ev.node() == at->first.node() ||
+              (same_order_form(at->first, ev) && Cmp_tab::cmp_tabment(at->first, ev) == 0);
+      at->second = std::move(e);
+    } else {
+      Tabment e = into(k);
+      Tabment ev = at_comp_tt(p_, e);
+      keeps = ev.node() == kview.node() || (same_order_form(kview, ev) && Cmp_tab::cmp_tabment(kview, ev) == 0);
+      elems.emplace_hint(at, keeps ? std::move(ev) : kview, std::move(e));
+    }
+    Tabment r = Types::Coll_t(y.coll_sym(), y.coll_scheme(),
+                              Types::lazy_list(static_cast<int64_t>(elems.size()),
+                                               std::make_unique<ordered_list>(store)));
+    // An element whose injected parts left its key's place ends the store:
+    // the rows after it go to place_descending, and this version is made.
+    if (keeps)
+      ordered_.emplace(r.node(), ordered{r, std::move(store)});
+    else
+      (void)r.coll_contents().list();
+    return r;
+  }
+
   tabc place_minus(collsym c, const Tab_tree::Fn& f, const Tab_tree::Cmp& cmp, const Tabment& k,
                    const tabc& b) const {
     switch (b.kind()) {
@@ -892,6 +999,14 @@ class inserter {
     size_t n;
   };
   std::unordered_map<const Types::Tbt_node*, prepended> prepended_;
+  // The descending sets and bags this insertion keeps ordered, by the node
+  // of their latest version (held here, as above), with their stores (see
+  // place_ordered).
+  struct ordered {
+    Tabment version;
+    std::shared_ptr<ordered_store> store;
+  };
+  std::unordered_map<const Types::Tbt_node*, ordered> ordered_;
   // The merges of the rows into the running aggregate values.
   agg_memo agg_;
   // The keys of the rows that the set batch places, and of those that

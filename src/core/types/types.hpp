@@ -644,6 +644,9 @@ class tabc {
   const clist& list() const;
   // The number of elements of a list, without making them.
   int64_t list_count() const;
+  // The node that holds a list, made or not, without making it: whoever
+  // holds it alone may know that no other contents read it (grow_in_place.hpp).
+  const Clist_node* list_node() const { return std::get<2>(v_).get(); }
   // Of a list made on first use and not made yet, an element whose form
   // every element has (Lazy_list::form_sample), the elements left unmade;
   // none for any other contents (lazy_list.cpp).
