@@ -166,11 +166,26 @@ class name_search {
     return false;
   }
 
-  // An element of a collection: a tuple's cells in place.
+  // An element of a collection: a tuple's cells in place. A row of tags
+  // whose names are numbered as those of a row looked at before (a text has
+  // one number) names the name no more than that row did: only its
+  // elements are left to look at.
   bool row(const Tabment& e) {
     if (e.kind() != tbt_kind::Tuple_t) return inner(e);
+    const Tabment* elems = nullptr;
+    const uint16_t* nos = nullptr;
+    const bool tag_row = e.tag_row_parts(elems, nos);
+    const size_t n = e.tuple().size();
+    if (tag_row && n == checked_.size() && std::equal(nos, nos + n, checked_.begin())) {
+      for (size_t i = 0; i < n; ++i) {
+        const tbt_kind k = elems[i].kind();
+        if (k != tbt_kind::El_tab && k != tbt_kind::Empty_t) todo_.push_back(&elems[i]);
+      }
+      return false;
+    }
     for (const Tabment& c : e.tuple())
       if (inner(c)) return true;
+    if (tag_row && std::find(nos, nos + n, 0) == nos + n) checked_.assign(nos, nos + n);
     return false;
   }
 
@@ -205,6 +220,8 @@ class name_search {
   std::string_view name_;
   std::vector<const Tabment*> todo_;
   const void* last_scheme_ = nullptr;
+  // The name numbers of a row of tags none of whose names is the name.
+  std::vector<uint16_t> checked_;
   size_t steps_ = 0;
 };
 

@@ -112,6 +112,17 @@ class Normaliser {
  private:
   Tabment tuple(const Tabment& t, int depth) const {
     const auto& cs = t.tuple();
+    // A tuple of two or more tags over single values (the common row of a
+    // table) is normal as it stands: each member comes back itself, so the
+    // tuple does. Looked at in place, without a handle of each member.
+    if (cs.size() >= 2 && std::all_of(cs.begin(), cs.end(), [](const Tabment& c) {
+          if (c.kind() != tbt_kind::Tag0) return false;
+          const tbt_kind k = c.tag_tbt().kind();
+          return k == tbt_kind::El_tab || k == tbt_kind::Empty_t;
+        })) {
+      Types::check_depth(depth + 1, "norm_t");
+      return t;
+    }
     std::vector<Tabment> out;
     bool copying = false;
     for (std::size_t i = 0; i < cs.size(); ++i) {
