@@ -377,11 +377,7 @@ class minus_batch {
   int cmp(uint32_t i, uint32_t j) const {
     if (coded_[i] && coded_[j]) {
       const size_t w = kinds_.size();
-      const Cmp_rows::cell* a = &cells_[i * w];
-      const Cmp_rows::cell* b = &cells_[j * w];
-      for (size_t k = 0; k < w; ++k)
-        if (const int c = Cmp_rows::cmp_cell(kinds_[k], a[k], b[k]); c != 0) return c;
-      return 0;
+      return Cmp_rows::cmp_cells(kinds_.data(), &cells_[i * w], &cells_[j * w], w);
     }
     return Cmp_tab::cmp_tabment(keys_[i], keys_[j]);
   }

@@ -1105,11 +1105,7 @@ class grouping {
   // part.
   int cmp_multi(size_t g, size_t j) const {
     const size_t w = keys_.size();
-    const Cmp_rows::cell* a = &multi_cells_[g * w];
-    const Cmp_rows::cell* b = &multi_cells_[j * w];
-    for (size_t k = 0; k < w; ++k)
-      if (const int c = Cmp_rows::cmp_cell(multi_kinds_[k], a[k], b[k]); c != 0) return c;
-    return 0;
+    return Cmp_rows::cmp_cells(multi_kinds_.data(), &multi_cells_[g * w], &multi_cells_[j * w], w);
   }
 
   // The element of the key in cells_now_, or a new one (true), whose

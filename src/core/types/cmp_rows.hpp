@@ -39,6 +39,13 @@ std::optional<cell_kind> kind_of(const Types::value& v);
 bool cell_of(const Types::value& v, cell_kind k, cell& out);
 // -1, 0 or 1 as Cmp_tab::cmp_value orders two values of kind k.
 int cmp_cell(cell_kind k, cell a, cell b);
+// -1, 0 or 1: two rows of width cells of the kinds given, place by place
+// as cmp_cell orders them.
+inline int cmp_cells(const cell_kind* kinds, const cell* a, const cell* b, std::size_t width) {
+  for (std::size_t k = 0; k < width; ++k)
+    if (const int c = cmp_cell(kinds[k], a[k], b[k]); c != 0) return c;
+  return 0;
+}
 // Equal cells (cmp_cell 0) hash alike.
 uint64_t hash_cell(cell_kind k, cell c);
 // A number whose order agrees with the order of the cells of kind k: where
@@ -67,13 +74,7 @@ class row_keys {
   std::size_t size() const { return rows_; }
   // -1, 0 or 1: rows i and j as Cmp_tab::cmp_tabment orders them.
   int cmp(std::size_t i, std::size_t j) const {
-    const cell* a = &cells_[i * width_];
-    const cell* b = &cells_[j * width_];
-    for (std::size_t k = 0; k < width_; ++k) {
-      const int c = cmp_cell(kinds_[k], a[k], b[k]);
-      if (c != 0) return c;
-    }
-    return 0;
+    return cmp_cells(kinds_.data(), &cells_[i * width_], &cells_[j * width_], width_);
   }
   // Rows equal under cmp hash alike.
   uint64_t hash(std::size_t i) const;

@@ -2105,18 +2105,7 @@ class row_typing {
 
   // The text a column's cache keeps for a cell: a copy in the store where
   // the lines' text does not outlive the typing.
-  std::string_view kept_text(std::string_view txt) {
-    if (!own_texts_) return txt;
-    constexpr size_t block = size_t{1} << 16;
-    if (store_.empty() || store_used_ + txt.size() > block) {
-      store_.push_back(std::make_unique<char[]>(block));
-      store_used_ = 0;
-    }
-    char* at = store_.back().get() + store_used_;
-    std::memcpy(at, txt.data(), txt.size());
-    store_used_ += txt.size();
-    return {at, txt.size()};
-  }
+  std::string_view kept_text(std::string_view txt) { return own_texts_ ? store_.keep(txt) : txt; }
 
   std::vector<size_t> columns_;     // the column of each member
   std::vector<shared_name> tags_;   // the columns' names, numbers taken off
@@ -2127,8 +2116,7 @@ class row_typing {
   std::vector<cell_cache> kept_;    // their elements by their texts as written
   std::vector<Tabment> elems_;      // the row being typed
   bool own_texts_ = false;
-  std::vector<std::unique_ptr<char[]>> store_;  // the kept texts' copies
-  size_t store_used_ = 0;
+  text_store store_;  // the kept texts' copies
 };
 
 // Whether the table under construction holds one list of rows that takes

@@ -503,18 +503,7 @@ class reader {
 
   // The text a column's cache keeps for a cell: while pieces are read
   // (their buffer used again), a copy of its own in the reader's store.
-  std::string_view kept_text(std::string_view txt) {
-    if (!streamed_) return txt;
-    constexpr size_t block = size_t{1} << 16;
-    if (store_.empty() || store_used_ + txt.size() > block) {
-      store_.push_back(std::make_unique<char[]>(block));
-      store_used_ = 0;
-    }
-    char* at = store_.back().get() + store_used_;
-    std::memcpy(at, txt.data(), txt.size());
-    store_used_ += txt.size();
-    return {at, txt.size()};
-  }
+  std::string_view kept_text(std::string_view txt) { return streamed_ ? store_.keep(txt) : txt; }
 
   // Where the line after the one at pos begins (the end of the body after
   // the last line).
@@ -877,8 +866,7 @@ class reader {
   bool looking_ = false;  // the kept cells of lines ahead are asked for
   bool streamed_ = false;  // the lines come in pieces of a file
   // The texts of cells kept while pieces are read.
-  std::vector<std::unique_ptr<char[]>> store_;
-  size_t store_used_ = 0;
+  text_store store_;  // the kept texts' copies
   // The lines met, while a set's or bag's rows are taken by their order
   // alone (take_repeats), and the repeats a set's reading dropped.
   bool take_repeats_ = false;

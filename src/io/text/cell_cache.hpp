@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,31 @@
 #include "io/text/cell_reuse.hpp"
 
 namespace Tab2tbt {
+
+// Copies of the texts a cache keeps, for a reader whose text does not
+// outlive the typing (a file read in pieces, its buffer used again): each
+// copy lives as long as the store, in blocks of 64 KiB (a longer text in a
+// block of its own).
+class text_store {
+ public:
+  std::string_view keep(std::string_view txt) {
+    constexpr size_t block = size_t{1} << 16;
+    if (blocks_.empty() || used_ + txt.size() > size_) {
+      size_ = std::max(block, txt.size());
+      blocks_.push_back(std::make_unique<char[]>(size_));
+      used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::memcpy(at, txt.data(), txt.size());
+    used_ += txt.size();
+    return {at, txt.size()};
+  }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t size_ = 0;  // of the last block
+  size_t used_ = 0;  // of the last block
+};
 
 class cell_cache {
  public:
