@@ -61,7 +61,7 @@ tabc remap_tree(F& f, collsym c, const Types::ctree& r) {
 // their bytes with A-Z folded, words by their bytes), a total order up to
 // ties, so one pass over neighbours stands for the sort.
 bool sorted_already(const Types::tabc& m, bool descending) {
-  if (m.kind() != tabc_kind::List_c) return false;
+  if (m.kind() != tabc_kind::List_c || !Fast_ways::on(Fast_ways::way::flat_row_sort)) return false;
   const std::vector<Tabment>& l = m.list().elems;
   if (l.size() < 2 || m.list().count != static_cast<int64_t>(l.size())) return false;
   const std::optional<Cmp_rows::row_keys> keys = Cmp_rows::row_keys::of(l);

@@ -123,8 +123,9 @@ constexpr std::array<entry, count> list{{
      "a row that is not flat, a name not among the columns",
      "the projection's walk"},
     {flat_row_sort, "flat_row_sort", "core/stroke/insert_order.cpp",
-     "the ordering and lengthening of a gib over a set known as rows of single values",
-     "rows not known as such, a tree of another shape",
+     "the ordering and lengthening of a gib over a set known as rows of single values; a list of a set or bag "
+     "of rows of single values of one form that comes in order left as it is (one pass over neighbours)",
+     "rows not known as such, a tree of another shape, a NaN, a column of several kinds, a row out of order",
      "every element walked and the set sorted again"},
     {tab_write_rows, "tab_write_rows", "io/tab/tabment2table.cpp",
      "the tab and tabh forms of a collection of rows of single values under grouping tags",
