@@ -459,7 +459,11 @@ uint16_t numbered_tag(const Tabment& t) {
   if (n->has(Tbt_node::layout::name_shared)) return number_of(*static_cast<const Tag_shared_node*>(n)->name);
   return 0;
 }
+}  // namespace
 
+uint16_t Tabment::tag_name_no() const { return numbered_tag(*this); }
+
+namespace {
 // The tuple of the members p[0 .. n): a pair of tags of numbered names is
 // made a row of tags, so that rows made from rows keep the lean layout. (A
 // longer row of tags keeps a copy of every element where tags of repeated

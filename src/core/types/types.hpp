@@ -377,6 +377,10 @@ class Tabment {
   const std::vector<scheme>& alt_schemes() const;    // Alternate_t
   const Tabment& alt_tbt() const;                    // Alternate_t
   const std::string& tag_name() const;               // Tag0
+  // Tag0: the number of its name (see shared_name), 0 when it holds none.
+  // Two tags whose numbers are not 0 have one name exactly when the numbers
+  // are equal; a 0 says nothing, compare tag_name() then.
+  uint16_t tag_name_no() const;
   const Tabment& tag_tbt() const;                    // Tag0
 
   // Coll_t: what its builder knew of its contents (coll_facts).

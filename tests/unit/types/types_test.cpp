@@ -372,6 +372,11 @@ TEST(TagWithElement, OneBlockForBoth) {
     const Tabment both = Tag0_el(name, String_v(text));
     ASSERT_EQ(both.kind(), tbt_kind::Tag0);
     EXPECT_EQ(both.tag_name(), "SPALTE");
+    // The name's number: one text, one number; a plain tag's name holds none.
+    EXPECT_NE(both.tag_name_no(), 0);
+    EXPECT_EQ(both.tag_name_no(), Tag0_el(shared_name("SPALTE"), String_v("x")).tag_name_no());
+    EXPECT_NE(both.tag_name_no(), Tag0_el(shared_name("SPALTE2"), String_v("x")).tag_name_no());
+    EXPECT_EQ(Tag0("SPALTE", S(text)).tag_name_no(), 0);
     EXPECT_EQ(both.tag_tbt().el().as_text(), text);
     EXPECT_TRUE(generic_equal(both, apart));
     EXPECT_EQ(Cmp_tab::cmp_tabment(both, apart), 0);
