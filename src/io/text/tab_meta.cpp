@@ -6,7 +6,12 @@
 // This gives the same rows as rebuilding the remaining Tabment after each row,
 // without copying the Tabment per row. Collections held as search trees
 // (sets, bags) take an element with further rows back by the Tabment order,
-// as the remaining Tabment would, so their rows come in the same order.
+// as the remaining Tabment would, so their rows come in the same order. The
+// rest of a long list in such an element is handed back as a list made on
+// first use: the order mostly decides on the blanked values before it, so
+// its elements are never copied, and an element that stays first goes on
+// from its cursor. Each row thus costs the length of its path, not that of
+// the lists around it.
 #include "io/text/tab_meta.hpp"
 
 #include <algorithm>
@@ -15,6 +20,7 @@
 
 #include "core/tab_oper/convert.hpp"
 #include "core/types/cmp_tab.hpp"
+#include "core/types/lazy_list.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/value/value_text.hpp"
 #include "core/types/contents.hpp"
@@ -556,6 +562,51 @@ bool keyed_by_optional(const Cur& c) {
          std::any_of(c.kids.begin(), c.kids.end(), [](const CurP& k) { return k->optional_key; });
 }
 
+// Whether a cursor made anew from what remains of c (Rows::materialize)
+// would write the rows that c writes. Not so where an optional key has had
+// its row (a new cursor writes a blank under it) or where a tree's first
+// element keeps its place (a new cursor places it by the order).
+bool remade_alike(const Cur& c, int depth) {
+  check_depth(depth, "next_rows");
+  switch (c.kind) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return true;
+    case tbt_kind::Tag0:
+      return c.value_tag || remade_alike(*c.kids[0], depth + 1);
+    case tbt_kind::Tuple_t:
+    case tbt_kind::Alternate_t:
+      return std::all_of(c.kids.begin(), c.kids.end(), [&](const CurP& k) { return remade_alike(*k, depth + 1); });
+    case tbt_kind::Coll_t:
+      if (c.optional_key || c.first_in_place) return false;
+      return !c.first || remade_alike(*c.first, depth + 1);
+  }
+  return false;
+}
+
+// The elements of a list from position `from` on, the first of them
+// replaced by `head` where given: the rest of a list whose rows have begun,
+// made only when a reader asks for its elements.
+class List_rest : public Lazy_list {
+ public:
+  List_rest(std::shared_ptr<const std::vector<Tabment>> elems, size_t from, std::optional<Tabment> head)
+      : elems_(std::move(elems)), from_(from), head_(std::move(head)) {}
+  std::vector<Tabment> make() override {
+    std::vector<Tabment> l;
+    l.reserve(elems_->size() - from_);
+    for (size_t k = from_; k < elems_->size(); ++k) l.push_back(k == from_ && head_ ? *head_ : (*elems_)[k]);
+    return l;
+  }
+
+ private:
+  std::shared_ptr<const std::vector<Tabment>> elems_;
+  size_t from_;
+  std::optional<Tabment> head_;
+};
+
+// Below this many elements the rest of a list is copied at once.
+constexpr size_t list_rest_copied = 16;
+
 struct Rows {
   Rows(colu_table& c, bool h, dtd dd) : ct(c), tabh(h), d(std::move(dd)), counter(d) {}
   Rows(const Rows&) = delete;
@@ -770,8 +821,13 @@ void Rows::next(Cur& c, int depth) {
   const tabc rest = Types_util::tabc_rest(c.remaining);
   if (again) {
     next(e, depth + 1);
-    c.remaining =
-        Types_util::tabc_append_cont(c.src.coll_sym(), One_c(materialize(e, depth + 1)), rest);
+    const Tabment back = materialize(e, depth + 1);
+    c.remaining = Types_util::tabc_append_cont(c.src.coll_sym(), One_c(back), rest);
+    // Placed first again, it goes on from its cursor, which writes what a
+    // cursor made from it would.
+    if (c.remaining.kind() == tabc_kind::Tree_c && Types_util::tabc_first(c.remaining).node() == back.node() &&
+        remade_alike(e, depth + 1))
+      return;
   } else {
     c.remaining = rest;
   }
@@ -813,6 +869,12 @@ Tabment Rows::materialize(const Cur& c, int depth) const {
                   Types_util::tabc_append_cont(sym, One_c(materialize(*c.first, depth + 1)),
                                                Types_util::tabc_rest(c.remaining)));
   if (c.tree_mode) return Coll_t(sym, s, c.remaining);
+  const size_t left = c.elems->size() - c.idx;
+  if (left >= list_rest_copied) {
+    std::optional<Tabment> head;
+    if (c.first) head = materialize(*c.first, depth + 1);
+    return Coll_t(sym, s, lazy_list(static_cast<int64_t>(left), std::make_unique<List_rest>(c.elems, c.idx, std::move(head))));
+  }
   std::vector<Tabment> l;
   for (size_t k = c.idx; k < c.elems->size(); ++k)
     l.push_back(k == c.idx && c.first ? materialize(*c.first, depth + 1) : (*c.elems)[k]);
