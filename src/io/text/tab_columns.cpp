@@ -246,8 +246,13 @@ struct Walk {
 // numbering of a collection scheme is the collection of its element's
 // numbering; when the element is the scheme numbered last (that of the
 // collections inside, walked just before), that numbering is taken, so
-// that lists nested n deep cost n steps, not n * n.
+// that lists nested n deep cost n steps, not n * n. The same scheme at the
+// same column as the one numbered last takes its numbering as well.
 scheme numbered_scheme(Walk& w, int64_t i, const scheme& s) {
+  // The collections of a table's rows, one after another: the numbering of
+  // the one before.
+  if (w.last && w.last->first == i && (w.last->s.node() == s.node() || generic_equal(w.last->s, s)))
+    return w.last->es;
   const bool inner_known = s.kind() == scheme_kind::Coll_s && w.last && w.last->first == i &&
                            w.last->s.node() == s.coll_elem().node();
   scheme es = inner_known ? Coll_s(s.coll_sym(), w.last->es)
@@ -493,15 +498,35 @@ int64_t column_count(const Tabment& x, const dtd& d) {
       Scheme_util::names_s(Scheme_util::replace2_s(Tab_tree::type_t(x), d)).size());
 }
 
+const dtd& column_counter::dtd() {
+  if (d_ == nullptr) d_ = &rules_();
+  return *d_;
+}
+
 int64_t column_counter::operator()(const Tabment& x) {
   std::string name;
   if (x.kind() == tbt_kind::Empty_t) return 0;
-  if (x.kind() == tbt_kind::El_tab) name = Tab_tree::type_v(x.el());
-  else if (x.kind() == tbt_kind::Tag0) name = x.tag_name();
-  else return column_count(x, d_);
+  if (x.kind() == tbt_kind::El_tab) {
+    name = Tab_tree::type_v(x.el());
+  } else if (x.kind() == tbt_kind::Tag0) {
+    name = x.tag_name();
+  } else if (x.kind() == tbt_kind::Coll_t) {
+    // The collections of a table's rows have one scheme or a few; a few
+    // are remembered.
+    constexpr size_t remembered = 8;
+    const collsym sym = x.coll_sym();
+    const scheme& e = x.coll_scheme();
+    for (const coll_count& c : by_coll_)
+      if (c.sym == sym && (c.elem.node() == e.node() || generic_equal(c.elem, e))) return c.n;
+    const int64_t n = column_count(x, dtd());
+    if (by_coll_.size() < remembered) by_coll_.push_back({sym, e, n});
+    return n;
+  } else {
+    return column_count(x, dtd());
+  }
   const auto it = by_name_.find(name);
   if (it != by_name_.end()) return it->second;
-  const int64_t n = column_count(x, d_);
+  const int64_t n = column_count(x, dtd());
   by_name_.emplace(std::move(name), n);
   return n;
 }

@@ -155,15 +155,28 @@ std::string string_of_scheme2(const Types::scheme& s);
 // names are replaced by their definitions.
 int64_t column_count(const Types::Tabment& x, const Types::dtd& d);
 // column_count for many Tabments under one dtd. The count of a value or a
-// named element depends only on its name, so it is worked out once per name.
+// named element depends only on its name, and that of a collection only on
+// its symbol and element scheme, so it is worked out once per name and per
+// collection scheme.
 class column_counter {
  public:
-  explicit column_counter(const Types::dtd& d) : d_(d) {}
+  explicit column_counter(const Types::dtd& d) : d_(&d) {}
+  // The dtd asked of rules when a count is first worked out, not before.
+  explicit column_counter(std::function<const Types::dtd&()> rules) : rules_(std::move(rules)) {}
   int64_t operator()(const Types::Tabment& x);
 
  private:
-  const Types::dtd& d_;
+  const Types::dtd& dtd();
+  const Types::dtd* d_ = nullptr;
+  std::function<const Types::dtd&()> rules_;
   std::map<std::string, int64_t> by_name_;
+  // By symbol and element scheme (held, so that its node stays its own).
+  struct coll_count {
+    Types::collsym sym;
+    Types::scheme elem;
+    int64_t n;
+  };
+  std::vector<coll_count> by_coll_;
 };
 // Whether a collection of element scheme s is written into one cell.
 bool is_horizontal(bool tabh, const Types::scheme& s);

@@ -608,15 +608,24 @@ class List_rest : public Lazy_list {
 constexpr size_t list_rest_copied = 16;
 
 struct Rows {
-  Rows(colu_table& c, bool h, dtd dd) : ct(c), tabh(h), d(std::move(dd)), counter(d) {}
+  Rows(colu_table& c, bool h, const Tabment& t)
+      : ct(c), tabh(h), whole(t), counter([this]() -> const dtd& { return rules(); }) {}
   Rows(const Rows&) = delete;
   Rows& operator=(const Rows&) = delete;
 
   colu_table& ct;
   bool tabh;
-  dtd d;
+  const Tabment& whole;
+  // The rules of the whole Tabment, worked out when first asked for: a
+  // walk over all of it, which most tables never need.
+  std::optional<dtd> d;
   std::string out;
   column_counter counter;
+
+  const dtd& rules() {
+    if (!d) d = Scheme_util::dtd_t(whole, false);
+    return *d;
+  }
 
   // A collection, or a collection under tags (a list named by a rule).
   static bool is_coll(const Cur& c) {
@@ -626,11 +635,11 @@ struct Rows {
   }
   // Whether a scheme is one column of values: a base type, or a name whose
   // rule is one (a name without a rule stands for its values).
-  bool value_column(const scheme& s) const;
+  bool value_column(const scheme& s);
   // Whether the elements of an optional part of scheme e begin with a value
   // that may key its row: e is a value, or a tuple (also one named by a
   // rule, a pair "P ! X,Y") whose first member is a value.
-  bool value_first(const scheme& e) const;
+  bool value_first(const scheme& e);
 
   // row: x is a row (the whole Tabment, or an element of a collection
   // other than an optional one), which an optional value may key.
@@ -648,12 +657,12 @@ struct Rows {
   void horizontal_cell(const Cur& c, int64_t col);
 };
 
-bool Rows::value_column(const scheme& s) const {
+bool Rows::value_column(const scheme& s) {
   scheme x = s;
   for (int depth = 0; x.kind() == scheme_kind::Inj; ++depth) {
     const std::string& n = x.inj_name();
     if (n == "MIXE" || Value_util::is_value_name(n)) return true;
-    const scheme r = Scheme_util::type_n(n, d);
+    const scheme r = Scheme_util::type_n(n, rules());
     if (r.kind() == scheme_kind::Empty_s) return true;
     check_depth(depth, "tabstr");
     x = r;
@@ -661,12 +670,12 @@ bool Rows::value_column(const scheme& s) const {
   return x.kind() == scheme_kind::Mixe_s;
 }
 
-bool Rows::value_first(const scheme& e) const {
+bool Rows::value_first(const scheme& e) {
   if (value_column(e)) return true;
   scheme x = e;
   for (int depth = 0; x.kind() == scheme_kind::Inj; ++depth) {
     check_depth(depth, "tabstr");
-    x = Scheme_util::type_n(x.inj_name(), d);
+    x = Scheme_util::type_n(x.inj_name(), rules());
   }
   return x.kind() == scheme_kind::Tuple_s && !x.schemes().empty() && value_column(x.schemes().front());
 }
@@ -1087,7 +1096,7 @@ std::string tabstr(colu_table& ct, bool tabh, const Tabment& t) {
 }
 
 void append_tabstr(std::string& out, colu_table& ct, bool tabh, const Tabment& t) {
-  Rows r(ct, tabh, Scheme_util::dtd_t(t, false));
+  Rows r(ct, tabh, t);
   CurP c = r.make(t, 0);
   r.out = std::move(out);
   Limit_check limits;
@@ -1144,7 +1153,7 @@ void append_rows_of_values(std::string& out, colu_table& ct, const Tabment& t) {
 
 Tabment next_rows(bool tabh, const Tabment& t) {
   colu_table ct;
-  Rows r(ct, tabh, Scheme_util::dtd_t(t, false));
+  Rows r(ct, tabh, t);
   CurP c = r.make(t, 0);
   r.next(*c, 0);
   return r.materialize(*c, 0);
