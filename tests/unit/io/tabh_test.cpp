@@ -553,3 +553,93 @@ TEST(TabTexts, EdgeTextsQuotedInTheFileForm) {
       EXPECT_EQ(texts, (std::vector<std::string>{" x", "", "w", "\"q", "y z "})) << meta << tabh;
     }
 }
+
+namespace {
+
+// The rows of t's column-tagged copy as written after every row anew: the
+// first row of what remains, then what remains once it is written.
+std::string rows_remade(const Tabment& t, bool tabh) {
+  Tab_oper::oper_ctx ctx;
+  const Tabment work = Tab_oper::omit_inner_tags_t(ctx, t);
+  T2::colu_table ct;
+  Tabment rest = T2::colu_tab(ct, tabh, work);
+  std::string out;
+  for (;;) {
+    const std::string all = T2::tabstr(ct, tabh, rest);
+    const size_t end = all.find('\n');
+    out += all.substr(0, end);
+    if (end == std::string::npos) return out;
+    out += '\n';
+    rest = T2::next_rows(tabh, rest);
+  }
+}
+
+const scheme kv = Tuple_s({Inj("K"), Inj("V")});
+
+// n pairs (K, V) from K = from on.
+std::vector<Tabment> pairs(int n, int from) {
+  std::vector<Tabment> l;
+  for (int k = from; k < from + n; ++k) l.push_back(Tup({Tg("K", I(k)), Tg("V", W("v" + std::to_string(k % 7)))}));
+  return l;
+}
+
+// A group: its key under G and a list of n pairs.
+Tabment group(const Tabment& key, int n, int from = 0) { return Tup({Tg("G", key), Col(List, kv, pairs(n, from))}); }
+
+}  // namespace
+
+// Elements of sets and bags with long lists: written in one pass, their rows
+// are those of the table remade after every row, where an element whose
+// first row is written goes back among the others by the order of what
+// remains of it (lists shorter and longer than those handed back unmade,
+// empty lists, keys that come before the blank its key leaves, so that the
+// rests of groups take turns, the last element of a set, nesting 2 and 3
+// deep, sets inside lists).
+TEST(TabRows, NestedListsAsRemadeAfterEveryRow) {
+  const scheme gs = Tuple_s({Inj("G"), Coll_s(List, kv)});
+  const scheme hs = Tuple_s({Inj("H"), Coll_s(List, kv)});
+  const scheme ks = Tuple_s({Inj("K"), Coll_s(Set, Inj("V"))});
+  const auto sub = [&](int h, int n) { return Tup({Tg("H", I(h)), Col(List, kv, pairs(n, h))}); };
+  const auto with_sets = [&](int k, int n) {
+    std::vector<Tabment> vs;
+    for (int v = 0; v < n; ++v) vs.push_back(Tg("V", W("w" + std::to_string(v))));
+    return Tup({Tg("K", I(k)), Col(Set, Inj("V"), std::move(vs))});
+  };
+  const std::vector<std::pair<const char*, Tabment>> cases = {
+      {"short and long lists", Col(Set, gs, {group(I(1), 3), group(I(2), 40), group(I(3), 17), group(I(4), 1)})},
+      {"empty lists", Col(Set, gs, {group(I(1), 0), group(I(2), 20), group(I(3), 0)})},
+      {"the last element alone", Col(Set, gs, {group(I(9), 30)})},
+      {"keys before the blank", Col(Set, gs, {group(T(""), 20), group(T("\t"), 18, 5), group(T("!"), 25, 3),
+                                              group(T("a"), 2), group(T(" "), 19, 1)})},
+      {"a bag with equal elements",
+       Coll_t(Bag, gs, Tree_c(Tab_tree::list_to_ctree_bag({group(I(1), 20), group(I(1), 20), group(I(0), 30)}, Bag)))},
+      {"a descending set", Col(Set_minus, gs, {group(I(1), 20), group(I(2), 20)})},
+      {"three deep", Col(Set, Tuple_s({Inj("G"), Coll_s(Set, hs)}),
+                         {Tup({Tg("G", I(1)), Col(Set, hs, {sub(1, 20), sub(2, 3), sub(3, 0)})}),
+                          Tup({Tg("G", I(2)), Col(Set, hs, {sub(4, 18)})})})},
+      {"lists of lists", Col(Set, Tuple_s({Inj("G"), Coll_s(List, hs)}),
+                             {Tup({Tg("G", I(1)), Col(List, hs, {sub(1, 20), sub(2, 17)})}),
+                              Tup({Tg("G", I(2)), Col(List, hs, {sub(3, 2)})})})},
+      {"sets in lists", Col(Set, Tuple_s({Inj("G"), Coll_s(List, ks)}),
+                            {Tup({Tg("G", I(1)), Col(List, ks, {with_sets(1, 3), with_sets(2, 20), with_sets(3, 0)})}),
+                             Tup({Tg("G", I(2)), Col(List, ks, {with_sets(4, 18)})})})},
+  };
+  for (const auto& [what, t] : cases) {
+    for (const bool tabh : {false, true}) {
+      const tagged_text written = from_tagged_copy(t, tabh);
+      EXPECT_EQ(written.body, rows_remade(t, tabh)) << what << (tabh ? " (tabh)" : "");
+      // With or without the META block the writer gives every row its line
+      // (texts are quoted where a header names them), and the same rows
+      // whether the rules are written or not.
+      const auto rows_of = [&](const char* meta) {
+        const std::string all = tab(t, meta, tabh);
+        return all.substr(std::min(all.size(), all.find("\n\n") + 2));
+      };
+      const std::string named = rows_of("normal");
+      EXPECT_EQ(rows_of("both"), named) << what;
+      for (const std::string& rows : {named, rows_of("no")})
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), std::count(written.body.begin(), written.body.end(), '\n'))
+            << what;
+    }
+  }
+}
