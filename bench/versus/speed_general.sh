@@ -122,6 +122,10 @@
 #   gibdesc-growth  sales.tab, gib (ID, SKU) l- (a list in descending order),
 #              ++1 (counted) at the rows of GROWTH_ROWS / python3 a list of
 #              (id, sku) pairs, reversed, its length
+#   tabnest-growth  sales.tab, gib (WEEK, (SKU, QTY l)) m in the form tab (a
+#              long list in each element of a set) at the rows of
+#              GROWTH_ROWS / python3 a dict of lists by week, printed
+#              week by week
 #
 # A growth row prints each size against python3 and then Velk's time per
 # row at 4x and 16x over its time per row at 1x (the medians of its times
@@ -230,6 +234,7 @@ velk_prog gibcsv sales.csv 'gib (SKU, N, Q) m N := ID ! ++1 Q := QTY ! ++'
 velk_prog ext2gib sales.tab 'V := QTY * UNIT' 'T := V * TAX' 'gib (TAX, WEEK, S) m S := T ! ++'
 velk_prog sortdesc sales.tab 'gib (UNIT, ID) m-'
 velk_prog gibdesc sales.tab 'gib (ID, SKU) l-' '++1'
+velk_prog tabnest sales.tab 'gib (WEEK, (SKU, QTY l)) m'
 
 sales_cols="id INTEGER, city TEXT, sku TEXT, qty INTEGER, unit REAL, disc REAL, tax REAL, week INTEGER"
 sql jointext sales "$sales_cols" sales.csv \
@@ -440,6 +445,12 @@ py_rows gibdesc 'acc.setdefault(0, []).append((int(id_), sku))' '
 rows = acc.get(0, [])
 rows.reverse()
 print(len(rows))'
+py_rows tabnest 'acc.setdefault(int(week), []).append((sku, qty))' '
+for week in sorted(acc):
+    first = True
+    for sku, qty in acc[week]:
+        print(week if first else "", sku, qty, file=out)
+        first = False'
 for op in diff inter; do
   cat >"$p/$op.py" <<EOF
 import sys
@@ -606,6 +617,9 @@ growth() {
       gibdesc-growth)
         make_data "$n" sales
         vdir=$work/sales-$n/sales vprog=gibdesc pyprog=gibdesc.py pyargs=("$work/sales-$n/sales.csv") ;;
+      tabnest-growth)
+        make_data "$n" sales
+        vdir=$work/sales-$n/sales vprog=tabnest pyprog=tabnest.py pyargs=("$work/sales-$n/sales.csv") ;;
     esac
     case $row in
       flatten) pyargs=("$vdir/cust.json") ;;
@@ -635,7 +649,7 @@ growth_keys() {
 }
 if wanted flatten; then growth flatten "$flatten_sizes"; growth_keys flatten "$flatten_sizes"; fi
 if wanted natjoin; then growth natjoin "$natjoin_sizes"; growth_keys natjoin "$natjoin_sizes"; fi
-for row in tabjoin-growth diff-growth inter-growth gibdesc-growth; do
+for row in tabjoin-growth diff-growth inter-growth gibdesc-growth tabnest-growth; do
   if wanted "$row"; then growth "$row" "$growth_sizes"; growth_keys "$row" "$growth_sizes"; fi
 done
 
@@ -727,7 +741,8 @@ for g in "flatten:$flatten_sizes:nested .json flattened into a list / python3" \
   "tabjoin-growth:$growth_sizes:a.tab join b.tab, counted / sqlite3" \
   "diff-growth:$growth_sizes:difference of sets (-coll) / python3 sets" \
   "inter-growth:$growth_sizes:intersection (:coll) / python3 sets" \
-  "gibdesc-growth:$growth_sizes:gib into a list l-, counted / python3 list"; do
+  "gibdesc-growth:$growth_sizes:gib into a list l-, counted / python3 list" \
+  "tabnest-growth:$growth_sizes:lists in a set, the tab answer / python3 dict"; do
   IFS=: read -r row gs label <<<"$g"
   read -r small mid big <<<"$gs"
   for n in $gs; do both "$row/$n" "$label" "$n"; done
