@@ -481,30 +481,30 @@ class ordered_list final : public Types::Lazy_list {
 };
 
 // What an any-set takes of a row apart from its key: the row without the
-// target's names (the rest that its groups list) and the row's part that
-// orders the groups, with that part's scheme. For a row of tags of single
-// values each of them keeps a tag or drops it by the tag's name and the
-// kind of its value alone (the untagging keeps a tag of a single value as
-// it is), so what the first row of a form gives is told as the places of
-// the row it keeps and taken the same way from every later row of that form.
+// target's names (the rest that its groups list) and the scheme of the
+// row's part that orders the groups. For a row of tags of single values
+// both keep a tag or drop it by the tag's name and the kind of its value
+// alone (the untagging keeps a tag of a single value as it is), so the
+// scheme is that of every row of the form, and the rest of the first row
+// is told as the places of the row it keeps and taken the same way from
+// every later row of that form.
 class anyset_parts {
  public:
-  // The parts of x from the plan of its form; false where there is none.
-  bool take(row_form& rows, const Tabment& x, Tabment& rest, Tabment& proj, scheme& sp) const {
+  // The rest of x and the ordering part's scheme from the plan of its
+  // form; false where there is none.
+  bool take(row_form& rows, const Tabment& x, Tabment& rest, scheme& sp) const {
     if (!planned_ || generation_ != rows.generation() || !rows.fits(x)) return false;
     rest = rest_.of(x);
-    proj = proj_.of(x);
     sp = sp_;
     return true;
   }
 
-  // Plans from the parts the general way gave for x, where x is a row of
-  // tags of single values and both parts are made of its places.
-  void plan(row_form& rows, const Tabment& x, const Tabment& rest, const Tabment& proj,
-            const scheme& sp) {
+  // Plans from what the general way gave for x, where x is a row of tags
+  // of single values and its rest is made of its places.
+  void plan(row_form& rows, const Tabment& x, const Tabment& rest, const scheme& sp) {
     planned_ = false;
     if (refused_ >= 16) return;
-    if (!rows.hold(x) || !rest_.learn(x, rest) || !proj_.learn(x, proj)) {
+    if (!rows.hold(x) || !rest_.learn(x, rest)) {
       ++refused_;
       return;
     }
@@ -581,7 +581,6 @@ class anyset_parts {
   };
 
   places rest_;
-  places proj_;
   scheme sp_;
   uint64_t generation_ = 0;
   bool planned_ = false;
@@ -1048,14 +1047,13 @@ class inserter {
 
   tabc place_anyset(const Tabment& x, const Tabment& k, const tabc& contents, int depth) {
     Tabment rest0;
-    Tabment proj;
     scheme sp;
-    if (!anyset_parts_.take(rows_, x, rest0, proj, sp)) {
+    if (!anyset_parts_.take(rows_, x, rest0, sp)) {
       rest0 = untagged_rest(x);
-      proj = Scheme_util::untagele_t(
+      const Tabment proj = Scheme_util::untagele_t(
           ops::forget_op_t(x, Scheme_util::names_s(Tab_tree::type_t(rest0)), Scheme_util::dtd_t(x)));
       sp = Tab_tree::type_t(proj);
-      anyset_parts_.plan(rows_, x, rest0, proj, sp);
+      anyset_parts_.plan(rows_, x, rest0, sp);
     }
     const Tabment r = elim_empty_S1_from_tup(rest0);
     // Every comparison is of the key with an element; the key's view is
