@@ -87,6 +87,14 @@ Tabment view_tuple(const Tabment& t, F&& view) {
   if (same) return t;
   if (!splice && kept == 0) return Types::Empty_t;
   if (!splice && kept == 1) return out[last];
+  if (!splice) {
+    // The parts kept, as rebuild_tuple keeps them where none is a tuple.
+    std::vector<Tabment> parts;
+    parts.reserve(kept);
+    for (size_t i = 0; i < l.size(); ++i)
+      if (out[i].kind() != tbt_kind::Empty_t) parts.push_back(std::move(out[i]));
+    return Types::Tuple_t(std::move(parts));
+  }
   return rebuild_tuple(std::vector<Tabment>(out, out + l.size()));
 }
 
@@ -447,8 +455,10 @@ bool row_form::take(const Tabment& x) {
   names_.clear();
   kinds_.clear();
   at_.clear();
+  nos_.clear();
   for (const Tabment& c : x.tuple()) {
     names_.push_back(c.tag_name());
+    nos_.push_back(c.tag_name_no());
     kinds_.push_back(c.tag_tbt().el().kind());
     at_.push_back(&c.tag_name());
   }
@@ -467,6 +477,12 @@ bool row_form::fits(const Tabment& x) const {
     if (l[j].kind() != tbt_kind::Tag0) return false;
     const Tabment& v = l[j].tag_tbt();
     if (v.kind() != tbt_kind::El_tab || v.el().kind() != kinds_[j]) return false;
+    // Two name numbers tell the names apart; a name without one is compared.
+    const uint16_t no = l[j].tag_name_no();
+    if (no != 0 && nos_[j] != 0) {
+      if (no != nos_[j]) return false;
+      continue;
+    }
     const std::string& n = l[j].tag_name();
     if (&n != at_[j] && n != names_[j]) return false;
   }

@@ -60,6 +60,8 @@ class row_form {
  private:
   std::vector<std::string> names_;
   std::vector<Types::value_kind> kinds_;
+  // The names' numbers (0: the name has none).
+  std::vector<uint16_t> nos_;
   // The row the form was taken from, held, so that a later row whose names
   // are the same texts is told by their addresses.
   std::vector<const std::string*> at_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,6 +19,7 @@
 #include "core/types/cmp_rows.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/grow_in_place.hpp"
+#include "core/types/scheme_equal.hpp"
 #include "core/types/lazy_list.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/tab_tree_balance.hpp"
@@ -476,6 +478,113 @@ class ordered_list final : public Types::Lazy_list {
  private:
   std::shared_ptr<const ordered_store> store_;
   uint64_t stamp_;
+};
+
+// What an any-set takes of a row apart from its key: the row without the
+// target's names (the rest that its groups list) and the scheme of the
+// row's part that orders the groups. For a row of tags of single values
+// both keep a tag or drop it by the tag's name and the kind of its value
+// alone (the untagging keeps a tag of a single value as it is), so the
+// scheme is that of every row of the form, and the rest of the first row
+// is told as the places of the row it keeps and taken the same way from
+// every later row of that form.
+class anyset_parts {
+ public:
+  // The rest of x and the ordering part's scheme from the plan of its
+  // form; false where there is none.
+  bool take(row_form& rows, const Tabment& x, Tabment& rest, scheme& sp) const {
+    if (!planned_ || generation_ != rows.generation() || !rows.fits(x)) return false;
+    rest = rest_.of(x);
+    sp = sp_;
+    return true;
+  }
+
+  // Plans from what the general way gave for x, where x is a row of tags
+  // of single values and its rest is made of its places.
+  void plan(row_form& rows, const Tabment& x, const Tabment& rest, const scheme& sp) {
+    planned_ = false;
+    if (refused_ >= 16) return;
+    if (!rows.hold(x) || !rest_.learn(x, rest)) {
+      ++refused_;
+      return;
+    }
+    generation_ = rows.generation();
+    sp_ = sp;
+    planned_ = true;
+  }
+
+ private:
+  // A part as places of the row: nothing, the row itself, or the row's tags
+  // at these places in their order (one alone, or a tuple of them).
+  struct places {
+    enum class kind { none, whole, some } k = kind::none;
+    std::vector<uint32_t> at;
+
+    Tabment of(const Tabment& x) const {
+      switch (k) {
+        case kind::none: return Types::Empty_t;
+        case kind::whole: return x;
+        case kind::some: break;
+      }
+      const auto& row = x.tuple();
+      if (at.size() == 1) return row[at.front()];
+      std::vector<Tabment> l;
+      l.reserve(at.size());
+      for (uint32_t j : at) l.push_back(row[j]);
+      return Types::Tuple_t(std::move(l));
+    }
+
+    // Finds the places of part in x; false where part is not made of them,
+    // or made again of them it would not be the same.
+    bool learn(const Tabment& x, const Tabment& part) {
+      at.clear();
+      if (part.kind() == tbt_kind::Empty_t) {
+        k = kind::none;
+        return true;
+      }
+      if (part.node() == x.node()) {
+        k = kind::whole;
+        return true;
+      }
+      k = kind::some;
+      std::vector<const Tabment*> parts;
+      if (part.kind() == tbt_kind::Tag0) {
+        parts.push_back(&part);
+      } else if (part.kind() == tbt_kind::Tuple_t && part.tuple().size() >= 2) {
+        for (const Tabment& c : part.tuple()) parts.push_back(&c);
+      } else {
+        return false;
+      }
+      const auto& row = x.tuple();
+      size_t next = 0;
+      for (const Tabment* c : parts) {
+        while (next < row.size() && !same_cell(row[next], *c)) ++next;
+        if (next == row.size()) return false;
+        at.push_back(static_cast<uint32_t>(next++));
+      }
+      const Tabment again = of(x);
+      return again.kind() == part.kind() && Cmp_tab::cmp_tabment(again, part) == 0 &&
+             (part.kind() != tbt_kind::Tuple_t || again.tuple().size() == part.tuple().size());
+    }
+
+    static bool same_cell(const Tabment& a, const Tabment& b) {
+      if (a.node() == b.node()) return true;
+      if (a.kind() != tbt_kind::Tag0 || b.kind() != tbt_kind::Tag0) return false;
+      const uint16_t na = a.tag_name_no();
+      const uint16_t nb = b.tag_name_no();
+      if (na != 0 && nb != 0 ? na != nb : a.tag_name() != b.tag_name()) return false;
+      const Tabment& va = a.tag_tbt();
+      const Tabment& vb = b.tag_tbt();
+      return va.kind() == tbt_kind::El_tab && vb.kind() == tbt_kind::El_tab &&
+             va.el().kind() == vb.el().kind() && Cmp_tab::cmp_tabment(va, vb) == 0;
+    }
+  };
+
+  places rest_;
+  scheme sp_;
+  uint64_t generation_ = 0;
+  bool planned_ = false;
+  int refused_ = 0;
 };
 
 class inserter {
@@ -937,19 +1046,64 @@ class inserter {
   }
 
   tabc place_anyset(const Tabment& x, const Tabment& k, const tabc& contents, int depth) {
-    const Tabment rest0 = untagged_rest(x);
+    Tabment rest0;
+    scheme sp;
+    if (!anyset_parts_.take(rows_, x, rest0, sp)) {
+      rest0 = untagged_rest(x);
+      const Tabment proj = Scheme_util::untagele_t(
+          ops::forget_op_t(x, Scheme_util::names_s(Tab_tree::type_t(rest0)), Scheme_util::dtd_t(x)));
+      sp = Tab_tree::type_t(proj);
+      anyset_parts_.plan(rows_, x, rest0, sp);
+    }
     const Tabment r = elim_empty_S1_from_tup(rest0);
-    const Tabment proj = Scheme_util::untagele_t(
-        ops::forget_op_t(x, Scheme_util::names_s(Tab_tree::type_t(rest0)), Scheme_util::dtd_t(x)));
-    const scheme sp = Tab_tree::type_t(proj);
-    auto filter = [&](const Tabment& z) { return occupy(p_, d_, z, sp); };
+    // Every comparison is of the key with an element; the key's view is
+    // taken once, and each element's view once while it stays in the set.
+    views* memo = anyset_views(sp);
+    std::optional<Tabment> kview;
+    const auto view = [&](const Tabment& z) {
+      if (z.node() == k.node()) {
+        if (!kview) kview = at_comp_tt(p_, occupy(p_, d_, k, sp));
+        return *kview;
+      }
+      if (memo == nullptr || z.node() == nullptr) return at_comp_tt(p_, occupy(p_, d_, z, sp));
+      const auto it = memo->find(z.node());
+      if (it != memo->end()) return it->second.view;
+      Tabment v = at_comp_tt(p_, occupy(p_, d_, z, sp));
+      memo->emplace(z.node(), held_view{z, v});
+      return v;
+    };
     const Tab_tree::Cmp any_cmp = [&](const Tabment& a, const Tabment& b) {
-      return cmp_tab(filter(a), filter(b));
+      return Cmp_tab::cmp_tabment(view(a), view(b));
     };
     const Tab_tree::Fn into = [&](const Tabment& e) { return ins(x, e, depth + 1); };
-    const Tab_tree::Fn helper = [&](const Tabment& pair) { return ins_helper(into, r, pair); };
+    const Tab_tree::Fn helper = [&](const Tabment& pair) {
+      // An element about to be replaced leaves the memo first, so that the
+      // memo is not one more holder of it while the row goes in.
+      if (memo != nullptr && pair.kind() == tbt_kind::Tuple_t && pair.tuple().size() >= 2 &&
+          pair.tuple()[0].kind() != tbt_kind::Empty_t)
+        memo->erase(pair.tuple()[1].node());
+      return ins_helper(into, r, pair);
+    };
     const Types::ctree t = Types_util::tabc_to_ctree(Types::AnySet, contents);
     return Types_util::ctree_to_tabcont(Tab_tree::cadd_special(k, t, any_cmp, helper));
+  }
+
+  // The views by which the elements of an any-set are ordered, by the
+  // element's node (held with it, so that the node stays the one asked
+  // about), for each scheme of keys met; nothing for more than a few.
+  struct held_view {
+    Tabment elem;
+    Tabment view;
+  };
+  using views = std::unordered_map<const Types::Tbt_node*, held_view>;
+  static constexpr size_t anyset_schemes = 8;
+
+  views* anyset_views(const scheme& sp) {
+    for (auto& [s, m] : anyset_views_)
+      if (s.node() == sp.node() || Types_util::equal_s(s, sp)) return &m;
+    if (anyset_views_.size() >= anyset_schemes) return nullptr;
+    anyset_views_.emplace_back(sp, views{});
+    return &anyset_views_.back().second;
   }
 
   // What the target takes of a source element: the names of its rules and,
@@ -1009,6 +1163,9 @@ class inserter {
   // place places (each asked with schemes of its own).
   occupy_memo occupy_;
   occupy_memo place_keys_;
+  anyset_parts anyset_parts_;
+  // See anyset_views (a deque keeps the maps where they are).
+  std::deque<std::pair<scheme, views>> anyset_views_;
 };
 
 }  // namespace

@@ -892,3 +892,93 @@ TEST(Insert, RowsIntoFreshDescendingCollectionAtOnceEqualOneByOne) {
                                                 << "\nsource  " << show(source_of(c.rows)) << "\n" << why;
     }
 }
+
+// ---- rows into an any-set: the run of rows against the rows one by one
+// (each by an insertion of its own, which learns nothing from the rows
+// before it), for keys of mixed kinds, equal keys, rows of changing forms
+// and any-sets inside the groups.
+
+namespace {
+
+struct aset_case {
+  scheme element;
+  std::vector<Tabment> rows;
+};
+
+Tabment aset_source(const aset_case& c) {
+  return Cl(List, Ts({J("A"), J("B"), J("V"), J("W")}), c.rows);
+}
+
+aset_case random_aset_case(unsigned seed) {
+  std::mt19937 g(seed);
+  const auto pick = [&](unsigned n) { return g() % n; };
+  aset_case c;
+  // The key A, perhaps with B; the groups may hold an any-set of their own.
+  std::vector<scheme> parts = {J("A")};
+  const bool with_b = pick(2) == 0;
+  if (with_b) parts.push_back(J("B"));
+  switch (pick(3)) {
+    case 0: break;
+    case 1: parts.push_back(Coll_s(AnySet, J("V"))); break;
+    default: parts.push_back(Coll_s(List, J("V"))); break;
+  }
+  c.element = parts.size() == 1 ? parts.front() : Ts(std::move(parts));
+  const auto ka = static_cast<key_kind>(pick(6));
+  const auto kb = static_cast<key_kind>(pick(6));
+  const unsigned changes = pick(3);  // 0: every row of one form
+  for (unsigned n = pick(40); n > 0; --n) {
+    std::vector<Tabment> l;
+    l.push_back(Tg("A", key_of(ka, g)));
+    if (with_b) l.push_back(Tg("B", key_of(kb, g)));
+    l.push_back(TI("V", pick(4)));
+    if (changes != 0 && pick(4) == 0) {
+      if (changes == 1) l.push_back(TI("W", pick(3)));  // a part the target does not take
+      else std::swap(l.front(), l.back());             // the same names elsewhere
+    }
+    c.rows.push_back(Tu(std::move(l)));
+  }
+  return c;
+}
+
+bool same_aset_insertion(const aset_case& c, std::string& why) {
+  const dtd d = Scheme_util::normal_dtd({{"TABMENT", Coll_s(AnySet, c.element)}});
+  Stroke::par p;
+  std::vector<std::string> injnames;
+  for (const std::string& n : Stroke::names_rightsides(d))
+    if (n != "TABMENT") injnames.push_back(n);
+  p.injs = Stroke::inj(injnames);
+  const Tabment start = Scheme_util::emptys(Scheme_util::type_n("TABMENT", d));
+  Tabment a, b;
+  const std::string ea = outcome([&] { return Stroke::insert(p, d, aset_source(c), start); }, a);
+  const std::string eb = outcome(
+      [&] {
+        Tabment acc = start;
+        for (const Tabment& row : c.rows) acc = Stroke::insert(p, d, row, acc);
+        return acc;
+      },
+      b);
+  if (ea == eb && (!ea.empty() || (generic_compare(a, b) == 0 && tree_shape(a) == tree_shape(b))))
+    return true;
+  why = "at once: " + (ea.empty() ? show(a) + "\n  shape " + tree_shape(a) : ea) +
+        "\nby rows: " + (eb.empty() ? show(b) + "\n  shape " + tree_shape(b) : eb);
+  return false;
+}
+
+}  // namespace
+
+TEST(Insert, RowsIntoAnySetAtOnceEqualOneByOne) {
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    aset_case c = random_aset_case(seed);
+    std::string why;
+    if (same_aset_insertion(c, why)) continue;
+    for (size_t i = c.rows.size(); i-- > 0;) {
+      aset_case smaller = c;
+      smaller.rows.erase(smaller.rows.begin() + static_cast<std::ptrdiff_t>(i));
+      std::string w;
+      if (!same_aset_insertion(smaller, w)) c = std::move(smaller);
+    }
+    same_aset_insertion(c, why);
+    ADD_FAILURE() << "seed " << seed << "\nelement " << Types_print::ppscheme(c.element)
+                  << "\nsource  " << show(aset_source(c)) << "\n" << why;
+  }
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# A gib into an any-set (at the top or inside groups) takes each row in
+# O(log n): 100,000 rows of 40,000 keys take about a second. The limit
+# leaves wide room for a loaded machine; each runs with the fast ways on
+# and off, and the answer is the same both ways.
+#
+#   gib_anyset_growth.sh VELK_RUN
+set -u
+velk_run=$1
+limit=20
+n=100000
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+awk -v n=$n 'BEGIN {
+  print "<META!"; print "TABMENT ! G,K,V,W l"; print "G ! ZAHL"; print "K ! ZAHL"; print "V ! WORT"; print "W ! TEXT"; print "!META>"
+  print "G    ,K        ,V    ,W l"; print ""
+  for (i = 1; i <= n; i++) printf "%-6d%-10dv%-5dw%d\n", i % 2, (i * 7919) % 40000, i % 97, i % 13
+}' >"$dir/rows.tab"
+failed=0
+for gib in 'gib (K, V) s' 'gib (K, W, V) s' 'gib (G, (K, V s)) m' 'gib (G, (K s)) m'; do
+  answers=()
+  for off in "" all; do
+    start=$(date +%s.%N)
+    answer=$(printf 'rows.tab\n%s\n++1\n' "$gib" | VELK_FAST_OFF=$off timeout $limit "$velk_run" tab 100 no "$dir")
+    status=$?
+    took=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+    if [[ $status -ne 0 ]]; then
+      echo "FAIL $gib (VELK_FAST_OFF=$off): status $status after $took s (limit $limit s)"
+      failed=1
+    fi
+    answers+=("$(echo $answer)")
+  done
+  if [[ "${answers[0]}" != "${answers[1]}" || -z "${answers[0]}" ]]; then
+    echo "FAIL $gib: counted '${answers[0]}' with the ways on, '${answers[1]}' with them off"
+    failed=1
+  fi
+done
+exit $failed
