@@ -135,12 +135,6 @@ bool Row_binding::matches(const plan& p, const Tabment& row) const {
     const part_form& f = p.form[i];
     if (f.tagged) {
       if (x.kind() != tbt_kind::Tag0 || !same_form(f, x.tag_tbt())) return false;
-      // Two numbers that are not 0 are one name exactly when they are equal.
-      const uint16_t no = f.name_no != 0 ? x.tag_name_no() : 0;
-      if (no != 0) {
-        if (no != f.name_no) return false;
-        continue;
-      }
       const std::string& n = x.tag_name();
       if (&n != f.name_at && n != f.name) return false;
     } else if (x.kind() != tbt_kind::El_tab || x.el().kind() != f.kind) {
@@ -203,7 +197,6 @@ const Row_binding::plan& Row_binding::learn(const Tabment& row) {
     if (f.tagged) {
       f.name_at = &x.tag_name();
       f.name = x.tag_name();
-      f.name_no = x.tag_name_no();
     }
     const Tabment& v = f.tagged ? x.tag_tbt() : x;
     f.tuple = v.kind() == tbt_kind::Tuple_t;

@@ -122,7 +122,6 @@ class Row_binding {
     bool tagged = false;
     const std::string* name_at = nullptr;  // the first row's name text
     std::string name;
-    uint16_t name_no = 0;  // the name's number, 0 when it has none
     Types::value_kind kind = Types::value_kind::Bar;
     // A tag over a tuple: the kinds of the tuple's values (kind unused).
     bool tuple = false;

@@ -86,10 +86,8 @@ class row_form {
     names_.clear();
     kinds_.clear();
     numbers_.clear();
-    name_nos_.clear();
     for (const Tabment& c : r.tuple()) {
       names_.push_back(&c.tag_name());
-      name_nos_.push_back(c.tag_name_no());
       kinds_.push_back(c.tag_tbt().el().kind());
     }
     const Tabment* elems = nullptr;
@@ -122,12 +120,6 @@ class row_form {
       if (b[i].kind() != tbt_kind::Tag0) return false;
       const Tabment& v = b[i].tag_tbt();
       if (v.kind() != tbt_kind::El_tab || v.el().kind() != kinds_[i]) return false;
-      // Two numbers that are not 0 are one name exactly when they are equal.
-      const uint16_t no = name_nos_[i] != 0 ? b[i].tag_name_no() : 0;
-      if (no != 0) {
-        if (no != name_nos_[i]) return false;
-        continue;
-      }
       const std::string& n = b[i].tag_name();
       if (&n != names_[i] && n != *names_[i]) return false;
     }
@@ -139,7 +131,6 @@ class row_form {
   std::vector<const std::string*> names_;
   std::vector<value_kind> kinds_;
   std::vector<uint16_t> numbers_;  // the names' numbers, where all have one
-  std::vector<uint16_t> name_nos_;  // each name's number, 0 for one without
 };
 
 // Calls visit(name, contents) for every tag of t in pre-order: a tag before
