@@ -810,9 +810,13 @@ class Engine {
         rows.at_part(y, i, row_leaves_, part_leaves_);
         fill(pending, id(children[i]), rows.value(part_leaves_));
       }
-      const bool strip = x.kind() == tbt_kind::Tag0 && (nos != nullptr && nos[i] != 0
-                                                             ? cell_value_tag(i, nos[i], x)
-                                                             : cell_value_tag(i, x.tag_name()));
+      bool strip = false;
+      if (x.kind() == tbt_kind::Tag0) {
+        // A tag's name number, where it has one, tells the name without
+        // reading its text.
+        const uint16_t no = nos != nullptr && nos[i] != 0 ? nos[i] : x.tag_name_no();
+        strip = no != 0 ? cell_value_tag(i, no, x) : cell_value_tag(i, x.tag_name());
+      }
       out[i] = strip ? x.tag_tbt() : x;
     }
     const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts.size());

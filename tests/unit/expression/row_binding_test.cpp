@@ -98,6 +98,12 @@ std::vector<Tabment> with_rows_of_tags(const std::vector<Tabment>& rows) {
       out.push_back(as_tag_row(r));
   }
   out.push_back(as_tag_row(Tuple_t({tag("A", z(5)), tag("B", z(6)), tag("C", f(0.5))})));
+  // Plain rows whose tags hold their names' numbers, after rows whose tags
+  // of the same names hold none, and one of another name at a place.
+  const shared_name a("A"), b("B"), c("C"), d("D");
+  out.push_back(Tuple_t({Tag0(a, z(6)), Tag0(b, w("n")), Tag0(c, z(7))}));
+  out.push_back(Tuple_t({Tag0(a, z(7)), Tag0(d, w("m")), Tag0(c, z(8))}));
+  out.push_back(Tuple_t({Tag0(a, z(8)), tag("B", w("o")), Tag0(c, z(9))}));
   out.push_back(as_tag_row(Tuple_t({tag("A", z(5)), tag("D", w("d")), tag("C", z(4))})));
   return out;
 }

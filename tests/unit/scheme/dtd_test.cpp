@@ -195,6 +195,42 @@ TEST(Dtd, RowsOfTagsGiveTheRulesOfPlainRows) {
   }
 }
 
+// Plain rows whose tags hold their names' numbers (tags of shared names
+// over values), mixed with tags of the same texts that hold none and with
+// a name too long to be numbered, give the rules that the rows of plain
+// tags give: the rows' names are told alike by number or by text.
+TEST(Dtd, PlainRowsOfNumberedAndTextNamesGiveTheSameRules) {
+  const std::string long_name(70, 'L');
+  const shared_name n("N"), m("M"), k("K"), l(long_name);
+  const auto numbered = [](const shared_name& name, const Tabment& v) { return Tag0(name, v); };
+  const auto nm = [&](const Tabment& a, const Tabment& b) { return tup({numbered(n, a), numbered(m, b)}); };
+  const std::vector<std::vector<Tabment>> cases = {
+      {nm(zahl("1"), text("a")), tup({tag("N", zahl("2")), tag("M", text("b"))}), nm(pzahl(0.5), text("c"))},
+      {nm(zahl("1"), text("a")), nm(zahl("2"), text("b")), nm(zahl("5"), text("e")),
+       tup({numbered(n, zahl("3")), numbered(k, text("c"))}), tup({tag("N", zahl("4")), tag("K", text("d"))})},
+      {tup({numbered(n, zahl("1")), tag("M", text("a"))}), nm(zahl("2"), text("b")), nm(zahl("3"), text("c")),
+       tup({numbered(k, zahl("4")), numbered(m, text("d"))})},
+      {tup({tag("N", zahl("1")), tag("M", text("a"))}), nm(zahl("2"), text("b")), nm(zahl("3"), zahl("4"))},
+      {tup({numbered(n, zahl("1")), numbered(l, text("a"))}), tup({numbered(n, zahl("2")), tag(long_name, text("b"))}),
+       tup({numbered(n, zahl("3")), numbered(m, text("c"))})},
+  };
+  const auto as_text = [](const Tabment& r) {
+    std::vector<Tabment> c;
+    for (const Tabment& x : r.tuple()) c.push_back(tag(x.tag_name(), x.tag_tbt()));
+    return tup(c);
+  };
+  const auto without_top = [](const dtd& x) { return str(dtd(x.begin() + 1, x.end())); };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::vector<Tabment> plain;
+    for (const Tabment& r : cases[i]) plain.push_back(as_text(r));
+    const Tabment a = Coll_t(List, Mixe_s, List_c({static_cast<int64_t>(cases[i].size()), cases[i]}));
+    const Tabment b = Coll_t(List, Mixe_s, List_c({static_cast<int64_t>(plain.size()), plain}));
+    for (const bool no_ftags : {false, true})
+      EXPECT_EQ(without_top(dtd_t(a, no_ftags)), without_top(dtd_t(b, no_ftags))) << i;
+    EXPECT_EQ(without_top(dtd_and_true_dtd_t(a).merged), without_top(dtd_t(b))) << i;
+  }
+}
+
 TEST(Dtd, TrueDtdKeepsEveryScheme) {
   const Tabment t = tup({tag("t", zahl("1")), tag("t", pzahl(1.5)), tag("t", zahl("2")),
                          tag("_APO3", zahl("3")),
