@@ -23,6 +23,23 @@ Tabment keys(const std::vector<int>& l) {
 
 dtd target(const scheme& s) { return {{"TABMENT", s}}; }
 
+// The case with every row left out (from the last on) that the failure
+// does not need, to show a small case: same(c) tells whether c passes;
+// keep(c) whether a smaller c may be tried at all.
+template <class Case, class Same, class Keep>
+Case fewest_rows(Case c, Same same, Keep keep) {
+  for (size_t i = c.rows.size(); i-- > 0;) {
+    Case smaller = c;
+    smaller.rows.erase(smaller.rows.begin() + static_cast<std::ptrdiff_t>(i));
+    if (keep(smaller) && !same(smaller)) c = std::move(smaller);
+  }
+  return c;
+}
+template <class Case, class Same>
+Case fewest_rows(Case c, Same same) {
+  return fewest_rows(std::move(c), same, [](const Case&) { return true; });
+}
+
 }  // namespace
 
 TEST(Occupy, KeysOfSourceParts) {
@@ -484,15 +501,10 @@ TEST(Insert, RowsIntoFreshSetAtOnceEqualOneByOne) {
     batch_case c = random_case(seed);
     std::string why;
     if (same_insertion(c, why)) continue;
-    // Drop rows while the difference stays, to show a small case; the first
-    // row stays a flat one (nested rows have two parts).
-    for (size_t i = c.rows.size(); i-- > 0;) {
-      batch_case smaller = c;
-      smaller.rows.erase(smaller.rows.begin() + static_cast<std::ptrdiff_t>(i));
-      std::string w;
-      if (smaller.rows.empty() || smaller.rows.front().tuple().size() == 2) continue;
-      if (!same_insertion(smaller, w)) c = std::move(smaller);
-    }
+    // The first row stays a flat one (nested rows have two parts).
+    c = fewest_rows(
+        c, [](const batch_case& x) { std::string w; return same_insertion(x, w); },
+        [](const batch_case& x) { return !x.rows.empty() && x.rows.front().tuple().size() != 2; });
     same_insertion(c, why);
     ADD_FAILURE() << "seed " << seed << " values " << static_cast<int>(c.values) << " sum "
                   << c.sum << "\nsource  " << show(source_of(c)) << "\n" << why;
@@ -624,12 +636,7 @@ TEST(Insert, GroupedRowsEqualRowsOneByOne) {
     group_case c = random_group_case(seed);
     std::string why;
     if (same_grouping(c, why)) continue;
-    for (size_t i = c.rows.size(); i-- > 0;) {
-      group_case smaller = c;
-      smaller.rows.erase(smaller.rows.begin() + static_cast<std::ptrdiff_t>(i));
-      std::string w;
-      if (!same_grouping(smaller, w)) c = std::move(smaller);
-    }
+    c = fewest_rows(c, [](const group_case& x) { std::string w; return same_grouping(x, w); });
     same_grouping(c, why);
     ADD_FAILURE() << "seed " << seed << "\nelement " << Types_print::ppscheme(Ts(c.parts))
                   << "\nsource  " << show(group_source(c)) << "\n" << why;
@@ -971,12 +978,7 @@ TEST(Insert, RowsIntoAnySetAtOnceEqualOneByOne) {
     aset_case c = random_aset_case(seed);
     std::string why;
     if (same_aset_insertion(c, why)) continue;
-    for (size_t i = c.rows.size(); i-- > 0;) {
-      aset_case smaller = c;
-      smaller.rows.erase(smaller.rows.begin() + static_cast<std::ptrdiff_t>(i));
-      std::string w;
-      if (!same_aset_insertion(smaller, w)) c = std::move(smaller);
-    }
+    c = fewest_rows(c, [](const aset_case& x) { std::string w; return same_aset_insertion(x, w); });
     same_aset_insertion(c, why);
     ADD_FAILURE() << "seed " << seed << "\nelement " << Types_print::ppscheme(c.element)
                   << "\nsource  " << show(aset_source(c)) << "\n" << why;
