@@ -509,6 +509,7 @@ const agg_memo::form_plan* agg_memo::plan(const par& p, const Tabment& t1, const
     if (x.kind() == tbt_kind::Tag0) {
       pt.tag = true;
       pt.name = x.tag_name();
+      pt.no = x.tag_name_no();
       pt.aggregate = agg_n(p, pt.name);
       if (!pt.aggregate && !is_inj_name(p, pt.name)) f.whole = false;
       if (pt.aggregate) {
@@ -521,7 +522,10 @@ const agg_memo::form_plan* agg_memo::plan(const par& p, const Tabment& t1, const
           }
         for (size_t j = 0; j < row_names.size(); ++j)
           if (row_names[j] == pt.name) pt.from.push_back(static_cast<uint32_t>(j));
-        if (!pt.from.empty()) f.merges = true;
+        if (!pt.from.empty()) {
+          f.merges = true;
+          pt.shared.emplace(pt.name);
+        }
       }
     } else {
       f.whole = false;
@@ -536,6 +540,12 @@ const agg_memo::form_plan* agg_memo::plan(const par& p, const Tabment& t1, const
       if (!add(x)) return nullptr;
     if (t1.tuple().size() < 2) f.whole = false;
   }
+  // A merged tag of a name that is neither injected nor a rule name is
+  // dropped by at_comp_tt before and after the merge; every other part
+  // stays the node it was.
+  f.view_kept = true;
+  for (const part& pt : f.parts)
+    if (!pt.from.empty() && (is_inj_name(p, pt.name) || mem_name(pt.name, p.rulenames))) f.view_kept = false;
   // A few forms are kept; a new one beyond them takes the place of the
   // oldest.
   constexpr size_t kept = 4;
@@ -553,7 +563,12 @@ bool agg_memo::fits(const form_plan& f, const Tabment& t1, const Tabment& t2) co
   if (f.rows != rows_.generation() || f.single != (t1.kind() == tbt_kind::Tag0)) return false;
   const auto fit = [&](const part& pt, const Tabment& x) {
     if (!pt.tag) return x.kind() != tbt_kind::Tag0 && x.kind() != tbt_kind::Tuple_t;
-    return x.kind() == tbt_kind::Tag0 && x.tag_name() == pt.name;
+    if (x.kind() != tbt_kind::Tag0) return false;
+    if (pt.no != 0) {
+      const uint16_t no = x.tag_name_no();
+      if (no != 0) return no == pt.no;
+    }
+    return x.tag_name() == pt.name;
   };
   if (f.single) {
     if (!fit(f.parts.front(), t1)) return false;
@@ -588,7 +603,7 @@ Tabment agg_memo::merge(const part& pt, const Tabment& x, const Tabment& row) co
   Tabment v = x.tag_tbt();
   if (pt.kind >= 0)
     for (const uint32_t j : pt.from) v = merged(merge_order[pt.kind], v, row.tuple()[j].tag_tbt());
-  return Types::Tag0(x.tag_name(), std::move(v));
+  return Types::Tag0(*pt.shared, std::move(v));
 }
 
 // agg_d of a pair of the form f.
@@ -596,7 +611,10 @@ Tabment agg_memo::apply(const form_plan& f, const Tabment& t1, const Tabment& t2
   if (!f.merges) return t1;
   if (f.single) return merge(f.parts.front(), t1, t2);
   const auto& l1 = t1.tuple();
-  std::vector<Tabment> out;
+  // The parts go into a buffer kept from row to row (a merge makes no
+  // tuple of its own, so the buffer is free again when one is made).
+  std::vector<Tabment>& out = parts_;
+  out.clear();
   bool same = true;
   for (size_t i = 0; i < l1.size(); ++i) {
     const part& pt = f.parts[i];
@@ -605,13 +623,12 @@ Tabment agg_memo::apply(const form_plan& f, const Tabment& t1, const Tabment& t2
       continue;
     }
     if (same) {
-      out.reserve(l1.size());
       out.assign(l1.begin(), l1.begin() + static_cast<std::ptrdiff_t>(i));
       same = false;
     }
     out.push_back(merge(pt, l1[i], t2));
   }
-  return same ? t1 : Types::Tuple_t(std::move(out));
+  return same ? t1 : Types::Tuple_t_moved(out);
 }
 
 // The plan skips agg_d's depth checks of the row's few levels: far below
@@ -626,11 +643,13 @@ Tabment agg_memo::step(const par& p, const Tabment& t1, const Tabment& t2, int d
   return f ? apply(*f, t1, t2) : agg_d(p, t1, t2, depth);
 }
 
-std::optional<Tabment> agg_memo::agg_viewed_whole(const par& p, const Tabment& t1, const Tabment& t2) {
+std::optional<Tabment> agg_memo::agg_viewed_whole(const par& p, const Tabment& t1, const Tabment& t2,
+                                                  bool* view_kept) {
   if ((t1.kind() != tbt_kind::Tuple_t && t1.kind() != tbt_kind::Tag0) || t2.kind() != tbt_kind::Tuple_t)
     return std::nullopt;
   const form_plan* f = find(p, t1, t2);
   if (!f || !f->whole) return std::nullopt;
+  if (view_kept) *view_kept = f->view_kept;
   // The view is t1 itself (of depth checks far below the limit), so it
   // compares equal to t1, and agg of a row merges it through the plan.
   return apply(*f, t1, t2);

@@ -86,9 +86,12 @@ class agg_memo {
   Types::Tabment agg(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
   // What the insertion does with the target part t1 and the row t2 where
   // the view at_agg_comp_tt of t1 is t1 itself (agg(t1, t2)), told from a
-  // plan of their form; nothing where no plan tells it so.
+  // plan of their form; nothing where no plan tells it so. view_kept (when
+  // given) is set where the injected parts (at_comp_tt) of the result are
+  // those of t1, the very nodes in the same places: the merge changed only
+  // aggregate tags whose names are neither injected nor rule names.
   std::optional<Types::Tabment> agg_viewed_whole(const par& p, const Types::Tabment& t1,
-                                                 const Types::Tabment& t2);
+                                                 const Types::Tabment& t2, bool* view_kept = nullptr);
 
  private:
   // A part of the running tuple: its tag name (empty for a part that is no
@@ -96,6 +99,9 @@ class agg_memo {
   // that merges nothing) and the row's parts that merge into it, in order.
   struct part {
     std::string name;
+    // The name's number (0: none), and the name shared by the merged tags.
+    uint16_t no = 0;
+    std::optional<Types::shared_name> shared;
     bool tag = false;
     bool aggregate = false;
     int kind = 0;
@@ -110,6 +116,8 @@ class agg_memo {
     // at_agg_comp_tt keeps t1 as it is: one tag, or two or more, each
     // an aggregate or injected name.
     bool whole = false;
+    // at_comp_tt sees nothing of the parts the merge changes.
+    bool view_kept = false;
   };
   bool fits(const form_plan& f, const Types::Tabment& t1, const Types::Tabment& t2) const;
   const form_plan* plan(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
@@ -124,6 +132,8 @@ class agg_memo {
   size_t last_ = 0;
   // Plans that found no plan: after a few, rows go to agg_d unasked.
   int refused_ = 0;
+  // The parts of a merged tuple, while apply makes it.
+  mutable std::vector<Types::Tabment> parts_;
 };
 
 // The first Tag0 of that name (depth first, one element per collection,

@@ -109,6 +109,8 @@ class set_batch {
  public:
   // Places a row whose key is k (its injected parts kview): an equal element
   // becomes into(element), otherwise into(k) is added and the tree rebalanced.
+  // into(e, kept) sets kept where the injected parts of what it makes are
+  // those of e (see agg_memo::agg_viewed_whole): the view is not taken again.
   template <class Into, class View>
   void add(const Tabment& kview, const Tabment& k, Into&& into, View&& view) {
     const auto [i, fresh] = shape_.find_or_add(key_hash(kview), [&](int j) {
@@ -118,9 +120,15 @@ class set_batch {
       update(static_cast<size_t>(i), into, view);
       return;
     }
-    Tabment e = into(k);
+    bool kept = false;
+    Tabment e = into(k, kept);
+    if (kept) {
+      views_.push_back(kview);
+      elems_.push_back(std::move(e));
+      return;
+    }
     Tabment ev = view(e);
-    if (ev.node() != kview.node()) shape_.changed(kview, ev);
+    if (!same_view(kview, ev)) shape_.changed(kview, ev);
     views_.push_back(std::move(ev));
     elems_.push_back(std::move(e));
   }
@@ -146,11 +154,41 @@ class set_batch {
   // place instead of being copied at every row.
   template <class Into, class View>
   void update(size_t i, Into& into, View& view) {
-    Tabment e = into(std::move(elems_[i]));
-    Tabment ev = view(e);
-    if (ev.node() != views_[i].node()) shape_.changed(views_[i], ev);
-    views_[i] = std::move(ev);
+    bool kept = false;
+    Tabment e = into(std::move(elems_[i]), kept);
+    if (!kept) {
+      Tabment ev = view(e);
+      if (!same_view(views_[i], ev)) shape_.changed(views_[i], ev);
+      views_[i] = std::move(ev);
+    }
     elems_[i] = std::move(e);
+  }
+
+  // Whether the view b is made of the very parts of a: the same node, or
+  // tuples of the same length whose parts are the same nodes or tags of one
+  // name around the same node. Such views hash and compare alike, so the
+  // index need not be asked again. (A row's aggregate columns change its
+  // element at every row; the injected parts of its view stay the nodes
+  // they were.)
+  static bool same_view(const Tabment& a, const Tabment& b) {
+    if (a.node() == b.node()) return true;
+    if (a.kind() != tbt_kind::Tuple_t || b.kind() != tbt_kind::Tuple_t) return same_part(a, b);
+    const auto& x = a.tuple();
+    const auto& y = b.tuple();
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+      if (!same_part(x[i], y[i])) return false;
+    return true;
+  }
+
+  static bool same_part(const Tabment& a, const Tabment& b) {
+    if (a.node() == b.node()) return true;
+    if (a.kind() != tbt_kind::Tag0 || b.kind() != tbt_kind::Tag0) return false;
+    if (a.tag_tbt().node() != b.tag_tbt().node()) return false;
+    const uint16_t na = a.tag_name_no();
+    const uint16_t nb = b.tag_name_no();
+    if (na != 0 && nb != 0) return na == nb;
+    return a.tag_name() == b.tag_name();
   }
 
   set_shape shape_;
@@ -614,6 +652,14 @@ class inserter {
   // this insertion made is held by that step alone and may grow in place
   // (see append).
   Tabment ins(const Tabment& x, Tabment y, int depth) {
+    bool kept = false;
+    return ins_viewed(x, std::move(y), depth, kept);
+  }
+
+  // ins, setting kept where the result's injected parts (at_comp_tt) are
+  // those of y: the very nodes, in the same places.
+  Tabment ins_viewed(const Tabment& x, Tabment y, int depth, bool& kept) {
+    kept = false;
     Types::check_depth(depth, "insert");
     // Taking the source apart.
     if (taken_apart(x)) {
@@ -623,7 +669,7 @@ class inserter {
     if (x.kind() == tbt_kind::Coll_t && !is_inj_coll(p_, x.coll_sym(), x.coll_scheme()))
       return ins_all(x.coll_contents(), std::move(y), depth);
     // Merging aggregate columns.
-    if (std::optional<Tabment> r = agg_.agg_viewed_whole(p_, y, x)) return std::move(*r);
+    if (std::optional<Tabment> r = agg_.agg_viewed_whole(p_, y, x, &kept)) return std::move(*r);
     if (Cmp_tab::cmp_tabment(at_agg_comp_tt(p_, y), y) == 0) return agg_.agg(p_, y, x);
     // Entering the target.
     switch (y.kind()) {
@@ -789,9 +835,11 @@ class inserter {
     if (taken_apart(x)) return false;
     if (x.kind() == tbt_kind::Coll_t && !is_inj_coll(p_, x.coll_sym(), x.coll_scheme()))
       return false;
-    const Tabment k = occupy_.occupy(p_, d_, x, s);
-    if (!has_scheme(k, s)) return false;
-    b.add(at_comp_tt(p_, k), k, [&](Tabment e) { return ins(x, std::move(e), depth + 1); },
+    occupy_memo::key_facts kf;
+    const Tabment k = occupy_.occupy(p_, d_, x, s, &kf);
+    if (kf.known ? !kf.fits : !has_scheme(k, s)) return false;
+    b.add(kf.known ? kf.view : at_comp_tt(p_, k), k,
+          [&](Tabment e, bool& kept) { return ins_viewed(x, std::move(e), depth + 1, kept); },
           [&](const Tabment& e) { return at_comp_tt(p_, e); });
     return true;
   }

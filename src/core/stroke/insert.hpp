@@ -30,8 +30,17 @@ class occupy_memo {
  public:
   // rows: the form of the rows, shared with the insertion's other memos.
   explicit occupy_memo(row_form& rows) : form_(rows) {}
+  // What the plan tells of a key it made: whether the key has the scheme
+  // asked for (has_scheme), and its injected parts (at_comp_tt).
+  struct key_facts {
+    bool known = false;
+    bool fits = false;
+    Types::Tabment view;
+  };
+  // facts (when given) is filled where the key came from the plan and the
+  // plan knows them; known stays false otherwise.
   Types::Tabment occupy(const par& p, const Types::dtd& d, const Types::Tabment& x,
-                        const Types::scheme& s);
+                        const Types::scheme& s, key_facts* facts = nullptr);
 
  private:
   void plan(const par& p, const Types::Tabment& x, const Types::scheme& s, const Types::Tabment& k);
@@ -48,6 +57,13 @@ class occupy_memo {
   std::vector<part> parts_;
   bool tuple_ = false;
   bool planned_ = false;
+  // What the planned keys share: has_scheme's answer, and which parts their
+  // view keeps (each part is kept whole or dropped, by its name or its
+  // node alone); viewed_ false where some part's view is neither.
+  bool fits_ = false;
+  bool viewed_ = false;
+  std::vector<uint8_t> in_view_;
+  size_t in_view_count_ = 0;
   // Plans that found no plan: after a few, rows go to occupy unasked.
   int refused_ = 0;
 };

@@ -111,6 +111,23 @@ struct coder {
         texts = true;
         mix(h, text_hash(v.as_text(), k == Types::value_kind::String_v));
         return true;
+      case Types::value_kind::Float_v: {
+        // Floats against floats are in one total order (every nan equal and
+        // first, -0 equal to 0); a float key never shares form 0 with keys
+        // of integers, whose order against it goes by exact fractions.
+        texts = true;
+        double d = v.as_float();
+        if (d == 0) d = 0;
+        uint64_t bits = 0;
+        if (std::isnan(d)) {
+          bits = 0x7ff8000000000000ULL;
+        } else {
+          static_assert(sizeof bits == sizeof d);
+          std::memcpy(&bits, &d, sizeof d);
+        }
+        mix(h, bits);
+        return true;
+      }
       default: return false;
     }
   }

@@ -37,7 +37,7 @@ std::optional<uint64_t> int_hash(const Strint::t& x);
 
 // What the index knows of a key: its hash, and its form. Keys whose atomic
 // values are all integers have form 0 whatever their shape: among such keys
-// the order is total. Any other hashed key (texts among its atomic values)
+// the order is total. Any other hashed key (texts or floats among its atomic values)
 // has the form of its shape (kinds, tag names, tuple lengths and value kinds
 // in walk order), never 0: among keys of one such form the order is total
 // too, part by part. Keys of different forms may compare across kinds
@@ -49,7 +49,7 @@ struct key_code {
 };
 // Whether two keys have one form, part by part (not only by its hash).
 bool same_form(const Tabment& a, const Tabment& b);
-// The code of injected parts built only of tags, tuples, integers and texts,
+// The code of injected parts built only of tags, tuples, integers, floats and texts,
 // or nothing for any other part. Texts hash case-folded as they compare;
 // words byte for byte.
 std::optional<key_code> key_hash(const Tabment& t);

@@ -285,17 +285,66 @@ void occupy_memo::plan(const par& p, const Tabment& x, const scheme& s, const Ta
   }
   s_ = s;
   planned_ = true;
+  // has_scheme looks at a key's tag names, tuple lengths and collection
+  // schemes alone, which every key of the plan shares with k.
+  fits_ = has_scheme(k, s);
+  // at_comp_tt keeps a row's tag of an injected name whole; a start value
+  // (the same node in every key) is looked at once.
+  viewed_ = true;
+  in_view_.clear();
+  in_view_count_ = 0;
+  for (const part& pt : parts_) {
+    bool kept = true;
+    if (pt.member < 0) {
+      const Tabment v = at_comp_tt(p, pt.start);
+      if (v.kind() == tbt_kind::Empty_t)
+        kept = false;
+      else if (v.node() != pt.start.node())
+        viewed_ = false;
+    }
+    in_view_.push_back(kept ? 1 : 0);
+    if (kept) ++in_view_count_;
+  }
 }
 
-Tabment occupy_memo::occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s) {
+Tabment occupy_memo::occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s, key_facts* facts) {
   if (planned_ && s.node() == s_.node() && generation_ == form_.generation() && form_.fits(x)) {
     const auto& row = x.tuple();
     const auto fill = [&](const part& pt) { return pt.member >= 0 ? row[static_cast<size_t>(pt.member)] : pt.start; };
-    if (!tuple_) return fill(parts_.front());
+    if (!tuple_) {
+      Tabment k = fill(parts_.front());
+      if (facts && viewed_) *facts = key_facts{true, fits_, in_view_count_ == 1 ? k : Types::Empty_t};
+      return k;
+    }
     std::vector<Tabment> l;
     l.reserve(parts_.size());
     for (const part& pt : parts_) l.push_back(fill(pt));
-    return Types::Tuple_t(std::move(l));
+    Tabment k = Types::Tuple_t(std::move(l));
+    if (facts && viewed_) {
+      // As the view of a tuple makes it: the tuple itself when it keeps
+      // every part (none of which is a tuple or empty), nothing or the one
+      // part kept, else a tuple of the parts kept.
+      facts->known = true;
+      facts->fits = fits_;
+      if (in_view_count_ == parts_.size()) {
+        facts->view = k;
+      } else if (in_view_count_ == 0) {
+        facts->view = Types::Empty_t;
+      } else {
+        const auto& kl = k.tuple();
+        if (in_view_count_ == 1) {
+          for (size_t i = 0; i < parts_.size(); ++i)
+            if (in_view_[i]) facts->view = kl[i];
+        } else {
+          std::vector<Tabment> v;
+          v.reserve(in_view_count_);
+          for (size_t i = 0; i < parts_.size(); ++i)
+            if (in_view_[i]) v.push_back(kl[i]);
+          facts->view = Types::Tuple_t(std::move(v));
+        }
+      }
+    }
+    return k;
   }
   Tabment k = Stroke::occupy(p, d, x, s);
   if (refused_ < 16) {

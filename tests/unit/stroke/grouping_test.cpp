@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "../test_builders.hpp"
+#include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
@@ -454,4 +456,39 @@ TEST(AtomSet, EqualsValuesOneByOne) {
       EXPECT_EQ(generic_compare(a, b), 0) << c.what;
     }
   }
+}
+
+// The index's key codes: keys that compare equal have one code, and keys of
+// one form are in one total order, so the index finds an element exactly
+// where the descent would. Floats share a form with floats only.
+TEST(KeyCode, EqualKeysShareTheCodeAndFormsKeepKindsApart) {
+  using Stroke::insert_detail::key_hash;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const auto key = [](const Tabment& a, const Tabment& b) { return Tu({Tg("A", a), Tg("B", b)}); };
+  const std::vector<Tabment> keys = {
+      key(F(0.0), I(1)),  key(F(-0.0), I(1)), key(F(nan), I(1)),  key(F(-nan), I(1)), key(F(2.5), I(1)),
+      key(F(-inf), I(1)), key(F(inf), I(1)),  key(F(2.5), I(2)),  key(F(1e300), I(1)), key(F(-1.5), T("x"))};
+  for (const Tabment& a : keys)
+    for (const Tabment& b : keys) {
+      const auto ca = key_hash(a);
+      const auto cb = key_hash(b);
+      ASSERT_TRUE(ca && cb) << show(a);
+      EXPECT_NE(ca->form, 0u) << show(a);
+      if (Cmp_tab::cmp_tabment(a, b) == 0) EXPECT_EQ(ca->hash, cb->hash) << show(a) << " " << show(b);
+      const bool same = ca->form == cb->form && Stroke::insert_detail::same_form(a, b);
+      if (!same) continue;
+      // One total order among keys of one form: antisymmetric and transitive.
+      EXPECT_EQ(Cmp_tab::cmp_tabment(a, b), -Cmp_tab::cmp_tabment(b, a)) << show(a) << " " << show(b);
+      for (const Tabment& c : keys)
+        if (Stroke::insert_detail::same_form(a, c) && Cmp_tab::cmp_tabment(a, b) <= 0 &&
+            Cmp_tab::cmp_tabment(b, c) <= 0)
+          EXPECT_LE(Cmp_tab::cmp_tabment(a, c), 0) << show(a) << " " << show(b) << " " << show(c);
+    }
+  // A float and the integer it equals have different forms: never one index.
+  const auto f = key_hash(Tg("A", F(3.0)));
+  const auto i = key_hash(Tg("A", I(3)));
+  ASSERT_TRUE(f && i);
+  EXPECT_NE(f->form, i->form);
+  EXPECT_EQ(i->form, 0u);
 }
