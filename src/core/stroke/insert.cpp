@@ -850,7 +850,8 @@ class inserter {
   // makes of a collection depends on its symbol and scheme alone: the key of
   // a stand-in without rows has the same scheme. The rows' view is walked
   // for its depth checks only; it is not made.
-  bool rows_misfit(const Tabment& x, const scheme& s) {
+  // walked is set where at_comp_st_checks(x) was gone through and answered true.
+  bool rows_misfit(const Tabment& x, const scheme& s, bool& walked) {
     if (x.kind() != tbt_kind::Tag0 || is_inj_name(p_, x.tag_name()) || agg_n(p_, x.tag_name()))
       return false;
     const Tabment& c = x.tag_tbt();
@@ -858,6 +859,7 @@ class inserter {
         is_inj_coll(p_, c.coll_sym(), c.coll_scheme()))
       return false;
     if (!at_comp_st_checks(p_, x)) return false;
+    walked = true;
     const Tabment stand_in =
         Types::Tag0(x.tag_name(), Types::Coll_t(c.coll_sym(), c.coll_scheme(), Types::Empty_c));
     return !has_scheme(occupy(p_, d_, stand_in, s), s);
@@ -867,12 +869,13 @@ class inserter {
     const collsym c = y.coll_sym();
     const scheme& s = y.coll_scheme();
     const tabc& contents = y.coll_contents();
-    if (rows_misfit(x, s)) {
+    bool walked = false;
+    if (rows_misfit(x, s, walked)) {
       const Tabment x2 = lengthen(p_, x);
       if (empty_s1(x2)) return y;
       return ins(x2, std::move(y), depth + 1);
     }
-    const Tabment k = place_keys_.occupy(p_, d_, x, s);
+    const Tabment k = place_keys_.occupy(p_, d_, x, s, nullptr, walked);
     if (!has_scheme(k, s)) {
       const Tabment x2 = lengthen(p_, x);
       if (empty_s1(x2)) return y;

@@ -19,8 +19,10 @@ namespace Stroke {
 // ---- occupying a target position ----------------------------------------
 
 // The key of the source part x in the element scheme s; Fehler "occu" on Mix_s.
+// walked: the caller has gone through at_comp_st_checks(p, x), which
+// answered true (its walk over every row is not made again).
 Types::Tabment occupy(const par& p, const Types::dtd& d, const Types::Tabment& x,
-                      const Types::scheme& s);
+                      const Types::scheme& s, bool walked = false);
 // occupy over many rows of cells of one form (row_form) into one element
 // scheme. For such rows the key is made of the row's own tags and the
 // start values of aggregate columns, at places the form alone fixes: they
@@ -40,7 +42,7 @@ class occupy_memo {
   // facts (when given) is filled where the key came from the plan and the
   // plan knows them; known stays false otherwise.
   Types::Tabment occupy(const par& p, const Types::dtd& d, const Types::Tabment& x,
-                        const Types::scheme& s, key_facts* facts = nullptr);
+                        const Types::scheme& s, key_facts* facts = nullptr, bool walked = false);
 
  private:
   void plan(const par& p, const Types::Tabment& x, const Types::scheme& s, const Types::Tabment& k);

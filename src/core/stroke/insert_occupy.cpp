@@ -216,9 +216,9 @@ bool holds_node(const Tabment& t, const Types::Tbt_node* n, int depth) {
 // of an empty stand-in of that symbol and scheme, and the view (a walk over
 // every row) is made only where the key holds it. The view's walk is gone
 // through for its depth checks all the same.
-Tabment occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s) {
+Tabment occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s, bool walked) {
   const occu_ctx ctx{p, d};
-  if (const Tabment* c = mapped_coll(p, x); c != nullptr && at_comp_st_checks(p, x)) {
+  if (const Tabment* c = mapped_coll(p, x); c != nullptr && (walked || at_comp_st_checks(p, x))) {
     const Tabment stand_in = Types::Coll_t(c->coll_sym(), c->coll_scheme(), Types::Empty_c);
     Tabment k = ctx.occu(stand_in, s, 0);
     if (!holds_node(k, stand_in.node(), 0)) return k;
@@ -307,7 +307,8 @@ void occupy_memo::plan(const par& p, const Tabment& x, const scheme& s, const Ta
   }
 }
 
-Tabment occupy_memo::occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s, key_facts* facts) {
+Tabment occupy_memo::occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s, key_facts* facts,
+                            bool walked) {
   if (planned_ && s.node() == s_.node() && generation_ == form_.generation() && form_.fits(x)) {
     const auto& row = x.tuple();
     const auto fill = [&](const part& pt) { return pt.member >= 0 ? row[static_cast<size_t>(pt.member)] : pt.start; };
@@ -346,7 +347,7 @@ Tabment occupy_memo::occupy(const par& p, const dtd& d, const Tabment& x, const 
     }
     return k;
   }
-  Tabment k = Stroke::occupy(p, d, x, s);
+  Tabment k = Stroke::occupy(p, d, x, s, walked);
   if (refused_ < 16) {
     plan(p, x, s, k);
     if (!planned_) ++refused_;
