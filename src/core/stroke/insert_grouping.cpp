@@ -66,6 +66,19 @@ inline uint64_t text_hash(const std::string& s, bool folded) {
   return x;
 }
 
+// The hash of a tag's name: by its text, kept by the name's number where it
+// has one (a number stands for one text for the life of the process).
+inline uint64_t name_hash(const Tabment& t) {
+  const uint16_t no = t.tag_name_no();
+  if (no == 0) return text_hash(t.tag_name(), false);
+  thread_local std::vector<uint64_t> known;
+  if (no >= known.size()) known.resize(std::max<size_t>(no + 1, 2 * known.size()), 0);
+  uint64_t& h = known[no];
+  // 0 marks a hash not yet taken; a text whose hash is 0 is hashed again.
+  if (h == 0) h = text_hash(t.tag_name(), false);
+  return h;
+}
+
 // The hash h and the form f of a key, walked part by part; texts says
 // whether an atomic value other than an integer was met.
 struct coder {
@@ -84,7 +97,7 @@ struct coder {
     switch (t.kind()) {
       case tbt_kind::El_tab: return value(t.el());
       case tbt_kind::Tag0:
-        both(text_hash(t.tag_name(), false));
+        both(name_hash(t));
         return walk(t.tag_tbt(), depth + 1);
       case tbt_kind::Tuple_t:
         both(t.tuple().size());
@@ -152,7 +165,12 @@ bool same_form(const Tabment& a, const Tabment& b) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
     case tbt_kind::El_tab: return a.el().kind() == b.el().kind();
-    case tbt_kind::Tag0: return a.tag_name() == b.tag_name() && same_form(a.tag_tbt(), b.tag_tbt());
+    case tbt_kind::Tag0: {
+      const uint16_t na = a.tag_name_no();
+      const uint16_t nb = b.tag_name_no();
+      if (na != 0 && nb != 0 ? na != nb : a.tag_name() != b.tag_name()) return false;
+      return same_form(a.tag_tbt(), b.tag_tbt());
+    }
     case tbt_kind::Tuple_t: {
       const auto& x = a.tuple();
       const auto& y = b.tuple();

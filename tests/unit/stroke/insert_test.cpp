@@ -511,6 +511,20 @@ TEST(Insert, RowsIntoFreshSetAtOnceEqualOneByOne) {
   }
 }
 
+// The same with every fast way off: the rows of a run then go through the
+// insertion's own batch (keys found by their hash, floats among them, and
+// elements whose merged aggregate columns leave their keys as they were).
+TEST(Insert, RowsIntoFreshSetAtOnceEqualOneByOneWithTheWaysOff) {
+  const Fast_ways::switched_off off;
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    const batch_case c = random_case(seed);
+    std::string why;
+    if (!same_insertion(c, why))
+      ADD_FAILURE() << "seed " << seed << " values " << static_cast<int>(c.values) << " sum " << c.sum
+                    << "\nsource  " << show(source_of(c)) << "\n" << why;
+  }
+}
+
 // ---- grouping rows into a fresh set: the run of rows against the rows one
 // by one, for elements of key parts, lists and aggregate columns, and for
 // near misses (other collections, rows the grouping does not take).
@@ -640,6 +654,19 @@ TEST(Insert, GroupedRowsEqualRowsOneByOne) {
     same_grouping(c, why);
     ADD_FAILURE() << "seed " << seed << "\nelement " << Types_print::ppscheme(Ts(c.parts))
                   << "\nsource  " << show(group_source(c)) << "\n" << why;
+  }
+}
+
+// The same with every fast way off: the insertion's own batch, its keys of
+// every kind and its elements' sums, maxima and lists merged row by row.
+TEST(Insert, GroupedRowsEqualRowsOneByOneWithTheWaysOff) {
+  const Fast_ways::switched_off off;
+  for (unsigned seed = 1; seed <= 600; ++seed) {
+    const group_case c = random_group_case(seed);
+    std::string why;
+    if (!same_grouping(c, why))
+      ADD_FAILURE() << "seed " << seed << "\nelement " << Types_print::ppscheme(Ts(c.parts))
+                    << "\nsource  " << show(group_source(c)) << "\n" << why;
   }
 }
 
