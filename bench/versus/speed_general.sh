@@ -108,6 +108,9 @@
 #              ++ (two keys) / python3 a dict keyed by (tax, week)
 #   sortdesc   gib (UNIT, ID) m- (a set in descending order) / sqlite3
 #              .import, SELECT unit, id ORDER BY unit DESC, id DESC
+#   gibstats   gib (WEEK, M, V) m M := UNIT ! median V := QTY ! variance /
+#              python3 csv.reader into a dict of two lists, each group's
+#              median by sorting and its variance by two passes
 #
 # The growth rows, each at the three sizes of its own (the names ONLY and
 # SKIP take):
@@ -233,6 +236,7 @@ velk_prog seljsonout sales.tab 'sel WEEK = 7'
 velk_prog gibcsv sales.csv 'gib (SKU, N, Q) m N := ID ! ++1 Q := QTY ! ++'
 velk_prog ext2gib sales.tab 'V := QTY * UNIT' 'T := V * TAX' 'gib (TAX, WEEK, S) m S := T ! ++'
 velk_prog sortdesc sales.tab 'gib (UNIT, ID) m-'
+velk_prog gibstats sales.tab 'gib (WEEK, M, V) m M := UNIT ! median V := QTY ! variance'
 velk_prog gibdesc sales.tab 'gib (ID, SKU) l-' '++1'
 velk_prog tabnest sales.tab 'gib (WEEK, (SKU, QTY l)) m'
 
@@ -323,6 +327,23 @@ k = (float(tax), int(week))
 acc[k] = acc.get(k, 0.0) + int(qty) * float(unit) * float(tax)' '
 for k in sorted(acc):
     print(*k, acc[k])'
+py_rows gibstats '
+g = acc.get(week)
+if g is None:
+    g = acc[week] = ([], [])
+g[0].append(float(unit))
+g[1].append(int(qty))' '
+for k in sorted(acc, key=int):
+    u, q = acc[k]
+    u.sort()
+    h = len(u) // 2
+    med = u[h] if len(u) % 2 else (u[h - 1] + u[h]) / 2
+    if len(q) > 1:
+        mean = sum(q) / len(q)
+        var = sum((x - mean) ** 2 for x in q) / (len(q) - 1)
+        print(k, med, var)
+    else:
+        print(k, med)'
 # selcsvout.py writes the rows it keeps through csv.writer, seljsonout.py
 # each as a dict by json.dumps, one a line (as Velk's answer holds one a
 # line) in a json list
@@ -553,7 +574,7 @@ EOF
 
 sized_rows="gibmax sellike selindex selor selnot jointext tabjoin diff inter bigsum xmlout htmlout giblist jsongib
   selcnttext selcntdec selcntcomp dec3sum json8 selcols selavg gibkey selwordor seljson selcsv selcsvout seljsonout
-  gibcsv ext2gib sortdesc"
+  gibcsv ext2gib sortdesc gibstats"
 for n in $sizes; do
   for row in $sized_rows; do
     wanted "$row" "$n" || continue
@@ -735,6 +756,7 @@ for n in $sizes; do
   both "gibcsv/$n" "gib ++1 and ++ over .csv / python3 dict" "$n"
   both "ext2gib/$n" "two columns, gib by two keys / python3 dict" "$n"
   both "sortdesc/$n" "gib into m- (descending) / sqlite3 ORDER BY" "$n"
+  both "gibstats/$n" "gib median + variance per key / python3" "$n"
 done
 for g in "flatten:$flatten_sizes:nested .json flattened into a list / python3" \
   "natjoin:$natjoin_sizes:.hsq with a list join .tab / python3" \

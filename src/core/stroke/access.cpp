@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/stroke/access_ops.hpp"
+#include "core/stroke/running_numbers.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
@@ -297,9 +298,7 @@ Tabment merged(Syntax_util::agg a, const Tabment& x1, const Tabment& x2) {
     case Median:
     case Linreg: break;
   }
-  std::vector<Tabment> l = ops::ohntup(x2);
-  for (Tabment& y : ops::ohntup(x1)) l.push_back(std::move(y));
-  return Types::Tuple_t(std::move(l));
+  return numbers_merged(x1, x2);
 }
 
 // The new running value of the aggregate column n; x1 itself when n is no

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/stroke/access_ops.hpp"
+#include "core/stroke/running_numbers.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/contents.hpp"
@@ -68,8 +69,9 @@ finished stat(const std::string& name, const std::string& n, const Tabment& v,
   return {outcome::value, std::move(r)};
 }
 
+// The regression pairs its numbers in order: a running value is read flat.
 Tabment linreg_of(const Tabment& v) {
-  return ops::linreg2_t(v.kind() == tbt_kind::Tag0 ? v.tag_tbt() : v);
+  return ops::linreg2_t(numbers_flat(v.kind() == tbt_kind::Tag0 ? v.tag_tbt() : v));
 }
 
 // The kinds whose columns are finished, in the order the finishing asks

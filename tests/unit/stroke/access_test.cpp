@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../test_builders.hpp"
+#include "core/stroke/running_numbers.hpp"
 #include "driver_test_util.hpp"
 
 using namespace stroke_test;
@@ -56,8 +57,11 @@ TEST(Agg, MergesSourceIntoRunningValues) {
                        {Tu({TI("s", 1), TI("x", 0)}), Tu({TI("s", 1), TI("x", 0)}),
                         Tu({TI("s", 1), TI("x", 0)})});
   expect_tbt(Stroke::agg(p, TI("s", 10), l), TI("s", 13));
-  // Collected numbers: the new ones in front.
-  expect_tbt(Stroke::agg(p, Tg("m", Tu({I(1)})), TI("m", 2)), Tg("m", Tu({I(2), I(1)})));
+  // Collected numbers: the new ones in front (read flat; the running value
+  // holds them in chunks).
+  const Tabment m = Stroke::agg(p, Tg("m", Tu({I(1)})), TI("m", 2));
+  ASSERT_EQ(m.kind(), tbt_kind::Tag0);
+  expect_tbt(Tg("m", Stroke::numbers_flat(m.tag_tbt())), Tg("m", Tu({I(2), I(1)})));
   // Nothing of that name: unchanged.
   const Tabment t = TI("s", 10);
   expect_tbt(Stroke::agg(p, t, TI("q", 4)), t);

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# A gib of medians, spreads, variances and regressions per key takes each
+# row in about O(log n) on every way: 200,000 rows in two groups take about
+# two seconds with the ways off (a group's numbers copied at every row took
+# minutes). The limit leaves wide room for a loaded machine; each runs with
+# the fast ways on and off, and the answer is the same both ways.
+#
+#   gib_stats_growth.sh VELK_RUN
+set -u
+velk_run=$1
+limit=40
+n=200000
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+awk -v n=$n 'BEGIN {
+  print "<META!"; print "TABMENT ! G,X,Y l"; print "G ! ZAHL"; print "X ! PZAHL"; print "Y ! PZAHL"; print "!META>"
+  print "G    ,X         ,Y l"; print ""
+  for (i = 1; i <= n; i++) printf "%-6d%-11.3f%.4f\n", i % 2, (i * 7919) % 40000 / 7.0, (i % 977) / 13.0
+}' >"$dir/rows.tab"
+failed=0
+for gib in 'gib (G, M) m M := X ! median' 'gib (G, V, D) m V := X ! variance D := Y ! mad' \
+           'gib (G, R) m R := (X, Y) ! linreg'; do
+  answers=()
+  for off in "" all; do
+    start=$(date +%s.%N)
+    answer=$(printf 'rows.tab\n%s\n' "$gib" | VELK_FAST_OFF=$off timeout $limit "$velk_run" tab 100 no "$dir")
+    status=$?
+    took=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+    if [[ $status -ne 0 ]]; then
+      echo "FAIL $gib (VELK_FAST_OFF=$off): status $status after $took s (limit $limit s)"
+      failed=1
+    fi
+    answers+=("$(echo $answer)")
+  done
+  if [[ "${answers[0]}" != "${answers[1]}" || -z "${answers[0]}" ]]; then
+    echo "FAIL $gib: '${answers[0]}' with the ways on, '${answers[1]}' with them off"
+    failed=1
+  fi
+done
+exit $failed
