@@ -394,8 +394,7 @@ bool Row_binding::int_comparison(const leaves& l, bool& truth) const {
 Tabment Row_binding::cell_value(const leaves& l) const {
   Strint::t sum;
   if (cell_int(l, sum)) return El_tab(Int_v(std::move(sum)));
-  Tabment v = value(l);
-  return v.kind() == tbt_kind::Tag0 ? v.tag_tbt() : v;
+  return val_leaf_program(env_, program_, l.data(), stack_, true);
 }
 
 }  // namespace Expression

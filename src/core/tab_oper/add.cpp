@@ -461,6 +461,17 @@ std::optional<Tabment> arith_numbers(const arith_frame& f, const Tabment& a, con
   return Types::Tag0(a.tag_name(), std::move(u));
 }
 
+// Whichever way the left tag goes, what lies below it is the value rule's
+// result (the tagged operand's own value where that is the result).
+std::optional<Tabment> arith_numbers_value(const arith_frame& f, const Tabment& a, const Tabment& b) {
+  const Tabment* x = single_number(a);
+  if (x == nullptr) return std::nullopt;
+  const Tabment* y = single_number(b);
+  if (y == nullptr) return std::nullopt;
+  if (f.zero_divisor && Scheme_util::is_zero(*y)) return Types::Empty_t;
+  return f.value_rule(*x, *y);
+}
+
 Tabment norm_numbers(Tabment t) {
   const Tabment& v = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
   if (v.kind() == tbt_kind::El_tab || v.kind() == tbt_kind::Empty_t) return t;

@@ -94,6 +94,11 @@ Types::Tabment arith_step(const arith_frame& f, const Types::Tabment& a, const T
 // are about strokes, tallies and texts).
 std::optional<Types::Tabment> arith_numbers(const arith_frame& f, const Types::Tabment& a,
                                             const Types::Tabment& b);
+// What arith_numbers (f, a, b) gives without the one tag it may come under
+// (the value of a new cell): the value rule's result alone. Nothing where
+// arith_numbers gives nothing.
+std::optional<Types::Tabment> arith_numbers_value(const arith_frame& f, const Types::Tabment& a,
+                                                  const Types::Tabment& b);
 // The frames of the operators of two operands that take arith_numbers: the
 // ones their functions (plus_t, minus_t, mult_t, div_t, mod_t, div_big_int_t)
 // run on.
