@@ -8,11 +8,13 @@
 // back into the runner.
 #include <array>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/stroke/driver.hpp"
+#include "core/tab_oper/add.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/forget.hpp"
 #include "core/tab_oper/norm.hpp"
@@ -281,11 +283,45 @@ Tabment val_long_program(oper_ctx* ctx, const leaf_program& p, const Tabment* co
 
 }  // namespace
 
+namespace {
+
+// The operators whose step on two single numbers arith_numbers takes.
+std::optional<Tab_oper::arith_op> number_op(oper2 op) {
+  switch (op) {
+    case Op2_plus: return Tab_oper::arith_op::Plus;
+    case Op2_minus: return Tab_oper::arith_op::Minus;
+    case Op2_mult: return Tab_oper::arith_op::Mult;
+    case Op2_div: return Tab_oper::arith_op::Div;
+    case Op2_mod: return Tab_oper::arith_op::Mod;
+    case Op2_divbigint: return Tab_oper::arith_op::Div_big_int;
+    default: return std::nullopt;
+  }
+}
+
+// apply_oper2 (op, a, b) without the one tag it may come under, where a and
+// b are single numbers: the value alone, no tag made for it.
+std::optional<Tabment> number_cell(oper2 op, const Tabment& a, const Tabment& b) {
+  const std::optional<Tab_oper::arith_op> o = number_op(op);
+  if (!o) return std::nullopt;
+  std::optional<Tabment> r = Tab_oper::arith_numbers_value(Tab_oper::frame_of(*o), a, b);
+  // Addition and multiplication normalise their result.
+  if (r && (*o == Tab_oper::arith_op::Plus || *o == Tab_oper::arith_op::Mult))
+    r = Tab_oper::norm_numbers(std::move(*r));
+  return r;
+}
+
+Tabment untagged(Tabment t) { return t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t; }
+
+}  // namespace
+
 Tabment val_leaf_program(const env& e, const leaf_program& p, const Tabment* const* leaves,
-                         std::vector<Tabment>& stack) {
+                         std::vector<Tabment>& stack, bool cell) {
   const depth_guard guard;
   oper_ctx* ctx = e.global->opers.get();
-  if (p.steps.size() > short_program) return val_long_program(ctx, p, leaves, stack);
+  if (p.steps.size() > short_program) {
+    Tabment r = val_long_program(ctx, p, leaves, stack);
+    return cell ? untagged(std::move(r)) : r;
+  }
   // The operands are read where they are: leaf values and constants in
   // place, results of operators in `stack`, whose room for every step is
   // made first so that they stay where they are. This spares every row the
@@ -295,7 +331,16 @@ Tabment val_leaf_program(const env& e, const leaf_program& p, const Tabment* con
   stack.reserve(p.steps.size());
   std::array<const Tabment*, short_program> st;
   size_t n = 0;
+  const leaf_program::step* const last = p.steps.empty() ? nullptr : &p.steps.back();
   for (const leaf_program::step& s : p.steps) {
+    if (cell && &s == last && s.kind == leaf_program::step_kind::Binary) {
+      // The last operator makes the cell's value: two numbers give it
+      // without the tag that would be taken off again.
+      if (std::optional<Tabment> r = number_cell(s.op2, *st[n - 1], *st[n - 2])) {
+        stack.clear();
+        return std::move(*r);
+      }
+    }
     switch (s.kind) {
       case leaf_program::step_kind::Leaf: st[n++] = leaves[s.leaf]; break;
       case leaf_program::step_kind::Constant: st[n++] = &s.constant; break;
@@ -312,7 +357,7 @@ Tabment val_leaf_program(const env& e, const leaf_program& p, const Tabment* con
   }
   Tabment r = !stack.empty() && st[0] == &stack.back() ? std::move(stack.back()) : *st[0];
   stack.clear();
-  return r;
+  return cell ? untagged(std::move(r)) : r;
 }
 
 Tabment val_ex(const env& e, const ex& x, const std::optional<dtd>& rules,

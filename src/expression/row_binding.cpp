@@ -134,7 +134,10 @@ bool Row_binding::matches(const plan& p, const Tabment& row) const {
     const Tabment& x = parts[i];
     const part_form& f = p.form[i];
     if (f.tagged) {
-      if (x.kind() != tbt_kind::Tag0 || !same_form(f, x.tag_tbt())) return false;
+      if (x.kind() != tbt_kind::Tag0) return false;
+      const Tabment& v = x.tag_tbt();
+      // A tag over a value (the common cell) is told here, without a call.
+      if (f.tuple ? !same_form(f, v) : v.kind() != tbt_kind::El_tab || v.el().kind() != f.kind) return false;
       const std::string& n = x.tag_name();
       if (&n != f.name_at && n != f.name) return false;
     } else if (x.kind() != tbt_kind::El_tab || x.el().kind() != f.kind) {
@@ -391,8 +394,7 @@ bool Row_binding::int_comparison(const leaves& l, bool& truth) const {
 Tabment Row_binding::cell_value(const leaves& l) const {
   Strint::t sum;
   if (cell_int(l, sum)) return El_tab(Int_v(std::move(sum)));
-  Tabment v = value(l);
-  return v.kind() == tbt_kind::Tag0 ? v.tag_tbt() : v;
+  return val_leaf_program(env_, program_, l.data(), stack_, true);
 }
 
 }  // namespace Expression

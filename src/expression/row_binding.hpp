@@ -53,10 +53,11 @@ struct leaf_program {
 
 // The value of the program with the leaf values given (val_ex of the
 // expression whose name references hold those values); `stack` is scratch
-// space, empty again afterwards.
+// space, empty again afterwards. cell: the value without the one tag it may
+// come under (the value of a new cell).
 Types::Tabment val_leaf_program(const Syntax::env& e, const leaf_program& p,
                                 const Types::Tabment* const* leaves,
-                                std::vector<Types::Tabment>& stack);
+                                std::vector<Types::Tabment>& stack, bool cell = false);
 
 class Row_binding {
  public:

@@ -435,6 +435,49 @@ Tabment arith_step(const arith_frame& f, const Tabment& a, const Tabment& b, int
   throw Types::Fehler(f.undefined);
 }
 
+namespace {
+
+// The single number t holds, alone or under one tag; null for anything else.
+const Tabment* single_number(const Tabment& t) {
+  const Tabment* v = t.kind() == tbt_kind::Tag0 ? &t.tag_tbt() : &t;
+  return v->kind() == tbt_kind::El_tab && is_number(v->el().kind()) ? v : nullptr;
+}
+
+}  // namespace
+
+// The frame's walk for two such numbers: a zero divisor gives Empty_t first;
+// no own rule applies; a tag on the right is passed over; a tag on the left
+// is dropped or kept over the value rule's result (the tagged operand itself
+// where that result is its value).
+std::optional<Tabment> arith_numbers(const arith_frame& f, const Tabment& a, const Tabment& b) {
+  const Tabment* x = single_number(a);
+  if (x == nullptr) return std::nullopt;
+  const Tabment* y = single_number(b);
+  if (y == nullptr) return std::nullopt;
+  if (f.zero_divisor && Scheme_util::is_zero(*y)) return Types::Empty_t;
+  Tabment u = f.value_rule(*x, *y);
+  if (x == &a || (f.drops_left_tag && f.drops_left_tag(a.tag_name()))) return u;
+  if (same(u, *x)) return a;
+  return Types::Tag0(a.tag_name(), std::move(u));
+}
+
+// Whichever way the left tag goes, what lies below it is the value rule's
+// result (the tagged operand's own value where that is the result).
+std::optional<Tabment> arith_numbers_value(const arith_frame& f, const Tabment& a, const Tabment& b) {
+  const Tabment* x = single_number(a);
+  if (x == nullptr) return std::nullopt;
+  const Tabment* y = single_number(b);
+  if (y == nullptr) return std::nullopt;
+  if (f.zero_divisor && Scheme_util::is_zero(*y)) return Types::Empty_t;
+  return f.value_rule(*x, *y);
+}
+
+Tabment norm_numbers(Tabment t) {
+  const Tabment& v = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
+  if (v.kind() == tbt_kind::El_tab || v.kind() == tbt_kind::Empty_t) return t;
+  return norm_t(t);
+}
+
 // --------------------------------------------------------------- addition
 
 namespace {
@@ -563,11 +606,15 @@ const arith_frame& plus_frame() {
 }  // namespace
 
 namespace plus_t_ {
+const arith_frame& frame() { return plus_frame(); }
 Tabment plus_t(const Tabment& a, const Tabment& b) { return arith_step(plus_frame(), a, b, 0); }
 Tabment vec_plus1(const Tabment& a, const Tabment& b) { return vec_plus(a, b, 0); }
 }  // namespace plus_t_
 
-Tabment plus_t(const Tabment& a, const Tabment& b) { return norm_t(plus_t_::plus_t(a, b)); }
+Tabment plus_t(const Tabment& a, const Tabment& b) {
+  if (std::optional<Tabment> r = arith_numbers(plus_frame(), a, b)) return norm_numbers(std::move(*r));
+  return norm_t(plus_t_::plus_t(a, b));
+}
 
 // Both integers reach the value rule through the frame (a tag that is no
 // format tag is kept on the left and passed over on the right), which adds

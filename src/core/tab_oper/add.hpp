@@ -8,6 +8,7 @@
 // arith_step.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -85,6 +86,28 @@ struct arith_frame {
 Types::Tabment arith_step(const arith_frame& f, const Types::Tabment& a, const Types::Tabment& b,
                           int depth = 0);
 
+// arith_step (f, a, b) where a and b are single numbers (integers, floats or
+// ratios), each alone or under one tag: the value rule applied to the two
+// values at once, with the zero divisor and the left tag as the frame
+// treats them. Nothing for any other operands. The operator's own rules
+// must give nothing for two such numbers (those of the frame's operators
+// are about strokes, tallies and texts).
+std::optional<Types::Tabment> arith_numbers(const arith_frame& f, const Types::Tabment& a,
+                                            const Types::Tabment& b);
+// What arith_numbers (f, a, b) gives without the one tag it may come under
+// (the value of a new cell): the value rule's result alone. Nothing where
+// arith_numbers gives nothing.
+std::optional<Types::Tabment> arith_numbers_value(const arith_frame& f, const Types::Tabment& a,
+                                                  const Types::Tabment& b);
+// The frames of the operators of two operands that take arith_numbers: the
+// ones their functions (plus_t, minus_t, mult_t, div_t, mod_t, div_big_int_t)
+// run on.
+enum class arith_op : uint8_t { Plus, Minus, Mult, Div, Mod, Div_big_int };
+const arith_frame& frame_of(arith_op op);
+// norm_t (t) for what arith_numbers gives: a value, Empty_t or either under
+// one tag come back as they are, anything else is normalised.
+Types::Tabment norm_numbers(Types::Tabment t);
+
 // --------------------------------------------------------------- addition
 
 // a + b through the frame, normalised. Values add as plus_el_tab_t, strokes
@@ -95,6 +118,8 @@ Types::Tabment arith_step(const arith_frame& f, const Types::Tabment& a, const T
 Types::Tabment plus_t(const Types::Tabment& a, const Types::Tabment& b);
 
 namespace plus_t_ {
+// The frame of addition (frame_of (arith_op::Plus)).
+const arith_frame& frame();
 // The addition step that plus_t normalises.
 Types::Tabment plus_t(const Types::Tabment& a, const Types::Tabment& b);
 // The vector extension: b, an element tuple, laid column by column over a.

@@ -556,7 +556,10 @@ Tabment replace_at(const Tabment& a, const Tabment& b0, const Tabment& c0, int d
 
 }  // namespace
 
-Tabment minus_t(const Tabment& a, const Tabment& b) { return arith_step(minus_frame(), a, b, 0); }
+Tabment minus_t(const Tabment& a, const Tabment& b) {
+  if (std::optional<Tabment> r = arith_numbers(minus_frame(), a, b)) return std::move(*r);
+  return arith_step(minus_frame(), a, b, 0);
+}
 
 Tabment minus_el_tab_t(const Tabment& a, const Tabment& b) {
   if (a.kind() != tbt_kind::El_tab || b.kind() != tbt_kind::El_tab)
@@ -764,7 +767,10 @@ Tabment mul_t(const Tabment& a, const Tabment& b) { return arith_step(mult_frame
 Tabment vec_mult1(const Tabment& a, const Tabment& b) { return vec_mult(a, b, 0); }
 }  // namespace mult_t_
 
-Tabment mult_t(const Tabment& a, const Tabment& b) { return norm_t(mult_t_::mul_t(a, b)); }
+Tabment mult_t(const Tabment& a, const Tabment& b) {
+  if (std::optional<Tabment> r = arith_numbers(mult_frame(), a, b)) return norm_numbers(std::move(*r));
+  return norm_t(mult_t_::mul_t(a, b));
+}
 
 Tabment mult_el_tab_t(const Tabment& a, const Tabment& b) {
   if (b.kind() == tbt_kind::Empty_t) return b;
@@ -920,7 +926,10 @@ const arith_frame& div_frame() {
 
 }  // namespace
 
-Tabment div_t(const Tabment& a, const Tabment& b) { return arith_step(div_frame(), a, b, 0); }
+Tabment div_t(const Tabment& a, const Tabment& b) {
+  if (std::optional<Tabment> r = arith_numbers(div_frame(), a, b)) return std::move(*r);
+  return arith_step(div_frame(), a, b, 0);
+}
 
 Tabment div_el_tab_t(const Tabment& a, const Tabment& b) {
   if (a.kind() != tbt_kind::El_tab || b.kind() != tbt_kind::El_tab)
@@ -1066,9 +1075,15 @@ Tabment divrest_t(const Tabment& a, const Tabment& b) {
 
 scheme divrest_s(const scheme& s, const scheme& s2, const Types::dtd& d) { return divrest_s_at(s, s2, d, 0); }
 
-Tabment mod_t(const Tabment& a, const Tabment& b) { return arith_step(mod_frame(), a, b, 0); }
+Tabment mod_t(const Tabment& a, const Tabment& b) {
+  if (std::optional<Tabment> r = arith_numbers(mod_frame(), a, b)) return std::move(*r);
+  return arith_step(mod_frame(), a, b, 0);
+}
 
-Tabment div_big_int_t(const Tabment& a, const Tabment& b) { return arith_step(div_big_int_frame(), a, b, 0); }
+Tabment div_big_int_t(const Tabment& a, const Tabment& b) {
+  if (std::optional<Tabment> r = arith_numbers(div_big_int_frame(), a, b)) return std::move(*r);
+  return arith_step(div_big_int_frame(), a, b, 0);
+}
 
 Tabment divdiv_t(const Tabment& t) {
   if (has_float(first_el_tab(t))) {
@@ -1085,6 +1100,18 @@ Tabment divdiv_t(const Tabment& t) {
     case 2: return div_t(l[0], l[1]);
     default: return div_t(l[0], prod_t(ratio_rest(l)));
   }
+}
+
+const arith_frame& frame_of(arith_op op) {
+  switch (op) {
+    case arith_op::Plus: return plus_t_::frame();
+    case arith_op::Minus: return minus_frame();
+    case arith_op::Mult: return mult_frame();
+    case arith_op::Div: return div_frame();
+    case arith_op::Mod: return mod_frame();
+    case arith_op::Div_big_int: return div_big_int_frame();
+  }
+  throw Velk::Never("frame_of: no such operator");
 }
 
 bool proper_coll_s(const scheme& s) { return proper_coll_s_at(s, 0); }

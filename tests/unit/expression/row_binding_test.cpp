@@ -132,6 +132,21 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
       EXPECT_EQ(outcome([&] { return El_tab(Bool_v(t)); }), outcome([&] { return rb.value(l); }))
           << program;
     };
+    // The value of a new cell: the value without the one tag it may come
+    // under, the same node where the value is an operand's own.
+    const auto cell_agrees = [&](const Row_binding::leaves& l, const ex& bound, const std::string& at) {
+      const auto strip = [](const Tabment& v) { return v.kind() == tbt_kind::Tag0 ? v.tag_tbt() : v; };
+      EXPECT_EQ(outcome([&] { return rb.cell_value(l); }), outcome([&] { return strip(Expression::val_ex(en, bound)); }))
+          << at << " cell";
+      const std::optional<Tabment> a = test_builders::optional_result<Velk::Exn>([&] { return rb.cell_value(l); });
+      const std::optional<Tabment> b = test_builders::optional_result<Velk::Exn>([&] { return strip(rb.value(l)); });
+      ASSERT_EQ(a.has_value(), b.has_value()) << at << " cell";
+      if (!a) return;
+      for (const Tabment* x : l)
+        if (strip(*x).node() == b->node()) {
+          EXPECT_EQ(a->node(), b->node()) << at << " cell is an operand's value";
+        }
+    };
     for (const Tabment& r : rows) {
       const std::string at = std::string(program) + " at " + Types_print::pptbt(r, true);
       Row_binding::leaves l0, l1, l2;
@@ -144,6 +159,7 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
       EXPECT_EQ(outcome([&] { return rb.value(l0); }), outcome([&] { return Expression::val_ex(en, b0); }))
           << at;
       truth_agrees(l0);
+      cell_agrees(l0, b0, at);
       for (size_t i = 0; i < r.tuple().size(); ++i) {
         const Tabment& p = r.tuple()[i];
         rb.at_part(r, i, l0, l1);
@@ -152,6 +168,7 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
             << at << " part " << i;
         EXPECT_EQ(Row_binding::same(l1, l0), same_currents(b1, b0)) << at << " part " << i;
         truth_agrees(l1);
+        cell_agrees(l1, b1, at + " part " + std::to_string(i));
         if (p.kind() != tbt_kind::Tag0) continue;
         rb.at_value(r, i, l1, l2);
         open.push_back(p.tag_name());
@@ -183,7 +200,8 @@ TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
                              {"A + C", "A", "C * 2 - A", "(A > 1) & (C < 5)", "ZAHL + 1", "B", "A + D", "3 + 4",
                               "TABMENT", "A~ + 1", "A = 2", "(A = 1) = (C < 5)",
                               "A + 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + C", "A < 3", "C >= A", "3 > C", "A <= 2",
-                              "-5 >= C", "B < 3", "A < C + 1", "C = A", "-3 = C"},
+                              "-5 >= C", "B < 3", "A < C + 1", "C = A", "-3 = C", "A * C", "A * C * 1.5", "C : A",
+                              "A rest C", "C div A", "A - C", "A rest 0", "A : 0", "B * 2", "A * 1"},
                              false, true);
 }
 

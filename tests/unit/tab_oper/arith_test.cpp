@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <typeinfo>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -12,6 +14,7 @@
 
 #include "core/tab_oper/add.hpp"
 #include "core/tab_oper/compare.hpp"
+#include "core/tab_oper/norm.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/value/value_convert.hpp"
@@ -626,6 +629,140 @@ TEST(Arith, DeepSchemesAreBounded) {
   EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { divrest_s(deep, I("ZAHL"), {}); }), "divrest_s");
   EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { proper_coll_s(deep); }), "proper_coll_s");
   EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { similar_dtd(deep, deep, {}); }), "similar_dtd");
+}
+
+
+// ==================================================== two single numbers
+
+// A result told exactly: every value with its kind and its digits as held
+// (a float by its bits), every tag by its name.
+std::string exact(const Tabment& t) {
+  switch (t.kind()) {
+    case tbt_kind::Empty_t: return "_";
+    case tbt_kind::Tag0: return t.tag_name() + ":" + exact(t.tag_tbt());
+    case tbt_kind::El_tab: {
+      const value& v = t.el();
+      switch (v.kind()) {
+        case value_kind::Int_v: return "ZAHL " + Strint::string_of_strint(v.as_int());
+        case value_kind::Ratio_v:
+          return "RATIO " + Strint::string_of_strint(v.as_ratio().num) + "/" +
+                 Strint::string_of_strint(v.as_ratio().den);
+        case value_kind::Float_v: {
+          char buf[64];
+          std::snprintf(buf, sizeof buf, "PZAHL %a", v.as_float());
+          return buf;
+        }
+        default: return "other " + str(t);
+      }
+    }
+    default: return "structure " + str(t);
+  }
+}
+
+// What an operator gives, told exactly, or its failure; "(the left operand)"
+// where it hands back the left operand itself.
+template <class F>
+std::string outcome(const Tabment& a, F f) {
+  try {
+    const Tabment r = f();
+    return exact(r) + (r.node() == a.node() && a.kind() == tbt_kind::Tag0 ? " (the left operand)" : "");
+  } catch (const Velk::Exn& e) {
+    return std::string("failure ") + e.identity() + ": " + e.text();
+  } catch (const std::exception& e) {
+    return std::string("failure ") + typeid(e).name() + ": " + e.what();
+  }
+}
+
+struct number_op {
+  const char* name;
+  arith_op op;
+  Tabment (*fun)(const Tabment&, const Tabment&);
+  bool normalised;
+};
+
+const std::vector<number_op>& number_ops() {
+  static const std::vector<number_op> l{
+      {"+", arith_op::Plus, plus_t, true},          {"-", arith_op::Minus, minus_t, false},
+      {"*", arith_op::Mult, mult_t, true},          {"/", arith_op::Div, Tab_oper::div_t, false},
+      {"rest", arith_op::Mod, mod_t, false},        {"div", arith_op::Div_big_int, div_big_int_t, false},
+  };
+  return l;
+}
+
+// Every number kind against every other, alone and under tags (a tag of its
+// own, a format tag that addition drops, a member of a row of tags, a tag
+// over a held element), through each operator: the short road gives what
+// the element-wise frame gives, to the bit, with the same failures and the
+// same tagged operand handed back.
+TEST(ArithNumbers, EveryKindAgainstEveryOtherAsTheFrameGives) {
+  const std::vector<Tabment> numbers{
+      Z(0), Z(7), Z(-3), Z(9007199254740993), Z(4611686018427387903), Zs("123456789012345678901234567890"),
+      Zs("-98765432109876543210987"), Zs("007"), P(0.0), P(-0.0), P(2.5), P(-1e300), P(1e-300),
+      P(std::nan("")), P(HUGE_VAL), R(1, 2), R(4, 2), R(-3, 4), R(0, 1), R(1, 0), R(6, 3)};
+  std::vector<uint16_t> names;
+  std::vector<Tabment> elems;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    names.push_back(shared_name("M" + std::to_string(i % 2)).number());
+    elems.push_back(numbers[i]);
+  }
+  const Tabment row = Tag_row_moved(names.data(), elems);
+  ASSERT_TRUE(row.tuple()[0].is_member_tag());
+  std::vector<Tabment> lefts, rights;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const Tabment& x = numbers[i];
+    lefts.insert(lefts.end(), {x, Tg("t", x), Tg("_ROUND2", x), row.tuple()[i], Tag0_el(shared_name("N"), x.el())});
+    rights.insert(rights.end(), {x, Tg("u", x), row.tuple()[i]});
+  }
+  int compared = 0;
+  for (const number_op& o : number_ops()) {
+    const arith_frame& f = frame_of(o.op);
+    for (const Tabment& a : lefts)
+      for (const Tabment& b : rights) {
+        const std::string general = outcome(a, [&] {
+          const Tabment r = arith_step(f, a, b, 0);
+          return o.normalised ? norm_t(r) : r;
+        });
+        const std::string short_road = outcome(a, [&] {
+          std::optional<Tabment> r = arith_numbers(f, a, b);
+          if (!r) throw Types::Fehler("not taken");
+          return *r;
+        });
+        const std::string whole = outcome(a, [&] { return o.fun(a, b); });
+        ASSERT_EQ(short_road, general) << exact(a) << " " << o.name << " " << exact(b);
+        ASSERT_EQ(whole, general) << exact(a) << " " << o.name << " " << exact(b);
+        ++compared;
+      }
+  }
+  EXPECT_EQ(compared, 6 * 105 * 63);
+}
+
+// The short road takes two single numbers only: texts, strokes, truth
+// values, tuples, collections, Empty_t and numbers under two tags go the
+// frame's way (with its own rules for strokes and texts); a product that
+// would be too large fails on either road.
+TEST(ArithNumbers, OtherOperandsGoTheFramesWay) {
+  const std::vector<std::pair<const char*, Tabment>> others{
+      {"text", Txt("a")},          {"word", W("b")},
+      {"stroke", Br()},            {"truth", Bo(true)},
+      {"tuple", Tu({Z(1), Z(2)})}, {"list", zahlen({Z(1)})},
+      {"tally", tally(2)},         {"empty", Empty_t},
+      {"two tags", Tg("a", Tg("b", Z(2)))}, {"tag over nothing", Tg("a", Empty_t)}};
+  for (const number_op& o : number_ops())
+    for (const auto& [name, x] : others) {
+      EXPECT_FALSE(arith_numbers(frame_of(o.op), x, Z(2)).has_value()) << name << " " << o.name;
+      EXPECT_FALSE(arith_numbers(frame_of(o.op), Z(2), x).has_value()) << name << " " << o.name;
+    }
+  check(plus_t, {{"a stroke and an integer make a tally", Br(), Z(2), "List(BAR){|; |; |}"},
+                 {"a text and a number stay the text", Txt("a"), Tg("t", Z(2)), "\"a\""},
+                 {"a text takes a tagged text", Txt("a"), Tg("t", Txt("b")), "\"ab\""},
+                 {"numbers under two tags keep the outer tag", Tg("a", Tg("b", Z(2))), Z(3), "a:b:5"}});
+  const Tabment huge = El_tab(Int_v(Velk_int::power_int_positive_int(10, 600000)));
+  for (const Tabment& a : {huge, Tg("t", huge)})
+    EXPECT_EQ(failure_of([&] { mult_t(a, Tg("u", huge)); }),
+              "Fehler: Multiplikation: Ergebnis zu gross (mehr als 1000000 Ziffern)");
+  EXPECT_EQ(failure_of([&] { div_big_int_t(Tg("t", Z(7)), Tg("u", Z(0))); }),
+            failure_of([&] { arith_step(frame_of(arith_op::Div_big_int), Z(7), Z(0), 0); }));
+  EXPECT_NE(failure_of([&] { div_big_int_t(Z(7), Z(0)); }), "none");
 }
 
 }  // namespace
