@@ -284,7 +284,7 @@ namespace {
 
 // The integer a canonical text of at most 18 digits writes (no leading
 // zero, no "-0"), as the integer reader reads it; false for any other text.
-bool small_integer(const std::string& text, int64_t& out) {
+bool small_integer(std::string_view text, int64_t& out) {
   const size_t from = !text.empty() && text.front() == '-' ? 1 : 0;
   const size_t n = text.size() - from;
   if (n == 0 || n > 18 || (text[from] == '0' && (n > 1 || from == 1))) return false;
@@ -2043,7 +2043,7 @@ class row_typing {
       if (rule.kind() != scheme_kind::Inj) failed = true;
       tags_.emplace_back(m.inj_name());
       types_.push_back(rule.kind() == scheme_kind::Inj ? rule.inj_name() : std::string());
-      quick_.push_back(types_.back() == "TEXT" ? quick::text : types_.back() == "ZAHL" ? quick::integer : quick::none);
+      quick_.push_back(quick_of(types_.back()));
       kept_.emplace_back(lines);
     }
     // (A tuple of one would be normalised into its member.)
@@ -2069,12 +2069,8 @@ class row_typing {
         elems_.push_back(std::move(kept->cell));
         continue;
       }
-      // A text in double quotes is the text inside; an empty cell the
-      // empty text.
-      std::string txt;
-      if (!text::quoted_cell(w, txt)) txt = std::string(w);
       try {
-        value v = typed(std::move(txt), k);
+        value v = typed(w, k);
         const value_kind kind = v.kind();
         elems_.push_back(El_tab(std::move(v)));
         if (kept_[k].active() && w.size() <= 0xffff) kept_[k].keep(kept_text(w), elems_.back(), kind);
@@ -2093,14 +2089,56 @@ class row_typing {
 
  private:
   // The commonest base types, told once per column.
-  enum class quick : uint8_t { none, text, integer };
+  enum class quick : uint8_t { none, text, integer, decimal, word };
 
-  // The cell of a text of the column k, as text::cell_value types it.
-  value typed(std::string txt, size_t k) {
-    if (quick_[k] == quick::text) return String_v(std::move(txt));
+  static quick quick_of(const std::string& type) {
+    if (type == "TEXT") return quick::text;
+    if (type == "ZAHL") return quick::integer;
+    if (type == "PZAHL") return quick::decimal;
+    if (type == "WORT") return quick::word;
+    return quick::none;
+  }
+
+  // The cell of a text of the column k as written, as text::cell_value
+  // types its text: the commonest texts of the commonest types at once, any
+  // other through text::cell_value.
+  value typed(std::string_view w, size_t k) {
+    // A text in double quotes is the text inside; an empty cell the empty
+    // text.
+    if (!w.empty() && w.front() == '"') {
+      std::string txt;
+      if (!text::quoted_cell(w, txt)) txt = std::string(w);
+      return text::cell_value(txt, types_[k]);
+    }
     int64_t small = 0;
-    if (quick_[k] == quick::integer && text::small_integer(txt, small)) return Int_v(Strint::of_int(small));
-    return text::cell_value(txt, types_[k]);
+    switch (quick_[k]) {
+      case quick::text:
+        return String_v(std::string(w));
+      case quick::integer:
+        if (text::small_integer(w, small)) return Int_v(Strint::of_int(small));
+        break;
+      case quick::decimal:
+        // An integer as the writers write it is an integer; a text with
+        // more than digits and a minus (a point, an exponent) is no such
+        // integer, and is the float it reads as, if any.
+        if (text::small_integer(w, small)) return Int_v(Strint::of_int(small));
+        if (std::any_of(w.begin(), w.end(), [](char c) { return (c < '0' || c > '9') && c != '-'; })) {
+          try {
+            return Float_v(Util::float_of_string(std::string(w)));
+          } catch (const Velk::Failure&) {
+            // (refused below with the conversion's own text)
+          }
+        }
+        break;
+      case quick::word:
+        // A word that begins with a visible character is neither blank nor
+        // white space.
+        if (!w.empty() && w.front() > ' ' && w.front() < 0x7f) return Stringi_v(std::string(w));
+        break;
+      case quick::none:
+        break;
+    }
+    return text::cell_value(std::string(w), types_[k]);
   }
 
   // The text a column's cache keeps for a cell: a copy in the store where
