@@ -237,19 +237,13 @@ int64_t line_ends(std::string_view s) {
 
 namespace {
 
-bool is_cell_blank(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
+// A space, tab, line feed, carriage return or form feed: one test of a bit.
+constexpr uint64_t cell_blanks = (uint64_t{1} << ' ') | (uint64_t{1} << '\t') | (uint64_t{1} << '\n') |
+                                 (uint64_t{1} << '\r') | (uint64_t{1} << '\f');
+
+inline bool is_cell_blank(unsigned char c) { return c <= ' ' && ((cell_blanks >> c) & 1) != 0; }
 
 }  // namespace
-
-std::string_view trim_cell(std::string_view s) {
-  size_t a = 0;
-  size_t b = s.size();
-  while (a < b && is_cell_blank(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && is_cell_blank(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
 
 bool cell_needs_quotes(std::string_view text) {
   return text.empty() || is_cell_blank(static_cast<unsigned char>(text.front())) ||
@@ -969,9 +963,9 @@ bool all_ascii(std::string_view s) {
 // The texts of a line's cells as written: each column's text trimmed, a
 // view into line. starts are in characters; the last column runs to the end
 // of the line. offs: room for the byte offsets of a line that is not ASCII.
+// ascii: whether the line is all ASCII (all_ascii).
 void written_cells(std::string_view line, const std::vector<column>& cols, std::vector<std::string_view>& out,
-                   std::vector<size_t>& offs) {
-  const bool ascii = all_ascii(line);
+                   std::vector<size_t>& offs, bool ascii) {
   if (!ascii) offs = text::char_offsets(line);
   const size_t nchars = ascii ? line.size() : offs.size() - 1;
   // Byte offset of character c, clipped to the end of the line.
@@ -979,12 +973,21 @@ void written_cells(std::string_view line, const std::vector<column>& cols, std::
     if (c >= nchars) return line.size();
     return ascii ? c : offs[c];
   };
-  out.clear();
-  for (size_t k = 0; k < cols.size(); ++k) {
-    const size_t a = byte_at(cols[k].start);
-    const size_t b = k + 1 < cols.size() ? std::max(a, byte_at(cols[k + 1].start)) : line.size();
-    out.push_back(text::trim_cell(line.substr(a, b - a)));
+  const size_t n = cols.size();
+  out.resize(n);
+  if (n == 0) return;
+  size_t a = byte_at(cols[0].start);
+  for (size_t k = 0; k < n; ++k) {
+    const size_t next = k + 1 < n ? byte_at(cols[k + 1].start) : line.size();
+    const size_t b = std::max(a, next);
+    out[k] = text::trim_cell(line.substr(a, b - a));
+    a = next;
   }
+}
+
+void written_cells(std::string_view line, const std::vector<column>& cols, std::vector<std::string_view>& out,
+                   std::vector<size_t>& offs) {
+  written_cells(line, cols, out, offs, all_ascii(line));
 }
 
 // Cuts one line into its cells (written_cells).
@@ -2266,8 +2269,9 @@ std::optional<typed_rows> rows_typed_as_cut(const table_head& hd, bool h, flat::
     uint32_t n = 0;
     const auto row_of_line = [&](std::string_view line) {
       if ((++n & 0xFFF) == 0) Run_limits::safe_point();
-      if (!all_ascii(line) && text::utf8_fault_at(line) != std::string_view::npos) return false;
-      written_cells(line, p.cols, written, offs);
+      const bool ascii = all_ascii(line);
+      if (!ascii && text::utf8_fault_at(line) != std::string_view::npos) return false;
+      written_cells(line, p.cols, written, offs, ascii);
       if (lv.key <= 0 || !written[static_cast<size_t>(lv.key - 1)].empty()) {
         std::optional<Tabment> row = typing.row_of(written);
         if (!row) return false;
