@@ -151,7 +151,72 @@ int64_t int_of_string(const std::string& text) {
   return wrap63(negative ? (~res + 1) : res);
 }
 
+namespace {
+
+// The double of a plain decimal text, [+-] digits [. digits] [e [+-] digits]
+// (or with no digit before the point), where it can be had exactly: its
+// significant digits an integer a double holds (at most 2^53) and its power
+// of ten one a double holds (10^22 at most either way), so that one
+// multiplication or division rounds once, as strtod rounds the whole text.
+// False for any other text, which strtod then reads.
+bool exact_decimal(const std::string& s, double& out) {
+  static constexpr double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr uint64_t exact = uint64_t{1} << 53;
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  uint64_t m = 0;
+  int digits = 0;   // significant digits taken into m
+  int scale = 0;    // places after the point taken into m
+  bool any = false;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+    any = true;
+    if (m == 0 && *p == '0') continue;
+    if (++digits > 19) return false;
+    m = m * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  if (p < end && *p == '.') {
+    for (++p; p < end && *p >= '0' && *p <= '9'; ++p) {
+      any = true;
+      ++scale;
+      if (m == 0 && *p == '0') continue;
+      if (++digits > 19) return false;
+      m = m * 10 + static_cast<uint64_t>(*p - '0');
+    }
+  }
+  if (!any) return false;
+  int e = 0;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool eneg = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    if (p == end) return false;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+      if (e > 100000) return false;
+      e = e * 10 + (*p - '0');
+    }
+    if (eneg) e = -e;
+  }
+  if (p != end || m > exact) return false;
+  if (m == 0) {
+    out = negative ? -0.0 : 0.0;
+    return true;
+  }
+  const int power = e - scale;
+  if (power < -22 || power > 22) return false;
+  double d = static_cast<double>(m);
+  d = power < 0 ? d / tens[-power] : d * tens[power];
+  out = negative ? -d : d;
+  return true;
+}
+
+}  // namespace
+
 double float_of_string(const std::string& text) {
+  double quick = 0;
+  if (exact_decimal(text, quick)) return quick;
   std::string s;
   s.reserve(text.size());
   for (const char c : text) {

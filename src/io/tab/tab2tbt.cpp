@@ -237,19 +237,13 @@ int64_t line_ends(std::string_view s) {
 
 namespace {
 
-bool is_cell_blank(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
+// A space, tab, line feed, carriage return or form feed: one test of a bit.
+constexpr uint64_t cell_blanks = (uint64_t{1} << ' ') | (uint64_t{1} << '\t') | (uint64_t{1} << '\n') |
+                                 (uint64_t{1} << '\r') | (uint64_t{1} << '\f');
+
+inline bool is_cell_blank(unsigned char c) { return c <= ' ' && ((cell_blanks >> c) & 1) != 0; }
 
 }  // namespace
-
-std::string_view trim_cell(std::string_view s) {
-  size_t a = 0;
-  size_t b = s.size();
-  while (a < b && is_cell_blank(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && is_cell_blank(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
 
 bool cell_needs_quotes(std::string_view text) {
   return text.empty() || is_cell_blank(static_cast<unsigned char>(text.front())) ||
@@ -284,7 +278,7 @@ namespace {
 
 // The integer a canonical text of at most 18 digits writes (no leading
 // zero, no "-0"), as the integer reader reads it; false for any other text.
-bool small_integer(const std::string& text, int64_t& out) {
+bool small_integer(std::string_view text, int64_t& out) {
   const size_t from = !text.empty() && text.front() == '-' ? 1 : 0;
   const size_t n = text.size() - from;
   if (n == 0 || n > 18 || (text[from] == '0' && (n > 1 || from == 1))) return false;
@@ -969,9 +963,9 @@ bool all_ascii(std::string_view s) {
 // The texts of a line's cells as written: each column's text trimmed, a
 // view into line. starts are in characters; the last column runs to the end
 // of the line. offs: room for the byte offsets of a line that is not ASCII.
+// ascii: whether the line is all ASCII (all_ascii).
 void written_cells(std::string_view line, const std::vector<column>& cols, std::vector<std::string_view>& out,
-                   std::vector<size_t>& offs) {
-  const bool ascii = all_ascii(line);
+                   std::vector<size_t>& offs, bool ascii) {
   if (!ascii) offs = text::char_offsets(line);
   const size_t nchars = ascii ? line.size() : offs.size() - 1;
   // Byte offset of character c, clipped to the end of the line.
@@ -979,12 +973,21 @@ void written_cells(std::string_view line, const std::vector<column>& cols, std::
     if (c >= nchars) return line.size();
     return ascii ? c : offs[c];
   };
-  out.clear();
-  for (size_t k = 0; k < cols.size(); ++k) {
-    const size_t a = byte_at(cols[k].start);
-    const size_t b = k + 1 < cols.size() ? std::max(a, byte_at(cols[k + 1].start)) : line.size();
-    out.push_back(text::trim_cell(line.substr(a, b - a)));
+  const size_t n = cols.size();
+  out.resize(n);
+  if (n == 0) return;
+  size_t a = byte_at(cols[0].start);
+  for (size_t k = 0; k < n; ++k) {
+    const size_t next = k + 1 < n ? byte_at(cols[k + 1].start) : line.size();
+    const size_t b = std::max(a, next);
+    out[k] = text::trim_cell(line.substr(a, b - a));
+    a = next;
   }
+}
+
+void written_cells(std::string_view line, const std::vector<column>& cols, std::vector<std::string_view>& out,
+                   std::vector<size_t>& offs) {
+  written_cells(line, cols, out, offs, all_ascii(line));
 }
 
 // Cuts one line into its cells (written_cells).
@@ -2043,7 +2046,7 @@ class row_typing {
       if (rule.kind() != scheme_kind::Inj) failed = true;
       tags_.emplace_back(m.inj_name());
       types_.push_back(rule.kind() == scheme_kind::Inj ? rule.inj_name() : std::string());
-      quick_.push_back(types_.back() == "TEXT" ? quick::text : types_.back() == "ZAHL" ? quick::integer : quick::none);
+      quick_.push_back(quick_of(types_.back()));
       kept_.emplace_back(lines);
     }
     // (A tuple of one would be normalised into its member.)
@@ -2069,12 +2072,8 @@ class row_typing {
         elems_.push_back(std::move(kept->cell));
         continue;
       }
-      // A text in double quotes is the text inside; an empty cell the
-      // empty text.
-      std::string txt;
-      if (!text::quoted_cell(w, txt)) txt = std::string(w);
       try {
-        value v = typed(std::move(txt), k);
+        value v = typed(w, k);
         const value_kind kind = v.kind();
         elems_.push_back(El_tab(std::move(v)));
         if (kept_[k].active() && w.size() <= 0xffff) kept_[k].keep(kept_text(w), elems_.back(), kind);
@@ -2093,14 +2092,56 @@ class row_typing {
 
  private:
   // The commonest base types, told once per column.
-  enum class quick : uint8_t { none, text, integer };
+  enum class quick : uint8_t { none, text, integer, decimal, word };
 
-  // The cell of a text of the column k, as text::cell_value types it.
-  value typed(std::string txt, size_t k) {
-    if (quick_[k] == quick::text) return String_v(std::move(txt));
+  static quick quick_of(const std::string& type) {
+    if (type == "TEXT") return quick::text;
+    if (type == "ZAHL") return quick::integer;
+    if (type == "PZAHL") return quick::decimal;
+    if (type == "WORT") return quick::word;
+    return quick::none;
+  }
+
+  // The cell of a text of the column k as written, as text::cell_value
+  // types its text: the commonest texts of the commonest types at once, any
+  // other through text::cell_value.
+  value typed(std::string_view w, size_t k) {
+    // A text in double quotes is the text inside; an empty cell the empty
+    // text.
+    if (!w.empty() && w.front() == '"') {
+      std::string txt;
+      if (!text::quoted_cell(w, txt)) txt = std::string(w);
+      return text::cell_value(txt, types_[k]);
+    }
     int64_t small = 0;
-    if (quick_[k] == quick::integer && text::small_integer(txt, small)) return Int_v(Strint::of_int(small));
-    return text::cell_value(txt, types_[k]);
+    switch (quick_[k]) {
+      case quick::text:
+        return String_v(std::string(w));
+      case quick::integer:
+        if (text::small_integer(w, small)) return Int_v(Strint::of_int(small));
+        break;
+      case quick::decimal:
+        // An integer as the writers write it is an integer; a text with
+        // more than digits and a minus (a point, an exponent) is no such
+        // integer, and is the float it reads as, if any.
+        if (text::small_integer(w, small)) return Int_v(Strint::of_int(small));
+        if (std::any_of(w.begin(), w.end(), [](char c) { return (c < '0' || c > '9') && c != '-'; })) {
+          try {
+            return Float_v(Util::float_of_string(std::string(w)));
+          } catch (const Velk::Failure&) {
+            // (refused below with the conversion's own text)
+          }
+        }
+        break;
+      case quick::word:
+        // A word that begins with a visible character is neither blank nor
+        // white space.
+        if (!w.empty() && w.front() > ' ' && w.front() < 0x7f) return Stringi_v(std::string(w));
+        break;
+      case quick::none:
+        break;
+    }
+    return text::cell_value(std::string(w), types_[k]);
   }
 
   // The text a column's cache keeps for a cell: a copy in the store where
@@ -2228,8 +2269,9 @@ std::optional<typed_rows> rows_typed_as_cut(const table_head& hd, bool h, flat::
     uint32_t n = 0;
     const auto row_of_line = [&](std::string_view line) {
       if ((++n & 0xFFF) == 0) Run_limits::safe_point();
-      if (!all_ascii(line) && text::utf8_fault_at(line) != std::string_view::npos) return false;
-      written_cells(line, p.cols, written, offs);
+      const bool ascii = all_ascii(line);
+      if (!ascii && text::utf8_fault_at(line) != std::string_view::npos) return false;
+      written_cells(line, p.cols, written, offs, ascii);
       if (lv.key <= 0 || !written[static_cast<size_t>(lv.key - 1)].empty()) {
         std::optional<Tabment> row = typing.row_of(written);
         if (!row) return false;

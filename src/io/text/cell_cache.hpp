@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -87,7 +88,7 @@ class cell_cache {
     if (slots_.empty()) return std::nullopt;
     const size_t mask = slots_.size() - 1;
     const uint64_t h = head(text);
-    for (size_t i = hash(text) & mask;; i = (i + 1) & mask) {
+    for (size_t i = hash(text, h) & mask;; i = (i + 1) & mask) {
       slot& s = slots_[i];
       if (s.cell == 0) return std::nullopt;
       // A short text is compared by its head alone, without a look into the
@@ -146,17 +147,47 @@ class cell_cache {
   };
   static_assert(sizeof(slot) == 32);
 
+  // The text's first eight bytes (fewer, the rest zero), read without a
+  // call for the copy of a length known only here.
   static uint64_t head(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
     uint64_t h = 0;
-    std::memcpy(&h, s.data(), std::min(s.size(), sizeof h));
+    if constexpr (std::endian::native == std::endian::little) {
+      if (n >= 8) {
+        std::memcpy(&h, p, 8);
+      } else if (n >= 4) {
+        uint32_t lo = 0;
+        uint32_t hi = 0;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        h = lo | (uint64_t{hi} << (8 * (n - 4)));
+      } else if (n > 0) {
+        h = uint64_t{p[0]} | (uint64_t{p[n / 2]} << (8 * (n / 2))) | (uint64_t{p[n - 1]} << (8 * (n - 1)));
+      }
+    } else {
+      std::memcpy(&h, p, std::min(n, sizeof h));
+    }
     return h;
   }
 
-  static size_t hash(std::string_view s) { return static_cast<size_t>(Velk::text_hash(s)); }
+  // The slot a text's search begins at, its head known: a text shorter
+  // than eight bytes is its head and its length, mixed so that every byte
+  // reaches the low bits.
+  static size_t hash(std::string_view s, uint64_t head) {
+    if (s.size() >= sizeof head) return static_cast<size_t>(Velk::text_hash(s));
+    uint64_t h = (s.size() + 1) * 0x9E3779B97F4A7C15ULL ^ head;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return static_cast<size_t>(h ^ (h >> 33));
+  }
+  static size_t hash(std::string_view s) { return hash(s, head(s)); }
 
   void insert(const slot& x) {
     const size_t mask = slots_.size() - 1;
-    size_t i = hash(std::string_view(x.text, x.len)) & mask;
+    size_t i = hash(std::string_view(x.text, x.len), x.head) & mask;
     while (slots_[i].cell != 0) i = (i + 1) & mask;
     slots_[i] = x;
     ++count_;

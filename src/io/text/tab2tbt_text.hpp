@@ -2,6 +2,9 @@
 // META block split and its rules, and cutting characters off a name.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,7 +65,34 @@ Types::dtd meta2ttd(const std::string& header, const place* at = nullptr);
 void check_meta_size(const Types::dtd& d, const std::string& header = "", const place* at = nullptr);
 // The text without blanks, tabs, line ends, carriage returns and form feeds
 // at both ends (a table cell).
-std::string_view trim_cell(std::string_view s);
+inline std::string_view trim_cell(std::string_view s) {
+  constexpr uint64_t blanks = (uint64_t{1} << ' ') | (uint64_t{1} << '\t') | (uint64_t{1} << '\n') |
+                              (uint64_t{1} << '\r') | (uint64_t{1} << '\f');
+  const auto blank = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((blanks >> u) & 1) != 0;
+  };
+  size_t a = 0;
+  size_t b = s.size();
+  while (a < b && blank(s[a])) ++a;
+  // A cell's padding: the spaces at the end of its last eight bytes told at
+  // once (the last byte the highest), then any other blank one at a time.
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t spaces = 0x2020202020202020ULL;
+    while (b - a >= 8) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + b - 8, 8);
+      const uint64_t x = w ^ spaces;
+      if (x != 0) {
+        b -= static_cast<size_t>(std::countl_zero(x)) / 8;
+        break;
+      }
+      b -= 8;
+    }
+  }
+  while (b > a && blank(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
 // Whether the table text writes the text of a cell in double quotes (its
 // double quotes doubled): when it is empty, has a blank, tab or line end at
 // either end, or begins with a double quote, as trimming and the empty cell

@@ -39,6 +39,28 @@ TEST(CellCache, FoundOnlyForTheSameTextWithItsKind) {
   EXPECT_EQ(c.find("1")->cell.node(), c.find("1")->cell.node());
   for (const char* s : {"100", "0", "a", "", "0123456789abcde", "0123456789abcdef-lone"})
     EXPECT_FALSE(c.find(s)) << s;
+  // Short texts that differ in one byte, at every place of every length up
+  // to one beyond a slot's head: each finds its own cell.
+  std::string shorts;
+  std::vector<std::pair<size_t, size_t>> at;  // offset and length in shorts
+  for (size_t len = 0; len <= 9; ++len)
+    for (size_t pos = 0; pos <= len; ++pos) {
+      std::string t(len, 'a');
+      if (pos < len) t[pos] = 'b';
+      at.emplace_back(shorts.size(), len);
+      shorts += t;
+    }
+  cell_cache d(1000);
+  for (const auto& [o, n] : at) {
+    const std::string_view s = std::string_view(shorts).substr(o, n);
+    if (!d.find(s)) d.keep(s, cell(std::string(s)), value_kind::Stringi_v);
+  }
+  for (const auto& [o, n] : at) {
+    const std::string_view s = std::string_view(shorts).substr(o, n);
+    const auto hit = d.find(std::string(s));
+    ASSERT_TRUE(hit) << s;
+    EXPECT_TRUE(generic_equal(hit->cell, cell(std::string(s)))) << s;
+  }
   // A text too long for a slot is not kept, and its cell is left alone.
   const std::string huge(70000, 'x');
   const Tabment h = cell(huge);

@@ -3,6 +3,7 @@
 // same failures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
 #include "core/tab_oper/colnum.hpp"
+#include "core/types/strint.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/contents.hpp"
@@ -223,6 +225,79 @@ TEST(TabMetaRows, OnePassReadingIsTheGeneralReading) {
       EXPECT_EQ(outcome([&] { return *fast; }), general) << c.text;
       expect_facts_hold(*fast, c.text);
     }
+  }
+}
+
+// The rows typed as their lines are cut give each cell the value that typing
+// its text alone gives (text::cell_value of the text inside its quotes), for
+// every base type and numbers at the edges: signs, leading zeros, exponents,
+// integers beyond 64 bits, decimals of many places, words of special floats,
+// grouping marks. Each text comes twice, the second time from the column's
+// kept cells.
+TEST(TabMetaRows, RowTypingGivesEachCellTheValueOfItsText) {
+  struct column_case {
+    const char* type;
+    std::vector<std::string> cells;
+  };
+  const std::vector<column_case> cases = {
+      {"ZAHL",
+       {"0", "7", "-3", "007", "+5", "-0", "1'000", "123456789012345678", "-123456789012345678",
+        "1234567890123456789", "4611686018427387903", "4611686018427387904", "-4611686018427387905",
+        "99999999999999999999999", "-99999999999999999999999", "\"12\""}},
+      {"PZAHL",
+       {"0",          "-0",          "0.0",        "-0.0",          "12",          "007",
+        "-5",         "205.03",      "0.059",      "1.",            ".5",          "-.5e+2",
+        "+2.5",       "1e22",        "1e23",       "2.5E-3",        "1e-22",       "9007199254740993",
+        "0.30000000000000004",       "12345678901234567890.5",      "0.1234567890123456789",
+        "1'234.5",    "1_0.5",       "inf",        "-inf",          "nan",         "Infinity",
+        "0x1.8p1",    "1e400",       "4.9e-324",   "2e-400",        "99999999999999999999",
+        "-123456789012345678",       "\"2.5\""}},
+      {"WORT", {"a", "sku102", "x_y", "\u00c4rger", "\"\"", "\" a\"", "si"}},
+      {"TEXT", {"Unterdorf 47", "a", "\"\"", "\"_\"", "1.5", "\"\"\"q\"\"\""}},
+      {"RATIO", {"3/4", "-1/3", "10/5", "0/7", "123456789012345678901/3"}},
+      {"BOOL", {"si", "no"}},
+      {"ONR", {"1.2.3", "4", "1.02", "007"}},
+  };
+  for (const column_case& c : cases) {
+    std::string text = meta(std::string("TABMENT ! Xl\nX ! K,V\nK ! ZAHL\nV ! ") + c.type + "\n") + "K    ,V l\n";
+    std::vector<std::string> texts;
+    for (int round = 0; round < 2; ++round)
+      for (const std::string& cell : c.cells) {
+        std::string inner;
+        const std::string txt = Tab2tbt::text::quoted_cell(cell, inner) ? inner : cell;
+        if (!test_builders::optional_result<Velk::Exn>([&] { return Tab2tbt::text::cell_value(txt, c.type); })) {
+          continue;
+        }
+        std::string k = std::to_string(texts.size());
+        text += k + std::string(6 - k.size(), ' ') + cell + "\n";
+        texts.push_back(txt);
+      }
+    // Each cell's kind and text, a float's to the last bit.
+    const auto cell_text = [](const value& v) {
+      std::string out = std::to_string(static_cast<int>(v.kind())) + " " + Value_util::string_of_value(v);
+      if (v.kind() == value_kind::Float_v) {
+        char bits[64];
+        std::snprintf(bits, sizeof bits, " %a", v.as_float());
+        out += bits;
+      }
+      return out + "\n";
+    };
+    std::string want;
+    for (const std::string& txt : texts) want += cell_text(Tab2tbt::text::cell_value(txt, c.type));
+    const Tabment t = test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", text, false); });
+    const Tabment* rows = &t;
+    while (rows->kind() == tbt_kind::Tag0) rows = &rows->tag_tbt();
+    ASSERT_EQ(rows->kind(), tbt_kind::Coll_t) << text;
+    std::string got;
+    for (const Tabment& r : Types_util::tabc_to_array(rows->coll_contents())) {
+      const Tabment& row = r.kind() == tbt_kind::Tag0 ? r.tag_tbt() : r;
+      ASSERT_EQ(row.kind(), tbt_kind::Tuple_t) << text;
+      ASSERT_EQ(row.tuple().size(), 2u) << text;
+      const Tabment& v = row.tuple()[1];
+      ASSERT_EQ(v.kind(), tbt_kind::Tag0) << text;
+      got += cell_text(v.tag_tbt().el());
+    }
+    EXPECT_EQ(got, want) << text;
   }
 }
 

@@ -98,6 +98,52 @@ TEST(UtilString, FloatOfStringAndSpecialWords) {
   for (const char* absent : {"Infinity", "INF", "+inf", "-nan"}) EXPECT_EQ(Util::s2f().count(absent), 0u) << absent;
 }
 
+// Decimal texts read to the very double strtod reads them to (sign of zero
+// included), whether or not the text can be read without strtod: a table at
+// the edges (2^53, 10^22, 19 and 20 digits, leading zeros, signs, no digit on
+// one side of the point, overflow, underflow, texts that are no number), then
+// many drawn at random.
+TEST(UtilString, DecimalTextsReadAsStrtodReadsThem) {
+  const auto same = [](const std::string& t) {
+    char* end = nullptr;
+    const double want = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() + t.size() || t.empty()) {
+      EXPECT_EQ(test_builders::text_of_failure<Velk::Failure>([&] { Util::float_of_string(t); }), "float_of_string")
+          << t;
+      return;
+    }
+    const double got = Util::float_of_string(t);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << t << ": " << got << " against " << want;
+  };
+  for (const char* t :
+       {"0", "-0", "-0.0", "+0.000", "-.0e5", "007.50", "205.03", "0.1", "0.3", "-0.059", "1.", ".5", "-.5e+2", "1E2",
+        "9007199254740992", "9007199254740993", "-9007199254740993", "9007199254740992.5", "900719925474099.25",
+        "1e22", "1e23", "1e-22", "1.5e-23", "123e20", "0.000000000000000000000000123", "1234567890123456789",
+        "12345678901234567890", "0.1234567890123456789", "0.30000000000000004", "4.9e-324", "2e-400", "1e400",
+        "-1e400", "2.2250738585072014e-308", "0e999999999", "1e", "1e+", "1.2.3", "--1", "+-1", "1-", "e5", ".",
+        "-", "1e5x", "0x10", "1 ", " 1", "inf", "nan"})
+    same(t);
+  uint64_t r = 88172645463325252ULL;
+  const auto next = [&r](uint64_t n) {
+    r ^= r << 13;
+    r ^= r >> 7;
+    r ^= r << 17;
+    return r % n;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string t;
+    if (next(3) == 0) t += next(2) ? '-' : '+';
+    const uint64_t digits = 1 + next(22);
+    const uint64_t point = next(digits + 2);
+    for (uint64_t d = 0; d < digits; ++d) {
+      if (d == point) t += '.';
+      t += static_cast<char>('0' + (d == 0 && next(2) ? 0 : next(10)));
+    }
+    if (next(3) == 0) t += "e" + std::to_string(static_cast<int64_t>(next(61)) - 30);
+    same(t);
+  }
+}
+
 TEST(UtilString, StrOfF) {
   struct Case {
     double in;
