@@ -795,37 +795,85 @@ class Engine {
     for (const reg& r : node.ext_with) pend_.push_back({r.first, r.second, Empty_t});
     pending.end = pend_.size();
     if (node.ext_real != erweitern::False) fill(pending, id(n), rows.value(row_leaves_));
-    // The new row is gathered in the room of the rows before it.
+    // The new row is gathered in the room of the rows before it. A part
+    // that is a tag of a numbered name is held as its element with the
+    // name's number, so that the new row can be made a row of tags in one
+    // node (what the reader makes, and what the walks after this one read
+    // by the names' numbers); the tags come back where it cannot be.
     std::vector<Tabment> out;
     out.swap(row_room_);
     out.resize(parts.size());
     out.reserve(parts.size() + (pending.end - pending.begin));
+    row_nos_.resize(parts.size());
     // The members of a row of tags: their names' numbers.
     const Tabment* elems = nullptr;
     const uint16_t* nos = nullptr;
     if (!y.tag_row_parts(elems, nos)) nos = nullptr;
+    bool tags = true;
     for (size_t i = parts.size(); i-- > 0;) {
       const Tabment& x = parts[i];
       if (a(children[i]).ext_real != erweitern::False) {
         rows.at_part(y, i, row_leaves_, part_leaves_);
         fill(pending, id(children[i]), rows.value(part_leaves_));
       }
+      uint16_t no = 0;
       bool strip = false;
       if (x.kind() == tbt_kind::Tag0) {
         // A tag's name number, where it has one, tells the name without
         // reading its text.
-        const uint16_t no = nos != nullptr && nos[i] != 0 ? nos[i] : x.tag_name_no();
+        no = nos != nullptr && nos[i] != 0 ? nos[i] : x.tag_name_no();
         strip = no != 0 ? cell_value_tag(i, no, x) : cell_value_tag(i, x.tag_name());
       }
-      out[i] = strip ? x.tag_tbt() : x;
+      if (strip || no == 0) tags = false;
+      row_nos_[i] = strip ? 0 : no;
+      out[i] = strip || no != 0 ? x.tag_tbt() : x;
     }
     const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts.size());
+    if (tags && new_cells(node, pending, out, cells)) {
+      std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
+                  out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
+      std::rotate(row_nos_.begin() + static_cast<std::ptrdiff_t>(at),
+                  row_nos_.begin() + static_cast<std::ptrdiff_t>(parts.size()), row_nos_.end());
+      result = Tag_row_moved(row_nos_.data(), out);
+      row_room_.swap(out);
+      return true;
+    }
+    // The parts held as elements take their tags again.
+    for (size_t i = 0; i < parts.size(); ++i)
+      if (row_nos_[i] != 0) out[i] = parts[i];
+    out.resize(parts.size());
     inserted(node, pending, out);
     cells = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end(), cell);
     std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
                 out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
     result = Tuple_t_moved(out);
     row_room_.swap(out);
+    return true;
+  }
+
+  // The new elements of a row of cells whose parts out holds as the
+  // elements of tags of numbered names (their numbers in row_nos_),
+  // appended as the elements of the new name's tags: true where every one
+  // is such a tag (the pending additions are values under the new name)
+  // and the row stays within a row of tags; cells: every new element is a
+  // single value. False leaves out and row_nos_ to the caller with the
+  // parts alone. The failure of a missing value is get_add's.
+  bool new_cells(const annot_nosns& node, pending_range pending, std::vector<Tabment>& out, bool& cells) {
+    const size_t parts = out.size();
+    const size_t n = parts + (pending.end - pending.begin);
+    if (info(node) != info_kind::Ext || !name_tag_ || n < 2 || n > max_tag_row) return false;
+    if (name_no_ < 0) name_no_ = name_tag_->number();
+    if (name_no_ == 0) return false;
+    for (size_t i = pending.begin; i < pending.end; ++i)
+      if (pend_[i].optional) return false;
+    cells = true;
+    for (size_t i = pending.begin; i < pending.end; ++i) {
+      const pending_add& p = pend_[i];
+      if (p.value.kind() == tbt_kind::Empty_t) throw Extcommon::Not_total();
+      out.push_back(Extcommon::strip_tag(p.value));
+      if (out.back().kind() != tbt_kind::El_tab) cells = false;
+      row_nos_.push_back(static_cast<uint16_t>(name_no_));
+    }
     return true;
   }
 
@@ -1042,6 +1090,8 @@ class Engine {
   std::vector<cell_tag> cell_tags_;  // by place in a row: the last tag name and its value_tag
   Tabment normal_rows_;  // the collection last made of rows of cells only
   std::vector<Tabment> row_room_;  // empty: the room of the last new row of cells
+  std::vector<uint16_t> row_nos_;  // the names' numbers of the new row of cells, 0 for none
+  int name_no_ = -1;  // the new name's number (shared_name::number), -1 while not asked
   Expression::Row_binding::leaves row_leaves_;
   Expression::Row_binding::leaves part_leaves_;
   std::vector<std::vector<int>> attempts_;  // the base indices of every attempt of pass 3
