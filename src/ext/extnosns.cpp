@@ -732,6 +732,41 @@ class Engine {
   // of the row's form, in the order the walk makes them: the row, then the
   // parts from the last to the first.
 
+  // Whether the new rows of a collection all have the form of the first:
+  // rows of tags of the same names (their numbers) over single values of
+  // the same kinds, what coll_facts::one_form tells of a collection.
+  struct row_forms {
+    bool same = true;
+    bool met = false;
+    std::vector<uint16_t> names;
+    std::vector<value_kind> kinds;
+    void see(const std::vector<uint16_t>& nos, const std::vector<Tabment>& elems) {
+      if (!same) return;
+      if (!met) {
+        met = true;
+        names = nos;
+        kinds.clear();
+        for (const Tabment& x : elems) {
+          if (x.kind() != tbt_kind::El_tab) {
+            same = false;
+            return;
+          }
+          kinds.push_back(x.el().kind());
+        }
+        return;
+      }
+      if (nos.size() != names.size() || !std::equal(nos.begin(), nos.end(), names.begin())) {
+        same = false;
+        return;
+      }
+      for (size_t i = 0; i < elems.size(); ++i)
+        if (elems[i].kind() != tbt_kind::El_tab || elems[i].el().kind() != kinds[i]) {
+          same = false;
+          return;
+        }
+    }
+  };
+
   bool cell_row_node(nref n) {
     const size_t i = static_cast<size_t>(id(n));
     if (cell_row_nodes_.size() <= i) cell_row_nodes_.resize(i + 1, -1);
@@ -783,7 +818,7 @@ class Engine {
 
   // cells: the new row is a row of cells again.
   bool cell_row(Expression::Row_binding& rows, nref n, const Tabment& y, Tabment& result,
-                bool& cells) {
+                bool& cells, row_forms& forms) {
     if (!rows.at_row(y, row_leaves_)) return false;
     const std::vector<nref>& children = tree_[n].children;
     const auto& parts = y.tuple();
@@ -834,10 +869,12 @@ class Engine {
                   out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
       std::rotate(row_nos_.begin() + static_cast<std::ptrdiff_t>(at),
                   row_nos_.begin() + static_cast<std::ptrdiff_t>(parts.size()), row_nos_.end());
+      forms.see(row_nos_, out);
       result = Tag_row_moved(row_nos_.data(), out);
       row_room_.swap(out);
       return true;
     }
+    forms.same = false;
     // The parts held as elements take their tags again.
     for (size_t i = 0; i < parts.size(); ++i)
       if (row_nos_[i] != 0) out[i] = parts[i];
@@ -975,24 +1012,31 @@ class Engine {
         if (node.follow && c.kind() != tabc_kind::Empty_c && cell_row_node(kid)) {
           rows.emplace(env_, given_, open_, memo_, occ);
           if (!rows->usable()) rows.reset();
+          else if (t.coll_knows(coll_facts::one_form)) rows->rows_of_one_form();
         }
         size_t elements = 0;
         size_t cell_rows = 0;
+        // The new rows keep one form where every element became a row of
+        // tags of the form of the first.
+        row_forms forms;
         tabc c2 = node.follow
                       ? Extcommon::map_contents(
                             [&](const Tabment& y) {
                               ++elements;
                               Tabment r;
                               bool cells = false;
-                              if (rows && cell_row(*rows, kid, y, r, cells)) {
+                              if (rows && cell_row(*rows, kid, y, r, cells, forms)) {
                                 if (cells) ++cell_rows;
                                 return r;
                               }
+                              forms.same = false;
                               return walk(pending, kid, occ, y, depth + 1);
                             },
                             t.coll_sym(), c)
                       : c;
-        const Tabment r = Coll_t(t.coll_sym(), element_scheme(node), std::move(c2));
+        const bool one_form = node.follow && elements > 0 && forms.same && forms.met;
+        const Tabment r = one_form ? Coll_t_known(t.coll_sym(), element_scheme(node), std::move(c2), coll_facts::one_form)
+                                   : Coll_t(t.coll_sym(), element_scheme(node), std::move(c2));
         if (bracket) bracket->end();
         if (elements > 0 && cell_rows == elements) normal_rows_ = r;
         return tail(node, pending, r);
