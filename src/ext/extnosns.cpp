@@ -924,7 +924,9 @@ class Engine {
   class Pending_frame {
    public:
     Pending_frame(std::vector<pending_add>& stack) : stack_(stack), size_(stack.size()) {}
-    ~Pending_frame() { stack_.resize(size_, pending_add{-1, false, Empty_t}); }
+    ~Pending_frame() {
+      while (stack_.size() > size_) stack_.pop_back();
+    }
     Pending_frame(const Pending_frame&) = delete;
     Pending_frame& operator=(const Pending_frame&) = delete;
 
