@@ -733,25 +733,31 @@ class Engine {
   // parts from the last to the first.
 
   // Whether the new rows of a collection all have the form of the first:
-  // rows of tags of the same names (their numbers) over single values of
-  // the same kinds, what coll_facts::one_form tells of a collection.
+  // rows of tags of the same names (their numbers, none 0) over single
+  // values of the same kinds, what coll_facts::one_form tells of a
+  // collection.
   struct row_forms {
     bool same = true;
     bool met = false;
     std::vector<uint16_t> names;
     std::vector<value_kind> kinds;
-    void see(const std::vector<uint16_t>& nos, const std::vector<Tabment>& elems) {
+    void see(const std::vector<uint16_t>& nos, const std::vector<Tabment>& row) {
       if (!same) return;
+      if (std::find(nos.begin(), nos.end(), 0) != nos.end()) {
+        same = false;
+        return;
+      }
       if (!met) {
         met = true;
         names = nos;
         kinds.clear();
-        for (const Tabment& x : elems) {
-          if (x.kind() != tbt_kind::El_tab) {
+        for (const Tabment& x : row) {
+          const Tabment& v = x.tag_tbt();
+          if (v.kind() != tbt_kind::El_tab) {
             same = false;
             return;
           }
-          kinds.push_back(x.el().kind());
+          kinds.push_back(v.el().kind());
         }
         return;
       }
@@ -759,11 +765,13 @@ class Engine {
         same = false;
         return;
       }
-      for (size_t i = 0; i < elems.size(); ++i)
-        if (elems[i].kind() != tbt_kind::El_tab || elems[i].el().kind() != kinds[i]) {
+      for (size_t i = 0; i < row.size(); ++i) {
+        const Tabment& v = row[i].tag_tbt();
+        if (v.kind() != tbt_kind::El_tab || v.el().kind() != kinds[i]) {
           same = false;
           return;
         }
+      }
     }
   };
 
@@ -830,11 +838,10 @@ class Engine {
     for (const reg& r : node.ext_with) pend_.push_back({r.first, r.second, Empty_t});
     pending.end = pend_.size();
     if (node.ext_real != erweitern::False) fill(pending, id(n), rows.value(row_leaves_));
-    // The new row is gathered in the room of the rows before it. A part
-    // that is a tag of a numbered name is held as its element with the
-    // name's number, so that the new row can be made a row of tags in one
-    // node (what the reader makes, and what the walks after this one read
-    // by the names' numbers); the tags come back where it cannot be.
+    // The new row is gathered in the room of the rows before it. Its
+    // parts keep their handles (a member of the row of tags a reader made
+    // keeps that row's node: the rows share it), so the new row takes
+    // no more room than its own handles and new values.
     std::vector<Tabment> out;
     out.swap(row_room_);
     out.resize(parts.size());
@@ -844,7 +851,6 @@ class Engine {
     const Tabment* elems = nullptr;
     const uint16_t* nos = nullptr;
     if (!y.tag_row_parts(elems, nos)) nos = nullptr;
-    bool tags = true;
     for (size_t i = parts.size(); i-- > 0;) {
       const Tabment& x = parts[i];
       if (a(children[i]).ext_real != erweitern::False) {
@@ -859,56 +865,52 @@ class Engine {
         no = nos != nullptr && nos[i] != 0 ? nos[i] : x.tag_name_no();
         strip = no != 0 ? cell_value_tag(i, no, x) : cell_value_tag(i, x.tag_name());
       }
-      if (strip || no == 0) tags = false;
       row_nos_[i] = strip ? 0 : no;
-      out[i] = strip || no != 0 ? x.tag_tbt() : x;
+      out[i] = strip ? x.tag_tbt() : x;
     }
     const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts.size());
-    if (tags && new_cells(node, pending, out, cells)) {
-      std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
-                  out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
+    if (!new_cells(node, pending, out, cells)) {
+      inserted(node, pending, out);
+      cells = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end(), cell);
+      forms.same = false;
+    }
+    std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
+                out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
+    if (forms.same) {
       std::rotate(row_nos_.begin() + static_cast<std::ptrdiff_t>(at),
                   row_nos_.begin() + static_cast<std::ptrdiff_t>(parts.size()), row_nos_.end());
       forms.see(row_nos_, out);
-      result = Tag_row_moved(row_nos_.data(), out);
-      row_room_.swap(out);
-      return true;
     }
-    forms.same = false;
-    // The parts held as elements take their tags again.
-    for (size_t i = 0; i < parts.size(); ++i)
-      if (row_nos_[i] != 0) out[i] = parts[i];
-    out.resize(parts.size());
-    inserted(node, pending, out);
-    cells = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end(), cell);
-    std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
-                out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
     result = Tuple_t_moved(out);
     row_room_.swap(out);
     return true;
   }
 
-  // The new elements of a row of cells whose parts out holds as the
-  // elements of tags of numbered names (their numbers in row_nos_),
-  // appended as the elements of the new name's tags: true where every one
-  // is such a tag (the pending additions are values under the new name)
-  // and the row stays within a row of tags; cells: every new element is a
-  // single value. False leaves out and row_nos_ to the caller with the
-  // parts alone. The failure of a missing value is get_add's.
+  // The new elements of a row of cells, appended to out, where they are
+  // values under the new name (a tag of a numbered name, its number
+  // appended to row_nos_): as get_add makes them, the value compared
+  // with the one before by its handle alone. cells: every new element is a
+  // tag of a single value. False, with nothing appended, for the other
+  // additions. The failure of a missing value is get_add's.
   bool new_cells(const annot_nosns& node, pending_range pending, std::vector<Tabment>& out, bool& cells) {
-    const size_t parts = out.size();
-    const size_t n = parts + (pending.end - pending.begin);
-    if (info(node) != info_kind::Ext || !name_tag_ || n < 2 || n > max_tag_row) return false;
+    if (info(node) != info_kind::Ext || !name_tag_) return false;
     if (name_no_ < 0) name_no_ = name_tag_->number();
-    if (name_no_ == 0) return false;
     for (size_t i = pending.begin; i < pending.end; ++i)
       if (pend_[i].optional) return false;
     cells = true;
     for (size_t i = pending.begin; i < pending.end; ++i) {
       const pending_add& p = pend_[i];
       if (p.value.kind() == tbt_kind::Empty_t) throw Extcommon::Not_total();
-      out.push_back(Extcommon::strip_tag(p.value));
-      if (out.back().kind() != tbt_kind::El_tab) cells = false;
+      const Tabment v = Extcommon::strip_tag(p.value);
+      if (v.kind() != tbt_kind::El_tab) cells = false;
+      // The element of the row before where the value is the same: the
+      // same word (a value held in its handle) or the same node.
+      last_element& l = last_[0];
+      if (l.element.kind() == tbt_kind::Empty_t || l.value.word() != v.word()) {
+        l.value = v;
+        l.element = Tag0(*name_tag_, v);
+      }
+      out.push_back(l.element);
       row_nos_.push_back(static_cast<uint16_t>(name_no_));
     }
     return true;
