@@ -732,6 +732,49 @@ class Engine {
   // of the row's form, in the order the walk makes them: the row, then the
   // parts from the last to the first.
 
+  // Whether the new rows of a collection all have the form of the first:
+  // rows of tags of the same names (their numbers, none 0) over single
+  // values of the same kinds, what coll_facts::one_form tells of a
+  // collection.
+  struct row_forms {
+    bool same = true;
+    bool met = false;
+    std::vector<uint16_t> names;
+    std::vector<value_kind> kinds;
+    void see(const std::vector<uint16_t>& nos, const std::vector<Tabment>& row) {
+      if (!same) return;
+      if (std::find(nos.begin(), nos.end(), 0) != nos.end()) {
+        same = false;
+        return;
+      }
+      if (!met) {
+        met = true;
+        names = nos;
+        kinds.clear();
+        for (const Tabment& x : row) {
+          const Tabment& v = x.tag_tbt();
+          if (v.kind() != tbt_kind::El_tab) {
+            same = false;
+            return;
+          }
+          kinds.push_back(v.el().kind());
+        }
+        return;
+      }
+      if (nos.size() != names.size() || !std::equal(nos.begin(), nos.end(), names.begin())) {
+        same = false;
+        return;
+      }
+      for (size_t i = 0; i < row.size(); ++i) {
+        const Tabment& v = row[i].tag_tbt();
+        if (v.kind() != tbt_kind::El_tab || v.el().kind() != kinds[i]) {
+          same = false;
+          return;
+        }
+      }
+    }
+  };
+
   bool cell_row_node(nref n) {
     const size_t i = static_cast<size_t>(id(n));
     if (cell_row_nodes_.size() <= i) cell_row_nodes_.resize(i + 1, -1);
@@ -783,7 +826,7 @@ class Engine {
 
   // cells: the new row is a row of cells again.
   bool cell_row(Expression::Row_binding& rows, nref n, const Tabment& y, Tabment& result,
-                bool& cells) {
+                bool& cells, row_forms& forms) {
     if (!rows.at_row(y, row_leaves_)) return false;
     const std::vector<nref>& children = tree_[n].children;
     const auto& parts = y.tuple();
@@ -795,11 +838,15 @@ class Engine {
     for (const reg& r : node.ext_with) pend_.push_back({r.first, r.second, Empty_t});
     pending.end = pend_.size();
     if (node.ext_real != erweitern::False) fill(pending, id(n), rows.value(row_leaves_));
-    // The new row is gathered in the room of the rows before it.
+    // The new row is gathered in the room of the rows before it. Its
+    // parts keep their handles (a member of the row of tags a reader made
+    // keeps that row's node: the rows share it), so the new row takes
+    // no more room than its own handles and new values.
     std::vector<Tabment> out;
     out.swap(row_room_);
     out.resize(parts.size());
     out.reserve(parts.size() + (pending.end - pending.begin));
+    row_nos_.resize(parts.size());
     // The members of a row of tags: their names' numbers.
     const Tabment* elems = nullptr;
     const uint16_t* nos = nullptr;
@@ -810,22 +857,62 @@ class Engine {
         rows.at_part(y, i, row_leaves_, part_leaves_);
         fill(pending, id(children[i]), rows.value(part_leaves_));
       }
+      uint16_t no = 0;
       bool strip = false;
       if (x.kind() == tbt_kind::Tag0) {
         // A tag's name number, where it has one, tells the name without
         // reading its text.
-        const uint16_t no = nos != nullptr && nos[i] != 0 ? nos[i] : x.tag_name_no();
+        no = nos != nullptr && nos[i] != 0 ? nos[i] : x.tag_name_no();
         strip = no != 0 ? cell_value_tag(i, no, x) : cell_value_tag(i, x.tag_name());
       }
+      row_nos_[i] = strip ? 0 : no;
       out[i] = strip ? x.tag_tbt() : x;
     }
     const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts.size());
-    inserted(node, pending, out);
-    cells = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end(), cell);
+    if (!new_cells(node, pending, out, cells)) {
+      inserted(node, pending, out);
+      cells = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end(), cell);
+      forms.same = false;
+    }
     std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
                 out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
+    if (forms.same) {
+      std::rotate(row_nos_.begin() + static_cast<std::ptrdiff_t>(at),
+                  row_nos_.begin() + static_cast<std::ptrdiff_t>(parts.size()), row_nos_.end());
+      forms.see(row_nos_, out);
+    }
     result = Tuple_t_moved(out);
     row_room_.swap(out);
+    return true;
+  }
+
+  // The new elements of a row of cells, appended to out, where they are
+  // values under the new name (a tag of a numbered name, its number
+  // appended to row_nos_): as get_add makes them, the value compared
+  // with the one before by its handle alone. cells: every new element is a
+  // tag of a single value. False, with nothing appended, for the other
+  // additions. The failure of a missing value is get_add's.
+  bool new_cells(const annot_nosns& node, pending_range pending, std::vector<Tabment>& out, bool& cells) {
+    if (info(node) != info_kind::Ext || !name_tag_) return false;
+    if (name_no_ < 0) name_no_ = name_tag_->number();
+    for (size_t i = pending.begin; i < pending.end; ++i)
+      if (pend_[i].optional) return false;
+    cells = true;
+    for (size_t i = pending.begin; i < pending.end; ++i) {
+      const pending_add& p = pend_[i];
+      if (p.value.kind() == tbt_kind::Empty_t) throw Extcommon::Not_total();
+      const Tabment v = Extcommon::strip_tag(p.value);
+      if (v.kind() != tbt_kind::El_tab) cells = false;
+      // The element of the row before where the value is the same: the
+      // same word (a value held in its handle) or the same node.
+      last_element& l = last_[0];
+      if (l.element.kind() == tbt_kind::Empty_t || l.value.word() != v.word()) {
+        l.value = v;
+        l.element = Tag0(*name_tag_, v);
+      }
+      out.push_back(l.element);
+      row_nos_.push_back(static_cast<uint16_t>(name_no_));
+    }
     return true;
   }
 
@@ -839,7 +926,9 @@ class Engine {
   class Pending_frame {
    public:
     Pending_frame(std::vector<pending_add>& stack) : stack_(stack), size_(stack.size()) {}
-    ~Pending_frame() { stack_.resize(size_, pending_add{-1, false, Empty_t}); }
+    ~Pending_frame() {
+      while (stack_.size() > size_) stack_.pop_back();
+    }
     Pending_frame(const Pending_frame&) = delete;
     Pending_frame& operator=(const Pending_frame&) = delete;
 
@@ -927,24 +1016,31 @@ class Engine {
         if (node.follow && c.kind() != tabc_kind::Empty_c && cell_row_node(kid)) {
           rows.emplace(env_, given_, open_, memo_, occ);
           if (!rows->usable()) rows.reset();
+          else if (t.coll_knows(coll_facts::one_form)) rows->rows_of_one_form();
         }
         size_t elements = 0;
         size_t cell_rows = 0;
+        // The new rows keep one form where every element became a row of
+        // tags of the form of the first.
+        row_forms forms;
         tabc c2 = node.follow
                       ? Extcommon::map_contents(
                             [&](const Tabment& y) {
                               ++elements;
                               Tabment r;
                               bool cells = false;
-                              if (rows && cell_row(*rows, kid, y, r, cells)) {
+                              if (rows && cell_row(*rows, kid, y, r, cells, forms)) {
                                 if (cells) ++cell_rows;
                                 return r;
                               }
+                              forms.same = false;
                               return walk(pending, kid, occ, y, depth + 1);
                             },
                             t.coll_sym(), c)
                       : c;
-        const Tabment r = Coll_t(t.coll_sym(), element_scheme(node), std::move(c2));
+        const bool one_form = node.follow && elements > 0 && forms.same && forms.met;
+        const Tabment r = one_form ? Coll_t_known(t.coll_sym(), element_scheme(node), std::move(c2), coll_facts::one_form)
+                                   : Coll_t(t.coll_sym(), element_scheme(node), std::move(c2));
         if (bracket) bracket->end();
         if (elements > 0 && cell_rows == elements) normal_rows_ = r;
         return tail(node, pending, r);
@@ -1042,6 +1138,8 @@ class Engine {
   std::vector<cell_tag> cell_tags_;  // by place in a row: the last tag name and its value_tag
   Tabment normal_rows_;  // the collection last made of rows of cells only
   std::vector<Tabment> row_room_;  // empty: the room of the last new row of cells
+  std::vector<uint16_t> row_nos_;  // the names' numbers of the new row of cells, 0 for none
+  int name_no_ = -1;  // the new name's number (shared_name::number), -1 while not asked
   Expression::Row_binding::leaves row_leaves_;
   Expression::Row_binding::leaves part_leaves_;
   std::vector<std::vector<int>> attempts_;  // the base indices of every attempt of pass 3

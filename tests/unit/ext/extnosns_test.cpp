@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/scheme/scheme_text.hpp"
 #include "ext/ext.hpp"
 #include "ext_helpers.hpp"
 
@@ -192,6 +193,90 @@ TEST_F(Ext_cells, RowsOfCellsOfSeveralForms) {
   EXPECT_EQ(run_line(z, "X := A + 1"), "Set{[A; ZAHL; X]}[(A:1, 7, X:2), (A:2, 8, X:3)]");
   // ZAHL names the value under A as well: two anchors, two new values
   EXPECT_EQ(run_line(z, "X := ZAHL + 1"), "Set{[A; ZAHL; X; X]}[(A:1, 7, X:2, X:8), (A:2, 8, X:3, X:9)]");
+}
+
+// A row as the readers make it: tags of numbered names in one node.
+Tabment numbered_row(const std::vector<std::pair<std::string, Tabment>>& cells) {
+  std::vector<uint16_t> names;
+  std::vector<Tabment> elems;
+  for (const auto& [n, v] : cells) {
+    names.push_back(shared_name(n).number());
+    elems.push_back(v);
+  }
+  return Tag_row_moved(names.data(), elems);
+}
+
+std::string rules(const Tabment& t) { return Scheme_util::string_of_dtd(Scheme_util::dtd_t(t)); }
+
+// The same collection without what its builder knew of its elements.
+Tabment without_facts(const Tabment& t) {
+  if (t.kind() == tbt_kind::Tag0) return Tag0(t.tag_name(), without_facts(t.tag_tbt()));
+  return Coll_t(t.coll_sym(), t.coll_scheme(), t.coll_contents());
+}
+
+// Rows of tags of numbered names are extended into rows of the same kind:
+// the answers are those over rows of plain tags, the rules read off the
+// result are those of every row, and the result tells one form only where
+// every new row has the first one's names and value kinds.
+TEST_F(Ext_cells, RowsOfNumberedTagsKeepTheirFormAndRules) {
+  const Tabment f = El_tab(Float_v(2.5));
+  const std::vector<std::vector<std::pair<std::string, Tabment>>> rows = {
+      {{"A", Z(1)}, {"B", W("x")}, {"C", Z(5)}},
+      {{"A", f}, {"B", W("y")}, {"C", Z(1)}},
+      {{"A", Z(4)}, {"B", W("x")}, {"C", Z(2)}}};
+  const auto table = [&](bool numbered, collsym c, size_t n) {
+    std::vector<Tabment> l;
+    for (size_t i = 0; i < n; ++i) {
+      std::vector<Tabment> tags;
+      for (const auto& [name, v] : rows[i]) tags.push_back(G(name, v));
+      l.push_back(numbered ? numbered_row(rows[i]) : U(tags));
+    }
+    return coll(c, T({I("A"), I("B"), I("C")}), l);
+  };
+  const struct {
+    std::string line;
+    size_t rows;
+    collsym c;
+    bool one_form;
+  } cases[] = {
+      {"X := C + 1", 3, List, false},   // the input's A changes its kind
+      {"X := C + 1", 1, List, true},
+      {"X := C * 2", 3, Set, false},
+      {"X := A + C", 3, List, false},   // the new column widens from ZAHL to PZAHL
+      {"X := B", 3, List, false},       // a text column copied
+      {"X := 10 : (A - 4)", 3, List, false},  // missing values: an optional column
+      {"X := C - 1", 3, Bag, false},
+  };
+  for (const auto& c : cases) {
+    const Tabment plain = table(false, c.c, c.rows);
+    const Tabment numbered = table(true, c.c, c.rows);
+    EXPECT_EQ(run_line(numbered, c.line), run_line(plain, c.line)) << c.line;
+    const env e = Runvelk::toplevel_env(std::nullopt, numbered);
+    const ext_helpers::extension x = ext_helpers::extension_of(c.line);
+    const Tabment r = Ext::ext1(e, x.name, x.expr, {}, numbered, Scheme_util::dtd_t(numbered), false);
+    EXPECT_EQ(r.coll_knows(coll_facts::one_form), c.one_form) << c.line;
+    EXPECT_EQ(rules(r), rules(without_facts(r))) << c.line;
+  }
+
+  // Rows of one form: the two rows without the float agree in every kind.
+  std::vector<Tabment> same{numbered_row(rows[0]), numbered_row(rows[2])};
+  const Tabment t = coll(List, T({I("A"), I("B"), I("C")}), same);
+  const env e = Runvelk::toplevel_env(std::nullopt, t);
+  for (const std::string line : {"X := C + 1", "X := B", "X := A * C", "Y := A : 2"}) {
+    const ext_helpers::extension x = ext_helpers::extension_of(line);
+    const Tabment r = Ext::ext1(e, x.name, x.expr, {}, t, Scheme_util::dtd_t(t), false);
+    EXPECT_TRUE(r.coll_knows(coll_facts::one_form)) << line;
+    EXPECT_EQ(rules(r), rules(without_facts(r))) << line;
+    // the next extension over the result reads the first row's form alone
+    const ext_helpers::extension y = ext_helpers::extension_of("Z := C * 3");
+    const Tabment r2 = Ext::ext1(e, y.name, y.expr, {}, r, Scheme_util::dtd_t(r), false);
+    EXPECT_EQ(tabment_text::text(r2),
+              tabment_text::text(Ext::ext1(e, y.name, y.expr, {}, without_facts(r), Scheme_util::dtd_t(r), false)))
+        << line;
+  }
+  // An empty table stays empty, its rules those of no row.
+  const Tabment none = coll(List, T({I("A"), I("B"), I("C")}), {});
+  EXPECT_EQ(run_line(none, "X := C + 1"), "List{[A; B; C; X]}[]");
 }
 
 // The debug print of the marked tree of a recursive scheme: every node once
