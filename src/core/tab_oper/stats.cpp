@@ -395,6 +395,9 @@ Tabment pzahlcoll_t(const Tabment& t) {
 Tabment numbers2_t(const Tabment& t) {
   std::vector<Tabment> l;
   for (double x : numbers_t1(t)) l.push_back(float_el(x));
+  // One number stands alone: a row's value of a statistics column is then a
+  // single value like the row's other cells (the statistics read it alike).
+  if (l.size() == 1) return std::move(l.front());
   return Types::Tuple_t(std::move(l));
 }
 

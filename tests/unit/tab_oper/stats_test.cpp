@@ -79,6 +79,8 @@ TEST(NumberCollectors, CollectionsAndTuplesOfNumbers) {
       {Tab_oper::pzahlcoll_t, Tu({Z(1), R(1, 2), Br()}), "List(PZAHL){1.; 0.5; 1.}"},
       {Tab_oper::numbers2_t, Tu({Z(1), Z(2), Z(3)}), "[3.; 2.; 1.]"},
       {Tab_oper::numbers2_t, Txt("a"), "[]"},
+      // One number stands alone, a cell like the row's others.
+      {Tab_oper::numbers2_t, Tg("a", Z(7)), "7."},
   };
   for (const auto& k : cases) EXPECT_EQ(str(k.f(k.t)), k.want) << str(k.t);
 }
