@@ -20,6 +20,7 @@
 #include "runvelk/streamed.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,6 +106,25 @@ class row_kinds {
   std::vector<int> kinds_;
 };
 
+// Whether a row holds a float that equals another of its column written
+// otherwise: a negative zero (equal to 0.) or a NaN (every NaN is one). A
+// set keeps the first of two equal rows; where the test tells them apart,
+// the rows the test keeps, read one by one, may keep the other. A read into
+// a tree gives up on such a row.
+bool twin_floats(const Formats::row_cells& cells) {
+  for (const Tabment& c : cells) {
+    const Tabment& v = c.kind() == tbt_kind::Tag0 ? c.tag_tbt() : c;
+    if (v.kind() != tbt_kind::El_tab || v.el().kind() != Types::value_kind::Float_v) continue;
+    const double x = v.el().as_float();
+    if (std::isnan(x) || (x == 0 && std::signbit(x))) return true;
+  }
+  return false;
+}
+
+// Whether a text may be typed as a negative zero (a minus, then a zero or a
+// point): its row is then offered as cells (see twin_floats).
+bool maybe_negative_zero(std::string_view t) { return t.size() >= 2 && t[0] == '-' && (t[1] == '0' || t[1] == '.'); }
+
 // The read for a selection alone: the rows the test drops are not kept.
 // Rows that go into a tree are all read whole, and a row of other kinds
 // than the first withdraws the request (see row_kinds).
@@ -113,7 +133,7 @@ streamed_read selected_read(const std::string& name, const condition& test) {
                          Formats::row_request request;
                          row_kinds kinds;
                          request.keep = [&test, &request, &kinds](const Formats::row_cells& cells) {
-                           if (into_tree(request) && !kinds.same(cells)) {
+                           if (into_tree(request) && (!kinds.same(cells) || twin_floats(cells))) {
                              request.withdrawn = true;
                              return true;
                            }
@@ -155,6 +175,10 @@ streamed_read grouped_read(const std::string& name, const condition& test, group
     if (test) by_texts.emplace(test);
     request.keep = [&g, &request, &test, &by_texts](const Formats::row_cells& cells) {
       if (test) {
+        if (into_tree(request) && twin_floats(cells)) {
+          request.withdrawn = true;
+          return true;
+        }
         by_texts->learn(cells);
         switch (decide_row(*test, cells)) {
           case Row_condition::truth::no: return false;
@@ -170,6 +194,7 @@ streamed_read grouped_read(const std::string& name, const condition& test, group
     if (Fast_ways::on(Fast_ways::way::rows_as_texts))
       request.take_texts = [&g, &by_texts, &request](const std::vector<std::string_view>& texts) {
         if (by_texts) {
+          if (into_tree(request) && std::any_of(texts.begin(), texts.end(), maybe_negative_zero)) return false;
           const Row_condition::truth t = by_texts->decide(texts);
           if (t == Row_condition::truth::no) return true;  // dropped as it stands
           if (t == Row_condition::truth::open) return false;

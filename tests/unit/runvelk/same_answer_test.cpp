@@ -134,6 +134,20 @@ TEST_F(Same_answer, RowsOfSeveralKindsSelectedAsTheyAreRead) {
                   {"a set with its rules", "s.tab\nsel K = 1", "tab", "both"}});
 }
 
+TEST_F(Same_answer, EqualFloatsWrittenOtherwiseSelectedAsTheyAreRead) {
+  const test_builders::Scratch_dir tmp;
+  // -0. and 0. are equal: the set keeps the first, and a test of their
+  // texts keeps only 0.; the selection is of the set, so it keeps neither.
+  test_builders::write_file("z.hsq", "Bm\n1.\n-0.\n0.\n1.5\n");
+  test_builders::write_file("z.tab", "B m\n\n1.\n-0.\n0.\n1.5\n");
+  test_builders::write_file("k.tab", "K ,B m\n\n1  -0.\n1  0.\n2  1.5\n");
+  test_builders::write_file("k.csv", "K,B\n1,-0.\n1,0.\n2,1.5\n");
+  expect_general({{"a set of .hsq", "z.hsq\nsel B > \"-inf\"", "tab", "no"},
+                  {"a set of .tab", "z.tab\nsel B > \"-inf\"", "csv", "no"},
+                  {"rows then counted by key", "k.tab\nsel B > \"-inf\"\ngib (K, N) m N := B ! ++1", "tab", "no"},
+                  {"rows of a .csv counted by key", "k.csv\nsel B > \"-inf\"\ngib (K, N) m N := B ! ++1", "tab", "no"}});
+}
+
 // The note that a collection holds rows of single values, set by readers,
 // selections and computed columns, only spares walks: with it never set, the
 // walks look at the rows and answer the same (the other ways stay on).
