@@ -16,23 +16,9 @@ awk -v n=$n 'BEGIN {
   print "G    ,K        ,V    ,W l"; print ""
   for (i = 1; i <= n; i++) printf "%-6d%-10dv%-5dw%d\n", i % 2, (i * 7919) % 40000, i % 97, i % 13
 }' >"$dir/rows.tab"
+. "$(dirname "$0")/growth_both_ways.sh"
 failed=0
 for gib in 'gib (K, V) s' 'gib (K, W, V) s' 'gib (G, (K, V s)) m' 'gib (G, (K s)) m'; do
-  answers=()
-  for off in "" all; do
-    start=$(date +%s.%N)
-    answer=$(printf 'rows.tab\n%s\n++1\n' "$gib" | VELK_FAST_OFF=$off timeout $limit "$velk_run" tab 100 no "$dir")
-    status=$?
-    took=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
-    if [[ $status -ne 0 ]]; then
-      echo "FAIL $gib (VELK_FAST_OFF=$off): status $status after $took s (limit $limit s)"
-      failed=1
-    fi
-    answers+=("$(echo $answer)")
-  done
-  if [[ "${answers[0]}" != "${answers[1]}" || -z "${answers[0]}" ]]; then
-    echo "FAIL $gib: counted '${answers[0]}' with the ways on, '${answers[1]}' with them off"
-    failed=1
-  fi
+  both_ways "$gib" "$(printf 'rows.tab\n%s\n++1\n' "$gib")"
 done
 exit $failed

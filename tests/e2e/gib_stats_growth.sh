@@ -17,24 +17,10 @@ awk -v n=$n 'BEGIN {
   print "G    ,X         ,Y l"; print ""
   for (i = 1; i <= n; i++) printf "%-6d%-11.3f%.4f\n", i % 2, (i * 7919) % 40000 / 7.0, (i % 977) / 13.0
 }' >"$dir/rows.tab"
+. "$(dirname "$0")/growth_both_ways.sh"
 failed=0
 for gib in 'gib (G, M) m M := X ! median' 'gib (G, V, D) m V := X ! variance D := Y ! mad' \
            'gib (G, R) m R := (X, Y) ! linreg'; do
-  answers=()
-  for off in "" all; do
-    start=$(date +%s.%N)
-    answer=$(printf 'rows.tab\n%s\n' "$gib" | VELK_FAST_OFF=$off timeout $limit "$velk_run" tab 100 no "$dir")
-    status=$?
-    took=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
-    if [[ $status -ne 0 ]]; then
-      echo "FAIL $gib (VELK_FAST_OFF=$off): status $status after $took s (limit $limit s)"
-      failed=1
-    fi
-    answers+=("$(echo $answer)")
-  done
-  if [[ "${answers[0]}" != "${answers[1]}" || -z "${answers[0]}" ]]; then
-    echo "FAIL $gib: '${answers[0]}' with the ways on, '${answers[1]}' with them off"
-    failed=1
-  fi
+  both_ways "$gib" "$(printf 'rows.tab\n%s\n' "$gib")"
 done
 exit $failed

@@ -445,22 +445,6 @@ const Tabment* single_number(const Tabment& t) {
 
 }  // namespace
 
-// The frame's walk for two such numbers: a zero divisor gives Empty_t first;
-// no own rule applies; a tag on the right is passed over; a tag on the left
-// is dropped or kept over the value rule's result (the tagged operand itself
-// where that result is its value).
-std::optional<Tabment> arith_numbers(const arith_frame& f, const Tabment& a, const Tabment& b) {
-  const Tabment* x = single_number(a);
-  if (x == nullptr) return std::nullopt;
-  const Tabment* y = single_number(b);
-  if (y == nullptr) return std::nullopt;
-  if (f.zero_divisor && Scheme_util::is_zero(*y)) return Types::Empty_t;
-  Tabment u = f.value_rule(*x, *y);
-  if (x == &a || (f.drops_left_tag && f.drops_left_tag(a.tag_name()))) return u;
-  if (same(u, *x)) return a;
-  return Types::Tag0(a.tag_name(), std::move(u));
-}
-
 // Whichever way the left tag goes, what lies below it is the value rule's
 // result (the tagged operand's own value where that is the result).
 std::optional<Tabment> arith_numbers_value(const arith_frame& f, const Tabment& a, const Tabment& b) {
@@ -470,6 +454,19 @@ std::optional<Tabment> arith_numbers_value(const arith_frame& f, const Tabment& 
   if (y == nullptr) return std::nullopt;
   if (f.zero_divisor && Scheme_util::is_zero(*y)) return Types::Empty_t;
   return f.value_rule(*x, *y);
+}
+
+// The frame's walk for two such numbers: a zero divisor gives Empty_t first;
+// no own rule applies; a tag on the right is passed over; a tag on the left
+// is dropped or kept over the value rule's result (the tagged operand itself
+// where that result is its value).
+std::optional<Tabment> arith_numbers(const arith_frame& f, const Tabment& a, const Tabment& b) {
+  std::optional<Tabment> u = arith_numbers_value(f, a, b);
+  if (!u || (f.zero_divisor && Scheme_util::is_zero(*single_number(b)))) return u;
+  const Tabment* x = single_number(a);
+  if (x == &a || (f.drops_left_tag && f.drops_left_tag(a.tag_name()))) return u;
+  if (same(*u, *x)) return a;
+  return Types::Tag0(a.tag_name(), std::move(*u));
 }
 
 Tabment norm_numbers(Tabment t) {
