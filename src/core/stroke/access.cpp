@@ -117,29 +117,36 @@ Tabment at_comp_tt_d(const par& p, const Tabment& t, int depth) {
   return Types::Empty_t;
 }
 
-Tabment at_comp_st_d(const par& p, const Tabment& t, int depth) {
+// stand_ins (when given): each collection whose elements the view maps is
+// viewed as an empty one of its symbol and scheme instead, kept there.
+Tabment at_comp_st_d(const par& p, const Tabment& t, int depth, std::vector<Tabment>* stand_ins = nullptr) {
   Types::check_depth(depth, "at_comp_st");
   switch (t.kind()) {
     case tbt_kind::Empty_t: return Types::Empty_t;
     case tbt_kind::El_tab: return injected(p, t) ? t : Types::Empty_t;
     case tbt_kind::Tuple_t:
-      return view_tuple(t, [&](const Tabment& x) { return at_comp_st_d(p, x, depth + 1); });
+      return view_tuple(t, [&](const Tabment& x) { return at_comp_st_d(p, x, depth + 1, stand_ins); });
     case tbt_kind::Coll_t: {
       const auto& c = t.coll_contents();
       if (is_s1(t) && c.kind() == tabc_kind::Empty_c) return t;
       if (injected(p, t)) return t;
-      if (is_s1(t) && c.kind() == tabc_kind::One_c) return at_comp_st_d(p, c.one(), depth + 1);
+      if (is_s1(t) && c.kind() == tabc_kind::One_c) return at_comp_st_d(p, c.one(), depth + 1, stand_ins);
+      if (stand_ins != nullptr) {
+        Tabment empty = Types::Coll_t(t.coll_sym(), t.coll_scheme(), Types::Empty_c);
+        stand_ins->push_back(empty);
+        return empty;
+      }
       return Types::Coll_t(
           t.coll_sym(), t.coll_scheme(),
           Types_util::tabc_map_cont(
               [&](const Tabment& x) { return at_comp_st_d(p, x, depth + 1); }, t.coll_sym(), c));
     }
     case tbt_kind::Alternate_t:
-      return injected(p, t) ? t : at_comp_st_d(p, t.alt_tbt(), depth + 1);
+      return injected(p, t) ? t : at_comp_st_d(p, t.alt_tbt(), depth + 1, stand_ins);
     case tbt_kind::Tag0:
       if (injected(p, t)) return t;
       if (agg_n(p, t.tag_name())) return Types::Empty_t;
-      return at_comp_st_d(p, t.tag_tbt(), depth + 1);
+      return at_comp_st_d(p, t.tag_tbt(), depth + 1, stand_ins);
   }
   return Types::Empty_t;
 }
@@ -419,6 +426,9 @@ Tabment rebuild_tuple(const std::vector<Tabment>& l) {
 
 Tabment at_comp_tt(const par& p, const Tabment& t) { return at_comp_tt_d(p, t, 0); }
 Tabment at_comp_st(const par& p, const Tabment& t) { return at_comp_st_d(p, t, 0); }
+Tabment at_comp_st_standing_in(const par& p, const Tabment& t, std::vector<Tabment>& stand_ins) {
+  return at_comp_st_d(p, t, 0, &stand_ins);
+}
 bool at_comp_st_checks(const par& p, const Tabment& t) { return at_comp_st_walk(p, t, 0); }
 Tabment non_at_coll_st(const par& p, const Tabment& t) { return non_at_coll_st_d(p, t, 0); }
 Tabment at_agg_comp_tt(const par& p, const Tabment& t) { return at_agg_comp_tt_d(p, t, 0); }

@@ -22,6 +22,12 @@ Types::Tabment at_comp_tt(const par& p, const Types::Tabment& t);
 // The injected parts, descending into other collections and into tags that
 // are not aggregate names.
 Types::Tabment at_comp_st(const par& p, const Types::Tabment& t);
+// at_comp_st with each collection whose elements the view maps (through
+// tuples, tags and alternatives that are not injected) viewed as an empty
+// one of its symbol and scheme, each such stand-in listed in stand_ins. No
+// depth checks below those collections: see at_comp_st_checks.
+Types::Tabment at_comp_st_standing_in(const par& p, const Types::Tabment& t,
+                                      std::vector<Types::Tabment>& stand_ins);
 // Walks t as at_comp_st does, making nothing: raises what its depth checks
 // raise. False (having raised nothing) where at_comp_st would also compare
 // elements, in a set or bag it rebuilds.

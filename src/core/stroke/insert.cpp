@@ -164,6 +164,7 @@ class set_batch {
     elems_[i] = std::move(e);
   }
 
+ public:
   // Whether the view b is made of the very parts of a: the same node, or
   // tuples of the same length whose parts are the same nodes or tags of one
   // name around the same node. Such views hash and compare alike, so the
@@ -191,10 +192,93 @@ class set_batch {
     return a.tag_name() == b.tag_name();
   }
 
+ private:
   set_shape shape_;
   std::vector<Tabment> elems_;
   std::vector<Tabment> views_;
 };
+
+// The any-set that a run of rows is placed into, kept as set_batch keeps a
+// set: a mutable copy of the tree the placements would build (the same
+// comparisons, the same rebalancing, the same elements), each element's
+// view (its injected parts under the scheme of the rows' ordering part,
+// by which the any-set orders its elements) taken once when the element is
+// made instead of at every comparison, and no path of the tree copied per
+// row. An any-set puts larger keys to the left: its shape is that of a set
+// under the reversed order.
+class anyset_batch {
+ public:
+  // Whether rows whose ordering part has the scheme sp may be placed here:
+  // the elements' views are taken under one scheme.
+  bool admits(const scheme& sp) {
+    if (!sp_) {
+      sp_ = sp;
+      return true;
+    }
+    return sp_->node() == sp.node() || Types_util::equal_s(*sp_, sp);
+  }
+
+  // Places a row whose key has the view kview: the element of an equal
+  // view becomes known(element), otherwise fresh() is added and the tree
+  // rebalanced. view(e) is the view of the element made, or nothing where
+  // taking it fails: false then, and the batch takes no further rows (the
+  // placements after it take that view when they compare, or never).
+  template <class Known, class Fresh, class View>
+  bool add(const Tabment& kview, Known&& known, Fresh&& fresh, View&& view) {
+    const auto [i, isnew] = shape_.find_or_add(key_hash(kview), [&](int j) {
+      const int c = Cmp_tab::cmp_tabment(kview, views_[static_cast<size_t>(j)]);
+      return c > 0 ? -1 : (c < 0 ? 1 : 0);
+    });
+    if (!isnew) {
+      const auto at = static_cast<size_t>(i);
+      // The element is handed over by move: a list that the rows of its
+      // key lengthen is held once and grows in place.
+      Tabment e = known(std::move(elems_[at]));
+      elems_[at] = std::move(e);
+      std::optional<Tabment> ev = view(elems_[at]);
+      if (!ev) return false;
+      if (!set_batch::same_view(views_[at], *ev)) shape_.changed(views_[at], *ev);
+      views_[at] = std::move(*ev);
+      return true;
+    }
+    elems_.push_back(fresh());
+    std::optional<Tabment> ev = view(elems_.back());
+    if (!ev) {
+      views_.emplace_back();
+      return false;
+    }
+    if (!set_batch::same_view(kview, *ev)) shape_.changed(kview, *ev);
+    views_.push_back(std::move(*ev));
+    return true;
+  }
+
+  void reserve(size_t n) {
+    shape_.reserve(n);
+    elems_.reserve(n);
+    views_.reserve(n);
+  }
+
+  // The any-set y with the placed rows; the batch is done with.
+  Tabment result(const Tabment& y) {
+    return set_of_shape(y, shape_, [&](int i) { return std::move(elems_[static_cast<size_t>(i)]); });
+  }
+
+ private:
+  std::optional<scheme> sp_;
+  set_shape shape_;
+  std::vector<Tabment> elems_;
+  std::vector<Tabment> views_;
+};
+
+// What an any-set makes of its element e (the source inserted into it)
+// when the source's key is known, and of a new key k (the source inserted
+// into it) with the source's rest: see ins_helper.
+Tabment anyset_known(Tabment e) { return ops::norm_t(Types::Tuple_t({std::move(e)})); }
+
+Tabment anyset_fresh(Tabment k, const Tabment& rest) {
+  return ops::norm_t(Types::Tuple_t(
+      {std::move(k), Types::Coll_t(Types::List, Tab_tree::type_t(rest), Types::One_c(rest))}));
+}
 
 // The class of an atomic value within which the value order is total:
 // numbers (compared exactly with each other), texts, words, order numbers,
@@ -729,6 +813,7 @@ class inserter {
   // inserted one by one into the set built so far.
   Tabment ins_all(const tabc& rows, Tabment y, int depth) {
     if (minus_batchable(y)) return ins_all_minus(rows, std::move(y), depth);
+    if (anyset_batchable(y)) return ins_all_anyset(rows, std::move(y), depth);
     if (!batchable(y))
       return Types_util::tabc_fold_left(
           [&](Tabment acc, const Tabment& xi) {
@@ -791,6 +876,81 @@ class inserter {
         },
         y, rows);
     return batching ? b.result(y) : acc;
+  }
+
+  // The rows into a fresh any-set: through an anyset_batch while each of
+  // them would be placed into it directly under the ordering scheme of the
+  // first; the rows after it are inserted one by one into the any-set
+  // built so far.
+  Tabment ins_all_anyset(const tabc& rows, Tabment y, int depth) {
+    anyset_batch b;
+    b.reserve(static_cast<size_t>(std::max<int64_t>(Cmp_tab::tabc_len(rows), 0)));
+    bool batching = true;
+    Tabment acc = Types_util::tabc_fold_left(
+        [&](Tabment acc, const Tabment& xi) {
+          Run_limits::safe_point();
+          if (batching) {
+            bool more = true;
+            if (anyset_row(b, xi, y.coll_scheme(), depth + 1, more)) {
+              if (more) return acc;
+              batching = false;
+              return b.result(y);
+            }
+            batching = false;
+            acc = b.result(y);
+          }
+          return ins(xi, std::move(acc), depth + 1);
+        },
+        y, rows);
+    return batching ? b.result(y) : acc;
+  }
+
+  // A fresh any-set that is no aggregate part: the rows go straight to
+  // place, as for batchable.
+  bool anyset_batchable(const Tabment& y) const {
+    if (y.kind() != tbt_kind::Coll_t || y.coll_sym() != collsym::AnySet) return false;
+    if (y.coll_contents().kind() != tabc_kind::Empty_c) return false;
+    if (is_inj_coll(p_, y.coll_sym(), y.coll_scheme())) return false;
+    return at_agg_comp_tt(p_, y).kind() == tbt_kind::Empty_t;
+  }
+
+  // The row x placed into the batch as place and place_anyset would put it
+  // into the any-set, with the same calls in the same order, or false (and
+  // the batch untouched) when place would not take it directly, its
+  // ordering part has another scheme, or its key's view cannot be taken
+  // (the placement takes it only when it compares). more: whether the
+  // batch may take further rows.
+  bool anyset_row(anyset_batch& b, const Tabment& x, const scheme& s, int depth, bool& more) {
+    Types::check_depth(depth, "insert");
+    if (taken_apart(x)) return false;
+    if (x.kind() == tbt_kind::Coll_t && !is_inj_coll(p_, x.coll_sym(), x.coll_scheme())) return false;
+    bool walked = false;
+    if (rows_misfit(x, s, walked)) return false;
+    occupy_memo::key_facts kf;
+    const Tabment k = occupy_.occupy(p_, d_, x, s, &kf, walked);
+    if (kf.known ? !kf.fits : !has_scheme(k, s)) return false;
+    Tabment rest0;
+    scheme sp;
+    anyset_rest(x, rest0, sp);
+    if (!b.admits(sp)) return false;
+    const std::optional<Tabment> kview = anyset_view(k, sp);
+    if (!kview) return false;
+    const Tabment r = elim_empty_S1_from_tup(rest0);
+    more = b.add(
+        *kview, [&](Tabment e) { return anyset_known(ins(x, std::move(e), depth + 1)); },
+        [&] { return anyset_fresh(ins(x, k, depth + 1), r); },
+        [&](const Tabment& e) { return anyset_view(e, sp); });
+    return true;
+  }
+
+  // The view by which an any-set orders z among elements viewed under sp,
+  // or nothing where taking it fails.
+  std::optional<Tabment> anyset_view(const Tabment& z, const scheme& sp) {
+    try {
+      return at_comp_tt(p_, occupy_viewed(p_, d_, z, sp));
+    } catch (const Velk::Exn&) {
+      return std::nullopt;
+    }
   }
 
   // A fresh descending set or bag that is no aggregate part: the rows go
@@ -1096,16 +1256,21 @@ class inserter {
     return b;
   }
 
+  // What an any-set takes of the row x apart from its key: its rest, and
+  // the scheme of its part that orders the any-set's elements.
+  void anyset_rest(const Tabment& x, Tabment& rest0, scheme& sp) {
+    if (anyset_parts_.take(rows_, x, rest0, sp)) return;
+    rest0 = untagged_rest(x);
+    const Tabment proj = Scheme_util::untagele_t(
+        ops::forget_op_t(x, Scheme_util::names_s(Tab_tree::type_t(rest0)), Scheme_util::dtd_t(x)));
+    sp = Tab_tree::type_t(proj);
+    anyset_parts_.plan(rows_, x, rest0, sp);
+  }
+
   tabc place_anyset(const Tabment& x, const Tabment& k, const tabc& contents, int depth) {
     Tabment rest0;
     scheme sp;
-    if (!anyset_parts_.take(rows_, x, rest0, sp)) {
-      rest0 = untagged_rest(x);
-      const Tabment proj = Scheme_util::untagele_t(
-          ops::forget_op_t(x, Scheme_util::names_s(Tab_tree::type_t(rest0)), Scheme_util::dtd_t(x)));
-      sp = Tab_tree::type_t(proj);
-      anyset_parts_.plan(rows_, x, rest0, sp);
-    }
+    anyset_rest(x, rest0, sp);
     const Tabment r = elim_empty_S1_from_tup(rest0);
     // Every comparison is of the key with an element; the key's view is
     // taken once, and each element's view once while it stays in the set.
@@ -1116,10 +1281,10 @@ class inserter {
         if (!kview) kview = at_comp_tt(p_, occupy(p_, d_, k, sp));
         return *kview;
       }
-      if (memo == nullptr || z.node() == nullptr) return at_comp_tt(p_, occupy(p_, d_, z, sp));
+      if (memo == nullptr || z.node() == nullptr) return at_comp_tt(p_, occupy_viewed(p_, d_, z, sp));
       const auto it = memo->find(z.node());
       if (it != memo->end()) return it->second.view;
-      Tabment v = at_comp_tt(p_, occupy(p_, d_, z, sp));
+      Tabment v = at_comp_tt(p_, occupy_viewed(p_, d_, z, sp));
       memo->emplace(z.node(), held_view{z, v});
       return v;
     };
@@ -1227,10 +1392,8 @@ Tabment ins_helper(const std::function<Tabment(const Tabment&)>& into, const Tab
     throw Types::Never("{insert}[stroke] Assertion failure.");
   const Tabment& first = pair.tuple()[0];
   const Tabment& second = pair.tuple()[1];
-  if (first.kind() == tbt_kind::Empty_t)
-    return ops::norm_t(Types::Tuple_t(
-        {into(second), Types::Coll_t(Types::List, Tab_tree::type_t(rest), Types::One_c(rest))}));
-  return ops::norm_t(Types::Tuple_t({into(second)}));
+  if (first.kind() == tbt_kind::Empty_t) return anyset_fresh(into(second), rest);
+  return anyset_known(into(second));
 }
 
 Tabment insert(const par& p, const dtd& d, const Tabment& x, const Tabment& y, bool ordered_later,

@@ -23,6 +23,10 @@ namespace Stroke {
 // answered true (its walk over every row is not made again).
 Types::Tabment occupy(const par& p, const Types::dtd& d, const Types::Tabment& x,
                       const Types::scheme& s, bool walked = false);
+// occupy(p, d, x, s), where x is a tuple told without making the view of
+// the collections it holds (see insert_occupy.cpp).
+Types::Tabment occupy_viewed(const par& p, const Types::dtd& d, const Types::Tabment& x,
+                             const Types::scheme& s);
 // occupy over many rows of cells of one form (row_form) into one element
 // scheme. For such rows the key is made of the row's own tags and the
 // start values of aggregate columns, at places the form alone fixes: they

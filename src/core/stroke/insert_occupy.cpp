@@ -226,6 +226,23 @@ Tabment occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s, bo
   return ctx.occu(at_comp_st(p, x), s, 0);
 }
 
+// The same for a tuple x that holds such collections among its parts (an
+// any-set's element: its key parts and the list of its rows): occu looks
+// at each through its symbol and scheme alone, so the key is made of the
+// view with empty stand-ins in their places, unless it holds one of them.
+Tabment occupy_viewed(const par& p, const dtd& d, const Tabment& x, const scheme& s) {
+  if (x.kind() == tbt_kind::Tuple_t && at_comp_st_checks(p, x)) {
+    std::vector<Tabment> stand_ins;
+    const Tabment view = at_comp_st_standing_in(p, x, stand_ins);
+    const occu_ctx ctx{p, d};
+    Tabment k = ctx.occu(view, s, 0);
+    bool holds = false;
+    for (const Tabment& c : stand_ins) holds = holds || holds_node(k, c.node(), 0);
+    if (!holds) return k;
+  }
+  return occupy(p, d, x, s);
+}
+
 // A key whose parts are each either one of the row's own tags, an
 // aggregate column's start value as occu_inj makes it, or an empty
 // collection for the insertion to fill (occu_coll makes it of the scheme
