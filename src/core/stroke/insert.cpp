@@ -198,87 +198,17 @@ class set_batch {
   std::vector<Tabment> views_;
 };
 
-// The any-set that a run of rows is placed into, kept as set_batch keeps a
-// set: a mutable copy of the tree the placements would build (the same
-// comparisons, the same rebalancing, the same elements), each element's
-// view (its injected parts under the scheme of the rows' ordering part,
-// by which the any-set orders its elements) taken once when the element is
-// made instead of at every comparison, and no path of the tree copied per
-// row. An any-set puts larger keys to the left: its shape is that of a set
-// under the reversed order.
-class anyset_batch {
- public:
-  // Whether rows whose ordering part has the scheme sp may be placed here:
-  // the elements' views are taken under one scheme.
-  bool admits(const scheme& sp) {
-    if (!sp_) {
-      sp_ = sp;
-      return true;
-    }
-    return sp_->node() == sp.node() || Types_util::equal_s(*sp_, sp);
-  }
-
-  // Places a row whose key has the view kview: the element of an equal
-  // view becomes known(element), otherwise fresh() is added and the tree
-  // rebalanced. view(e) is the view of the element made, or nothing where
-  // taking it fails: false then, and the batch takes no further rows (the
-  // placements after it take that view when they compare, or never).
-  template <class Known, class Fresh, class View>
-  bool add(const Tabment& kview, Known&& known, Fresh&& fresh, View&& view) {
-    const auto [i, isnew] = shape_.find_or_add(key_hash(kview), [&](int j) {
-      const int c = Cmp_tab::cmp_tabment(kview, views_[static_cast<size_t>(j)]);
-      return c > 0 ? -1 : (c < 0 ? 1 : 0);
-    });
-    if (!isnew) {
-      const auto at = static_cast<size_t>(i);
-      // The element is handed over by move: a list that the rows of its
-      // key lengthen is held once and grows in place.
-      Tabment e = known(std::move(elems_[at]));
-      elems_[at] = std::move(e);
-      std::optional<Tabment> ev = view(elems_[at]);
-      if (!ev) return false;
-      if (!set_batch::same_view(views_[at], *ev)) shape_.changed(views_[at], *ev);
-      views_[at] = std::move(*ev);
-      return true;
-    }
-    elems_.push_back(fresh());
-    std::optional<Tabment> ev = view(elems_.back());
-    if (!ev) {
-      views_.emplace_back();
-      return false;
-    }
-    if (!set_batch::same_view(kview, *ev)) shape_.changed(kview, *ev);
-    views_.push_back(std::move(*ev));
-    return true;
-  }
-
-  void reserve(size_t n) {
-    shape_.reserve(n);
-    elems_.reserve(n);
-    views_.reserve(n);
-  }
-
-  // The any-set y with the placed rows; the batch is done with.
-  Tabment result(const Tabment& y) {
-    return set_of_shape(y, shape_, [&](int i) { return std::move(elems_[static_cast<size_t>(i)]); });
-  }
-
- private:
-  std::optional<scheme> sp_;
-  set_shape shape_;
-  std::vector<Tabment> elems_;
-  std::vector<Tabment> views_;
-};
-
 // What an any-set makes of its element e (the source inserted into it)
 // when the source's key is known, and of a new key k (the source inserted
 // into it) with the source's rest: see ins_helper.
 Tabment anyset_known(Tabment e) { return ops::norm_t(Types::Tuple_t({std::move(e)})); }
 
-Tabment anyset_fresh(Tabment k, const Tabment& rest) {
-  return ops::norm_t(Types::Tuple_t(
-      {std::move(k), Types::Coll_t(Types::List, Tab_tree::type_t(rest), Types::One_c(rest))}));
+Tabment anyset_fresh(Tabment k, const Tabment& rest, const scheme& rest_scheme) {
+  return ops::norm_t(
+      Types::Tuple_t({std::move(k), Types::Coll_t(Types::List, rest_scheme, Types::One_c(rest))}));
 }
+
+Tabment anyset_fresh(Tabment k, const Tabment& rest) { return anyset_fresh(std::move(k), rest, Tab_tree::type_t(rest)); }
 
 // The class of an atomic value within which the value order is total:
 // numbers (compared exactly with each other), texts, words, order numbers,
@@ -323,6 +253,148 @@ bool same_order_form(const Tabment& a, const Tabment& b, int depth = 0) {
     default: return false;
   }
 }
+
+// The values of a key in the order the Tabment order compares them, or
+// nothing where the key is not a value, a value under a tag, or a tuple
+// of these.
+bool key_values(const Tabment& t, std::vector<const Types::value*>& out) {
+  out.clear();
+  const auto one = [&](const Tabment& c) {
+    const Tabment& v = c.kind() == tbt_kind::Tag0 ? c.tag_tbt() : c;
+    if (v.kind() != tbt_kind::El_tab) return false;
+    out.push_back(&v.el());
+    return true;
+  };
+  if (t.kind() != tbt_kind::Tuple_t) return one(t);
+  for (const Tabment& c : t.tuple())
+    if (!one(c)) return false;
+  return !out.empty();
+}
+
+// The any-set that a run of rows is placed into, kept as set_batch keeps a
+// set: a mutable copy of the tree the placements would build (the same
+// comparisons, the same rebalancing, the same elements), each element's
+// view (its injected parts under the scheme of the rows' ordering part,
+// by which the any-set orders its elements) taken once when the element is
+// made instead of at every comparison, and no path of the tree copied per
+// row. An any-set puts larger keys to the left: its shape is that of a set
+// under the reversed order. Views of the form of the first, a value, a
+// value under a tag or a tuple of these whose values are of the first's
+// kinds, are compared by their cells (as Cmp_rows compares them, in the
+// Tabment order), the others as Tabments.
+class anyset_batch {
+ public:
+  // Whether rows whose ordering part has the scheme sp may be placed here:
+  // the elements' views are taken under one scheme.
+  bool admits(const scheme& sp) {
+    if (!sp_) {
+      sp_ = sp;
+      return true;
+    }
+    return sp_->node() == sp.node() || Types_util::equal_s(*sp_, sp);
+  }
+
+  // Places a row whose key has the view kview: the element of an equal
+  // view becomes known(element), otherwise fresh() is added and the tree
+  // rebalanced. view(e) is the view of the element made, or nothing where
+  // taking it fails: false then, and the batch takes no further rows (the
+  // placements after it take that view when they compare, or never).
+  template <class Known, class Fresh, class View>
+  bool add(const Tabment& kview, Known&& known, Fresh&& fresh, View&& view) {
+    if (!form_) learn(kview);
+    const size_t w = kinds_.size();
+    const bool kcoded = code(kview, kcells_.data());
+    const auto [i, isnew] = shape_.find_or_add(key_hash(kview), [&](int j) {
+      const auto at = static_cast<size_t>(j);
+      const int c = kcoded && coded_[at] ? Cmp_rows::cmp_cells(kinds_.data(), kcells_.data(), cells_.data() + at * w, w)
+                                         : Cmp_tab::cmp_tabment(kview, views_[at]);
+      return c > 0 ? -1 : (c < 0 ? 1 : 0);
+    });
+    if (!isnew) {
+      const auto at = static_cast<size_t>(i);
+      // The element is handed over by move: a list that the rows of its
+      // key lengthen is held once and grows in place.
+      Tabment e = known(std::move(elems_[at]));
+      elems_[at] = std::move(e);
+      std::optional<Tabment> ev = view(elems_[at]);
+      if (!ev) return false;
+      if (!set_batch::same_view(views_[at], *ev)) {
+        shape_.changed(views_[at], *ev);
+        // The cells read the values the view holds.
+        coded_[at] = code(*ev, cells_.data() + at * w);
+      }
+      views_[at] = std::move(*ev);
+      return true;
+    }
+    elems_.push_back(fresh());
+    std::optional<Tabment> ev = view(elems_.back());
+    cells_.resize(cells_.size() + w);
+    coded_.push_back(0);
+    if (!ev) {
+      views_.emplace_back();
+      return false;
+    }
+    Cmp_rows::cell* out = cells_.data() + cells_.size() - w;
+    if (!set_batch::same_view(kview, *ev)) {
+      shape_.changed(kview, *ev);
+      coded_.back() = code(*ev, out);
+    } else if (kcoded) {
+      // The view holds the very values of the key's view.
+      std::copy(kcells_.begin(), kcells_.begin() + static_cast<std::ptrdiff_t>(w), out);
+      coded_.back() = 1;
+    }
+    views_.push_back(std::move(*ev));
+    return true;
+  }
+
+  void reserve(size_t n) {
+    shape_.reserve(n);
+    elems_.reserve(n);
+    views_.reserve(n);
+    coded_.reserve(n);
+  }
+
+  // The any-set y with the placed rows; the batch is done with.
+  Tabment result(const Tabment& y) {
+    return set_of_shape(y, shape_, [&](int i) { return std::move(elems_[static_cast<size_t>(i)]); });
+  }
+
+ private:
+  // The cells of the view v into out, where v has the form of the first
+  // view and its values are of the first view's kinds; false otherwise.
+  bool code(const Tabment& v, Cmp_rows::cell* out) {
+    if (uncoded_) return false;
+    if (!same_order_form(*form_, v) || !key_values(v, values_) || values_.size() != kinds_.size()) return false;
+    for (size_t k = 0; k < kinds_.size(); ++k)
+      if (!Cmp_rows::cell_of(*values_[k], kinds_[k], out[k])) return false;
+    return true;
+  }
+
+  // The form and the kinds of cells of the first view.
+  void learn(const Tabment& v) {
+    form_ = v;
+    uncoded_ = !same_order_form(v, v) || !key_values(v, values_);
+    for (size_t k = 0; !uncoded_ && k < values_.size(); ++k) {
+      const std::optional<Cmp_rows::cell_kind> c = Cmp_rows::kind_of(*values_[k]);
+      if (c) kinds_.push_back(*c);
+      else uncoded_ = true;
+    }
+    if (uncoded_) kinds_.clear();
+    kcells_.resize(kinds_.size());
+  }
+
+  std::optional<scheme> sp_;
+  set_shape shape_;
+  std::vector<Tabment> elems_;
+  std::vector<Tabment> views_;
+  std::optional<Tabment> form_;              // the first view
+  bool uncoded_ = false;                     // whether the first view has no cells
+  std::vector<Cmp_rows::cell_kind> kinds_;   // of the first view's cells
+  std::vector<Cmp_rows::cell> cells_;        // kinds_.size() a node
+  std::vector<uint8_t> coded_;               // whether a node's view has cells
+  std::vector<Cmp_rows::cell> kcells_;       // the key's
+  std::vector<const Types::value*> values_;
+};
 
 // The rows that a fresh descending set (Set_minus) or bag (Bag_minus)
 // takes, placed as place_descending places them one by one, without
@@ -410,23 +482,6 @@ class minus_batch {
  private:
   bool keeps(const Tabment& key, const Tabment& ev) const {
     return ev.node() == key.node() || (same_order_form(key, ev) && Cmp_tab::cmp_tabment(key, ev) == 0);
-  }
-
-  // The values of a key in the order the Tabment order compares them, or
-  // nothing where the key is not a value, a value under a tag, or a tuple
-  // of these.
-  static bool key_values(const Tabment& t, std::vector<const Types::value*>& out) {
-    out.clear();
-    const auto one = [&](const Tabment& c) {
-      const Tabment& v = c.kind() == tbt_kind::Tag0 ? c.tag_tbt() : c;
-      if (v.kind() != tbt_kind::El_tab) return false;
-      out.push_back(&v.el());
-      return true;
-    };
-    if (t.kind() != tbt_kind::Tuple_t) return one(t);
-    for (const Tabment& c : t.tuple())
-      if (!one(c)) return false;
-    return !out.empty();
   }
 
   // The kinds of cells the first key gives, where it has cells.
@@ -933,21 +988,80 @@ class inserter {
     scheme sp;
     anyset_rest(x, rest0, sp);
     if (!b.admits(sp)) return false;
-    const std::optional<Tabment> kview = anyset_view(k, sp);
-    if (!kview) return false;
+    std::optional<Tabment> kview;
+    if (kf.known && kview_plan_ == occupy_.plan_number() && kview_sp_.node() == sp.node()) {
+      kview = kf.view;
+    } else {
+      bool whole = false;
+      kview = anyset_view(k, sp, &whole);
+      if (!kview) return false;
+      // occupy gives the key itself: so it does for every key of the
+      // plan (a key of the row's tags by their names and kinds, under one
+      // scheme), whose view the plan tells.
+      if (kf.known && whole) {
+        kview_plan_ = occupy_.plan_number();
+        kview_sp_ = sp;
+      }
+    }
     const Tabment r = elim_empty_S1_from_tup(rest0);
     more = b.add(
         *kview, [&](Tabment e) { return anyset_known(ins(x, std::move(e), depth + 1)); },
-        [&] { return anyset_fresh(ins(x, k, depth + 1), r); },
-        [&](const Tabment& e) { return anyset_view(e, sp); });
+        [&] { return anyset_fresh(ins(x, k, depth + 1), r, rest_scheme(r)); },
+        [&](const Tabment& e) { return element_view(e, sp); });
     return true;
+  }
+
+  // The view of an any-set's element e, as anyset_view takes it. An element
+  // that is a tuple of tags over single values and of collections (its key
+  // parts and the list of its rows) is viewed as occupy and at_comp_tt look
+  // at such parts: by the tags' names and the kinds of their values, and
+  // by the collections' symbols and schemes alone. So where the view of
+  // one element is made of some of its own parts, the view of an element
+  // of that form under the same scheme is made of its parts at the same
+  // places; the walk of the view's depth checks is made all the same.
+  std::optional<Tabment> element_view(const Tabment& e, const scheme& sp) {
+    if (eplan_.planned && eplan_.sp.node() == sp.node() && eplan_.fits(e)) {
+      try {
+        (void)at_comp_st_checks(p_, e);
+      } catch (const Velk::Exn&) {
+        return std::nullopt;
+      }
+      return eplan_.view(e);
+    }
+    std::optional<Tabment> v = anyset_view(e, sp);
+    if (v) eplan_.learn(e, *v, sp);
+    return v;
+  }
+
+  // Tab_tree::type_t(r) of a rest r: a tuple of tags has the scheme of
+  // their names alone (a tag's is its name), the one of the last such rest
+  // of the same names.
+  scheme rest_scheme(const Tabment& r) {
+    const bool tags = r.kind() == tbt_kind::Tuple_t &&
+                      std::all_of(r.tuple().begin(), r.tuple().end(),
+                                  [](const Tabment& c) { return c.kind() == tbt_kind::Tag0; });
+    if (!tags) return Tab_tree::type_t(r);
+    const auto& l = r.tuple();
+    bool same = rest_names_.size() == l.size() && !rest_names_.empty();
+    for (size_t i = 0; same && i < l.size(); ++i) {
+      const uint16_t no = l[i].tag_name_no();
+      same = no != 0 && no == rest_names_[i].first ? true : l[i].tag_name() == rest_names_[i].second;
+    }
+    if (same) return rest_scheme_;
+    rest_scheme_ = Tab_tree::type_t(r);
+    rest_names_.clear();
+    for (const Tabment& c : l) rest_names_.emplace_back(c.tag_name_no(), c.tag_name());
+    return rest_scheme_;
   }
 
   // The view by which an any-set orders z among elements viewed under sp,
   // or nothing where taking it fails.
-  std::optional<Tabment> anyset_view(const Tabment& z, const scheme& sp) {
+  // whole (when given): whether occupy gave z itself.
+  std::optional<Tabment> anyset_view(const Tabment& z, const scheme& sp, bool* whole = nullptr) {
     try {
-      return at_comp_tt(p_, occupy_viewed(p_, d_, z, sp));
+      const Tabment o = occupy_viewed(p_, d_, z, sp);
+      if (whole) *whole = o.node() == z.node() && z.node() != nullptr;
+      return at_comp_tt(p_, o);
     } catch (const Velk::Exn&) {
       return std::nullopt;
     }
@@ -1380,6 +1494,111 @@ class inserter {
   occupy_memo occupy_;
   occupy_memo place_keys_;
   anyset_parts anyset_parts_;
+  // See element_view.
+  struct element_plan {
+    struct part {
+      tbt_kind kind;
+      uint16_t name_no = 0;  // a tag's
+      std::string name;
+      Types::value_kind value = Types::value_kind::Bar;
+      collsym sym = collsym::List;  // a collection's
+      scheme elems;
+    };
+    bool planned = false;
+    scheme sp;
+    std::vector<part> form;
+    std::vector<uint32_t> at;  // the places of the parts the view is made of
+
+    static bool part_of(const Tabment& c, part& out) {
+      out.kind = c.kind();
+      if (c.kind() == tbt_kind::Tag0) {
+        if (c.tag_tbt().kind() != tbt_kind::El_tab) return false;
+        out.name_no = c.tag_name_no();
+        out.name = c.tag_name();
+        out.value = c.tag_tbt().el().kind();
+        return true;
+      }
+      if (c.kind() == tbt_kind::Coll_t) {
+        if (c.coll_sym() == collsym::S1) return false;
+        out.sym = c.coll_sym();
+        out.elems = c.coll_scheme();
+        return true;
+      }
+      return false;
+    }
+
+    bool fits(const Tabment& e) const {
+      if (e.kind() != tbt_kind::Tuple_t || e.tuple().size() != form.size()) return false;
+      const auto& l = e.tuple();
+      for (size_t i = 0; i < l.size(); ++i) {
+        const part& f = form[i];
+        const Tabment& c = l[i];
+        if (c.kind() != f.kind) return false;
+        if (f.kind == tbt_kind::Tag0) {
+          if (c.tag_tbt().kind() != tbt_kind::El_tab || c.tag_tbt().el().kind() != f.value) return false;
+          const uint16_t no = c.tag_name_no();
+          if (!(no != 0 && no == f.name_no) && c.tag_name() != f.name) return false;
+        } else if (c.coll_sym() != f.sym || (c.coll_scheme().node() != f.elems.node() &&
+                                             !Types_util::equal_s(c.coll_scheme(), f.elems))) {
+          return false;
+        }
+      }
+      return true;
+    }
+
+    Tabment view(const Tabment& e) const {
+      const auto& l = e.tuple();
+      if (at.size() == 1) return l[at.front()];
+      std::vector<Tabment> parts;
+      parts.reserve(at.size());
+      for (uint32_t j : at) parts.push_back(l[j]);
+      return Types::Tuple_t(std::move(parts));
+    }
+
+    // Plans from the view v of e, where e has such a form and v is made of
+    // its parts (or tags of their names around their values), in their
+    // order.
+    void learn(const Tabment& e, const Tabment& v, const scheme& s) {
+      planned = false;
+      form.clear();
+      at.clear();
+      if (e.kind() != tbt_kind::Tuple_t) return;
+      const auto& l = e.tuple();
+      for (const Tabment& c : l) {
+        part f;
+        if (!part_of(c, f)) return;
+        form.push_back(std::move(f));
+      }
+      std::vector<const Tabment*> parts;
+      if (v.kind() == tbt_kind::Tuple_t) {
+        if (v.tuple().size() < 2) return;
+        for (const Tabment& c : v.tuple()) parts.push_back(&c);
+      } else if (v.kind() == tbt_kind::Tag0 || v.kind() == tbt_kind::Coll_t) {
+        parts.push_back(&v);
+      } else {
+        return;
+      }
+      size_t next = 0;
+      for (const Tabment* c : parts) {
+        // A row's tags may be held in its node: a tag of the same name
+        // around the same value is the part.
+        while (next < l.size() && !set_batch::same_part(l[next], *c)) ++next;
+        if (next == l.size()) return;
+        at.push_back(static_cast<uint32_t>(next++));
+      }
+      sp = s;
+      planned = true;
+    }
+  };
+  element_plan eplan_;
+  // See rest_scheme: the names (by number where they have one) and scheme
+  // of the last rest of tags.
+  std::vector<std::pair<uint16_t, std::string>> rest_names_;
+  scheme rest_scheme_;
+  // The plan of occupy_ whose keys occupy keeps whole under kview_sp_ (see
+  // anyset_row); 0 for none.
+  uint64_t kview_plan_ = 0;
+  scheme kview_sp_;
   // See anyset_views (a deque keeps the maps where they are).
   std::deque<std::pair<scheme, views>> anyset_views_;
 };

@@ -47,6 +47,9 @@ class occupy_memo {
   // plan knows them; known stays false otherwise.
   Types::Tabment occupy(const par& p, const Types::dtd& d, const Types::Tabment& x,
                         const Types::scheme& s, key_facts* facts = nullptr, bool walked = false);
+  // The number of the plan: the keys of one number come from one plan
+  // (the same parts, by the same names and kinds).
+  uint64_t plan_number() const { return plans_; }
 
  private:
   void plan(const par& p, const Types::Tabment& x, const Types::scheme& s, const Types::Tabment& k);
@@ -72,6 +75,7 @@ class occupy_memo {
   size_t in_view_count_ = 0;
   // Plans that found no plan: after a few, rows go to occupy unasked.
   int refused_ = 0;
+  uint64_t plans_ = 0;
 };
 
 // The key of x matches (by injected parts) one of the elements of l.

@@ -254,6 +254,7 @@ Tabment occupy_viewed(const par& p, const dtd& d, const Tabment& x, const scheme
 // value.
 void occupy_memo::plan(const par& p, const Tabment& x, const scheme& s, const Tabment& k) {
   planned_ = false;
+  ++plans_;
   parts_.clear();
   if (!form_.hold(x)) return;
   generation_ = form_.generation();
