@@ -943,7 +943,9 @@ Tabment aset_source(const aset_case& c) {
   return Cl(List, Ts({J("A"), J("B"), J("V"), J("W")}), c.rows);
 }
 
-aset_case random_aset_case(unsigned seed) {
+// lists: now and then a row holds a list W of its own, which the groups'
+// lists of rows then hold.
+aset_case random_aset_case(unsigned seed, bool lists = false) {
   std::mt19937 g(seed);
   const auto pick = [&](unsigned n) { return g() % n; };
   aset_case c;
@@ -968,6 +970,11 @@ aset_case random_aset_case(unsigned seed) {
     if (changes != 0 && pick(4) == 0) {
       if (changes == 1) l.push_back(TI("W", pick(3)));  // a part the target does not take
       else std::swap(l.front(), l.back());             // the same names elsewhere
+    }
+    if (lists && pick(3) == 0) {
+      std::vector<Tabment> w;
+      for (unsigned k = pick(3) + 1; k > 0; --k) w.push_back(pick(5) == 0 ? Tg("X", key_of(ka, g)) : TI("X", pick(4)));
+      l.push_back(Tg("W", Cl(List, J("X"), std::move(w))));
     }
     c.rows.push_back(Tu(std::move(l)));
   }
@@ -1001,8 +1008,9 @@ bool same_aset_insertion(const aset_case& c, std::string& why) {
 }  // namespace
 
 TEST(Insert, RowsIntoAnySetAtOnceEqualOneByOne) {
-  for (unsigned seed = 1; seed <= 400; ++seed) {
-    aset_case c = random_aset_case(seed);
+  for (unsigned seed = 1; seed <= 600; ++seed) {
+    // From 401 on, rows holding lists of their own among them.
+    aset_case c = random_aset_case(seed, seed > 400);
     std::string why;
     if (same_aset_insertion(c, why)) continue;
     c = fewest_rows(c, [](const aset_case& x) { std::string w; return same_aset_insertion(x, w); });
