@@ -89,9 +89,86 @@ std::string value_text(const Ftag::format_config& f, const Types::value& v) {
   return {};
 }
 
+// The text Ftag::float_text_all_digits gives a number of at most twelve
+// significant digits from 1e-4 to below 1e12, at the end of out; false
+// (nothing written) for any other number. The digits are found as the
+// integer m with the fewest places k after the point such that m / 10^k
+// reads back as x: while x * 10^k stays below 2^50, the rounding interval
+// of x is far narrower than one unit of m and the product is within a
+// quarter unit of m, so m is the one candidate of k places and the search
+// meets the shortest digits first, those std::to_chars gives.
+bool append_short_float(std::string& out, double x) {
+  static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+                                      1e14, 1e15, 1e16};
+  static constexpr double limit = 1125899906842624.0;  // 2^50
+  const double a = std::fabs(x);
+  if (!(a >= 1e-4 && a < 1e12)) return false;
+  for (int k = 0; k < static_cast<int>(std::size(powers)); ++k) {
+    const double y = a * powers[k];
+    if (y >= limit) return false;
+    const double m = std::nearbyint(y);
+    if (m / powers[k] != a) continue;
+    char d[24];
+    const auto r = std::to_chars(d, d + sizeof d, static_cast<uint64_t>(m));
+    const int digits = static_cast<int>(r.ptr - d);
+    int n = digits;
+    while (n > 1 && d[n - 1] == '0') --n;
+    const int exp = digits - 1 - k;
+    if (n > 12 || exp < -4 || exp >= 12) return false;
+    if (std::signbit(x)) out += '-';
+    if (exp >= 0) {
+      const int whole = exp + 1;
+      const int have = std::min(whole, n);
+      out.append(d, static_cast<size_t>(have));
+      out.append(static_cast<size_t>(whole - have), '0');
+      out += '.';
+      if (n > whole) out.append(d + whole, static_cast<size_t>(n - whole));
+    } else {
+      out += "0.";
+      out.append(static_cast<size_t>(-exp - 1), '0');
+      out.append(d, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  return false;
+}
+
+// The text of a value (value_text) at the end of out.
+void append_value_text(std::string& out, const Ftag::format_config& f, const Types::value& v) {
+  switch (v.kind()) {
+    case value_kind::Float_v:
+      if (default_format(f) && append_short_float(out, v.as_float())) return;
+      break;
+    case value_kind::Int_v: {
+      // A machine integer under a configuration that keeps its digits
+      // plain: its digits, as Ftag writes them.
+      int64_t n = 0;
+      if (!f.apo && !f.trunc_precision && !f.float_style && Strint::inline_value(v.as_int(), n)) {
+        char d[24];
+        const auto r = std::to_chars(d, d + sizeof d, n);
+        out.append(d, r.ptr);
+        return;
+      }
+      break;
+    }
+    case value_kind::String_v:
+    case value_kind::Stringi_v:
+    case value_kind::Onr_v:
+      out += v.as_text();
+      return;
+    default:
+      break;
+  }
+  out += value_text(f, v);
+}
+
 }  // namespace
 
-std::string float_text_all_digits(double d) { return Ftag::float_text_all_digits(d); }
+std::string float_text_all_digits(double d) {
+  std::string out;
+  if (append_short_float(out, d)) return out;
+  return Ftag::float_text_all_digits(d);
+}
 
 namespace {
 
@@ -534,9 +611,10 @@ class tree_sink final : public xml_sink {
 // Writes the document as the indented printer (Xml::to_string_fmt) prints
 // its tree, straight into the text: an element without children as
 // "<n/>", one with a single text child on one line, any other with its
-// children on lines of their own, indented by two more blanks. Only what
-// decides the layout is held back: the first text of an element until the
-// next child or its end.
+// children on lines of their own, indented by two more blanks. The first
+// text of an element is written at once on the start tag's line; where a
+// further child follows, a line break is put before it. The names opened
+// outlive their elements (the writer's names stand until it closes them).
 class text_sink final : public xml_sink {
  public:
   explicit text_sink(std::string& out) : out_(out) {}
@@ -546,7 +624,7 @@ class text_sink final : public xml_sink {
     out_.append(2 * open_.size(), ' ');
     out_ += '<';
     out_ += name;
-    open_.push_back(element{name, out_.size()});
+    open_.push_back(element{&name, out_.size()});
   }
 
   void attr(const std::string& name, const std::string& value) override {
@@ -561,6 +639,7 @@ class text_sink final : public xml_sink {
     Xml::append_attr(a, name, value);
     out_.insert(e.tag_end, a);
     e.tag_end += a.size();
+    e.text_at += a.size();
   }
 
   void text(const std::string& s) override {
@@ -570,7 +649,9 @@ class text_sink final : public xml_sink {
     }
     element& e = open_.back();
     if (e.children++ == 0) {
-      held_ = s;
+      out_ += '>';
+      e.text_at = out_.size();
+      Xml::append_escaped(out_, s);
       e.held = true;
       return;
     }
@@ -584,15 +665,13 @@ class text_sink final : public xml_sink {
     if (e.children == 0) {
       out_ += "/>";
     } else if (e.held) {
-      out_ += '>';
-      Xml::append_escaped(out_, held_);
       out_ += "</";
-      out_ += e.name;
+      out_ += *e.name;
       out_ += '>';
     } else {
       out_.append(2 * (open_.size() - 1), ' ');
       out_ += "</";
-      out_ += e.name;
+      out_ += *e.name;
       out_ += '>';
     }
     open_.pop_back();
@@ -602,16 +681,17 @@ class text_sink final : public xml_sink {
 
  private:
   struct element {
-    std::string name;
+    const std::string* name;
     size_t tag_end;  // where the start tag's attributes end so far
     size_t children = 0;
-    bool held = false;  // its only child so far is the text held_
+    bool held = false;  // its only child so far is the text written from text_at on
+    size_t text_at = 0;
   };
 
+  // The text written on the start tag's line goes onto a line of its own.
   void put_held(element& e) {
     if (!e.held) return;
-    out_ += ">\n";
-    Xml::append_escaped(out_, held_);
+    out_.insert(e.text_at, 1, '\n');
     out_ += '\n';
     e.held = false;
   }
@@ -627,7 +707,6 @@ class text_sink final : public xml_sink {
 
   std::string& out_;
   std::vector<element> open_;
-  std::string held_;
   size_t closed_ = 0;
 };
 
@@ -767,6 +846,22 @@ class writer {
   std::unordered_map<const std::string*, text_kind*> by_address_;
   static constexpr size_t addresses_kept = 4096;
 
+  // The text of a value (value_text): a text value's own text, any other
+  // written into a buffer that the next value reuses.
+  std::string scratch_;
+  const std::string& text_of_value(const Ftag::format_config& f, const Types::value& v) {
+    switch (v.kind()) {
+      case value_kind::String_v:
+      case value_kind::Stringi_v:
+      case value_kind::Onr_v:
+        return v.as_text();
+      default:
+        scratch_.clear();
+        append_value_text(scratch_, f, v);
+        return scratch_;
+    }
+  }
+
   // A value written as the text of the element `name`; stable: the name
   // lasts as long as the Tabment written.
   void note(const std::string& name, const Types::value& v, bool stable) {
@@ -782,7 +877,23 @@ class writer {
     }
     if (k->kind != v.kind()) k->several = true;
     if (k->misread || declarable(v.kind()) == nullptr) return;
-    k->misread = !reads_as_itself(v);
+    k->misread = !reads_as_itself_known(v);
+  }
+
+  // reads_as_itself by the texts met: a column's words repeat. The table of
+  // each kind stops growing after a few thousand texts.
+  std::unordered_map<std::string, bool> read_as_[3];
+  static constexpr size_t texts_kept = 8192;
+
+  bool reads_as_itself_known(const Types::value& v) {
+    const std::string& s = v.as_text();
+    if (v.kind() == value_kind::String_v && s.find(' ') != std::string::npos) return true;
+    auto& known = read_as_[v.kind() == value_kind::String_v ? 0 : v.kind() == value_kind::Stringi_v ? 1 : 2];
+    const auto it = known.find(s);
+    if (it != known.end()) return it->second;
+    const bool r = reads_as_itself(v);
+    if (known.size() < texts_kept) known.emplace(s, r);
+    return r;
   }
 
   // The kind of the text of v, as an attribute of the element `name` just
@@ -948,14 +1059,14 @@ class writer {
             note(*at.name, t.el(), at.lasting);
             mark_kind(*at.name, t.el());
           }
-          sink_->text(value_text(f, t.el()));
+          sink_->text(text_of_value(f, t.el()));
           return;
         }
         const std::string name = value_element(ex, t.el());
         note(name, t.el(), false);
         sink_->open(name);
         mark_kind(name, t.el());
-        sink_->text(value_text(f, t.el()));
+        sink_->text(text_of_value(f, t.el()));
         sink_->close();
         return;
       }
