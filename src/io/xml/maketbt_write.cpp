@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -62,6 +63,19 @@ xml_piece piece_list(std::vector<xml_piece> l) {
 }
 
 [[noreturn]] void bad_name() { Raise::index_out_of_bounds(); }
+
+// The configuration of no format tag, made once: the writer hands it to
+// every value that stands below none.
+const Ftag::format_config& no_format() {
+  static const Ftag::format_config none = Ftag::empty_format_config();
+  return none;
+}
+
+// Types_util::is_format_tag; every format tag begins with "_", and most
+// names are told by their first byte here.
+bool format_tag(const std::string& name) {
+  return !name.empty() && name.front() == '_' && Types_util::is_format_tag(name);
+}
 
 bool default_format(const Ftag::format_config& f) {
   return !f.apo && !f.round_mant && !f.trunc_precision && !f.float_style;
@@ -621,9 +635,11 @@ class text_sink final : public xml_sink {
 
   void open(const std::string& name) override {
     if (!open_.empty()) child_starts();
-    out_.append(2 * open_.size(), ' ');
-    out_ += '<';
-    out_ += name;
+    const size_t indent = 2 * open_.size();
+    char* p = grow(indent + 1 + name.size());
+    std::memset(p, ' ', indent);
+    p[indent] = '<';
+    std::memcpy(p + indent + 1, name.data(), name.size());
     open_.push_back(element{&name, out_.size()});
   }
 
@@ -661,21 +677,23 @@ class text_sink final : public xml_sink {
   }
 
   void close() override {
-    element& e = open_.back();
+    const element& e = open_.back();
+    const bool last = open_.size() == 1;  // a line break after every element but the document's
     if (e.children == 0) {
-      out_ += "/>";
-    } else if (e.held) {
-      out_ += "</";
-      out_ += *e.name;
-      out_ += '>';
+      out_ += last ? "/>" : "/>\n";
     } else {
-      out_.append(2 * (open_.size() - 1), ' ');
-      out_ += "</";
-      out_ += *e.name;
-      out_ += '>';
+      const size_t indent = e.held ? 0 : 2 * (open_.size() - 1);
+      const std::string& name = *e.name;
+      char* p = grow(indent + 3 + name.size() + (last ? 0 : 1));
+      std::memset(p, ' ', indent);
+      p += indent;
+      p[0] = '<';
+      p[1] = '/';
+      std::memcpy(p + 2, name.data(), name.size());
+      p[2 + name.size()] = '>';
+      if (!last) p[3 + name.size()] = '\n';
     }
     open_.pop_back();
-    if (!open_.empty()) out_ += '\n';
     if ((++closed_ & 0xFFF) == 0) Run_limits::safe_point();
   }
 
@@ -703,6 +721,13 @@ class text_sink final : public xml_sink {
       return;
     }
     put_held(e);
+  }
+
+  // n more bytes at the end of the text, to be written.
+  char* grow(size_t n) {
+    const size_t at = out_.size();
+    out_.resize(at + n);
+    return out_.data() + at;
   }
 
   std::string& out_;
@@ -734,7 +759,7 @@ std::string name_of(const where& w) {
 // A Tabment that is a value (or nothing) below format tags.
 bool value_like(const Tabment& t) {
   const Tabment* x = &t;
-  while (x->kind() == tbt_kind::Tag0 && Types_util::is_format_tag(x->tag_name())) x = &x->tag_tbt();
+  while (x->kind() == tbt_kind::Tag0 && format_tag(x->tag_name())) x = &x->tag_tbt();
   return x->kind() == tbt_kind::El_tab || x->kind() == tbt_kind::Empty_t;
 }
 
@@ -745,6 +770,20 @@ scheme coll_scheme_of(const Tabment& t) {
   if (!Scheme_util::contains_format_tag_s(t.coll_scheme())) return Types::Coll_s(t.coll_sym(), t.coll_scheme());
   return Types::Coll_s(t.coll_sym(), Scheme_util::type_c_noftags(t.coll_contents()));
 }
+
+// What the walk over a Tabment before writing it refuses.
+struct refusals {
+  bool structures = true;  // structures among the values of a MIXE collection
+  bool texts = false;      // texts XML cannot carry (Xml::unwritable_text)
+  // The text is to read back: an alternate that holds none of its
+  // alternatives, texts longer than a reader takes.
+  bool read_back = false;
+};
+
+// Raised by the writer that looks for what the walk before writing refuses
+// (writer::refuse): the caller then goes the walk's way, which names the
+// refusal.
+struct refused {};
 
 class writer {
  public:
@@ -760,6 +799,11 @@ class writer {
   // The elements whose texts that would read as another kind carry their
   // kind (see text_kind); none unless given.
   void mark(const marked_elements& m) { marked_ = &m; }
+  // Looks for what the walk over the Tabment before writing refuses (see
+  // refusal_walk), on its own walk, and raises `refused` where it meets
+  // such a part: texts, the elements of mixed collections, alternates and
+  // the depth, at every part of the Tabment, which the writer visits each.
+  void refuse(const refusals& r) { refuse_ = &r; }
 
   // A whole Tabment; its element (unless it is one element) is TABM.
   void top(const Tabment& t) {
@@ -767,7 +811,7 @@ class writer {
     const where at{nullptr, &tabm, 0, true};
     if (value_like(t)) {
       sink_->open(tabm);
-      piece(Ftag::empty_format_config(), t, nullptr, place::whole, at, false, 0);
+      piece(no_format(), t, nullptr, place::whole, at, false, 0);
       sink_->close();
       return;
     }
@@ -775,7 +819,7 @@ class writer {
     const bool wrap = parts_needed(tabm, s);
     const bool one = yield_of(t, &s, place::whole, wrap) == yield::node;
     if (!one) sink_->open(tabm);
-    piece(Ftag::empty_format_config(), t, &s, place::whole, at, wrap, 0);
+    piece(no_format(), t, &s, place::whole, at, wrap, 0);
     if (!one) sink_->close();
   }
 
@@ -811,7 +855,7 @@ class writer {
       }
       case tbt_kind::Tag0: {
         const std::string& name = t.tag_name();
-        if (Types_util::is_format_tag(name)) return yield_of(t.tag_tbt(), ex, p, wrap);
+        if (format_tag(name)) return yield_of(t.tag_tbt(), ex, p, wrap);
         return !name.empty() && name.front() == '@' ? yield::attr : yield::node;
       }
     }
@@ -838,6 +882,31 @@ class writer {
   std::unordered_map<std::string, element_info> elements_;
   text_kinds kinds_;
   const marked_elements* marked_ = nullptr;
+  const refusals* refuse_ = nullptr;
+
+  void refuse_text(const Types::value& v) const {
+    if (!refuse_->texts) return;
+    if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v && v.kind() != value_kind::Onr_v) return;
+    if (Xml::unwritable_text(v.as_text(), refuse_->read_back)) throw refused{};
+  }
+
+  void refuse_values_among(const Tabment& t) const {
+    if (!refuse_->structures || !is_mixe(t.coll_scheme())) return;
+    Types_util::tabc_iter(
+        [&](const Tabment& e) {
+          if (!value_like(e)) throw refused{};
+        },
+        t.coll_contents());
+  }
+
+  void refuse_no_alternative(const Tabment& t) const {
+    if (!refuse_->read_back || t.alt_tbt().kind() != tbt_kind::Empty_t) return;
+    const std::vector<scheme>& alts = t.alt_schemes();
+    if (alts.empty()) return;
+    for (const scheme& a : alts)
+      if (a.kind() == scheme_kind::Empty_s) return;
+    throw refused{};
+  }
 
   // The entries of the names met, by the address of a lasting name (a tag's
   // own): most cells are found here without hashing their name. Tags that
@@ -992,7 +1061,7 @@ class writer {
     const bool text = value_like(c);
     sink_ = text ? static_cast<xml_sink*>(&captured) : &discarded;
     try {
-      piece(Ftag::empty_format_config(), c, nullptr, place::whole, self, false, depth + 1);
+      piece(no_format(), c, nullptr, place::whole, self, false, depth + 1);
     } catch (...) {
       sink_ = out;
       throw;
@@ -1016,6 +1085,7 @@ class writer {
 
   void collection(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p, const where& at,
                   bool wrap, int depth) {
+    if (refuse_ != nullptr) refuse_values_among(t);
     scheme own;
     if (ex == nullptr || ex->kind() != scheme_kind::Coll_s) {
       own = coll_scheme_of(t);
@@ -1048,12 +1118,15 @@ class writer {
   void piece(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p, const where& at, bool wrap,
              int depth) {
     Types::check_depth(depth, "tbt2xml");
+    // The writer's depth is at least the walk's at every part.
+    if (refuse_ != nullptr) Depth_guard::check(depth, "tbt2xml");
     switch (t.kind()) {
       case tbt_kind::Empty_t:
         // Nothing between elements: no blank text.
         if (p == place::whole) sink_->text("");
         return;
       case tbt_kind::El_tab: {
+        if (refuse_ != nullptr) refuse_text(t.el());
         if (p == place::whole) {
           if (at.name != nullptr) {
             note(*at.name, t.el(), at.lasting);
@@ -1084,10 +1157,11 @@ class writer {
         refuse_structure(t, ex, at);
         return collection(f, t, ex, p, at, wrap, depth);
       case tbt_kind::Alternate_t: {
+        if (refuse_ != nullptr) refuse_no_alternative(t);
         const std::vector<scheme>& alts =
             ex != nullptr && ex->kind() == scheme_kind::Alternate_s ? ex->schemes() : t.alt_schemes();
         const size_t j = chosen(alts, t.alt_tbt());
-        return piece(Ftag::empty_format_config(), t.alt_tbt(), j < alts.size() ? &alts[j] : nullptr, place::choice,
+        return piece(no_format(), t.alt_tbt(), j < alts.size() ? &alts[j] : nullptr, place::choice,
                      {&at, nullptr, j + 1}, wrap, depth + 1);
       }
       case tbt_kind::Tag0:
@@ -1100,7 +1174,7 @@ class writer {
            int depth) {
     const std::string& name = t.tag_name();
     const Tabment& c = t.tag_tbt();
-    if (Types_util::is_format_tag(name)) {
+    if (format_tag(name)) {
       // The format applies below this tag only; siblings keep theirs.
       Ftag::format_config g = Ftag::clone_fmt(f);
       Ftag::adjust_fmt_ftag(g, name);
@@ -1116,11 +1190,11 @@ class writer {
     if (name.back() == '@') return sink_->text(text_of(c, self, depth));
     if (value_like(c)) {
       sink_->open(name);
-      piece(Ftag::empty_format_config(), c, nullptr, place::whole, self, false, depth + 1);
+      piece(no_format(), c, nullptr, place::whole, self, false, depth + 1);
       sink_->close();
       return;
     }
-    part(Ftag::empty_format_config(), c, name, nullptr, depth);
+    part(no_format(), c, name, nullptr, depth);
   }
 };
 
@@ -1176,12 +1250,15 @@ Xml::xml document_tree(const Tabment& t, const Types::dtd& d, text_kinds* kinds,
 // the texts of several kinds that would read as another kind carry their
 // kinds: the document is written again with them where it has such texts
 // (seldom), since only the whole document tells an element's kinds.
-text_kinds write_document(const Tabment& t, const Types::dtd& d, std::string& out, bool mark = true) {
+// refuse: what the writing looks for on its way (writer::refuse).
+text_kinds write_document(const Tabment& t, const Types::dtd& d, std::string& out, bool mark = true,
+                          const refusals* refuse = nullptr) {
   const size_t start = out.size();
   text_kinds kinds;
   {
     text_sink text(out);
     writer w(d, text);
+    if (refuse != nullptr) w.refuse(*refuse);
     w.top(t);
     kinds = w.kinds();
   }
@@ -1197,9 +1274,10 @@ text_kinds write_document(const Tabment& t, const Types::dtd& d, std::string& ou
 }
 
 // The kinds of the texts of the document, nothing written.
-text_kinds kinds_of_document(const Tabment& t, const Types::dtd& d) {
+text_kinds kinds_of_document(const Tabment& t, const Types::dtd& d, const refusals* refuse = nullptr) {
   discard_sink none;
   writer w(d, none);
+  if (refuse != nullptr) w.refuse(*refuse);
   w.top(t);
   return w.kinds();
 }
@@ -1211,10 +1289,10 @@ text_kinds kinds_of_document(const Tabment& t, const Types::dtd& d) {
 // the document is never copied into a second text.
 template <class Head>
 std::string headed_document(const Tabment& t, const Types::dtd& d, const std::string& plain_head,
-                            const Head& head_of) {
+                            const Head& head_of, const refusals* refuse = nullptr) {
   const size_t room = 2 * plain_head.size() + 1024;
   std::string out(room, ' ');
-  const text_kinds kinds = write_document(t, d, out);
+  const text_kinds kinds = write_document(t, d, out, true, refuse);
   const std::string head = head_of(kinds);
   if (head.size() > room) {
     out.replace(0, room, head);
@@ -1456,15 +1534,6 @@ static const char* const xml_head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>
 
 namespace {
 
-// What the walk over a Tabment before writing it refuses.
-struct refusals {
-  bool structures = true;  // structures among the values of a MIXE collection
-  bool texts = false;      // texts XML cannot carry (Xml::unwritable_text)
-  // The text is to read back: an alternate that holds none of its
-  // alternatives, texts longer than a reader takes.
-  bool read_back = false;
-};
-
 // The walk over a Tabment before it is written. Its steps (tag names and
 // the numbers of collection elements, from 1) name the cell a refusal is
 // about: "TABM[3]/A" is the cell A of the third element of an untagged
@@ -1482,7 +1551,7 @@ class refusal_walk {
         if (r_.texts) text(t.el());
         return;
       case tbt_kind::Tag0: {
-        const bool format = Types_util::is_format_tag(t.tag_name());
+        const bool format = format_tag(t.tag_name());
         if (!format) steps_.push_back({&t.tag_name(), 0});
         walk(t.tag_tbt(), depth + 1);
         if (!format) steps_.pop_back();
@@ -1631,18 +1700,24 @@ Tabment without_name_of_a_column(const Tabment& t) {
   return std::find(names.begin(), names.end(), t.tag_name()) == names.end() ? t : Tabment(t.tag_tbt());
 }
 
-std::string xml_of_tabment(const std::string& mode, const Tabment& table) {
-  const Tabment t = without_name_of_a_column(table);
+namespace {
+
+// The answer in the form xml. Where `on_the_way`, the writer looks for what
+// the walk before writing refuses while it writes, and raises `refused`
+// (or a failure of its own) where the walk's way must name the refusal.
+std::string xml_answer(const std::string& mode, const Tabment& t, bool on_the_way) {
   if (mode == "no") {
     // The data alone, which need not read back, but is well-formed XML.
     const Types::dtd d = Scheme_util::dtd_t(t, true);
-    refuse_what_xml_cannot_hold(t, "xml", false);
+    const refusals r{true, true, false};
+    if (!on_the_way) refuse_what_xml_cannot_hold(t, "xml", false);
     refuse_names_xml_cannot_hold(d, "xml", false);
     std::string out = "\n\n";
-    write_document(t, d, out);
+    write_document(t, d, out, true, on_the_way ? &r : nullptr);
     return out;
   }
-  refuse_what_xml_cannot_hold(t, "xml", true);
+  const refusals r{true, true, true};
+  if (!on_the_way) refuse_what_xml_cannot_hold(t, "xml", true);
   const Types::dtd d = t.kind() == tbt_kind::El_tab
                            ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
                            : Scheme_util::dtd_t(t, true);
@@ -1652,12 +1727,27 @@ std::string xml_of_tabment(const std::string& mode, const Tabment& table) {
   // The declarations depend on the texts written (their kinds).
   const std::string root = get_root(t);
   if (mode == "only") {
-    const text_kinds kinds = kinds_of_document(t, d);
+    const text_kinds kinds = kinds_of_document(t, d, on_the_way ? &r : nullptr);
     return xml_head + doctype(d, root, &kinds) + "\n\n";
   }
-  return headed_document(t, d, xml_head + doctype(d, root, nullptr) + "\n", [&](const text_kinds& kinds) {
-    return xml_head + doctype(d, root, &kinds) + "\n";
-  });
+  return headed_document(
+      t, d, xml_head + doctype(d, root, nullptr) + "\n",
+      [&](const text_kinds& kinds) { return xml_head + doctype(d, root, &kinds) + "\n"; },
+      on_the_way ? &r : nullptr);
+}
+
+}  // namespace
+
+std::string xml_of_tabment(const std::string& mode, const Tabment& table) {
+  const Tabment t = without_name_of_a_column(table);
+  // One walk where nothing is refused; where the writing meets a refusal or
+  // a failure, the answer goes the way of record: the walk that names the
+  // refusal first, then the writing.
+  try {
+    return xml_answer(mode, t, true);
+  } catch (...) {
+  }
+  return xml_answer(mode, t, false);
 }
 
 // An untagged Tabment is written under the root TABM, which its dtd's root
