@@ -367,6 +367,40 @@ TEST(DtdWriter, RefusalsNameTheFormAndThePart) {
 // read back, is refused before anything is written, naming the cell (its
 // path of tags and element numbers) and the cause; the answer in meta "no"
 // need not read back, but is well formed.
+// The answer looks for the refusals while it writes and names them as the
+// walk before writing does, wherever the refused part stands: below a
+// format tag, in an attribute of rows written as parts, in a bare text,
+// among mixed values, and behind a part the writer itself would refuse
+// first.
+TEST(XmlForm, RefusalsMetWhileWritingAreTheWalks) {
+  const auto refusal = [](auto&& f) { return test_builders::quiet_text_of_failure(f); };
+  std::vector<Tabment> rows;
+  for (int i = 0; i < 300; ++i)
+    rows.push_back(tup({tag("ITEM", str("w")), tag("@n", str(i == 200 ? "b\x02" : "a"))}));
+  const struct Case {
+    const char* what;
+    Tabment t;
+  } cases[] = {
+      {"below a format tag", tag("R", tup({tag("A", num("1")), tag("B", tag("_APO3", str("x\x01")))}))},
+      {"an attribute of a row part", coll(List, sc::T({sc::I("ITEM"), sc::I("@n")}), rows)},
+      {"a bare text", tag("R", tup({tag("x@", str("t\x03")), tag("A", str("1"))}))},
+      {"a structure among mixed values",
+       coll(List, sc::I("MIXE"), {str("a"), tup({tag("A", str("1")), tag("B", str("2"))})})},
+      {"a tagged structure among mixed values",
+       coll(List, sc::I("MIXE"), {str("a"), tag("T", tup({tag("A", str("1")), tag("B", str("2"))}))})},
+      {"a text after a part the writer refuses",
+       tag("R", tup({tag("A", str("x")), tag("A", tup({tag("B", str("y"))})), tag("C", str("\x04"))}))},
+      {"a text in a nested list", tag("R", coll(List, sc::T({sc::I("A")}),
+                                               {tup({tag("A", coll(Set, sc::I("TEXT"), {str("ok"), str("\x05")}))})}))},
+  };
+  for (const auto& c : cases)
+    for (const bool readable : {false, true}) {
+      const std::string walk = refusal([&] { Maketbt::refuse_what_xml_cannot_hold(c.t, "xml", readable); });
+      EXPECT_NE(walk, "no failure") << c.what;
+      EXPECT_EQ(refusal([&] { xml_of_tabment(readable ? "normal" : "no", c.t); }), walk) << c.what;
+    }
+}
+
 TEST(XmlForm, RefusesCellsXmlCannotCarry) {
   const auto refusal = [](auto&& f) { return test_builders::quiet_text_of_failure(f); };
   const auto record = [](const std::string& text) { return tag("R", tup({tag("A", str("ok")), tag("B", str(text))})); };
