@@ -637,7 +637,6 @@ class text_sink final : public xml_sink {
     if (!open_.empty()) child_starts();
     const size_t indent = 2 * open_.size();
     char* p = grow(indent + 1 + name.size());
-    std::memset(p, ' ', indent);
     p[indent] = '<';
     std::memcpy(p + indent + 1, name.data(), name.size());
     open_.push_back(element{&name, out_.size()});
@@ -685,7 +684,6 @@ class text_sink final : public xml_sink {
       const size_t indent = e.held ? 0 : 2 * (open_.size() - 1);
       const std::string& name = *e.name;
       char* p = grow(indent + 3 + name.size() + (last ? 0 : 1));
-      std::memset(p, ' ', indent);
       p += indent;
       p[0] = '<';
       p[1] = '/';
@@ -723,10 +721,10 @@ class text_sink final : public xml_sink {
     put_held(e);
   }
 
-  // n more bytes at the end of the text, to be written.
+  // n more bytes at the end of the text, blanks to be written over.
   char* grow(size_t n) {
     const size_t at = out_.size();
-    out_.resize(at + n);
+    out_.append(n, ' ');
     return out_.data() + at;
   }
 
@@ -914,6 +912,13 @@ class writer {
   // after a few thousand of them, and the rest are found by their name.
   std::unordered_map<const std::string*, text_kind*> by_address_;
   static constexpr size_t addresses_kept = 4096;
+  // The entries of the names met last, by their address (a lasting name's
+  // address is its own while the Tabment is written).
+  struct recent {
+    const std::string* name = nullptr;
+    text_kind* kind = nullptr;
+  };
+  recent recent_[64];
 
   // The text of a value (value_text): a text value's own text, any other
   // written into a buffer that the next value reuses.
@@ -935,15 +940,23 @@ class writer {
   // lasts as long as the Tabment written.
   void note(const std::string& name, const Types::value& v, bool stable) {
     text_kind* k = nullptr;
+    recent* slot = nullptr;
     if (stable) {
-      const auto a = by_address_.find(&name);
-      if (a != by_address_.end()) k = a->second;
+      // The names of a row's cells come round again on the next row.
+      slot = &recent_[(reinterpret_cast<uintptr_t>(&name) >> 4) % std::size(recent_)];
+      if (slot->name == &name) {
+        k = slot->kind;
+      } else {
+        const auto a = by_address_.find(&name);
+        if (a != by_address_.end()) k = a->second;
+      }
     }
     if (k == nullptr) {
       const auto [it, fresh] = kinds_.try_emplace(name, text_kind{v.kind()});
       k = &it->second;
       if (stable && by_address_.size() < addresses_kept) by_address_.emplace(&name, k);
     }
+    if (slot != nullptr) *slot = {&name, k};
     if (k->kind != v.kind()) k->several = true;
     if (k->misread || declarable(v.kind()) == nullptr) return;
     k->misread = !reads_as_itself_known(v);
@@ -1130,7 +1143,7 @@ class writer {
         if (p == place::whole) {
           if (at.name != nullptr) {
             note(*at.name, t.el(), at.lasting);
-            mark_kind(*at.name, t.el());
+            if (marked_ != nullptr) mark_kind(*at.name, t.el());
           }
           sink_->text(text_of_value(f, t.el()));
           return;
@@ -1138,7 +1151,7 @@ class writer {
         const std::string name = value_element(ex, t.el());
         note(name, t.el(), false);
         sink_->open(name);
-        mark_kind(name, t.el());
+        if (marked_ != nullptr) mark_kind(name, t.el());
         sink_->text(text_of_value(f, t.el()));
         sink_->close();
         return;
