@@ -579,6 +579,9 @@ class xml_sink {
   virtual void attr(const std::string& name, const std::string& value) = 0;
   virtual void text(const std::string& s) = 0;
   virtual void close() = 0;
+  // The document's long list of rows: `done` of its `total` elements are
+  // written (0: it begins). A sink may make room for the rest at once.
+  virtual void rows_written(size_t /*done*/, size_t /*total*/) {}
 };
 
 // Keeps nothing: a walk for the kinds of the texts alone, or for the
@@ -675,6 +678,20 @@ class text_sink final : public xml_sink {
     out_ += '\n';
   }
 
+  // Room for the rest of the rows at their size so far, so that the text
+  // is not copied into ever larger buffers while it grows (which holds
+  // twice its size for a while).
+  void rows_written(size_t done, size_t total) override {
+    if (done == 0) {
+      rows_start_ = out_.size();
+      return;
+    }
+    const size_t per_row = (out_.size() - rows_start_) / done + 1;
+    const size_t rest = total - done;
+    const size_t want = out_.size() + per_row * rest + per_row * rest / 16;
+    if (want > out_.capacity()) out_.reserve(want);
+  }
+
   void close() override {
     const element& e = open_.back();
     const bool last = open_.size() == 1;  // a line break after every element but the document's
@@ -731,6 +748,7 @@ class text_sink final : public xml_sink {
   std::string& out_;
   std::vector<element> open_;
   size_t closed_ = 0;
+  size_t rows_start_ = 0;
 };
 
 // What the walk of a content gives the element it stands in: nothing but
@@ -1098,7 +1116,17 @@ class writer {
 
   void collection(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p, const where& at,
                   bool wrap, int depth) {
-    if (refuse_ != nullptr) refuse_values_among(t);
+    if (refuse_ != nullptr) {
+      // A tree of a list's symbol, which the walk's visit reports on the
+      // console: the walk's way reports it as it always did.
+      if (t.coll_contents().kind() == Types::tabc_kind::Tree_c) {
+        const Types::collsym c = t.coll_contents().tree().cs;
+        if (c != Types::Set && c != Types::Bag && c != Types::AnySet && c != Types::Set_minus &&
+            c != Types::Bag_minus)
+          throw refused{};
+      }
+      refuse_values_among(t);
+    }
     scheme own;
     if (ex == nullptr || ex->kind() != scheme_kind::Coll_s) {
       own = coll_scheme_of(t);
@@ -1107,12 +1135,30 @@ class writer {
     if (collection_is_part(p, wrap, *ex)) return part(f, t, name_of(at), ex, depth);
     const scheme& e = ex->coll_elem();
     const where elems{&at, nullptr, 0};
+    // The first long list of the document tells the sink how many rows come.
+    size_t total = 0;
+    if (!rows_told_ && p == place::whole) {
+      const Types::tabc& c = t.coll_contents();
+      if (c.kind() == Types::tabc_kind::List_c) total = Types_util::detail::checked_list(c).elems.size();
+      if (c.kind() == Types::tabc_kind::Tree_c) Tab_tree::iter([&](const Tabment&) { ++total; }, c.tree().tree);
+      if (total >= rows_to_tell) {
+        rows_told_ = true;
+        sink_->rows_written(0, total);
+      } else {
+        total = 0;
+      }
+    }
+    size_t done = 0;
+    const auto written = [&] {
+      if (total != 0 && ++done == rows_to_tell / 4) sink_->rows_written(done, total);
+    };
     // Trees ascending for every symbol, as the elements were always listed.
     if (rows_written_as_parts(*ex, wrap)) {
       const std::string name = name_of(elems);
       Types_util::tabc_fold_left(
           [&](int acc, const Tabment& x) {
             part(f, x, name, &e, depth);
+            written();
             return acc;
           },
           0, t.coll_contents());
@@ -1121,10 +1167,14 @@ class writer {
     Types_util::tabc_fold_left(
         [&](int acc, const Tabment& x) {
           piece(f, x, &e, place::coll, elems, wrap, depth + 1);
+          written();
           return acc;
         },
         0, t.coll_contents());
   }
+
+  bool rows_told_ = false;
+  static constexpr size_t rows_to_tell = 4096;
 
  public:
   // Writes t at a place: what yield_of says it gives.
