@@ -11,6 +11,8 @@
 #include "io/csv/tabment2table_csv.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +23,7 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/untag.hpp"
 #include "core/types/cmp_tab.hpp"
+#include "core/types/strint.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
@@ -349,9 +352,14 @@ constexpr std::string_view absent_mark = "_";
 // begins or ends with a blank or a tab, is enclosed in double quotes, its
 // double quotes doubled, so that the cell reads back whole; so is a text
 // that reads as a mark when `quote` is given.
+bool holds_a_break(std::string_view s) {
+  for (const char c : s)
+    if (c == ';' || c == '"' || c == '\n' || c == '\r') return true;
+  return false;
+}
 void put_cell_text(std::string& out, std::string_view s, bool quote = false) {
   const bool blank_end = !s.empty() && (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t');
-  if (!quote && !blank_end && s.find_first_of(";\"\n\r") == std::string_view::npos) {
+  if (!quote && !blank_end && !holds_a_break(s)) {
     out += s;
     return;
   }
@@ -789,9 +797,78 @@ bool is_flat(const Tabment& t) { return is_flat_h(t, 0); }
 
 namespace {
 
+// Text appended to a string through a buffer of its own: the cells of a
+// row written without growing the string at every piece.
+class spool {
+ public:
+  explicit spool(std::string& out) : out_(out) {}
+  spool(const spool&) = delete;
+  spool& operator=(const spool&) = delete;
+  ~spool() { flush(); }
+
+  void put(char c) {
+    room(1);
+    buf_[n_++] = c;
+  }
+  void put(char c, size_t count) {
+    if (count > size / 2) {
+      flush();
+      out_.append(count, c);
+      return;
+    }
+    room(count);
+    std::memset(buf_ + n_, c, count);
+    n_ += count;
+  }
+  void put(std::string_view s) {
+    if (s.size() > size / 2) {
+      flush();
+      out_.append(s);
+      return;
+    }
+    room(s.size());
+    std::memcpy(buf_ + n_, s.data(), s.size());
+    n_ += s.size();
+  }
+  void integer(int64_t v) {
+    room(24);
+    n_ = static_cast<size_t>(std::to_chars(buf_ + n_, buf_ + n_ + 24, v).ptr - buf_);
+  }
+  // A cell's text as put_cell_text writes it.
+  void cell_text(std::string_view s, bool quote = false) {
+    const bool blank_end = !s.empty() && (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t');
+    if (!quote && !blank_end && !holds_a_break(s)) {
+      put(s);
+      return;
+    }
+    put('"');
+    for (const char c : s) {
+      if (c == '"') put('"');
+      put(c);
+    }
+    put('"');
+  }
+  void flush() {
+    out_.append(buf_, n_);
+    n_ = 0;
+  }
+
+ private:
+  static constexpr size_t size = 1 << 15;
+  void room(size_t k) {
+    if (n_ + k > size) flush();
+  }
+  std::string& out_;
+  size_t n_ = 0;
+  char buf_[size];
+};
+
 // The rows of a collection of rows of single values (rows_of_single_values),
 // as the cell pass lists them: every row on a line of its own, its values in
-// the columns the first row gives them (all rows have its shape).
+// the columns the first row gives them (all rows have its shape). Every row
+// is complete when it is written, so its line goes straight to the end of
+// the layout's text, each cell after the empty cells of the columns it
+// skips, as Layout::cell puts it.
 void write_value_rows(Layout& layout, part_width& width, const Tabment& rows) {
   const tabc& c = rows.coll_contents();
   const Tabment first = Types_util::tabc_first(c);
@@ -806,31 +883,60 @@ void write_value_rows(Layout& layout, part_width& width, const Tabment& rows) {
   } else {
     cols.push_back(column_of(1));
   }
+  // The empty cells before each cell of a row.
+  std::vector<size_t> skipped;
+  int64_t prev = 0;
+  for (const int64_t col : cols) {
+    skipped.push_back(static_cast<size_t>(std::max<int64_t>(col - prev - 1, 0)));
+    prev = col;
+  }
+  spool out(layout.out);
   std::string text;
-  int64_t row = 0;
-  const auto cell = [&](int64_t col, const Tabment& x) {
+  uint64_t cells = 0;
+  const auto cell = [&](size_t k, const Tabment& x) {
     const value& v = x.kind() == tbt_kind::El_tab ? x.el() : x.tag_tbt().el();
-    text.clear();
+    if (skipped[k] != 0) out.put(';', skipped[k]);
+    int64_t n = 0;
     switch (v.kind()) {
       case value_kind::String_v:
       case value_kind::Stringi_v:
-      case value_kind::Onr_v: layout.text_cell(row, col, v.as_text()); return;
-      case value_kind::Float_v: text = Maketbt::float_text_all_digits(v.as_float()); break;
-      default: append_plain_text(text, v);
+      case value_kind::Onr_v: {
+        // As Layout::text_cell: the empty text and the mark quoted.
+        const std::string_view s = v.as_text();
+        out.cell_text(s, s.empty() || s == absent_mark);
+        break;
+      }
+      case value_kind::Int_v:
+        // An integer's digits are never quoted.
+        if (Strint::inline_value(v.as_int(), n)) {
+          out.integer(n);
+          break;
+        }
+        [[fallthrough]];
+      default:
+        text.clear();
+        append_plain_text(text, v);
+        out.cell_text(text);
+        break;
+      case value_kind::Float_v: out.cell_text(Maketbt::float_text_all_digits(v.as_float())); break;
     }
-    layout.cell(row, col, text);
+    out.put(';');
+    if ((++cells & 0xFFF) == 0) Run_limits::safe_point();
   };
   Types_util::tabc_iter_rows(
       [&](const Tabment& e) {
-        layout.flush_before(++row);
         if (!tuples) {
-          cell(cols[0], e);
-          return;
+          cell(0, e);
+        } else {
+          const auto& l = e.tuple();
+          if (l.empty()) return;  // a row without cells is no line
+          for (size_t k = 0; k < l.size(); ++k) cell(k, l[k]);
         }
-        const auto& l = e.tuple();
-        for (size_t k = 0; k < l.size(); ++k) cell(cols[k], l[k]);
+        out.put('\n');
       },
       c);
+  out.flush();
+  layout.cells += cells;
 }
 
 // content of t0 whose part below its tag is (value_rows) or is not rows of
