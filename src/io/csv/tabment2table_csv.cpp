@@ -923,8 +923,17 @@ void write_value_rows(Layout& layout, part_width& width, const Tabment& rows) {
     out.put(';');
     if ((++cells & 0xFFF) == 0) Run_limits::safe_point();
   };
+  // After the first rows, room for as many bytes a row as they took.
+  const size_t all_rows = static_cast<size_t>(Cmp_tab::tabc_len(c));
+  size_t row = 0;
   Types_util::tabc_iter_rows(
       [&](const Tabment& e) {
+        if (++row == 1024 && all_rows > row) {
+          out.flush();
+          const size_t from = layout.out.size();
+          const size_t likely = from + from / (row - 1) * (all_rows - row + 1);
+          layout.out.reserve(likely + likely / 16);
+        }
         if (!tuples) {
           cell(0, e);
         } else {
@@ -1032,8 +1041,9 @@ std::string tabment2csv(const std::string& meta, const Tabment& whole, const dtd
                         t.kind() == tbt_kind::Tag0 && u.kind() != tbt_kind::Tag0 ? t.tag_name() : std::string());
   const Tabment& below = u.kind() == tbt_kind::Tag0 ? u.tag_tbt() : u;
   std::string nothing;
-  const std::string rows = content_of(u, &below == table ? value_rows : rows_of_single_values(below), &nothing);
-  if (meta == "no") return "\n\n" + rows;
+  // (The lines before the rows are put in front of them in their own room.)
+  std::string rows = content_of(u, &below == table ? value_rows : rows_of_single_values(below), &nothing);
+  if (meta == "no") return std::move(rows.insert(0, "\n\n"));
   const std::string h = header();
   // Elements that hold nothing (null, an empty tuple) give no row: their
   // number and kind would be lost, so a table with such elements is refused
@@ -1042,8 +1052,8 @@ std::string tabment2csv(const std::string& meta, const Tabment& whole, const dtd
     throw Fehler("csv nicht definiert: die Form csv hat keine Zeile fuer ein Element ohne Werte (Teil " + nothing +
                  ")");
   mark_what_would_be_lost();
-  if (meta == "normal") return h + "\n\n" + rows;
-  return "<META!\n" + meta_lines() + "!META>\n" + h + "\n\n" + rows;
+  if (meta == "normal") return std::move(rows.insert(0, h + "\n\n"));
+  return std::move(rows.insert(0, "<META!\n" + meta_lines() + "!META>\n" + h + "\n\n"));
 }
 
 }  // namespace Tabment2table
