@@ -478,6 +478,8 @@ struct Cells {
   // (null, an empty tuple): such an element gives no cell and no row, so
   // that the rows cannot tell how many there were, nor of which kind.
   const Tabment* holds_nothing = nullptr;
+  // Scratch of rows_of_tuple, one list per depth.
+  std::vector<std::unique_ptr<std::vector<view>>> comps_at;
 
   // Whether a part holds no value and no collection: it writes nothing.
   static bool is_nothing(const Tabment& t, int depth) {
@@ -672,16 +674,26 @@ struct Cells {
       case value_kind::Onr_v:
         layout.text_cell(row, column_of(n), v.as_text());
         return;
+      case value_kind::Int_v:
+        if (!f) {
+          // (The text get_string_by_fmt_opt gives without format tags.)
+          text.clear();
+          append_plain_text(text, v);
+          layout.cell(row, column_of(n), text);
+          return;
+        }
+        break;
       case value_kind::Float_v:
         if (!f) {
           layout.cell(row, column_of(n), Maketbt::float_text_all_digits(v.as_float()));
           return;
         }
-        [[fallthrough]];
+        break;
       default:
-        text = Types_util::get_string_by_fmt_opt(f.get(), v);
-        layout.cell(row, column_of(n), text);
+        break;
     }
+    text = Types_util::get_string_by_fmt_opt(f.get(), v);
+    layout.cell(row, column_of(n), text);
   }
 
   // A tag over a format tag: the value under the format tags, written with
@@ -722,7 +734,10 @@ struct Cells {
   // further elements follow on the rows below, each collection in its own
   // columns. The number of rows the tallest component takes.
   int64_t rows_of_tuple(const view& v, int64_t row, int depth) {
-    std::vector<view> comps;
+    // (A list of its own at each depth, kept for the next tuple there.)
+    while (comps_at.size() <= static_cast<size_t>(depth)) comps_at.push_back(std::make_unique<std::vector<view>>());
+    std::vector<view>& comps = *comps_at[static_cast<size_t>(depth)];
+    comps.clear();
     components(v, comps, depth + 1);
     int64_t height = 0;
     for (const view& c : comps) {
@@ -970,7 +985,7 @@ std::string content_of(const Tabment& t0, bool value_rows, std::string* holds_no
     layout.out.reserve(static_cast<size_t>(Cmp_tab::tabc_len(t.coll_contents())) * 16);
     write_value_rows(layout, width, t);
   } else {
-    Cells cells{d, width, layout, {}, {}, nullptr};
+    Cells cells{d, width, layout, {}, {}, nullptr, {}};
     cells.of(cells.of_part(1, t, 0), 0, 0);
     if (holds_nothing != nullptr && cells.holds_nothing != nullptr)
       *holds_nothing = Scheme_util::string_of_scheme(Tab_tree::type_t(*cells.holds_nothing));
