@@ -196,8 +196,7 @@ token lexer::make(tok k, std::string_view text, bool quoted) const {
 
 token lexer::make_decoded(tok k, std::string&& text) const {
   token t = make(k, {}, true);
-  t.own_ = std::move(text);
-  t.decoded_ = true;
+  t.own_ = std::make_unique<std::string>(std::move(text));
   return t;
 }
 
@@ -348,6 +347,10 @@ token lexer::read(bool typed) {
     default: break;
   }
   if (c == '"') {
+    if (!typed) {
+      token t;
+      if (plain_quoted(t)) return t;
+    }
     token t;
     if (quoted_pattern(typed, t)) return t;
     const size_t start = pos_;
@@ -370,6 +373,35 @@ token lexer::read(bool typed) {
     }
   }
   unexpected(rule, pos_);
+}
+
+bool lexer::plain_quoted(token& out) {
+  const size_t begin = pos_ + 1;
+  size_t q = begin;
+  unsigned char high = 0;
+  while (q < s_.size()) {
+    const auto b = static_cast<unsigned char>(s_[q]);
+    if (b == '"' || b == '\\') break;
+    high |= b;
+    ++q;
+  }
+  if (q >= s_.size() || s_[q] != '"') return false;
+  const std::string_view in = s_.substr(begin, q - begin);
+  tok k = tok::STRING;
+  if (high >= 0x80) {
+    if (first_non_utf8(in) != std::string_view::npos) return false;
+  } else if (in.size() == 1 && in[0] == '|') {
+    k = tok::BAR;
+  } else if (is_integer_text(in)) {
+    k = tok::INT;
+  } else if (in == "true" || in == "false") {
+    k = tok::BOOLEAN;
+  } else if (is_identifier(in)) {
+    k = tok::NAME;
+  }
+  pos_ = q + 1;
+  out = make(k, in, true);
+  return true;
 }
 
 token lexer::plain_string(size_t start) {
