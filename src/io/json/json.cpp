@@ -2,6 +2,7 @@
 // writer and the output form.
 #include "io/json/json.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -133,11 +134,17 @@ bool settled(const shape& s) {
 bool is_object(const Tabment& t) {
   if (t.kind() != tbt_kind::Tuple_t) return false;
   const auto& l = t.tuple();
+  // The names of a small object, asked once each.
+  std::array<const std::string*, 16> small{};
   for (size_t i = 0; i < l.size(); ++i) {
-    if (l[i].kind() != tbt_kind::Tag0 || Types_util::is_format_tag(l[i].tag_name())) return false;
-    if (l.size() <= 16)
+    if (l[i].kind() != tbt_kind::Tag0) return false;
+    const std::string& name = l[i].tag_name();
+    if (Types_util::is_format_tag(name)) return false;
+    if (l.size() <= 16) {
       for (size_t j = 0; j < i; ++j)
-        if (l[j].tag_name() == l[i].tag_name()) return false;
+        if (*small[j] == name) return false;
+      small[i] = &name;
+    }
   }
   if (l.size() <= 16) return true;
   std::vector<std::string_view> names;

@@ -6,6 +6,7 @@
 #include "io/json/json_lexer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -13,10 +14,9 @@ namespace Json_lexer {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ident_start(char c) { return is_letter(c) || c == '_'; }
-bool is_ident_char(char c) { return is_ident_start(c) || is_digit(c); }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_ident_start(char c) { return is_letter(c) || c == '_'; }
 
 size_t digits_from(std::string_view s, size_t i) {
   size_t n = 0;
@@ -24,10 +24,20 @@ size_t digits_from(std::string_view s, size_t i) {
   return n;
 }
 
+// Per byte: 1 where it may start an identifier (a letter, "_"), 2 where
+// it may follow (those and the digits).
+constexpr std::array<uint8_t, 256> ident_classes = [] {
+  std::array<uint8_t, 256> a{};
+  for (int c = 0; c < 256; ++c)
+    if (is_ident_start(static_cast<char>(c))) a[static_cast<size_t>(c)] = 3;
+    else if (is_digit(static_cast<char>(c))) a[static_cast<size_t>(c)] = 2;
+  return a;
+}();
+
 bool is_identifier(std::string_view s) {
-  if (s.empty() || !is_ident_start(s[0])) return false;
+  if (s.empty() || (ident_classes[static_cast<unsigned char>(s[0])] & 1) == 0) return false;
   for (const char c : s)
-    if (!is_ident_char(c)) return false;
+    if (ident_classes[static_cast<unsigned char>(c)] == 0) return false;
   return true;
 }
 
