@@ -208,6 +208,7 @@ class parser {
     lx_ = start;
     stack_.clear();
     open_ = 0;
+    top_ = nullptr;
     path_.clear();
     shared_ = shared_members();
     for (open_object& o : objects_) o.known.clear();
@@ -495,11 +496,13 @@ class parser {
     }
     if (open_ == objects_.size()) objects_.emplace_back();
     open_object& o = objects_[open_++];
+    top_ = &o;
     o.reset();
     path_.push_back({&o, 0});
     std::vector<Tabment> members = sequence(tok::R_BRACE, depth);
     path_.pop_back();
     --open_;
+    top_ = open_ == 0 ? nullptr : &objects_[open_ - 1];
     return Tuple_t(std::move(members));
   }
 
@@ -591,8 +594,10 @@ class parser {
   // The first open_ of objects_ are open; those behind keep their room.
   std::deque<open_object> objects_;
   size_t open_ = 0;
-  open_object& top() { return objects_[open_ - 1]; }
-  const open_object& top() const { return objects_[open_ - 1]; }
+  // The innermost open object (top_, kept as objects open and close).
+  open_object* top_ = nullptr;
+  open_object& top() { return *top_; }
+  const open_object& top() const { return *top_; }
   std::vector<step> path_;
 
   Json_lexer::lexer& lx_;
