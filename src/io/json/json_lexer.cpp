@@ -17,6 +17,8 @@ namespace {
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_ident_start(char c) { return is_letter(c) || c == '_'; }
+// What skip_blanks_and_lines passes over.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 size_t digits_from(std::string_view s, size_t i) {
   size_t n = 0;
@@ -342,8 +344,8 @@ bool lexer::quoted_pattern(bool typed, token& out) {
 // --------------------------------------------------------------- tokens
 
 token lexer::read(bool typed) {
-  const char* rule = typed ? "<read1>" : "<read0>";
-  skip_blanks_and_lines();
+  // Most tokens follow the last one directly or after blanks.
+  if (pos_ == 0 || pos_ >= s_.size() || is_blank(s_[pos_])) skip_blanks_and_lines();
   last_ = pos_;
   if (pos_ >= s_.size()) return make(tok::EOF_);
   const char c = s_[pos_];
@@ -369,7 +371,7 @@ token lexer::read(bool typed) {
   if (c == '-' || c == '.' || is_digit(c)) {
     bool is_int = false;
     const size_t end = number_end(pos_, is_int);
-    if (end == std::string_view::npos) unexpected(rule, pos_);
+    if (end == std::string_view::npos) unexpected(typed ? "<read1>" : "<read0>", pos_);
     const size_t start = pos_;
     pos_ = end;
     return make(is_int ? tok::INT : tok::FLOAT, s_.substr(start, end - start));
@@ -382,7 +384,7 @@ token lexer::read(bool typed) {
       return make(k, k == tok::BOOLEAN ? word : std::string_view());
     }
   }
-  unexpected(rule, pos_);
+  unexpected(typed ? "<read1>" : "<read0>", pos_);
 }
 
 bool lexer::plain_quoted(token& out) {
