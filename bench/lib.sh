@@ -9,6 +9,12 @@
 
 bench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# The anchors run as on a user's machine: python3 writes through its buffer.
+# A PYTHONUNBUFFERED left in the environment (some shells and containers set
+# it) makes every print a system call and an anchor writing many lines two
+# to three times slower than its natural best.
+unset PYTHONUNBUFFERED
+
 # bench_build [DIR]: the build directory, absolute (default: build/ of the
 # tree).
 bench_build() {

@@ -129,6 +129,10 @@
 #              long list in each element of a set) at the rows of
 #              GROWTH_ROWS / python3 a dict of lists by week, printed
 #              week by week
+#   anyset-growth  sales.tab, gib (SKU, WEEK) s in the form tab (an any-set
+#              whose elements carry the rest of their rows as a list) at the
+#              rows of GROWTH_ROWS / python3 a dict of lists by (sku, week),
+#              printed key by key
 #
 # A growth row prints each size against python3 and then Velk's time per
 # row at 4x and 16x over its time per row at 1x (the medians of its times
@@ -239,6 +243,7 @@ velk_prog sortdesc sales.tab 'gib (UNIT, ID) m-'
 velk_prog gibstats sales.tab 'gib (WEEK, M, V) m M := UNIT ! median V := QTY ! variance'
 velk_prog gibdesc sales.tab 'gib (ID, SKU) l-' '++1'
 velk_prog tabnest sales.tab 'gib (WEEK, (SKU, QTY l)) m'
+velk_prog anyset sales.tab 'gib (SKU, WEEK) s'
 
 sales_cols="id INTEGER, city TEXT, sku TEXT, qty INTEGER, unit REAL, disc REAL, tax REAL, week INTEGER"
 sql jointext sales "$sales_cols" sales.csv \
@@ -472,6 +477,12 @@ for week in sorted(acc):
     for sku, qty in acc[week]:
         print(week if first else "", sku, qty, file=out)
         first = False'
+py_rows anyset 'acc.setdefault((sku, int(week)), []).append((id_, city, qty, unit, disc, tax))' '
+for key in sorted(acc):
+    first = True
+    for r in acc[key]:
+        print(*(key if first else ("", "")), *r, file=out)
+        first = False'
 for op in diff inter; do
   cat >"$p/$op.py" <<EOF
 import sys
@@ -641,6 +652,9 @@ growth() {
       tabnest-growth)
         make_data "$n" sales
         vdir=$work/sales-$n/sales vprog=tabnest pyprog=tabnest.py pyargs=("$work/sales-$n/sales.csv") ;;
+      anyset-growth)
+        make_data "$n" sales
+        vdir=$work/sales-$n/sales vprog=anyset pyprog=anyset.py pyargs=("$work/sales-$n/sales.csv") ;;
     esac
     case $row in
       flatten) pyargs=("$vdir/cust.json") ;;
@@ -670,7 +684,7 @@ growth_keys() {
 }
 if wanted flatten; then growth flatten "$flatten_sizes"; growth_keys flatten "$flatten_sizes"; fi
 if wanted natjoin; then growth natjoin "$natjoin_sizes"; growth_keys natjoin "$natjoin_sizes"; fi
-for row in tabjoin-growth diff-growth inter-growth gibdesc-growth tabnest-growth; do
+for row in tabjoin-growth diff-growth inter-growth gibdesc-growth tabnest-growth anyset-growth; do
   if wanted "$row"; then growth "$row" "$growth_sizes"; growth_keys "$row" "$growth_sizes"; fi
 done
 
@@ -764,7 +778,8 @@ for g in "flatten:$flatten_sizes:nested .json flattened into a list / python3" \
   "diff-growth:$growth_sizes:difference of sets (-coll) / python3 sets" \
   "inter-growth:$growth_sizes:intersection (:coll) / python3 sets" \
   "gibdesc-growth:$growth_sizes:gib into a list l-, counted / python3 list" \
-  "tabnest-growth:$growth_sizes:lists in a set, the tab answer / python3 dict"; do
+  "tabnest-growth:$growth_sizes:lists in a set, the tab answer / python3 dict" \
+  "anyset-growth:$growth_sizes:gib into an any-set s, tab / python3 dict"; do
   IFS=: read -r row gs label <<<"$g"
   read -r small mid big <<<"$gs"
   for n in $gs; do both "$row/$n" "$label" "$n"; done

@@ -243,10 +243,14 @@ bool text_number(std::string_view text, text_type type, value_kind kind, row_num
   return true;
 }
 
+// The most steps of a program the numbers serve (numbers_serve), and so
+// the most numbers program_number holds at once.
+constexpr size_t most_steps = 64;
+
 // Whether the program is one the numbers serve: leaves, numeric constants
 // and the three operators.
 bool numbers_serve(const Expression::leaf_program& p) {
-  if (p.steps.empty() || p.steps.size() > 64) return false;
+  if (p.steps.empty() || p.steps.size() > most_steps) return false;
   for (const Expression::leaf_program::step& s : p.steps) {
     row_number n;
     switch (s.kind) {
@@ -265,34 +269,38 @@ bool numbers_serve(const Expression::leaf_program& p) {
 
 // The program's number, leaf(j, n) giving the number n of leaf j (false
 // where it has none), or false where the operators must work it out.
-// stack: scratch space.
 template <class Leaf>
-bool program_number(const Expression::leaf_program& p, const Leaf& leaf, std::vector<row_number>& stack,
-                    row_number& out) {
-  stack.clear();
+bool program_number(const Expression::leaf_program& p, const Leaf& leaf, row_number& out) {
+  // (Room for the numbers, made one by one as they come.)
+  alignas(row_number) unsigned char room[most_steps * sizeof(row_number)];
+  row_number* const stack = reinterpret_cast<row_number*>(room);
+  size_t top = 0;  // the numbers on the stack
   for (const Expression::leaf_program::step& s : p.steps) {
     switch (s.kind) {
       case Expression::leaf_program::step_kind::Leaf:
-        stack.emplace_back();
-        if (!leaf(s.leaf, stack.back())) return false;
+        if (top == most_steps) return false;
+        ::new (&stack[top]) row_number{};
+        if (!leaf(s.leaf, stack[top])) return false;
+        ++top;
         break;
       case Expression::leaf_program::step_kind::Constant:
-        stack.emplace_back();
-        if (!number_of(s.constant, stack.back())) return false;
+        if (top == most_steps) return false;
+        ::new (&stack[top]) row_number{};
+        if (!number_of(s.constant, stack[top])) return false;
+        ++top;
         break;
       case Expression::leaf_program::step_kind::Binary: {
         // The first operand is on top, the second below it.
-        if (stack.size() < 2) return false;
-        const row_number a = stack.back();
-        stack.pop_back();
-        if (!combined(s.op2, a, stack.back(), stack.back())) return false;
+        if (top < 2) return false;
+        --top;
+        if (!combined(s.op2, stack[top], stack[top - 1], stack[top - 1])) return false;
         break;
       }
       case Expression::leaf_program::step_kind::Unary: return false;
     }
   }
-  if (stack.size() != 1) return false;
-  out = stack.back();
+  if (top != 1) return false;
+  out = stack[0];
   return true;
 }
 
@@ -359,8 +367,14 @@ class column_pass {
       const Tabment* v = &x;
       if (f.tagged) {
         if (x.kind() != tbt_kind::Tag0) return false;
-        const std::string& n = x.tag_name();
-        if (&n != f.name_at && n != f.name) return false;
+        // (Names of numbers not 0 are one name exactly when the numbers are.)
+        const uint16_t no = f.name_no != 0 ? x.tag_name_no() : 0;
+        if (no != 0) {
+          if (no != f.name_no) return false;
+        } else {
+          const std::string& n = x.tag_name();
+          if (&n != f.name_at && n != f.name) return false;
+        }
         v = &x.tag_tbt();
       }
       if (v->kind() != tbt_kind::El_tab || v->el().kind() != f.kind) return false;
@@ -426,7 +440,7 @@ class column_pass {
         return text_number(texts[p.cell], text_types_[p.cell], f.kind, x);
       };
       row_number n;
-      if (!program_number(col.rows.program(), leaf, numbers_, n) || !of_kind(n, col.kind)) return false;
+      if (!program_number(col.rows.program(), leaf, n) || !of_kind(n, col.kind)) return false;
       out.push_back(Stroke::row_number{!n.integer, n.i, n.d});
     }
     return true;
@@ -635,6 +649,7 @@ class column_pass {
         f.tagged = true;
         f.name_at = &x.tag_name();
         f.name = x.tag_name();
+        f.name_no = x.tag_name_no();
         v = &x.tag_tbt();
       }
       if (v->kind() != tbt_kind::El_tab) return;
@@ -675,7 +690,7 @@ class column_pass {
   bool number_cell(row_column& col, Tabment& cell) {
     row_number n;
     const auto leaf = [&col](size_t j, row_number& x) { return number_of(*col.leaves[j], x); };
-    if (!program_number(col.rows.program(), leaf, numbers_, n) || !of_kind(n, col.kind)) return false;
+    if (!program_number(col.rows.program(), leaf, n) || !of_kind(n, col.kind)) return false;
     if (n.integer) {
       if (col.last_int_set && n.i == col.last_int && cell.kind() != tbt_kind::Empty_t) return true;
       cell = Tag0_el(col.name, Int_v(Strint::of_int(n.i)));
@@ -705,7 +720,6 @@ class column_pass {
   size_t width_ = 0;
   bool first_checked_ = false;
   std::vector<Tabment> cells_;  // the new cells of the last row
-  std::vector<row_number> numbers_;  // scratch of number_cell
   std::vector<text_type> text_types_;  // per cell, the type its text is read as (texts_numbers)
   // The form of the first row, where cells_of serves its rows: per cell,
   // whether it is under a tag, the tag's name text and its value's kind.
@@ -713,6 +727,7 @@ class column_pass {
     bool tagged = false;
     const std::string* name_at = nullptr;
     std::string name;
+    uint16_t name_no = 0;  // the number of the name, 0 for none
     value_kind kind = value_kind::Bar;
   };
   std::vector<cell_form> form_;
@@ -933,7 +948,7 @@ bool rows_as_read::extend(std::vector<Tabment>& cells) {
   if (!st_) return false;
   std::span<const Tabment> made;
   if (st_->pass->cells_of(cells, made, true)) {
-    cells.insert(cells.end(), made.begin(), made.end());
+    for (const Tabment& c : made) cells.push_back(c);
     return true;
   }
   // A row whose cells the reader left empty (columns the pass does not

@@ -11,6 +11,8 @@
 #include "io/csv/tabment2table_csv.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +23,7 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/untag.hpp"
 #include "core/types/cmp_tab.hpp"
+#include "core/types/strint.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
@@ -349,9 +352,14 @@ constexpr std::string_view absent_mark = "_";
 // begins or ends with a blank or a tab, is enclosed in double quotes, its
 // double quotes doubled, so that the cell reads back whole; so is a text
 // that reads as a mark when `quote` is given.
+bool holds_a_break(std::string_view s) {
+  for (const char c : s)
+    if (c == ';' || c == '"' || c == '\n' || c == '\r') return true;
+  return false;
+}
 void put_cell_text(std::string& out, std::string_view s, bool quote = false) {
   const bool blank_end = !s.empty() && (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t');
-  if (!quote && !blank_end && s.find_first_of(";\"\n\r") == std::string_view::npos) {
+  if (!quote && !blank_end && !holds_a_break(s)) {
     out += s;
     return;
   }
@@ -470,6 +478,8 @@ struct Cells {
   // (null, an empty tuple): such an element gives no cell and no row, so
   // that the rows cannot tell how many there were, nor of which kind.
   const Tabment* holds_nothing = nullptr;
+  // Scratch of rows_of_tuple, one list per depth.
+  std::vector<std::unique_ptr<std::vector<view>>> comps_at;
 
   // Whether a part holds no value and no collection: it writes nothing.
   static bool is_nothing(const Tabment& t, int depth) {
@@ -664,16 +674,26 @@ struct Cells {
       case value_kind::Onr_v:
         layout.text_cell(row, column_of(n), v.as_text());
         return;
+      case value_kind::Int_v:
+        if (!f) {
+          // (The text get_string_by_fmt_opt gives without format tags.)
+          text.clear();
+          append_plain_text(text, v);
+          layout.cell(row, column_of(n), text);
+          return;
+        }
+        break;
       case value_kind::Float_v:
         if (!f) {
           layout.cell(row, column_of(n), Maketbt::float_text_all_digits(v.as_float()));
           return;
         }
-        [[fallthrough]];
+        break;
       default:
-        text = Types_util::get_string_by_fmt_opt(f.get(), v);
-        layout.cell(row, column_of(n), text);
+        break;
     }
+    text = Types_util::get_string_by_fmt_opt(f.get(), v);
+    layout.cell(row, column_of(n), text);
   }
 
   // A tag over a format tag: the value under the format tags, written with
@@ -714,7 +734,10 @@ struct Cells {
   // further elements follow on the rows below, each collection in its own
   // columns. The number of rows the tallest component takes.
   int64_t rows_of_tuple(const view& v, int64_t row, int depth) {
-    std::vector<view> comps;
+    // (A list of its own at each depth, kept for the next tuple there.)
+    while (comps_at.size() <= static_cast<size_t>(depth)) comps_at.push_back(std::make_unique<std::vector<view>>());
+    std::vector<view>& comps = *comps_at[static_cast<size_t>(depth)];
+    comps.clear();
     components(v, comps, depth + 1);
     int64_t height = 0;
     for (const view& c : comps) {
@@ -789,9 +812,78 @@ bool is_flat(const Tabment& t) { return is_flat_h(t, 0); }
 
 namespace {
 
+// Text appended to a string through a buffer of its own: the cells of a
+// row written without growing the string at every piece.
+class spool {
+ public:
+  explicit spool(std::string& out) : out_(out) {}
+  spool(const spool&) = delete;
+  spool& operator=(const spool&) = delete;
+  ~spool() { flush(); }
+
+  void put(char c) {
+    room(1);
+    buf_[n_++] = c;
+  }
+  void put(char c, size_t count) {
+    if (count > size / 2) {
+      flush();
+      out_.append(count, c);
+      return;
+    }
+    room(count);
+    std::memset(buf_ + n_, c, count);
+    n_ += count;
+  }
+  void put(std::string_view s) {
+    if (s.size() > size / 2) {
+      flush();
+      out_.append(s);
+      return;
+    }
+    room(s.size());
+    std::memcpy(buf_ + n_, s.data(), s.size());
+    n_ += s.size();
+  }
+  void integer(int64_t v) {
+    room(24);
+    n_ = static_cast<size_t>(std::to_chars(buf_ + n_, buf_ + n_ + 24, v).ptr - buf_);
+  }
+  // A cell's text as put_cell_text writes it.
+  void cell_text(std::string_view s, bool quote = false) {
+    const bool blank_end = !s.empty() && (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t');
+    if (!quote && !blank_end && !holds_a_break(s)) {
+      put(s);
+      return;
+    }
+    put('"');
+    for (const char c : s) {
+      if (c == '"') put('"');
+      put(c);
+    }
+    put('"');
+  }
+  void flush() {
+    out_.append(buf_, n_);
+    n_ = 0;
+  }
+
+ private:
+  static constexpr size_t size = 1 << 15;
+  void room(size_t k) {
+    if (n_ + k > size) flush();
+  }
+  std::string& out_;
+  size_t n_ = 0;
+  char buf_[size];
+};
+
 // The rows of a collection of rows of single values (rows_of_single_values),
 // as the cell pass lists them: every row on a line of its own, its values in
-// the columns the first row gives them (all rows have its shape).
+// the columns the first row gives them (all rows have its shape). Every row
+// is complete when it is written, so its line goes straight to the end of
+// the layout's text, each cell after the empty cells of the columns it
+// skips, as Layout::cell puts it.
 void write_value_rows(Layout& layout, part_width& width, const Tabment& rows) {
   const tabc& c = rows.coll_contents();
   const Tabment first = Types_util::tabc_first(c);
@@ -806,31 +898,69 @@ void write_value_rows(Layout& layout, part_width& width, const Tabment& rows) {
   } else {
     cols.push_back(column_of(1));
   }
+  // The empty cells before each cell of a row.
+  std::vector<size_t> skipped;
+  int64_t prev = 0;
+  for (const int64_t col : cols) {
+    skipped.push_back(static_cast<size_t>(std::max<int64_t>(col - prev - 1, 0)));
+    prev = col;
+  }
+  spool out(layout.out);
   std::string text;
-  int64_t row = 0;
-  const auto cell = [&](int64_t col, const Tabment& x) {
+  uint64_t cells = 0;
+  const auto cell = [&](size_t k, const Tabment& x) {
     const value& v = x.kind() == tbt_kind::El_tab ? x.el() : x.tag_tbt().el();
-    text.clear();
+    if (skipped[k] != 0) out.put(';', skipped[k]);
+    int64_t n = 0;
     switch (v.kind()) {
       case value_kind::String_v:
       case value_kind::Stringi_v:
-      case value_kind::Onr_v: layout.text_cell(row, col, v.as_text()); return;
-      case value_kind::Float_v: text = Maketbt::float_text_all_digits(v.as_float()); break;
-      default: append_plain_text(text, v);
+      case value_kind::Onr_v: {
+        // As Layout::text_cell: the empty text and the mark quoted.
+        const std::string_view s = v.as_text();
+        out.cell_text(s, s.empty() || s == absent_mark);
+        break;
+      }
+      case value_kind::Int_v:
+        // An integer's digits are never quoted.
+        if (Strint::inline_value(v.as_int(), n)) {
+          out.integer(n);
+          break;
+        }
+        [[fallthrough]];
+      default:
+        text.clear();
+        append_plain_text(text, v);
+        out.cell_text(text);
+        break;
+      case value_kind::Float_v: out.cell_text(Maketbt::float_text_all_digits(v.as_float())); break;
     }
-    layout.cell(row, col, text);
+    out.put(';');
+    if ((++cells & 0xFFF) == 0) Run_limits::safe_point();
   };
+  // After the first rows, room for as many bytes a row as they took.
+  const size_t all_rows = static_cast<size_t>(Cmp_tab::tabc_len(c));
+  size_t row = 0;
   Types_util::tabc_iter_rows(
       [&](const Tabment& e) {
-        layout.flush_before(++row);
-        if (!tuples) {
-          cell(cols[0], e);
-          return;
+        if (++row == 1024 && all_rows > row) {
+          out.flush();
+          const size_t from = layout.out.size();
+          const size_t likely = from + from / (row - 1) * (all_rows - row + 1);
+          layout.out.reserve(likely + likely / 16);
         }
-        const auto& l = e.tuple();
-        for (size_t k = 0; k < l.size(); ++k) cell(cols[k], l[k]);
+        if (!tuples) {
+          cell(0, e);
+        } else {
+          const auto& l = e.tuple();
+          if (l.empty()) return;  // a row without cells is no line
+          for (size_t k = 0; k < l.size(); ++k) cell(k, l[k]);
+        }
+        out.put('\n');
       },
       c);
+  out.flush();
+  layout.cells += cells;
 }
 
 // content of t0 whose part below its tag is (value_rows) or is not rows of
@@ -855,7 +985,7 @@ std::string content_of(const Tabment& t0, bool value_rows, std::string* holds_no
     layout.out.reserve(static_cast<size_t>(Cmp_tab::tabc_len(t.coll_contents())) * 16);
     write_value_rows(layout, width, t);
   } else {
-    Cells cells{d, width, layout, {}, {}, nullptr};
+    Cells cells{d, width, layout, {}, {}, nullptr, {}};
     cells.of(cells.of_part(1, t, 0), 0, 0);
     if (holds_nothing != nullptr && cells.holds_nothing != nullptr)
       *holds_nothing = Scheme_util::string_of_scheme(Tab_tree::type_t(*cells.holds_nothing));
@@ -926,8 +1056,9 @@ std::string tabment2csv(const std::string& meta, const Tabment& whole, const dtd
                         t.kind() == tbt_kind::Tag0 && u.kind() != tbt_kind::Tag0 ? t.tag_name() : std::string());
   const Tabment& below = u.kind() == tbt_kind::Tag0 ? u.tag_tbt() : u;
   std::string nothing;
-  const std::string rows = content_of(u, &below == table ? value_rows : rows_of_single_values(below), &nothing);
-  if (meta == "no") return "\n\n" + rows;
+  // (The lines before the rows are put in front of them in their own room.)
+  std::string rows = content_of(u, &below == table ? value_rows : rows_of_single_values(below), &nothing);
+  if (meta == "no") return std::move(rows.insert(0, "\n\n"));
   const std::string h = header();
   // Elements that hold nothing (null, an empty tuple) give no row: their
   // number and kind would be lost, so a table with such elements is refused
@@ -936,8 +1067,8 @@ std::string tabment2csv(const std::string& meta, const Tabment& whole, const dtd
     throw Fehler("csv nicht definiert: die Form csv hat keine Zeile fuer ein Element ohne Werte (Teil " + nothing +
                  ")");
   mark_what_would_be_lost();
-  if (meta == "normal") return h + "\n\n" + rows;
-  return "<META!\n" + meta_lines() + "!META>\n" + h + "\n\n" + rows;
+  if (meta == "normal") return std::move(rows.insert(0, h + "\n\n"));
+  return std::move(rows.insert(0, "<META!\n" + meta_lines() + "!META>\n" + h + "\n\n"));
 }
 
 }  // namespace Tabment2table

@@ -2,6 +2,7 @@
 // writer and the output form.
 #include "io/json/json.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -82,9 +83,14 @@ struct shape {
   std::vector<size_t> filled;  // ... with a value other than null
   std::unordered_map<std::string, size_t> index;  // names, once there are many
   std::vector<shape> element;  // List: one shape, for the elements
+  // Object: every object held its members in the order of names.
+  bool in_order = true;
   // Its scheme once worked out (scheme_of): the lists nested in a list ask
   // for it at every level.
   mutable std::optional<Types::scheme> known_scheme;
+  // Whether matching gives every part it was gathered from back as it is
+  // (fixed), once worked out.
+  mutable std::optional<bool> known_fixed;
 
   size_t find(const std::string& n) const {
     if (!index.empty()) {
@@ -133,11 +139,17 @@ bool settled(const shape& s) {
 bool is_object(const Tabment& t) {
   if (t.kind() != tbt_kind::Tuple_t) return false;
   const auto& l = t.tuple();
+  // The names of a small object, asked once each.
+  std::array<const std::string*, 16> small{};
   for (size_t i = 0; i < l.size(); ++i) {
-    if (l[i].kind() != tbt_kind::Tag0 || Types_util::is_format_tag(l[i].tag_name())) return false;
-    if (l.size() <= 16)
+    if (l[i].kind() != tbt_kind::Tag0) return false;
+    const std::string& name = l[i].tag_name();
+    if (Types_util::is_format_tag(name)) return false;
+    if (l.size() <= 16) {
       for (size_t j = 0; j < i; ++j)
-        if (l[j].tag_name() == l[i].tag_name()) return false;
+        if (*small[j] == name) return false;
+      small[i] = &name;
+    }
   }
   if (l.size() <= 16) return true;
   std::vector<std::string_view> names;
@@ -206,8 +218,12 @@ void gather(shape& s, const Tabment& t, int depth) {
     size_t steps = 0;
     for (const Tabment& m : t.tuple()) {
       if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
-      size_t i = s.find(m.tag_name());
-      if (i == s.names.size()) i = s.add_member(m.tag_name());
+      const std::string& name = m.tag_name();
+      // Most objects list their members in the same order.
+      const size_t place = steps - 1;
+      size_t i = place < s.names.size() && s.names[place] == name ? place : s.find(name);
+      if (i == s.names.size()) i = s.add_member(name);
+      if (i != place) s.in_order = false;
       ++s.held[i];
       if (m.tag_tbt().kind() != tbt_kind::Empty_t) ++s.filled[i];
       gather(s.members[i], m.tag_tbt(), depth + 1);
@@ -280,6 +296,26 @@ scheme scheme_of_shape(const shape& s) {
 
 Tabment conform(const Tabment& t, const shape& s, int depth);
 
+// Whether conform gives every part gathered into the shape back as it is
+// (the same node): values but words and texts together, and objects of
+// such members, all held in every object, in one order. A list is not:
+// its scheme is compared with the one its elements have in common.
+bool fixed(const shape& s) {
+  if (s.known_fixed) return *s.known_fixed;
+  bool f = false;
+  switch (s.k) {
+    case shape::kind::None: f = true; break;
+    case shape::kind::Value: f = s.value_kinds != words_and_texts; break;
+    case shape::kind::Object:
+      f = s.in_order;
+      for (size_t i = 0; f && i < s.names.size(); ++i) f = !s.optional(i) && fixed(s.members[i]);
+      break;
+    default: break;
+  }
+  s.known_fixed = f;
+  return f;
+}
+
 // Every list whose elements are objects or arrays gets them in the shape
 // they have in common, found over all its elements. Outside lists a part
 // has no other part to share a shape with: its parts are matched on their
@@ -295,7 +331,10 @@ Tabment match_lists(const Tabment& t, int depth) {
 
 Tabment conform(const Tabment& t, const shape& s, int depth) {
   check_depth(depth, "json2tbt");
-  if (s.k == shape::kind::Object && is_object(t)) {
+  // Every part gathered into an object's shape is an object (or null):
+  // any other made the shape Other.
+  if (s.k == shape::kind::Object && t.kind() == tbt_kind::Tuple_t) {
+    if (fixed(s)) return t;
     const auto& l = t.tuple();
     // Most objects come back as they are: the members are gathered anew
     // only from the first one that changes, those before it as they are.
@@ -360,10 +399,13 @@ Tabment conform(const Tabment& t, const shape& s, int depth) {
     const shape& e = s.element.front();
     const scheme es = scheme_of(e);
     bool same = generic_equal(es, t.coll_scheme());
+    // Elements that come back as they are need not be looked at.
+    const bool as_they_are = fixed(e);
+    if (same && as_they_are) return t;
     std::vector<Tabment> out;
     Types_util::tabc_iter(
         [&](const Tabment& x) {
-          out.push_back(conform(x, e, depth + 1));
+          out.push_back(as_they_are ? x : conform(x, e, depth + 1));
           if (!same_node(out.back(), x)) same = false;
         },
         t.coll_contents());

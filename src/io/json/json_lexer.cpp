@@ -6,6 +6,7 @@
 #include "io/json/json_lexer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -13,10 +14,11 @@ namespace Json_lexer {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ident_start(char c) { return is_letter(c) || c == '_'; }
-bool is_ident_char(char c) { return is_ident_start(c) || is_digit(c); }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_ident_start(char c) { return is_letter(c) || c == '_'; }
+// What skip_blanks_and_lines passes over.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 size_t digits_from(std::string_view s, size_t i) {
   size_t n = 0;
@@ -24,10 +26,20 @@ size_t digits_from(std::string_view s, size_t i) {
   return n;
 }
 
+// Per byte: 1 where it may start an identifier (a letter, "_"), 2 where
+// it may follow (those and the digits).
+constexpr std::array<uint8_t, 256> ident_classes = [] {
+  std::array<uint8_t, 256> a{};
+  for (int c = 0; c < 256; ++c)
+    if (is_ident_start(static_cast<char>(c))) a[static_cast<size_t>(c)] = 3;
+    else if (is_digit(static_cast<char>(c))) a[static_cast<size_t>(c)] = 2;
+  return a;
+}();
+
 bool is_identifier(std::string_view s) {
-  if (s.empty() || !is_ident_start(s[0])) return false;
+  if (s.empty() || (ident_classes[static_cast<unsigned char>(s[0])] & 1) == 0) return false;
   for (const char c : s)
-    if (!is_ident_char(c)) return false;
+    if (ident_classes[static_cast<unsigned char>(c)] == 0) return false;
   return true;
 }
 
@@ -196,8 +208,7 @@ token lexer::make(tok k, std::string_view text, bool quoted) const {
 
 token lexer::make_decoded(tok k, std::string&& text) const {
   token t = make(k, {}, true);
-  t.own_ = std::move(text);
-  t.decoded_ = true;
+  t.own_ = std::make_unique<std::string>(std::move(text));
   return t;
 }
 
@@ -333,8 +344,8 @@ bool lexer::quoted_pattern(bool typed, token& out) {
 // --------------------------------------------------------------- tokens
 
 token lexer::read(bool typed) {
-  const char* rule = typed ? "<read1>" : "<read0>";
-  skip_blanks_and_lines();
+  // Most tokens follow the last one directly or after blanks.
+  if (pos_ == 0 || pos_ >= s_.size() || is_blank(s_[pos_])) skip_blanks_and_lines();
   last_ = pos_;
   if (pos_ >= s_.size()) return make(tok::EOF_);
   const char c = s_[pos_];
@@ -348,6 +359,10 @@ token lexer::read(bool typed) {
     default: break;
   }
   if (c == '"') {
+    if (!typed) {
+      token t;
+      if (plain_quoted(t)) return t;
+    }
     token t;
     if (quoted_pattern(typed, t)) return t;
     const size_t start = pos_;
@@ -356,7 +371,7 @@ token lexer::read(bool typed) {
   if (c == '-' || c == '.' || is_digit(c)) {
     bool is_int = false;
     const size_t end = number_end(pos_, is_int);
-    if (end == std::string_view::npos) unexpected(rule, pos_);
+    if (end == std::string_view::npos) unexpected(typed ? "<read1>" : "<read0>", pos_);
     const size_t start = pos_;
     pos_ = end;
     return make(is_int ? tok::INT : tok::FLOAT, s_.substr(start, end - start));
@@ -369,7 +384,36 @@ token lexer::read(bool typed) {
       return make(k, k == tok::BOOLEAN ? word : std::string_view());
     }
   }
-  unexpected(rule, pos_);
+  unexpected(typed ? "<read1>" : "<read0>", pos_);
+}
+
+bool lexer::plain_quoted(token& out) {
+  const size_t begin = pos_ + 1;
+  size_t q = begin;
+  unsigned char high = 0;
+  while (q < s_.size()) {
+    const auto b = static_cast<unsigned char>(s_[q]);
+    if (b == '"' || b == '\\') break;
+    high |= b;
+    ++q;
+  }
+  if (q >= s_.size() || s_[q] != '"') return false;
+  const std::string_view in = s_.substr(begin, q - begin);
+  tok k = tok::STRING;
+  if (high >= 0x80) {
+    if (first_non_utf8(in) != std::string_view::npos) return false;
+  } else if (in.size() == 1 && in[0] == '|') {
+    k = tok::BAR;
+  } else if (is_integer_text(in)) {
+    k = tok::INT;
+  } else if (in == "true" || in == "false") {
+    k = tok::BOOLEAN;
+  } else if (is_identifier(in)) {
+    k = tok::NAME;
+  }
+  pos_ = q + 1;
+  out = make(k, in, true);
+  return true;
 }
 
 token lexer::plain_string(size_t start) {

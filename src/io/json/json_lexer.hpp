@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,7 @@ struct token {
   // number as written (without quotes); BOOLEAN: "true" or "false". A view
   // of the text read, or of the token's own copy where escapes were decoded;
   // it lives as long as both.
-  std::string_view text() const { return decoded_ ? std::string_view(own_) : view_; }
+  std::string_view text() const { return own_ ? std::string_view(*own_) : view_; }
   // Written between double quotes: such a token followed by a colon is a
   // member name, and `text` is then the name.
   bool quoted = false;
@@ -39,8 +40,9 @@ struct token {
   std::string_view lexeme;
 
   std::string_view view_;
-  std::string own_;
-  bool decoded_ = false;
+  // Made only where escapes were decoded, so that the common token moves as
+  // a few words.
+  std::unique_ptr<std::string> own_;
 };
 
 // A text the token rules do not accept; `message` is the rule's own text
@@ -92,6 +94,11 @@ class lexer {
   // integer, true, false, an identifier, and in the typed dialect a decimal
   // or a ratio): the token, or nothing.
   bool quoted_pattern(bool typed, token& out);
+  // A double-quoted piece of the plain dialect without escapes, read in one
+  // pass: a fixed pattern or a string token; false (nothing read) where it
+  // holds an escape, a byte that is no UTF-8 or no closing quote, which
+  // the rules above read with their messages.
+  bool plain_quoted(token& out);
 
   std::string_view s_;
   size_t pos_ = 0;

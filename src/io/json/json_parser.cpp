@@ -208,9 +208,10 @@ class parser {
     lx_ = start;
     stack_.clear();
     open_ = 0;
+    top_ = nullptr;
     path_.clear();
     shared_ = shared_members();
-    known_keys_.clear();
+    for (open_object& o : objects_) o.known.clear();
     return read_all();
   }
 
@@ -245,13 +246,17 @@ class parser {
   // name_of_key of a member's key, where the key at the same place of the
   // object read before gave it (the objects of an array mostly repeat
   // their keys; what name_of_key notes of a key it notes once).
+  // Each depth keeps its own keys, so that the objects of a list nested in
+  // the objects of another (orders in customers) meet theirs as well.
   std::string placed_name_of_key(std::string_view key) {
-    const size_t place = open_ == 0 ? npos : top().part;
-    if (place < known_keys_.size() && known_keys_[place].key == key) return known_keys_[place].name;
+    if (open_ == 0) return name_of_key(key);
+    open_object& o = top();
+    const size_t place = o.part;
+    if (place < o.known.size() && o.known[place].key == key) return o.known[place].name;
     std::string name = name_of_key(key);
     if (place < 256) {
-      if (known_keys_.size() <= place) known_keys_.resize(place + 1);
-      known_keys_[place] = {std::string(key), name};
+      if (o.known.size() <= place) o.known.resize(place + 1);
+      o.known[place] = {std::string(key), name};
     }
     return name;
   }
@@ -259,9 +264,11 @@ class parser {
   // The shared members of a name (shared_members::find); the name of the
   // place being read in an object keeps them at hand.
   shared_values* shared_for(const std::string& name) {
-    const size_t place = open_ == 0 ? npos : top().part;
-    if (place >= known_keys_.size() || known_keys_[place].name != name) return shared_.find(name);
-    known_key& k = known_keys_[place];
+    if (open_ == 0) return shared_.find(name);
+    std::vector<known_key>& known = top().known;
+    const size_t place = top().part;
+    if (place >= known.size() || known[place].name != name) return shared_.find(name);
+    known_key& k = known[place];
     if (!k.shared_known) {
       k.shared = shared_.find(name);
       k.shared_known = true;
@@ -489,11 +496,13 @@ class parser {
     }
     if (open_ == objects_.size()) objects_.emplace_back();
     open_object& o = objects_[open_++];
+    top_ = &o;
     o.reset();
     path_.push_back({&o, 0});
     std::vector<Tabment> members = sequence(tok::R_BRACE, depth);
     path_.pop_back();
     --open_;
+    top_ = open_ == 0 ? nullptr : &objects_[open_ - 1];
     return Tuple_t(std::move(members));
   }
 
@@ -505,7 +514,6 @@ class parser {
     shared_values* shared = nullptr;
     bool shared_known = false;
   };
-  std::vector<known_key> known_keys_;
 
   // The taker of the top array's elements, and its stop.
   const element_taker* take_ = nullptr;
@@ -525,6 +533,8 @@ class parser {
     std::vector<uint32_t> slots;  // key position + 1; 0 is a free slot
     size_t current = npos;
     size_t part = 0;  // the place of the member being read
+    // The keys last met at this depth by place (reset keeps them).
+    std::vector<known_key> known;
 
     static size_t name_hash(std::string_view k) {
       uint64_t h = 1469598103934665603ULL;
@@ -584,8 +594,10 @@ class parser {
   // The first open_ of objects_ are open; those behind keep their room.
   std::deque<open_object> objects_;
   size_t open_ = 0;
-  open_object& top() { return objects_[open_ - 1]; }
-  const open_object& top() const { return objects_[open_ - 1]; }
+  // The innermost open object (top_, kept as objects open and close).
+  open_object* top_ = nullptr;
+  open_object& top() { return *top_; }
+  const open_object& top() const { return *top_; }
   std::vector<step> path_;
 
   Json_lexer::lexer& lx_;

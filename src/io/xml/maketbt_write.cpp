@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -63,6 +64,19 @@ xml_piece piece_list(std::vector<xml_piece> l) {
 
 [[noreturn]] void bad_name() { Raise::index_out_of_bounds(); }
 
+// The configuration of no format tag, made once: the writer hands it to
+// every value that stands below none.
+const Ftag::format_config& no_format() {
+  static const Ftag::format_config none = Ftag::empty_format_config();
+  return none;
+}
+
+// Types_util::is_format_tag; every format tag begins with "_", and most
+// names are told by their first byte here.
+bool format_tag(const std::string& name) {
+  return !name.empty() && name.front() == '_' && Types_util::is_format_tag(name);
+}
+
 bool default_format(const Ftag::format_config& f) {
   return !f.apo && !f.round_mant && !f.trunc_precision && !f.float_style;
 }
@@ -89,9 +103,86 @@ std::string value_text(const Ftag::format_config& f, const Types::value& v) {
   return {};
 }
 
+// The text Ftag::float_text_all_digits gives a number of at most twelve
+// significant digits from 1e-4 to below 1e12, at the end of out; false
+// (nothing written) for any other number. The digits are found as the
+// integer m with the fewest places k after the point such that m / 10^k
+// reads back as x: while x * 10^k stays below 2^50, the rounding interval
+// of x is far narrower than one unit of m and the product is within a
+// quarter unit of m, so m is the one candidate of k places and the search
+// meets the shortest digits first, those std::to_chars gives.
+bool append_short_float(std::string& out, double x) {
+  static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+                                      1e14, 1e15, 1e16};
+  static constexpr double limit = 1125899906842624.0;  // 2^50
+  const double a = std::fabs(x);
+  if (!(a >= 1e-4 && a < 1e12)) return false;
+  for (int k = 0; k < static_cast<int>(std::size(powers)); ++k) {
+    const double y = a * powers[k];
+    if (y >= limit) return false;
+    const double m = std::nearbyint(y);
+    if (m / powers[k] != a) continue;
+    char d[24];
+    const auto r = std::to_chars(d, d + sizeof d, static_cast<uint64_t>(m));
+    const int digits = static_cast<int>(r.ptr - d);
+    int n = digits;
+    while (n > 1 && d[n - 1] == '0') --n;
+    const int exp = digits - 1 - k;
+    if (n > 12 || exp < -4 || exp >= 12) return false;
+    if (std::signbit(x)) out += '-';
+    if (exp >= 0) {
+      const int whole = exp + 1;
+      const int have = std::min(whole, n);
+      out.append(d, static_cast<size_t>(have));
+      out.append(static_cast<size_t>(whole - have), '0');
+      out += '.';
+      if (n > whole) out.append(d + whole, static_cast<size_t>(n - whole));
+    } else {
+      out += "0.";
+      out.append(static_cast<size_t>(-exp - 1), '0');
+      out.append(d, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  return false;
+}
+
+// The text of a value (value_text) at the end of out.
+void append_value_text(std::string& out, const Ftag::format_config& f, const Types::value& v) {
+  switch (v.kind()) {
+    case value_kind::Float_v:
+      if (default_format(f) && append_short_float(out, v.as_float())) return;
+      break;
+    case value_kind::Int_v: {
+      // A machine integer under a configuration that keeps its digits
+      // plain: its digits, as Ftag writes them.
+      int64_t n = 0;
+      if (!f.apo && !f.trunc_precision && !f.float_style && Strint::inline_value(v.as_int(), n)) {
+        char d[24];
+        const auto r = std::to_chars(d, d + sizeof d, n);
+        out.append(d, r.ptr);
+        return;
+      }
+      break;
+    }
+    case value_kind::String_v:
+    case value_kind::Stringi_v:
+    case value_kind::Onr_v:
+      out += v.as_text();
+      return;
+    default:
+      break;
+  }
+  out += value_text(f, v);
+}
+
 }  // namespace
 
-std::string float_text_all_digits(double d) { return Ftag::float_text_all_digits(d); }
+std::string float_text_all_digits(double d) {
+  std::string out;
+  if (append_short_float(out, d)) return out;
+  return Ftag::float_text_all_digits(d);
+}
 
 namespace {
 
@@ -488,6 +579,9 @@ class xml_sink {
   virtual void attr(const std::string& name, const std::string& value) = 0;
   virtual void text(const std::string& s) = 0;
   virtual void close() = 0;
+  // The document's long list of rows: `done` of its `total` elements are
+  // written (0: it begins). A sink may make room for the rest at once.
+  virtual void rows_written(size_t /*done*/, size_t /*total*/) {}
 };
 
 // Keeps nothing: a walk for the kinds of the texts alone, or for the
@@ -534,19 +628,21 @@ class tree_sink final : public xml_sink {
 // Writes the document as the indented printer (Xml::to_string_fmt) prints
 // its tree, straight into the text: an element without children as
 // "<n/>", one with a single text child on one line, any other with its
-// children on lines of their own, indented by two more blanks. Only what
-// decides the layout is held back: the first text of an element until the
-// next child or its end.
+// children on lines of their own, indented by two more blanks. The first
+// text of an element is written at once on the start tag's line; where a
+// further child follows, a line break is put before it. The names opened
+// outlive their elements (the writer's names stand until it closes them).
 class text_sink final : public xml_sink {
  public:
   explicit text_sink(std::string& out) : out_(out) {}
 
   void open(const std::string& name) override {
     if (!open_.empty()) child_starts();
-    out_.append(2 * open_.size(), ' ');
-    out_ += '<';
-    out_ += name;
-    open_.push_back(element{name, out_.size()});
+    const size_t indent = 2 * open_.size();
+    char* p = grow(indent + 1 + name.size());
+    p[indent] = '<';
+    std::memcpy(p + indent + 1, name.data(), name.size());
+    open_.push_back(element{&name, out_.size()});
   }
 
   void attr(const std::string& name, const std::string& value) override {
@@ -561,6 +657,7 @@ class text_sink final : public xml_sink {
     Xml::append_attr(a, name, value);
     out_.insert(e.tag_end, a);
     e.tag_end += a.size();
+    e.text_at += a.size();
   }
 
   void text(const std::string& s) override {
@@ -570,7 +667,9 @@ class text_sink final : public xml_sink {
     }
     element& e = open_.back();
     if (e.children++ == 0) {
-      held_ = s;
+      out_ += '>';
+      e.text_at = out_.size();
+      Xml::append_escaped(out_, s);
       e.held = true;
       return;
     }
@@ -579,39 +678,53 @@ class text_sink final : public xml_sink {
     out_ += '\n';
   }
 
+  // Room for the rest of the rows at their size so far, so that the text
+  // is not copied into ever larger buffers while it grows (which holds
+  // twice its size for a while).
+  void rows_written(size_t done, size_t total) override {
+    if (done == 0) {
+      rows_start_ = out_.size();
+      return;
+    }
+    const size_t per_row = (out_.size() - rows_start_) / done + 1;
+    const size_t rest = total - done;
+    const size_t want = out_.size() + per_row * rest + per_row * rest / 16;
+    if (want > out_.capacity()) out_.reserve(want);
+  }
+
   void close() override {
-    element& e = open_.back();
+    const element& e = open_.back();
+    const bool last = open_.size() == 1;  // a line break after every element but the document's
     if (e.children == 0) {
-      out_ += "/>";
-    } else if (e.held) {
-      out_ += '>';
-      Xml::append_escaped(out_, held_);
-      out_ += "</";
-      out_ += e.name;
-      out_ += '>';
+      out_ += last ? "/>" : "/>\n";
     } else {
-      out_.append(2 * (open_.size() - 1), ' ');
-      out_ += "</";
-      out_ += e.name;
-      out_ += '>';
+      const size_t indent = e.held ? 0 : 2 * (open_.size() - 1);
+      const std::string& name = *e.name;
+      char* p = grow(indent + 3 + name.size() + (last ? 0 : 1));
+      p += indent;
+      p[0] = '<';
+      p[1] = '/';
+      std::memcpy(p + 2, name.data(), name.size());
+      p[2 + name.size()] = '>';
+      if (!last) p[3 + name.size()] = '\n';
     }
     open_.pop_back();
-    if (!open_.empty()) out_ += '\n';
     if ((++closed_ & 0xFFF) == 0) Run_limits::safe_point();
   }
 
  private:
   struct element {
-    std::string name;
+    const std::string* name;
     size_t tag_end;  // where the start tag's attributes end so far
     size_t children = 0;
-    bool held = false;  // its only child so far is the text held_
+    bool held = false;  // its only child so far is the text written from text_at on
+    size_t text_at = 0;
   };
 
+  // The text written on the start tag's line goes onto a line of its own.
   void put_held(element& e) {
     if (!e.held) return;
-    out_ += ">\n";
-    Xml::append_escaped(out_, held_);
+    out_.insert(e.text_at, 1, '\n');
     out_ += '\n';
     e.held = false;
   }
@@ -625,10 +738,17 @@ class text_sink final : public xml_sink {
     put_held(e);
   }
 
+  // n more bytes at the end of the text, blanks to be written over.
+  char* grow(size_t n) {
+    const size_t at = out_.size();
+    out_.append(n, ' ');
+    return out_.data() + at;
+  }
+
   std::string& out_;
   std::vector<element> open_;
-  std::string held_;
   size_t closed_ = 0;
+  size_t rows_start_ = 0;
 };
 
 // What the walk of a content gives the element it stands in: nothing but
@@ -655,7 +775,7 @@ std::string name_of(const where& w) {
 // A Tabment that is a value (or nothing) below format tags.
 bool value_like(const Tabment& t) {
   const Tabment* x = &t;
-  while (x->kind() == tbt_kind::Tag0 && Types_util::is_format_tag(x->tag_name())) x = &x->tag_tbt();
+  while (x->kind() == tbt_kind::Tag0 && format_tag(x->tag_name())) x = &x->tag_tbt();
   return x->kind() == tbt_kind::El_tab || x->kind() == tbt_kind::Empty_t;
 }
 
@@ -666,6 +786,20 @@ scheme coll_scheme_of(const Tabment& t) {
   if (!Scheme_util::contains_format_tag_s(t.coll_scheme())) return Types::Coll_s(t.coll_sym(), t.coll_scheme());
   return Types::Coll_s(t.coll_sym(), Scheme_util::type_c_noftags(t.coll_contents()));
 }
+
+// What the walk over a Tabment before writing it refuses.
+struct refusals {
+  bool structures = true;  // structures among the values of a MIXE collection
+  bool texts = false;      // texts XML cannot carry (Xml::unwritable_text)
+  // The text is to read back: an alternate that holds none of its
+  // alternatives, texts longer than a reader takes.
+  bool read_back = false;
+};
+
+// Raised by the writer that looks for what the walk before writing refuses
+// (writer::refuse): the caller then goes the walk's way, which names the
+// refusal.
+struct refused {};
 
 class writer {
  public:
@@ -681,6 +815,11 @@ class writer {
   // The elements whose texts that would read as another kind carry their
   // kind (see text_kind); none unless given.
   void mark(const marked_elements& m) { marked_ = &m; }
+  // Looks for what the walk over the Tabment before writing refuses (see
+  // refusal_walk), on its own walk, and raises `refused` where it meets
+  // such a part: texts, the elements of mixed collections, alternates and
+  // the depth, at every part of the Tabment, which the writer visits each.
+  void refuse(const refusals& r) { refuse_ = &r; }
 
   // A whole Tabment; its element (unless it is one element) is TABM.
   void top(const Tabment& t) {
@@ -688,7 +827,7 @@ class writer {
     const where at{nullptr, &tabm, 0, true};
     if (value_like(t)) {
       sink_->open(tabm);
-      piece(Ftag::empty_format_config(), t, nullptr, place::whole, at, false, 0);
+      piece(no_format(), t, nullptr, place::whole, at, false, 0);
       sink_->close();
       return;
     }
@@ -696,7 +835,7 @@ class writer {
     const bool wrap = parts_needed(tabm, s);
     const bool one = yield_of(t, &s, place::whole, wrap) == yield::node;
     if (!one) sink_->open(tabm);
-    piece(Ftag::empty_format_config(), t, &s, place::whole, at, wrap, 0);
+    piece(no_format(), t, &s, place::whole, at, wrap, 0);
     if (!one) sink_->close();
   }
 
@@ -732,7 +871,7 @@ class writer {
       }
       case tbt_kind::Tag0: {
         const std::string& name = t.tag_name();
-        if (Types_util::is_format_tag(name)) return yield_of(t.tag_tbt(), ex, p, wrap);
+        if (format_tag(name)) return yield_of(t.tag_tbt(), ex, p, wrap);
         return !name.empty() && name.front() == '@' ? yield::attr : yield::node;
       }
     }
@@ -759,6 +898,31 @@ class writer {
   std::unordered_map<std::string, element_info> elements_;
   text_kinds kinds_;
   const marked_elements* marked_ = nullptr;
+  const refusals* refuse_ = nullptr;
+
+  void refuse_text(const Types::value& v) const {
+    if (!refuse_->texts) return;
+    if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v && v.kind() != value_kind::Onr_v) return;
+    if (Xml::unwritable_text(v.as_text(), refuse_->read_back)) throw refused{};
+  }
+
+  void refuse_values_among(const Tabment& t) const {
+    if (!refuse_->structures || !is_mixe(t.coll_scheme())) return;
+    Types_util::tabc_iter(
+        [&](const Tabment& e) {
+          if (!value_like(e)) throw refused{};
+        },
+        t.coll_contents());
+  }
+
+  void refuse_no_alternative(const Tabment& t) const {
+    if (!refuse_->read_back || t.alt_tbt().kind() != tbt_kind::Empty_t) return;
+    const std::vector<scheme>& alts = t.alt_schemes();
+    if (alts.empty()) return;
+    for (const scheme& a : alts)
+      if (a.kind() == scheme_kind::Empty_s) return;
+    throw refused{};
+  }
 
   // The entries of the names met, by the address of a lasting name (a tag's
   // own): most cells are found here without hashing their name. Tags that
@@ -766,23 +930,70 @@ class writer {
   // after a few thousand of them, and the rest are found by their name.
   std::unordered_map<const std::string*, text_kind*> by_address_;
   static constexpr size_t addresses_kept = 4096;
+  // The entries of the names met last, by their address (a lasting name's
+  // address is its own while the Tabment is written).
+  struct recent {
+    const std::string* name = nullptr;
+    text_kind* kind = nullptr;
+  };
+  recent recent_[64];
+
+  // The text of a value (value_text): a text value's own text, any other
+  // written into a buffer that the next value reuses.
+  std::string scratch_;
+  const std::string& text_of_value(const Ftag::format_config& f, const Types::value& v) {
+    switch (v.kind()) {
+      case value_kind::String_v:
+      case value_kind::Stringi_v:
+      case value_kind::Onr_v:
+        return v.as_text();
+      default:
+        scratch_.clear();
+        append_value_text(scratch_, f, v);
+        return scratch_;
+    }
+  }
 
   // A value written as the text of the element `name`; stable: the name
   // lasts as long as the Tabment written.
   void note(const std::string& name, const Types::value& v, bool stable) {
     text_kind* k = nullptr;
+    recent* slot = nullptr;
     if (stable) {
-      const auto a = by_address_.find(&name);
-      if (a != by_address_.end()) k = a->second;
+      // The names of a row's cells come round again on the next row.
+      slot = &recent_[(reinterpret_cast<uintptr_t>(&name) >> 4) % std::size(recent_)];
+      if (slot->name == &name) {
+        k = slot->kind;
+      } else {
+        const auto a = by_address_.find(&name);
+        if (a != by_address_.end()) k = a->second;
+      }
     }
     if (k == nullptr) {
       const auto [it, fresh] = kinds_.try_emplace(name, text_kind{v.kind()});
       k = &it->second;
       if (stable && by_address_.size() < addresses_kept) by_address_.emplace(&name, k);
     }
+    if (slot != nullptr) *slot = {&name, k};
     if (k->kind != v.kind()) k->several = true;
     if (k->misread || declarable(v.kind()) == nullptr) return;
-    k->misread = !reads_as_itself(v);
+    k->misread = !reads_as_itself_known(v);
+  }
+
+  // reads_as_itself by the texts met: a column's words repeat. The table of
+  // each kind stops growing after a few thousand texts.
+  std::unordered_map<std::string, bool> read_as_[3];
+  static constexpr size_t texts_kept = 8192;
+
+  bool reads_as_itself_known(const Types::value& v) {
+    const std::string& s = v.as_text();
+    if (v.kind() == value_kind::String_v && s.find(' ') != std::string::npos) return true;
+    auto& known = read_as_[v.kind() == value_kind::String_v ? 0 : v.kind() == value_kind::Stringi_v ? 1 : 2];
+    const auto it = known.find(s);
+    if (it != known.end()) return it->second;
+    const bool r = reads_as_itself(v);
+    if (known.size() < texts_kept) known.emplace(s, r);
+    return r;
   }
 
   // The kind of the text of v, as an attribute of the element `name` just
@@ -881,7 +1092,7 @@ class writer {
     const bool text = value_like(c);
     sink_ = text ? static_cast<xml_sink*>(&captured) : &discarded;
     try {
-      piece(Ftag::empty_format_config(), c, nullptr, place::whole, self, false, depth + 1);
+      piece(no_format(), c, nullptr, place::whole, self, false, depth + 1);
     } catch (...) {
       sink_ = out;
       throw;
@@ -905,6 +1116,17 @@ class writer {
 
   void collection(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p, const where& at,
                   bool wrap, int depth) {
+    if (refuse_ != nullptr) {
+      // A tree of a list's symbol, which the walk's visit reports on the
+      // console: the walk's way reports it as it always did.
+      if (t.coll_contents().kind() == Types::tabc_kind::Tree_c) {
+        const Types::collsym c = t.coll_contents().tree().cs;
+        if (c != Types::Set && c != Types::Bag && c != Types::AnySet && c != Types::Set_minus &&
+            c != Types::Bag_minus)
+          throw refused{};
+      }
+      refuse_values_among(t);
+    }
     scheme own;
     if (ex == nullptr || ex->kind() != scheme_kind::Coll_s) {
       own = coll_scheme_of(t);
@@ -913,12 +1135,30 @@ class writer {
     if (collection_is_part(p, wrap, *ex)) return part(f, t, name_of(at), ex, depth);
     const scheme& e = ex->coll_elem();
     const where elems{&at, nullptr, 0};
+    // The first long list of the document tells the sink how many rows come.
+    size_t total = 0;
+    if (!rows_told_ && p == place::whole) {
+      const Types::tabc& c = t.coll_contents();
+      if (c.kind() == Types::tabc_kind::List_c) total = Types_util::detail::checked_list(c).elems.size();
+      if (c.kind() == Types::tabc_kind::Tree_c) Tab_tree::iter([&](const Tabment&) { ++total; }, c.tree().tree);
+      if (total >= rows_to_tell) {
+        rows_told_ = true;
+        sink_->rows_written(0, total);
+      } else {
+        total = 0;
+      }
+    }
+    size_t done = 0;
+    const auto written = [&] {
+      if (total != 0 && ++done == rows_to_tell / 4) sink_->rows_written(done, total);
+    };
     // Trees ascending for every symbol, as the elements were always listed.
     if (rows_written_as_parts(*ex, wrap)) {
       const std::string name = name_of(elems);
       Types_util::tabc_fold_left(
           [&](int acc, const Tabment& x) {
             part(f, x, name, &e, depth);
+            written();
             return acc;
           },
           0, t.coll_contents());
@@ -927,35 +1167,42 @@ class writer {
     Types_util::tabc_fold_left(
         [&](int acc, const Tabment& x) {
           piece(f, x, &e, place::coll, elems, wrap, depth + 1);
+          written();
           return acc;
         },
         0, t.coll_contents());
   }
+
+  bool rows_told_ = false;
+  static constexpr size_t rows_to_tell = 4096;
 
  public:
   // Writes t at a place: what yield_of says it gives.
   void piece(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p, const where& at, bool wrap,
              int depth) {
     Types::check_depth(depth, "tbt2xml");
+    // The writer's depth is at least the walk's at every part.
+    if (refuse_ != nullptr) Depth_guard::check(depth, "tbt2xml");
     switch (t.kind()) {
       case tbt_kind::Empty_t:
         // Nothing between elements: no blank text.
         if (p == place::whole) sink_->text("");
         return;
       case tbt_kind::El_tab: {
+        if (refuse_ != nullptr) refuse_text(t.el());
         if (p == place::whole) {
           if (at.name != nullptr) {
             note(*at.name, t.el(), at.lasting);
-            mark_kind(*at.name, t.el());
+            if (marked_ != nullptr) mark_kind(*at.name, t.el());
           }
-          sink_->text(value_text(f, t.el()));
+          sink_->text(text_of_value(f, t.el()));
           return;
         }
         const std::string name = value_element(ex, t.el());
         note(name, t.el(), false);
         sink_->open(name);
-        mark_kind(name, t.el());
-        sink_->text(value_text(f, t.el()));
+        if (marked_ != nullptr) mark_kind(name, t.el());
+        sink_->text(text_of_value(f, t.el()));
         sink_->close();
         return;
       }
@@ -973,10 +1220,11 @@ class writer {
         refuse_structure(t, ex, at);
         return collection(f, t, ex, p, at, wrap, depth);
       case tbt_kind::Alternate_t: {
+        if (refuse_ != nullptr) refuse_no_alternative(t);
         const std::vector<scheme>& alts =
             ex != nullptr && ex->kind() == scheme_kind::Alternate_s ? ex->schemes() : t.alt_schemes();
         const size_t j = chosen(alts, t.alt_tbt());
-        return piece(Ftag::empty_format_config(), t.alt_tbt(), j < alts.size() ? &alts[j] : nullptr, place::choice,
+        return piece(no_format(), t.alt_tbt(), j < alts.size() ? &alts[j] : nullptr, place::choice,
                      {&at, nullptr, j + 1}, wrap, depth + 1);
       }
       case tbt_kind::Tag0:
@@ -989,7 +1237,7 @@ class writer {
            int depth) {
     const std::string& name = t.tag_name();
     const Tabment& c = t.tag_tbt();
-    if (Types_util::is_format_tag(name)) {
+    if (format_tag(name)) {
       // The format applies below this tag only; siblings keep theirs.
       Ftag::format_config g = Ftag::clone_fmt(f);
       Ftag::adjust_fmt_ftag(g, name);
@@ -1005,11 +1253,11 @@ class writer {
     if (name.back() == '@') return sink_->text(text_of(c, self, depth));
     if (value_like(c)) {
       sink_->open(name);
-      piece(Ftag::empty_format_config(), c, nullptr, place::whole, self, false, depth + 1);
+      piece(no_format(), c, nullptr, place::whole, self, false, depth + 1);
       sink_->close();
       return;
     }
-    part(Ftag::empty_format_config(), c, name, nullptr, depth);
+    part(no_format(), c, name, nullptr, depth);
   }
 };
 
@@ -1065,12 +1313,15 @@ Xml::xml document_tree(const Tabment& t, const Types::dtd& d, text_kinds* kinds,
 // the texts of several kinds that would read as another kind carry their
 // kinds: the document is written again with them where it has such texts
 // (seldom), since only the whole document tells an element's kinds.
-text_kinds write_document(const Tabment& t, const Types::dtd& d, std::string& out, bool mark = true) {
+// refuse: what the writing looks for on its way (writer::refuse).
+text_kinds write_document(const Tabment& t, const Types::dtd& d, std::string& out, bool mark = true,
+                          const refusals* refuse = nullptr) {
   const size_t start = out.size();
   text_kinds kinds;
   {
     text_sink text(out);
     writer w(d, text);
+    if (refuse != nullptr) w.refuse(*refuse);
     w.top(t);
     kinds = w.kinds();
   }
@@ -1086,9 +1337,10 @@ text_kinds write_document(const Tabment& t, const Types::dtd& d, std::string& ou
 }
 
 // The kinds of the texts of the document, nothing written.
-text_kinds kinds_of_document(const Tabment& t, const Types::dtd& d) {
+text_kinds kinds_of_document(const Tabment& t, const Types::dtd& d, const refusals* refuse = nullptr) {
   discard_sink none;
   writer w(d, none);
+  if (refuse != nullptr) w.refuse(*refuse);
   w.top(t);
   return w.kinds();
 }
@@ -1100,10 +1352,10 @@ text_kinds kinds_of_document(const Tabment& t, const Types::dtd& d) {
 // the document is never copied into a second text.
 template <class Head>
 std::string headed_document(const Tabment& t, const Types::dtd& d, const std::string& plain_head,
-                            const Head& head_of) {
+                            const Head& head_of, const refusals* refuse = nullptr) {
   const size_t room = 2 * plain_head.size() + 1024;
   std::string out(room, ' ');
-  const text_kinds kinds = write_document(t, d, out);
+  const text_kinds kinds = write_document(t, d, out, true, refuse);
   const std::string head = head_of(kinds);
   if (head.size() > room) {
     out.replace(0, room, head);
@@ -1345,15 +1597,6 @@ static const char* const xml_head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>
 
 namespace {
 
-// What the walk over a Tabment before writing it refuses.
-struct refusals {
-  bool structures = true;  // structures among the values of a MIXE collection
-  bool texts = false;      // texts XML cannot carry (Xml::unwritable_text)
-  // The text is to read back: an alternate that holds none of its
-  // alternatives, texts longer than a reader takes.
-  bool read_back = false;
-};
-
 // The walk over a Tabment before it is written. Its steps (tag names and
 // the numbers of collection elements, from 1) name the cell a refusal is
 // about: "TABM[3]/A" is the cell A of the third element of an untagged
@@ -1371,7 +1614,7 @@ class refusal_walk {
         if (r_.texts) text(t.el());
         return;
       case tbt_kind::Tag0: {
-        const bool format = Types_util::is_format_tag(t.tag_name());
+        const bool format = format_tag(t.tag_name());
         if (!format) steps_.push_back({&t.tag_name(), 0});
         walk(t.tag_tbt(), depth + 1);
         if (!format) steps_.pop_back();
@@ -1520,18 +1763,24 @@ Tabment without_name_of_a_column(const Tabment& t) {
   return std::find(names.begin(), names.end(), t.tag_name()) == names.end() ? t : Tabment(t.tag_tbt());
 }
 
-std::string xml_of_tabment(const std::string& mode, const Tabment& table) {
-  const Tabment t = without_name_of_a_column(table);
+namespace {
+
+// The answer in the form xml. Where `on_the_way`, the writer looks for what
+// the walk before writing refuses while it writes, and raises `refused`
+// (or a failure of its own) where the walk's way must name the refusal.
+std::string xml_answer(const std::string& mode, const Tabment& t, bool on_the_way) {
   if (mode == "no") {
     // The data alone, which need not read back, but is well-formed XML.
     const Types::dtd d = Scheme_util::dtd_t(t, true);
-    refuse_what_xml_cannot_hold(t, "xml", false);
+    const refusals r{true, true, false};
+    if (!on_the_way) refuse_what_xml_cannot_hold(t, "xml", false);
     refuse_names_xml_cannot_hold(d, "xml", false);
     std::string out = "\n\n";
-    write_document(t, d, out);
+    write_document(t, d, out, true, on_the_way ? &r : nullptr);
     return out;
   }
-  refuse_what_xml_cannot_hold(t, "xml", true);
+  const refusals r{true, true, true};
+  if (!on_the_way) refuse_what_xml_cannot_hold(t, "xml", true);
   const Types::dtd d = t.kind() == tbt_kind::El_tab
                            ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
                            : Scheme_util::dtd_t(t, true);
@@ -1541,12 +1790,27 @@ std::string xml_of_tabment(const std::string& mode, const Tabment& table) {
   // The declarations depend on the texts written (their kinds).
   const std::string root = get_root(t);
   if (mode == "only") {
-    const text_kinds kinds = kinds_of_document(t, d);
+    const text_kinds kinds = kinds_of_document(t, d, on_the_way ? &r : nullptr);
     return xml_head + doctype(d, root, &kinds) + "\n\n";
   }
-  return headed_document(t, d, xml_head + doctype(d, root, nullptr) + "\n", [&](const text_kinds& kinds) {
-    return xml_head + doctype(d, root, &kinds) + "\n";
-  });
+  return headed_document(
+      t, d, xml_head + doctype(d, root, nullptr) + "\n",
+      [&](const text_kinds& kinds) { return xml_head + doctype(d, root, &kinds) + "\n"; },
+      on_the_way ? &r : nullptr);
+}
+
+}  // namespace
+
+std::string xml_of_tabment(const std::string& mode, const Tabment& table) {
+  const Tabment t = without_name_of_a_column(table);
+  // One walk where nothing is refused; where the writing meets a refusal or
+  // a failure, the answer goes the way of record: the walk that names the
+  // refusal first, then the writing.
+  try {
+    return xml_answer(mode, t, true);
+  } catch (...) {
+  }
+  return xml_answer(mode, t, false);
 }
 
 // An untagged Tabment is written under the root TABM, which its dtd's root

@@ -9,6 +9,7 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -31,8 +32,15 @@ xml Element(std::string name, std::vector<std::pair<std::string, std::string>> a
 xml PCData(std::string text) { return xml{xml::kind_t::PCData, std::move(text), {}, {}}; }
 
 void append_escaped(std::string& out, std::string_view s) {
+  // The bytes that become entities; most texts hold none.
+  static constexpr auto special = [] {
+    std::array<bool, 256> t{};
+    for (const unsigned char c : {'<', '>', '\'', '"', '&', '\r'}) t[c] = true;
+    return t;
+  }();
   size_t plain = 0;  // the bytes from here on need no entity so far
   for (size_t i = 0; i < s.size(); ++i) {
+    if (!special[static_cast<unsigned char>(s[i])]) continue;
     const char* entity = nullptr;
     switch (s[i]) {
       case '<':
@@ -52,13 +60,11 @@ void append_escaped(std::string& out, std::string_view s) {
         // characters, and reads back as them.
         entity = "&amp;";
         break;
-      case '\r':
-        // A parser turns a carriage return into a line feed; the reference
-        // keeps it.
+      default:
+        // A carriage return: a parser turns it into a line feed; the
+        // reference keeps it.
         entity = "&#13;";
         break;
-      default:
-        continue;
     }
     out.append(s.data() + plain, i - plain);
     out += entity;

@@ -355,6 +355,21 @@ TEST(CsvWrite, RowsOfSingleValuesAsTheCellPass) {
               Tabment2table::content(Lst(s, rows_of(from, to, true))))
         << from << ".." << to;
   }
+  // Many rows, and texts longer than the writer's buffer (quoted or not),
+  // cut its text at every place.
+  {
+    std::vector<Tabment> tagged, untagged;
+    for (int r = 0; r < 5000; ++r) {
+      std::string t = "t" + std::to_string(r) + (r % 7 == 0 ? ";\"" : "");
+      if (r == 1234) t = std::string(40000, 'q') + "\"";
+      if (r == 2345) t = std::string(70000, 'r');
+      const std::vector<Tabment> cells = {Tg("N", I(r * 7919 - 100000)), Tg("T", T(t)), Tg("F", F(r / 8.0))};
+      tagged.push_back(Tup(cells));
+      untagged.push_back(r == 4999 ? Tup({cells[0], cells[1], F(r / 8.0)}) : Tup(cells));
+    }
+    const scheme s = Tuple_s({Inj("N"), Inj("T"), Inj("F")});
+    EXPECT_EQ(Tabment2table::content(Lst(s, tagged)), Tabment2table::content(Lst(s, untagged)));
+  }
   const Tabment twice = Tg("X", Lst(Tuple_s({Inj("a"), Inj("a"), Inj("b")}),
                                     {Tup({Tg("a", I(1)), Tg("a", F(2.5)), Tg("b", W("x"))}),
                                      Tup({Tg("a", I(3)), Tg("a", F(0.5)), Tg("b", W("y"))})}));

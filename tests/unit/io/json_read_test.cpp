@@ -116,6 +116,15 @@ TEST(JsonRead, MembersMatchedByName) {
                                           {Tup({Tg("P", I(1)), opt("Q", {})})}))}),
                          Tup({Tg("X", Lst(Tuple_s({Inj("P"), Coll_s(S1, Inj("Q"))}),
                                           {Tup({Tg("P", I(3)), opt("Q", {Tg("Q", I(2))})})}))})}))},
+      // Objects that all agree but the last, in its order or in a list of
+      // words and texts deeper down, are matched all the same.
+      {R"([{"a":1,"b":2},{"a":3,"b":4},{"b":5,"a":6}])",
+       Lst(Tuple_s({Inj("A"), Inj("B")}), {Tup({Tg("A", I(1)), Tg("B", I(2))}), Tup({Tg("A", I(3)), Tg("B", I(4))}),
+                                           Tup({Tg("A", I(6)), Tg("B", I(5))})})},
+      {R"([{"l":[{"w":"x"},{"w":"y"}]},{"l":[{"w":"y z"}]}])",
+       Lst(Tuple_s({Inj("L")}),
+           {Tup({Tg("L", Lst(Tuple_s({Inj("W")}), {Tup({Tg("W", T("x"))}), Tup({Tg("W", T("y"))})}))}),
+            Tup({Tg("L", Lst(Tuple_s({Inj("W")}), {Tup({Tg("W", T("y z"))})}))})})},
       // Null in every object stays null; elements of other kinds stay.
       {R"([{"a":null},{"a":null}])", Lst(Tuple_s({Inj("A")}), {Tup({Tg("A", Empty_t)}), Tup({Tg("A", Empty_t)})})},
       {R"([{"a":1},2])", Lst(Tuple_s({Inj("A")}), {Tup({Tg("A", I(1))}), I(2)})},

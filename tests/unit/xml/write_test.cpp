@@ -6,6 +6,12 @@
 #include "io/xml/maketbt.hpp"
 #include "io/xml/tabment2table_ment.hpp"
 #include "core/types/contents.hpp"
+#include "core/types/ftag.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -167,6 +173,48 @@ TEST(XmlTree, WrittenTextIsThePrintedTree) {
     EXPECT_EQ(tbt2xml_string(c.t), Xml::to_string_fmt(Maketbt::tbt2xml(c.t))) << c.what;
 }
 
+// The writer's own way to the texts of numbers gives Ftag's texts: decimals
+// of few digits near the ends of its range (1e-4, 1e12, products near 2^50),
+// neighbours of powers of ten, numbers that need all their digits, and
+// machine integers beside big ones.
+TEST(XmlForm, NumberTextsAreFtagsTexts) {
+  std::vector<double> xs{0.0, -0.0, 1e-4, 9.9999999999999e-5, 1e12, 999999999999.0, 999999999999.5, 0.1 + 0.2,
+                         1.0 / 3, 2.0 / 3, 5e-324, std::numeric_limits<double>::min(),
+                         std::numeric_limits<double>::max(), 1125899906842624.0, 112589990684.2624, 0.30000000000000004,
+                         205.03, -0.059, 123456789012.0, 12345678901.25, 4503599627370495.5, std::nan(""),
+                         std::numeric_limits<double>::infinity()};
+  for (int e = -6; e <= 14; ++e) {
+    const double p = std::pow(10.0, e);
+    for (double x = p, k = 0; k < 4; ++k, x = std::nextafter(x, 0.0)) xs.push_back(x);
+    for (double x = p, k = 0; k < 4; ++k, x = std::nextafter(x, 1e300)) xs.push_back(-x);
+  }
+  std::mt19937_64 rng(9185);
+  for (int i = 0; i < 200000; ++i) {
+    const auto digits = static_cast<int>(rng() % 17) + 1;
+    const auto scale = static_cast<int>(rng() % 22) - 8;
+    const double m = static_cast<double>(rng() % static_cast<uint64_t>(std::pow(10.0, digits)));
+    xs.push_back((i % 2 ? -1 : 1) * m * std::pow(10.0, scale - digits));
+    uint64_t bits = rng();
+    double y = 0;
+    std::memcpy(&y, &bits, sizeof y);
+    xs.push_back(y);
+  }
+  size_t wrong = 0;
+  for (const double x : xs)
+    if (Maketbt::float_text_all_digits(x) != Ftag::float_text_all_digits(x) && ++wrong < 10)
+      ADD_FAILURE() << Maketbt::float_text_all_digits(x) << " against " << Ftag::float_text_all_digits(x);
+  EXPECT_EQ(wrong, 0u);
+  for (const char* n : {"0", "-7", "4611686018427387903", "-4611686018427387904", "4611686018427387904",
+                        "-123456789012345678901234567890"}) {
+    const Tabment t = tag("N", num(n));
+    EXPECT_EQ(tbt2xml_string(t), "<N>" + Ftag::string_of_fmt_val(Ftag::empty_format_config(), t.tag_tbt().el()) +
+                                     "</N>")
+        << n;
+  }
+  const Tabment f = tag("F", El_tab(Float_v(0.125)));
+  EXPECT_EQ(tbt2xml_string(f), "<F>0.125</F>");
+}
+
 // The head of the form and of a saved file declares the kinds of the texts,
 // known only once the document is written; it goes in front of the document
 // also where it outgrows the room kept for it (many columns of texts that
@@ -319,6 +367,40 @@ TEST(DtdWriter, RefusalsNameTheFormAndThePart) {
 // read back, is refused before anything is written, naming the cell (its
 // path of tags and element numbers) and the cause; the answer in meta "no"
 // need not read back, but is well formed.
+// The answer looks for the refusals while it writes and names them as the
+// walk before writing does, wherever the refused part stands: below a
+// format tag, in an attribute of rows written as parts, in a bare text,
+// among mixed values, and behind a part the writer itself would refuse
+// first.
+TEST(XmlForm, RefusalsMetWhileWritingAreTheWalks) {
+  const auto refusal = [](auto&& f) { return test_builders::quiet_text_of_failure(f); };
+  std::vector<Tabment> rows;
+  for (int i = 0; i < 300; ++i)
+    rows.push_back(tup({tag("ITEM", str("w")), tag("@n", str(i == 200 ? "b\x02" : "a"))}));
+  const struct Case {
+    const char* what;
+    Tabment t;
+  } cases[] = {
+      {"below a format tag", tag("R", tup({tag("A", num("1")), tag("B", tag("_APO3", str("x\x01")))}))},
+      {"an attribute of a row part", coll(List, sc::T({sc::I("ITEM"), sc::I("@n")}), rows)},
+      {"a bare text", tag("R", tup({tag("x@", str("t\x03")), tag("A", str("1"))}))},
+      {"a structure among mixed values",
+       coll(List, sc::I("MIXE"), {str("a"), tup({tag("A", str("1")), tag("B", str("2"))})})},
+      {"a tagged structure among mixed values",
+       coll(List, sc::I("MIXE"), {str("a"), tag("T", tup({tag("A", str("1")), tag("B", str("2"))}))})},
+      {"a text after a part the writer refuses",
+       tag("R", tup({tag("A", str("x")), tag("A", tup({tag("B", str("y"))})), tag("C", str("\x04"))}))},
+      {"a text in a nested list", tag("R", coll(List, sc::T({sc::I("A")}),
+                                               {tup({tag("A", coll(Set, sc::I("TEXT"), {str("ok"), str("\x05")}))})}))},
+  };
+  for (const auto& c : cases)
+    for (const bool readable : {false, true}) {
+      const std::string walk = refusal([&] { Maketbt::refuse_what_xml_cannot_hold(c.t, "xml", readable); });
+      EXPECT_NE(walk, "no failure") << c.what;
+      EXPECT_EQ(refusal([&] { xml_of_tabment(readable ? "normal" : "no", c.t); }), walk) << c.what;
+    }
+}
+
 TEST(XmlForm, RefusesCellsXmlCannotCarry) {
   const auto refusal = [](auto&& f) { return test_builders::quiet_text_of_failure(f); };
   const auto record = [](const std::string& text) { return tag("R", tup({tag("A", str("ok")), tag("B", str(text))})); };
