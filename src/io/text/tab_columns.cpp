@@ -503,7 +503,138 @@ const dtd& column_counter::dtd() {
   return *d_;
 }
 
+namespace {
+
+// Deeper schemes and parts are counted through the rules.
+constexpr int leaves_depth = 200;
+
+// The leaves of s as names_s lists them (names, MIXE, MIX); -1 where one is
+// the name TABMENT, or s is deeper than leaves_depth.
+int64_t scheme_leaves(const scheme& s, int depth) {
+  if (depth > leaves_depth) return -1;
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return 0;
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+      return 1;
+    case scheme_kind::Inj:
+      return s.inj_name() == "TABMENT" ? -1 : 1;
+    case scheme_kind::Coll_s:
+      return scheme_leaves(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      int64_t n = 0;
+      for (const scheme& c : s.schemes()) {
+        const int64_t k = scheme_leaves(c, depth + 1);
+        if (k < 0) return -1;
+        n += k;
+      }
+      return n;
+    }
+  }
+  return -1;
+}
+
+// The leaves of the scheme of x (Tab_tree::type_t), read off x.
+int64_t tabment_leaves(const Tabment& x, int depth) {
+  if (depth > leaves_depth) return -1;
+  switch (x.kind()) {
+    case tbt_kind::Empty_t:
+      return 0;
+    case tbt_kind::El_tab:
+      return 1;
+    case tbt_kind::Tag0:
+      return x.tag_name() == "TABMENT" ? -1 : 1;
+    case tbt_kind::Coll_t:
+      return scheme_leaves(x.coll_scheme(), depth + 1);
+    case tbt_kind::Tuple_t: {
+      int64_t n = 0;
+      for (const Tabment& c : x.tuple()) {
+        const int64_t k = tabment_leaves(c, depth + 1);
+        if (k < 0) return -1;
+        n += k;
+      }
+      return n;
+    }
+    case tbt_kind::Alternate_t: {
+      int64_t n = 0;
+      for (const scheme& c : x.alt_schemes()) {
+        const int64_t k = scheme_leaves(c, depth + 1);
+        if (k < 0) return -1;
+        n += k;
+      }
+      return n;
+    }
+  }
+  return -1;
+}
+
+// Whether the part that every tag of t holds has a scheme of one leaf at
+// most, none of them TABMENT: every rule of such a tag is then one leaf (a
+// name, a base type, MIXE or MIX), as is every widening of two of them.
+bool holds_leaves(const Tabment& t, int depth) {
+  if (depth > leaves_depth) return false;
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return true;
+    case tbt_kind::Tag0: {
+      if (t.tag_name() == "TABMENT") return false;
+      const int64_t n = tabment_leaves(t.tag_tbt(), depth + 1);
+      return n >= 0 && n <= 1 && holds_leaves(t.tag_tbt(), depth + 1);
+    }
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : t.tuple())
+        if (!holds_leaves(c, depth + 1)) return false;
+      return true;
+    case tbt_kind::Alternate_t:
+      return holds_leaves(t.alt_tbt(), depth + 1);
+    case tbt_kind::Coll_t: {
+      bool all = true;
+      Limit_check limits;
+      Types_util::tabc_iter(
+          [&](const Tabment& e) {
+            if (!all) return;
+            limits.step();
+            all = holds_leaves(e, depth + 1);
+          },
+          t.coll_contents());
+      return all;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool column_counter::leaf_rules(const Types::dtd& d) {
+  for (const rule& r : d) {
+    if (r.first == "TABMENT") continue;
+    const int64_t n = scheme_leaves(r.second, 0);
+    if (n < 0 || n > 1) return false;
+  }
+  return true;
+}
+
+bool column_counter::tags_hold_leaves(const Tabment& t) { return holds_leaves(t, 0); }
+
 int64_t column_counter::operator()(const Tabment& x) {
+  if (leaves_test_) {
+    leaves_ = leaves_test_();
+    leaves_test_ = nullptr;
+  }
+  if (leaves_) {
+    // No rule replaces a name by more than one leaf: the leaves of the
+    // scheme are its columns (the rules are asked only for the name
+    // TABMENT).
+    const int64_t n = tabment_leaves(x, 0);
+    if (n >= 0) return n;
+  }
+  return counted(x);
+}
+
+int64_t column_counter::counted(const Tabment& x) {
   std::string name;
   if (x.kind() == tbt_kind::Empty_t) return 0;
   if (x.kind() == tbt_kind::El_tab) {
