@@ -240,6 +240,15 @@ struct Walk {
     scheme es;
   };
   std::optional<numbered> last;
+  // One round: the contents of the first collection on the way down are
+  // measured once, in the order the rounds measure them, and the tagging
+  // walk after it measures nothing again (measured). A cell's widths are
+  // the widest it has met, whatever the order and however often, but for a
+  // bar, which sets its column's lead: where one is met (bar_met), the
+  // table is measured again in rounds.
+  bool one_round = false;
+  bool measured = false;
+  bool bar_met = false;
 };
 
 // The numbered element scheme of a collection whose first column is i. The
@@ -268,12 +277,38 @@ Tabment walk_coll(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int 
   const tabc& c = x.coll_contents();
   if (c.kind() == tabc_kind::Empty_c) return x;
   if (is_horizontal(w.tabh, x.coll_scheme())) {
+    if (w.measured) return x;
     const int64_t n = ulen(horizontal_text(ct, i, c));
     width_pair& vw = at(ct.value_width, i);
     if (n > vw.first) vw = {n, 0};
     return x;
   }
   const auto f = [&](const Tabment& e) { return walk(w, i, fmt, e, depth + 1); };
+  if (w.one_round) {
+    const auto each = [&] {
+      Types_util::tabc_fold_left(
+          [&](int acc, const Tabment& e) {
+            walk(w, i, fmt, e, depth + 1);
+            return acc;
+          },
+          0, c);
+    };
+    if (w.measure_only) {
+      each();
+      return Empty_t;
+    }
+    const bool first = !w.measured;
+    if (first) {
+      w.measure_only = true;
+      each();
+      w.measure_only = false;
+      w.measured = true;
+    }
+    const tabc walked = Types_util::tabc_map_cont(f, x.coll_sym(), c);
+    if (first) w.measured = false;
+    const scheme es = numbered_scheme(w, i, x.coll_scheme());
+    return Coll_t(x.coll_sym(), es, walked);
+  }
   const auto measure = [&] {
     const bool was = w.measure_only;
     w.measure_only = true;
@@ -330,7 +365,10 @@ Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth
     case tbt_kind::Empty_t:
       return x;
     case tbt_kind::El_tab:
-      measure(w.ct, i, fmt, x.el());
+      if (!w.measured) {
+        if (x.el().kind() == value_kind::Bar) w.bar_met = true;
+        measure(w.ct, i, fmt, x.el());
+      }
       if (w.measure_only) return Empty_t;
       return Tag0(Scheme_util::str_of_int3(i) + Tab_tree::type_v(x.el()), x);
     case tbt_kind::Tuple_t: {
@@ -844,7 +882,16 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, const text_choices
       walk(w, 1, nullptr, rows ? *rows : t1, 0);
     }
   } else {
-    r = Tab_oper::norm_t(colu_tab0(ct, tabh, 1, d, nullptr, t1));
+    // Measured in one round; again in rounds where a bar was met.
+    const colu_table fresh = ct;
+    Walk w{ct, tabh, d, column_counter(d), 0, false, {}, {}};
+    w.one_round = true;
+    Tabment tagged = walk(w, 1, nullptr, t1, 0);
+    if (w.bar_met) {
+      ct = fresh;
+      tagged = colu_tab0(ct, tabh, 1, d, nullptr, t1);
+    }
+    r = Tab_oper::norm_t(tagged);
   }
   set_arrays(ct, cs);
   int64_t j = 1;
