@@ -631,13 +631,18 @@ bool holds_leaves(const Tabment& t, int depth) {
     case tbt_kind::Coll_t: {
       bool all = true;
       Limit_check limits;
-      Types_util::tabc_iter(
-          [&](const Tabment& e) {
-            if (!all) return;
-            limits.step();
-            all = holds_leaves(e, depth + 1);
-          },
-          t.coll_contents());
+      const auto each = [&](const Tabment& e) {
+        if (!all) return;
+        limits.step();
+        all = holds_leaves(e, depth + 1);
+      };
+      const tabc& c = t.coll_contents();
+      if (c.kind() == tabc_kind::List_c)
+        for (const Tabment& e : c.list().elems) each(e);
+      else if (c.kind() == tabc_kind::Tree_c && !c.tree_unmade())
+        Tab_tree::iter(each, c.tree().tree);
+      else
+        Types_util::tabc_iter(each, c);
       return all;
     }
   }
