@@ -242,13 +242,24 @@ struct Walk {
   std::optional<numbered> last;
   // One round: the contents of the first collection on the way down are
   // measured once, in the order the rounds measure them, and the tagging
-  // walk after it measures nothing again (measured). A cell's widths are
-  // the widest it has met, whatever the order and however often, but for a
-  // bar, which sets its column's lead: where one is met (bar_met), the
-  // table is measured again in rounds.
+  // walk after it measures nothing again (measured). A column's lead is the
+  // widest it has met, whatever the order and however often, and so is its
+  // tail where it holds decimals and ratios alone (other cells set it to
+  // nought, and the rounds leave it as their order gives it): where a column
+  // holds both, or a bar is met (which sets its column's lead), the table is
+  // measured again in rounds.
   bool one_round = false;
   bool measured = false;
-  bool bar_met = false;
+  bool in_rounds = false;
+  // Per column: 1 a decimal or ratio met, 2 another cell.
+  std::vector<uint8_t> met = {};
+  void note(int64_t i, bool tail) {
+    if (i < 0) return;
+    const auto k = static_cast<size_t>(i);
+    if (k >= met.size()) met.resize(k + 1, 0);
+    met[k] |= tail ? 1 : 2;
+    if (met[k] == 3) in_rounds = true;
+  }
 };
 
 // The numbered element scheme of a collection whose first column is i. The
@@ -278,6 +289,7 @@ Tabment walk_coll(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int 
   if (c.kind() == tabc_kind::Empty_c) return x;
   if (is_horizontal(w.tabh, x.coll_scheme())) {
     if (w.measured) return x;
+    if (w.one_round) w.note(i, false);
     const int64_t n = ulen(horizontal_text(ct, i, c));
     width_pair& vw = at(ct.value_width, i);
     if (n > vw.first) vw = {n, 0};
@@ -366,7 +378,11 @@ Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth
       return x;
     case tbt_kind::El_tab:
       if (!w.measured) {
-        if (x.el().kind() == value_kind::Bar) w.bar_met = true;
+        if (w.one_round) {
+          const value_kind k = x.el().kind();
+          if (k == value_kind::Bar) w.in_rounds = true;
+          w.note(i, k == value_kind::Float_v || k == value_kind::Ratio_v);
+        }
         measure(w.ct, i, fmt, x.el());
       }
       if (w.measure_only) return Empty_t;
@@ -619,8 +635,10 @@ bool holds_leaves(const Tabment& t, int depth) {
       return true;
     case tbt_kind::Tag0: {
       if (t.tag_name() == "TABMENT") return false;
-      const int64_t n = tabment_leaves(t.tag_tbt(), depth + 1);
-      return n >= 0 && n <= 1 && holds_leaves(t.tag_tbt(), depth + 1);
+      const Tabment& x = t.tag_tbt();
+      if (x.kind() == tbt_kind::El_tab) return true;
+      const int64_t n = tabment_leaves(x, depth + 1);
+      return n >= 0 && n <= 1 && holds_leaves(x, depth + 1);
     }
     case tbt_kind::Tuple_t:
       for (const Tabment& c : t.tuple())
@@ -887,12 +905,13 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, const text_choices
       walk(w, 1, nullptr, rows ? *rows : t1, 0);
     }
   } else {
-    // Measured in one round; again in rounds where a bar was met.
+    // Measured in one round; again in rounds where the order of the cells
+    // tells (Walk::one_round).
     const colu_table fresh = ct;
     Walk w{ct, tabh, d, column_counter(d), 0, false, {}, {}};
     w.one_round = true;
     Tabment tagged = walk(w, 1, nullptr, t1, 0);
-    if (w.bar_met) {
+    if (w.in_rounds) {
       ct = fresh;
       tagged = colu_tab0(ct, tabh, 1, d, nullptr, t1);
     }
