@@ -240,6 +240,26 @@ struct Walk {
     scheme es;
   };
   std::optional<numbered> last;
+  // One round: the contents of the first collection on the way down are
+  // measured once, in the order the rounds measure them, and the tagging
+  // walk after it measures nothing again (measured). A column's lead is the
+  // widest it has met, whatever the order and however often, and so is its
+  // tail where it holds decimals and ratios alone (other cells set it to
+  // nought, and the rounds leave it as their order gives it): where a column
+  // holds both, or a bar is met (which sets its column's lead), the table is
+  // measured again in rounds.
+  bool one_round = false;
+  bool measured = false;
+  bool in_rounds = false;
+  // Per column: 1 a decimal or ratio met, 2 another cell.
+  std::vector<uint8_t> met = {};
+  void note(int64_t i, bool tail) {
+    if (i < 0) return;
+    const auto k = static_cast<size_t>(i);
+    if (k >= met.size()) met.resize(k + 1, 0);
+    met[k] |= tail ? 1 : 2;
+    if (met[k] == 3) in_rounds = true;
+  }
 };
 
 // The numbered element scheme of a collection whose first column is i. The
@@ -268,12 +288,39 @@ Tabment walk_coll(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int 
   const tabc& c = x.coll_contents();
   if (c.kind() == tabc_kind::Empty_c) return x;
   if (is_horizontal(w.tabh, x.coll_scheme())) {
+    if (w.measured) return x;
+    if (w.one_round) w.note(i, false);
     const int64_t n = ulen(horizontal_text(ct, i, c));
     width_pair& vw = at(ct.value_width, i);
     if (n > vw.first) vw = {n, 0};
     return x;
   }
   const auto f = [&](const Tabment& e) { return walk(w, i, fmt, e, depth + 1); };
+  if (w.one_round) {
+    const auto each = [&] {
+      Types_util::tabc_fold_left(
+          [&](int acc, const Tabment& e) {
+            walk(w, i, fmt, e, depth + 1);
+            return acc;
+          },
+          0, c);
+    };
+    if (w.measure_only) {
+      each();
+      return Empty_t;
+    }
+    const bool first = !w.measured;
+    if (first) {
+      w.measure_only = true;
+      each();
+      w.measure_only = false;
+      w.measured = true;
+    }
+    const tabc walked = Types_util::tabc_map_cont(f, x.coll_sym(), c);
+    if (first) w.measured = false;
+    const scheme es = numbered_scheme(w, i, x.coll_scheme());
+    return Coll_t(x.coll_sym(), es, walked);
+  }
   const auto measure = [&] {
     const bool was = w.measure_only;
     w.measure_only = true;
@@ -330,7 +377,14 @@ Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth
     case tbt_kind::Empty_t:
       return x;
     case tbt_kind::El_tab:
-      measure(w.ct, i, fmt, x.el());
+      if (!w.measured) {
+        if (w.one_round) {
+          const value_kind k = x.el().kind();
+          if (k == value_kind::Bar) w.in_rounds = true;
+          w.note(i, k == value_kind::Float_v || k == value_kind::Ratio_v);
+        }
+        measure(w.ct, i, fmt, x.el());
+      }
       if (w.measure_only) return Empty_t;
       return Tag0(Scheme_util::str_of_int3(i) + Tab_tree::type_v(x.el()), x);
     case tbt_kind::Tuple_t: {
@@ -503,7 +557,145 @@ const dtd& column_counter::dtd() {
   return *d_;
 }
 
+namespace {
+
+// Deeper schemes and parts are counted through the rules.
+constexpr int leaves_depth = 200;
+
+// The leaves of s as names_s lists them (names, MIXE, MIX); -1 where one is
+// the name TABMENT, or s is deeper than leaves_depth.
+int64_t scheme_leaves(const scheme& s, int depth) {
+  if (depth > leaves_depth) return -1;
+  switch (s.kind()) {
+    case scheme_kind::Empty_s:
+      return 0;
+    case scheme_kind::Mixe_s:
+    case scheme_kind::Mix_s:
+      return 1;
+    case scheme_kind::Inj:
+      return s.inj_name() == "TABMENT" ? -1 : 1;
+    case scheme_kind::Coll_s:
+      return scheme_leaves(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+    case scheme_kind::Alternate_s: {
+      int64_t n = 0;
+      for (const scheme& c : s.schemes()) {
+        const int64_t k = scheme_leaves(c, depth + 1);
+        if (k < 0) return -1;
+        n += k;
+      }
+      return n;
+    }
+  }
+  return -1;
+}
+
+// The leaves of the scheme of x (Tab_tree::type_t), read off x.
+int64_t tabment_leaves(const Tabment& x, int depth) {
+  if (depth > leaves_depth) return -1;
+  switch (x.kind()) {
+    case tbt_kind::Empty_t:
+      return 0;
+    case tbt_kind::El_tab:
+      return 1;
+    case tbt_kind::Tag0:
+      return x.tag_name() == "TABMENT" ? -1 : 1;
+    case tbt_kind::Coll_t:
+      return scheme_leaves(x.coll_scheme(), depth + 1);
+    case tbt_kind::Tuple_t: {
+      int64_t n = 0;
+      for (const Tabment& c : x.tuple()) {
+        const int64_t k = tabment_leaves(c, depth + 1);
+        if (k < 0) return -1;
+        n += k;
+      }
+      return n;
+    }
+    case tbt_kind::Alternate_t: {
+      int64_t n = 0;
+      for (const scheme& c : x.alt_schemes()) {
+        const int64_t k = scheme_leaves(c, depth + 1);
+        if (k < 0) return -1;
+        n += k;
+      }
+      return n;
+    }
+  }
+  return -1;
+}
+
+// Whether the part that every tag of t holds has a scheme of one leaf at
+// most, none of them TABMENT: every rule of such a tag is then one leaf (a
+// name, a base type, MIXE or MIX), as is every widening of two of them.
+bool holds_leaves(const Tabment& t, int depth) {
+  if (depth > leaves_depth) return false;
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return true;
+    case tbt_kind::Tag0: {
+      if (t.tag_name() == "TABMENT") return false;
+      const Tabment& x = t.tag_tbt();
+      if (x.kind() == tbt_kind::El_tab) return true;
+      const int64_t n = tabment_leaves(x, depth + 1);
+      return n >= 0 && n <= 1 && holds_leaves(x, depth + 1);
+    }
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : t.tuple())
+        if (!holds_leaves(c, depth + 1)) return false;
+      return true;
+    case tbt_kind::Alternate_t:
+      return holds_leaves(t.alt_tbt(), depth + 1);
+    case tbt_kind::Coll_t: {
+      bool all = true;
+      Limit_check limits;
+      const auto each = [&](const Tabment& e) {
+        if (!all) return;
+        limits.step();
+        all = holds_leaves(e, depth + 1);
+      };
+      const tabc& c = t.coll_contents();
+      if (c.kind() == tabc_kind::List_c)
+        for (const Tabment& e : c.list().elems) each(e);
+      else if (c.kind() == tabc_kind::Tree_c && !c.tree_unmade())
+        Tab_tree::iter(each, c.tree().tree);
+      else
+        Types_util::tabc_iter(each, c);
+      return all;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool column_counter::leaf_rules(const Types::dtd& d) {
+  for (const rule& r : d) {
+    if (r.first == "TABMENT") continue;
+    const int64_t n = scheme_leaves(r.second, 0);
+    if (n < 0 || n > 1) return false;
+  }
+  return true;
+}
+
+bool column_counter::tags_hold_leaves(const Tabment& t) { return holds_leaves(t, 0); }
+
 int64_t column_counter::operator()(const Tabment& x) {
+  if (leaves_test_) {
+    leaves_ = leaves_test_();
+    leaves_test_ = nullptr;
+  }
+  if (leaves_) {
+    // No rule replaces a name by more than one leaf: the leaves of the
+    // scheme are its columns (the rules are asked only for the name
+    // TABMENT).
+    const int64_t n = tabment_leaves(x, 0);
+    if (n >= 0) return n;
+  }
+  return counted(x);
+}
+
+int64_t column_counter::counted(const Tabment& x) {
   std::string name;
   if (x.kind() == tbt_kind::Empty_t) return 0;
   if (x.kind() == tbt_kind::El_tab) {
@@ -713,7 +905,17 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, const text_choices
       walk(w, 1, nullptr, rows ? *rows : t1, 0);
     }
   } else {
-    r = Tab_oper::norm_t(colu_tab0(ct, tabh, 1, d, nullptr, t1));
+    // Measured in one round; again in rounds where the order of the cells
+    // tells (Walk::one_round).
+    const colu_table fresh = ct;
+    Walk w{ct, tabh, d, column_counter(d), 0, false, {}, {}};
+    w.one_round = true;
+    Tabment tagged = walk(w, 1, nullptr, t1, 0);
+    if (w.in_rounds) {
+      ct = fresh;
+      tagged = colu_tab0(ct, tabh, 1, d, nullptr, t1);
+    }
+    r = Tab_oper::norm_t(tagged);
   }
   set_arrays(ct, cs);
   int64_t j = 1;

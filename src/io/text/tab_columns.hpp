@@ -160,15 +160,32 @@ int64_t column_count(const Types::Tabment& x, const Types::dtd& d);
 // collection scheme.
 class column_counter {
  public:
-  explicit column_counter(const Types::dtd& d) : d_(&d) {}
-  // The dtd asked of rules when a count is first worked out, not before.
-  explicit column_counter(std::function<const Types::dtd&()> rules) : rules_(std::move(rules)) {}
+  // Where the dtd's rules are all leaf rules (leaf_rules), every count is
+  // read off the scheme of x alone.
+  explicit column_counter(const Types::dtd& d) : d_(&d), leaves_(leaf_rules(d)) {}
+  // The dtd asked of rules when a count is first worked out, not before;
+  // leaves, when given, is asked first whether the rules are leaf rules
+  // (rules is then asked only for a scheme that names TABMENT).
+  explicit column_counter(std::function<const Types::dtd&()> rules, std::function<bool()> leaves = nullptr)
+      : rules_(std::move(rules)), leaves_test_(std::move(leaves)) {}
   int64_t operator()(const Types::Tabment& x);
+  // Whether every rule of d but TABMENT's (the whole's) is a scheme of one
+  // leaf at most (a name, a base type, MIXE or MIX), none of them TABMENT:
+  // the count of a part is then the number of leaves of its scheme, as no
+  // name but TABMENT is replaced by more than one leaf. So it is for the
+  // rules of a Tabment where tags_hold_leaves.
+  static bool leaf_rules(const Types::dtd& d);
+  // Whether every tag of t, its collections' elements walked, holds a value
+  // or a part of one leaf (a tag over a value), and no tag is TABMENT.
+  static bool tags_hold_leaves(const Types::Tabment& t);
 
  private:
   const Types::dtd& dtd();
+  int64_t counted(const Types::Tabment& x);
   const Types::dtd* d_ = nullptr;
   std::function<const Types::dtd&()> rules_;
+  std::function<bool()> leaves_test_;
+  bool leaves_ = false;
   std::map<std::string, int64_t> by_name_;
   // By symbol and element scheme (held, so that its node stays its own).
   struct coll_count {

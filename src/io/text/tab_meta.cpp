@@ -609,7 +609,11 @@ constexpr size_t list_rest_copied = 16;
 
 struct Rows {
   Rows(colu_table& c, bool h, const Tabment& t)
-      : ct(c), tabh(h), whole(t), counter([this]() -> const dtd& { return rules(); }) {}
+      : ct(c),
+        tabh(h),
+        whole(t),
+        counter([this]() -> const dtd& { return rules(); },
+                [this] { return column_counter::tags_hold_leaves(whole); }) {}
   Rows(const Rows&) = delete;
   Rows& operator=(const Rows&) = delete;
 
@@ -617,7 +621,9 @@ struct Rows {
   bool tabh;
   const Tabment& whole;
   // The rules of the whole Tabment, worked out when first asked for: a
-  // walk over all of it, which most tables never need.
+  // walk over all of it, which most tables never need. The columns of a
+  // part are counted without them where every tag holds a value or a tag
+  // over one (the column-tagged table of the general walk).
   std::optional<dtd> d;
   std::string out;
   column_counter counter;
