@@ -905,13 +905,11 @@ class inserter {
     return batching ? b.result(y) : acc;
   }
 
-  // The rows into a fresh descending set or bag: through a minus_batch
-  // while each of them would be placed into it directly and the order of
-  // the keys holds; the rows after it are inserted one by one into the
-  // collection built so far.
-  Tabment ins_all_minus(const tabc& rows, Tabment y, int depth) {
-    Types::check_depth(depth + 1, "insert");
-    minus_batch b(y.coll_sym());
+  // The rows into a fresh collection y through the batch b while place_row
+  // (b, row, more) takes each of them; the rows after the first it does not
+  // take are inserted one by one into the collection built so far.
+  template <class Batch, class PlaceRow>
+  Tabment ins_all_batched(Batch& b, PlaceRow&& place_row, const tabc& rows, Tabment y, int depth) {
     b.reserve(static_cast<size_t>(std::max<int64_t>(Cmp_tab::tabc_len(rows), 0)));
     bool batching = true;
     Tabment acc = Types_util::tabc_fold_left(
@@ -919,7 +917,7 @@ class inserter {
           Run_limits::safe_point();
           if (batching) {
             bool more = true;
-            if (minus_row(b, xi, y.coll_scheme(), depth + 1, more)) {
+            if (place_row(b, xi, more)) {
               if (more) return acc;
               batching = false;
               return b.result(y);
@@ -933,31 +931,27 @@ class inserter {
     return batching ? b.result(y) : acc;
   }
 
+  // The rows into a fresh descending set or bag: through a minus_batch
+  // while each of them would be placed into it directly and the order of
+  // the keys holds.
+  Tabment ins_all_minus(const tabc& rows, Tabment y, int depth) {
+    Types::check_depth(depth + 1, "insert");
+    minus_batch b(y.coll_sym());
+    const scheme sy = y.coll_scheme();
+    return ins_all_batched(
+        b, [&](minus_batch& mb, const Tabment& xi, bool& more) { return minus_row(mb, xi, sy, depth + 1, more); },
+        rows, std::move(y), depth);
+  }
+
   // The rows into a fresh any-set: through an anyset_batch while each of
   // them would be placed into it directly under the ordering scheme of the
-  // first; the rows after it are inserted one by one into the any-set
-  // built so far.
+  // first.
   Tabment ins_all_anyset(const tabc& rows, Tabment y, int depth) {
     anyset_batch b;
-    b.reserve(static_cast<size_t>(std::max<int64_t>(Cmp_tab::tabc_len(rows), 0)));
-    bool batching = true;
-    Tabment acc = Types_util::tabc_fold_left(
-        [&](Tabment acc, const Tabment& xi) {
-          Run_limits::safe_point();
-          if (batching) {
-            bool more = true;
-            if (anyset_row(b, xi, y.coll_scheme(), depth + 1, more)) {
-              if (more) return acc;
-              batching = false;
-              return b.result(y);
-            }
-            batching = false;
-            acc = b.result(y);
-          }
-          return ins(xi, std::move(acc), depth + 1);
-        },
-        y, rows);
-    return batching ? b.result(y) : acc;
+    const scheme sy = y.coll_scheme();
+    return ins_all_batched(
+        b, [&](anyset_batch& ab, const Tabment& xi, bool& more) { return anyset_row(ab, xi, sy, depth + 1, more); },
+        rows, std::move(y), depth);
   }
 
   // A fresh any-set that is no aggregate part: the rows go straight to

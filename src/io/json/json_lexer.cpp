@@ -312,29 +312,37 @@ std::string_view lexer::read_string(const char* rule, std::string& body, bool& e
   }
 }
 
+namespace {
+
+// The kind a quoted text reads as without the typed patterns: the bar,
+// an integer, a truth value or a name (into k); false for any other text.
+bool plain_kind(std::string_view in, tok& k) {
+  if (in == "|") k = tok::BAR;
+  else if (is_integer_text(in)) k = tok::INT;
+  else if (in == "true" || in == "false") k = tok::BOOLEAN;
+  else if (is_identifier(in)) k = tok::NAME;
+  else return false;
+  return true;
+}
+
+}  // namespace
+
 bool lexer::quoted_pattern(bool typed, token& out) {
   const size_t close = s_.find('"', pos_ + 1);
   if (close == std::string_view::npos) return false;
   const std::string_view in = s_.substr(pos_ + 1, close - pos_ - 1);
-  tok k;
-  if (in == "|") {
-    k = tok::BAR;
-  } else if (is_integer_text(in)) {
-    k = tok::INT;
-  } else if (in == "true" || in == "false") {
-    k = tok::BOOLEAN;
-  } else if (is_identifier(in)) {
-    k = tok::NAME;
-  } else if (typed && is_ratio_text(in)) {
-    k = tok::RATIO;
-  } else if (typed) {
-    bool is_int = false;
-    if (in.empty() || in[0] == 'e' || in[0] == 'E') return false;
-    const size_t end = number_end(pos_ + 1, is_int);
-    if (end != close) return false;
-    k = tok::FLOAT;
-  } else {
-    return false;
+  tok k = tok::STRING;
+  if (!plain_kind(in, k)) {
+    if (!typed) return false;
+    if (is_ratio_text(in)) {
+      k = tok::RATIO;
+    } else {
+      bool is_int = false;
+      if (in.empty() || in[0] == 'e' || in[0] == 'E') return false;
+      const size_t end = number_end(pos_ + 1, is_int);
+      if (end != close) return false;
+      k = tok::FLOAT;
+    }
   }
   pos_ = close + 1;
   out = make(k, in, true);
@@ -402,14 +410,8 @@ bool lexer::plain_quoted(token& out) {
   tok k = tok::STRING;
   if (high >= 0x80) {
     if (first_non_utf8(in) != std::string_view::npos) return false;
-  } else if (in.size() == 1 && in[0] == '|') {
-    k = tok::BAR;
-  } else if (is_integer_text(in)) {
-    k = tok::INT;
-  } else if (in == "true" || in == "false") {
-    k = tok::BOOLEAN;
-  } else if (is_identifier(in)) {
-    k = tok::NAME;
+  } else {
+    plain_kind(in, k);
   }
   pos_ = q + 1;
   out = make(k, in, true);
