@@ -201,6 +201,17 @@ class set_batch {
 // What an any-set makes of its element e (the source inserted into it)
 // when the source's key is known, and of a new key k (the source inserted
 // into it) with the source's rest: see ins_helper.
+// The parts of the tuple t at the places at, in their order: the one part
+// alone, or a tuple of them.
+Tabment parts_at(const Tabment& t, const std::vector<uint32_t>& at) {
+  const auto& row = t.tuple();
+  if (at.size() == 1) return row[at.front()];
+  std::vector<Tabment> parts;
+  parts.reserve(at.size());
+  for (uint32_t j : at) parts.push_back(row[j]);
+  return Types::Tuple_t(std::move(parts));
+}
+
 Tabment anyset_known(Tabment e) { return ops::norm_t(Types::Tuple_t({std::move(e)})); }
 
 Tabment anyset_fresh(Tabment k, const Tabment& rest, const scheme& rest_scheme) {
@@ -703,12 +714,7 @@ class anyset_parts {
         case kind::whole: return x;
         case kind::some: break;
       }
-      const auto& row = x.tuple();
-      if (at.size() == 1) return row[at.front()];
-      std::vector<Tabment> l;
-      l.reserve(at.size());
-      for (uint32_t j : at) l.push_back(row[j]);
-      return Types::Tuple_t(std::move(l));
+      return parts_at(x, at);
     }
 
     // Finds the places of part in x; false where part is not made of them,
@@ -1540,14 +1546,7 @@ class inserter {
       return true;
     }
 
-    Tabment view(const Tabment& e) const {
-      const auto& l = e.tuple();
-      if (at.size() == 1) return l[at.front()];
-      std::vector<Tabment> parts;
-      parts.reserve(at.size());
-      for (uint32_t j : at) parts.push_back(l[j]);
-      return Types::Tuple_t(std::move(parts));
-    }
+    Tabment view(const Tabment& e) const { return parts_at(e, at); }
 
     // Plans from the view v of e, where e has such a form and v is made of
     // its parts (or tags of their names around their values), in their
