@@ -1059,7 +1059,7 @@ class inserter {
   // whole (when given): whether occupy gave z itself.
   std::optional<Tabment> anyset_view(const Tabment& z, const scheme& sp, bool* whole = nullptr) {
     try {
-      const Tabment o = occupy_viewed(p_, d_, z, sp);
+      const Tabment o = occupy_viewed(p_, d_, z, sp, &occupy_.facts());
       if (whole) *whole = o.node() == z.node() && z.node() != nullptr;
       return at_comp_tt(p_, o);
     } catch (const Velk::Exn&) {
@@ -1136,7 +1136,7 @@ class inserter {
     walked = true;
     const Tabment stand_in =
         Types::Tag0(x.tag_name(), Types::Coll_t(c.coll_sym(), c.coll_scheme(), Types::Empty_c));
-    return !has_scheme(occupy(p_, d_, stand_in, s), s);
+    return !has_scheme(occupy(p_, d_, stand_in, s, false, &occupy_.facts()), s);
   }
 
   Tabment place(const Tabment& x, Tabment y, int depth) {
@@ -1392,13 +1392,13 @@ class inserter {
     std::optional<Tabment> kview;
     const auto view = [&](const Tabment& z) {
       if (z.node() == k.node()) {
-        if (!kview) kview = at_comp_tt(p_, occupy(p_, d_, k, sp));
+        if (!kview) kview = at_comp_tt(p_, occupy(p_, d_, k, sp, false, &occupy_.facts()));
         return *kview;
       }
-      if (memo == nullptr || z.node() == nullptr) return at_comp_tt(p_, occupy_viewed(p_, d_, z, sp));
+      if (memo == nullptr || z.node() == nullptr) return at_comp_tt(p_, occupy_viewed(p_, d_, z, sp, &occupy_.facts()));
       const auto it = memo->find(z.node());
       if (it != memo->end()) return it->second.view;
-      Tabment v = at_comp_tt(p_, occupy_viewed(p_, d_, z, sp));
+      Tabment v = at_comp_tt(p_, occupy_viewed(p_, d_, z, sp, &occupy_.facts()));
       memo->emplace(z.node(), held_view{z, v});
       return v;
     };

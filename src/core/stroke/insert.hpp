@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/stroke/access.hpp"
@@ -18,15 +19,48 @@ namespace Stroke {
 
 // ---- occupying a target position ----------------------------------------
 
+// What occupy asks of a scheme node and of a name, whatever the source:
+// whether the scheme is injected, whether it holds a collection left open,
+// an aggregate name's start value, whether a name is a rule name and its
+// rule. An insertion asks the same nodes at every row, so it keeps them
+// here (each node held, so that its address names it while kept). The
+// answers are those of one parameter record and one dtd.
+class occupy_facts {
+ public:
+  struct node_facts {
+    Types::scheme held;
+    int8_t inj = -1;   // is_inj, unknown while -1
+    int8_t open = -1;  // holds_open_coll, unknown while -1
+    int open_height = 0;  // the levels below the node that holds_open_coll walked
+    // Inj n: start_value(n), whether n is a rule name, and its rule.
+    bool named = false;
+    std::optional<Types::Tabment> start;
+    bool rule = false;
+    bool rule_made = false;
+    Types::scheme rule_scheme;
+  };
+  // The facts of s under p and d, kept while the facts stay (an entry is
+  // never dropped); nullptr where they are not kept: p or d is not the
+  // first asked about, or the table is full.
+  node_facts* of(const par& p, const Types::dtd& d, const Types::scheme& s);
+
+ private:
+  std::unordered_map<const void*, node_facts> nodes_;
+  const par* p_ = nullptr;
+  const Types::dtd* d_ = nullptr;
+};
+
 // The key of the source part x in the element scheme s; Fehler "occu" on Mix_s.
 // walked: the caller has gone through at_comp_st_checks(p, x), which
 // answered true (its walk over every row is not made again).
+// facts (when given) keeps what occupy finds of the scheme's nodes for the
+// next calls.
 Types::Tabment occupy(const par& p, const Types::dtd& d, const Types::Tabment& x,
-                      const Types::scheme& s, bool walked = false);
+                      const Types::scheme& s, bool walked = false, occupy_facts* facts = nullptr);
 // occupy(p, d, x, s), where x is a tuple told without making the view of
 // the collections it holds (see insert_occupy.cpp).
 Types::Tabment occupy_viewed(const par& p, const Types::dtd& d, const Types::Tabment& x,
-                             const Types::scheme& s);
+                             const Types::scheme& s, occupy_facts* facts = nullptr);
 // occupy over many rows of cells of one form (row_form) into one element
 // scheme. For such rows the key is made of the row's own tags and the
 // start values of aggregate columns, at places the form alone fixes: they
@@ -50,11 +84,14 @@ class occupy_memo {
   // The number of the plan: the keys of one number come from one plan
   // (the same parts, by the same names and kinds).
   uint64_t plan_number() const { return plans_; }
+  // What occupy found of the schemes' nodes, kept for the insertion.
+  occupy_facts& facts() { return facts_; }
 
  private:
   void plan(const par& p, const Types::Tabment& x, const Types::scheme& s, const Types::Tabment& k);
 
   row_form& form_;
+  occupy_facts facts_;
   uint64_t generation_ = 0;  // of the form, when planned
   Types::scheme s_;
   // Each part of the key: the row's tag at that place, or (member -1) a

@@ -4,6 +4,7 @@
 // such keys.
 #include "core/stroke/insert.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,18 @@ namespace {
 struct occu_ctx {
   const par& p;
   const dtd& d;
+  occupy_facts* facts = nullptr;
+
+  occupy_facts::node_facts* facts_of(const scheme& s) const {
+    return facts != nullptr && s.node() != nullptr ? facts->of(p, d, s) : nullptr;
+  }
+
+  bool inj(const scheme& s) const {
+    occupy_facts::node_facts* f = facts_of(s);
+    if (f == nullptr) return is_inj(p, s);
+    if (f->inj < 0) f->inj = is_inj(p, s) ? 1 : 0;
+    return f->inj != 0;
+  }
 
   // The first component of a tuple t that, brought into s, passes ok.
   template <class Ok>
@@ -81,16 +94,31 @@ struct occu_ctx {
   }
 
   // Whether s holds a collection that the target does not take whole: the
-  // key holds it empty, for the insertion to fill.
+  // key holds it empty, for the insertion to fill. The answer of a node is
+  // kept with the levels its walk went down, and taken again where the
+  // walk would stay above the depth that the checks look at.
   bool holds_open_coll(const scheme& s, int depth) const {
+    occupy_facts::node_facts* f = facts_of(s);
+    if (f != nullptr && f->open >= 0 && depth + f->open_height <= 256) return f->open != 0;
+    int reached = depth;
+    const bool open = holds_open_walk(s, depth, reached);
+    if (f != nullptr) {
+      f->open = open ? 1 : 0;
+      f->open_height = reached - depth;
+    }
+    return open;
+  }
+
+  bool holds_open_walk(const scheme& s, int depth, int& reached) const {
     Types::check_depth(depth, "occu");
+    reached = std::max(reached, depth);
     switch (s.kind()) {
-      case scheme_kind::Coll_s: return !is_inj(p, s);
+      case scheme_kind::Coll_s: return !inj(s);
       case scheme_kind::Tuple_s:
       case scheme_kind::Alternate_s:
-        if (is_inj(p, s)) return false;
+        if (inj(s)) return false;
         for (const scheme& x : s.schemes())
-          if (holds_open_coll(x, depth + 1)) return true;
+          if (holds_open_walk(x, depth + 1, reached)) return true;
         return false;
       default: return false;
     }
@@ -118,11 +146,25 @@ struct occu_ctx {
 
   Tabment occu_inj(const Tabment& t, const scheme& s, int depth) const {
     const std::string& n = s.inj_name();
-    if (auto v = start_value(p, n)) return Types::Tag0(n, *v);
-    if (is_inj(p, s))
+    occupy_facts::node_facts* f = facts_of(s);
+    if (f != nullptr && !f->named) {
+      f->start = start_value(p, n);
+      f->rule = mem_name(n, p.rulenames);
+      f->named = true;
+    }
+    if (f != nullptr) {
+      if (f->start) return Types::Tag0(n, *f->start);
+    } else if (auto v = start_value(p, n)) {
+      return Types::Tag0(n, *v);
+    }
+    if (inj(s))
       return first_component(t, s, [&](const Tabment& r) { return has_scheme(r, s); }, depth);
-    if (mem_name(n, p.rulenames)) {
-      const scheme rs = Scheme_util::type_n(n, d);
+    if (f != nullptr ? f->rule : mem_name(n, p.rulenames)) {
+      if (f != nullptr && !f->rule_made) {
+        f->rule_scheme = Scheme_util::type_n(n, d);
+        f->rule_made = true;
+      }
+      const scheme rs = f != nullptr ? f->rule_scheme : Scheme_util::type_n(n, d);
       Tabment r = occu(t, rs, depth + 1);
       if (r.kind() != tbt_kind::Empty_t && has_scheme(r, rs)) return Types::Tag0(n, r);
     }
@@ -132,22 +174,22 @@ struct occu_ctx {
   Tabment occu_coll(const Tabment& t, const scheme& s, int depth) const {
     const Tabment empty = Types::Coll_t(s.coll_sym(), s.coll_elem(), Types::Empty_c);
     if (t.kind() == tbt_kind::Coll_t) {
-      if (is_inj(p, s) || is_inj_coll(p, t.coll_sym(), t.coll_scheme()))
+      if (inj(s) || is_inj_coll(p, t.coll_sym(), t.coll_scheme()))
         return Types::Empty_t;
       return empty;
     }
-    if (!is_inj(p, s)) return empty;
+    if (!inj(s)) return empty;
     return first_component(t, s, [&](const Tabment& r) { return has_scheme(r, s); }, depth);
   }
 
   Tabment occu_alt(const Tabment& t, const scheme& s, int depth) const {
     const auto& l = s.schemes();
     if (t.kind() == tbt_kind::Alternate_t) {
-      if (is_inj(p, s) && Scheme_util::equal_ss(t.alt_schemes(), l)) return t;
+      if (inj(s) && Scheme_util::equal_ss(t.alt_schemes(), l)) return t;
       if (is_inj(p, Types::Alternate_s(t.alt_schemes()))) return Types::Empty_t;
       return occu(t.alt_tbt(), s, depth + 1);
     }
-    if (is_inj(p, s))
+    if (inj(s))
       return first_component(
           t, s, [&](const Tabment& r) { return Types_util::equal_s(Tab_tree::type_t(r), s); },
           depth);
@@ -216,8 +258,8 @@ bool holds_node(const Tabment& t, const Types::Tbt_node* n, int depth) {
 // of an empty stand-in of that symbol and scheme, and the view (a walk over
 // every row) is made only where the key holds it. The view's walk is gone
 // through for its depth checks all the same.
-Tabment occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s, bool walked) {
-  const occu_ctx ctx{p, d};
+Tabment occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s, bool walked, occupy_facts* facts) {
+  const occu_ctx ctx{p, d, facts};
   if (const Tabment* c = mapped_coll(p, x); c != nullptr && (walked || at_comp_st_checks(p, x))) {
     const Tabment stand_in = Types::Coll_t(c->coll_sym(), c->coll_scheme(), Types::Empty_c);
     Tabment k = ctx.occu(stand_in, s, 0);
@@ -230,17 +272,33 @@ Tabment occupy(const par& p, const dtd& d, const Tabment& x, const scheme& s, bo
 // any-set's element: its key parts and the list of its rows): occu looks
 // at each through its symbol and scheme alone, so the key is made of the
 // view with empty stand-ins in their places, unless it holds one of them.
-Tabment occupy_viewed(const par& p, const dtd& d, const Tabment& x, const scheme& s) {
+Tabment occupy_viewed(const par& p, const dtd& d, const Tabment& x, const scheme& s, occupy_facts* facts) {
   if (x.kind() == tbt_kind::Tuple_t && at_comp_st_checks(p, x)) {
     std::vector<Tabment> stand_ins;
     const Tabment view = at_comp_st_standing_in(p, x, stand_ins);
-    const occu_ctx ctx{p, d};
+    const occu_ctx ctx{p, d, facts};
     Tabment k = ctx.occu(view, s, 0);
     bool holds = false;
     for (const Tabment& c : stand_ins) holds = holds || holds_node(k, c.node(), 0);
     if (!holds) return k;
   }
-  return occupy(p, d, x, s);
+  return occupy(p, d, x, s, false, facts);
+}
+
+occupy_facts::node_facts* occupy_facts::of(const par& p, const dtd& d, const scheme& s) {
+  if (p_ == nullptr) {
+    p_ = &p;
+    d_ = &d;
+  }
+  if (p_ != &p || d_ != &d) return nullptr;
+  const auto at = nodes_.find(s.node());
+  if (at != nodes_.end()) return &at->second;
+  // Schemes made afresh at every row would only grow the table: past a
+  // bound their facts are not kept.
+  if (nodes_.size() >= 4096) return nullptr;
+  node_facts& f = nodes_[s.node()];
+  f.held = s;
+  return &f;
 }
 
 // A key whose parts are each either one of the row's own tags, an
@@ -365,7 +423,7 @@ Tabment occupy_memo::occupy(const par& p, const dtd& d, const Tabment& x, const 
     }
     return k;
   }
-  Tabment k = Stroke::occupy(p, d, x, s, walked);
+  Tabment k = Stroke::occupy(p, d, x, s, walked, &facts_);
   if (refused_ < 16) {
     plan(p, x, s, k);
     if (!planned_) ++refused_;
