@@ -601,7 +601,9 @@ const agg_memo::form_plan* agg_memo::find(const par& p, const Tabment& t1, const
     }
   if (refused_ >= max_refusals) return nullptr;
   const form_plan* f = plan(p, t1, t2);
-  if (!f) ++refused_;
+  // A row that is no row of cells is no refusal: the rows of cells that
+  // come between such rows (a lengthened row's parts) are still planned.
+  if (!f && rows_.fits(t2)) ++refused_;
   return f;
 }
 

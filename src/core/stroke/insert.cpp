@@ -690,9 +690,15 @@ class anyset_parts {
   // Plans from what the general way gave for x, where x is a row of tags
   // of single values and its rest is made of its places.
   void plan(row_form& rows, const Tabment& x, const Tabment& rest, const scheme& sp) {
+    if (refused_ >= 16) {
+      planned_ = false;
+      return;
+    }
+    // A row that is no row of cells leaves the plan as it is, and is no
+    // refusal.
+    if (!rows.hold(x)) return;
     planned_ = false;
-    if (refused_ >= 16) return;
-    if (!rows.hold(x) || !rest_.learn(x, rest)) {
+    if (!rest_.learn(x, rest)) {
       ++refused_;
       return;
     }

@@ -424,7 +424,9 @@ Tabment occupy_memo::occupy(const par& p, const dtd& d, const Tabment& x, const 
     return k;
   }
   Tabment k = Stroke::occupy(p, d, x, s, walked, &facts_);
-  if (refused_ < 16) {
+  // A row that is no row of cells leaves the plan as it is, and is no
+  // refusal: rows of cells that come between such rows keep their plan.
+  if (refused_ < 16 && form_.hold(x)) {
     plan(p, x, s, k);
     if (!planned_) ++refused_;
   }
