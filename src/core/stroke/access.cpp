@@ -21,6 +21,7 @@
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_forget.hpp"
 #include "core/scheme/scheme_norm.hpp"
+#include "core/util/depth_guard.hpp"
 
 namespace Stroke {
 
@@ -32,7 +33,8 @@ using Types::tbt_kind;
 
 bool agg_n(const par& p, const std::string& n) {
   for (Syntax_util::agg a : Syntax_util::list_kinds)
-    if (mem_name(n, p.list(a))) return true;
+    for (const std::string& x : p.list(a))
+      if (x == n) return true;
   return false;
 }
 
@@ -420,8 +422,35 @@ scheme at_agg_comp_st_s_d(const par& p, const Tabment& t, const scheme& s, int d
 
 }  // namespace
 
+// Parts that are no tuples, or tuples of parts that are none, are spliced
+// in one round (two levels of the splice, whose checks raise nothing there
+// while the stack has room); deeper tuples take the splice's own walk.
 Tabment rebuild_tuple(const std::vector<Tabment>& l) {
-  return Scheme_util::elim_Tuple_t(Types::Tuple_t(Scheme_util::elim_Empty_t2(l)));
+  size_t n = 0;
+  bool shallow = true;
+  for (const Tabment& x : l) {
+    if (x.kind() != tbt_kind::Tuple_t) {
+      n += x.kind() != tbt_kind::Empty_t;
+      continue;
+    }
+    for (const Tabment& c : x.tuple()) {
+      if (c.kind() == tbt_kind::Tuple_t) shallow = false;
+      n += c.kind() != tbt_kind::Empty_t;
+    }
+  }
+  if (!shallow || ::Depth_guard::stack_nearly_full())
+    return Scheme_util::elim_Tuple_t(Types::Tuple_t(Scheme_util::elim_Empty_t2(l)));
+  std::vector<Tabment> out;
+  out.reserve(n);
+  for (const Tabment& x : l) {
+    if (x.kind() != tbt_kind::Tuple_t) {
+      if (x.kind() != tbt_kind::Empty_t) out.push_back(x);
+      continue;
+    }
+    for (const Tabment& c : x.tuple())
+      if (c.kind() != tbt_kind::Empty_t) out.push_back(c);
+  }
+  return Scheme_util::elim_Tuple_t(Types::Tuple_t(std::move(out)));
 }
 
 Tabment at_comp_tt(const par& p, const Tabment& t) { return at_comp_tt_d(p, t, 0); }

@@ -51,12 +51,6 @@ par::par(const Syntax_util::par& p)
 
 par empty_par() { return par{}; }
 
-bool mem_name(const std::string& n, const std::vector<std::string>& l) {
-  for (const std::string& x : l)
-    if (x == n) return true;
-  return false;
-}
-
 struct par::inj_index {
   const scheme* at = nullptr;  // injs.data() when made
   size_t size = 0;             // injs.size() when made

@@ -33,8 +33,13 @@ struct par : Syntax_util::agg_lists {
 // A record whose fourteen lists are empty.
 par empty_par();
 
-// True when the name stands in the list.
-bool mem_name(const std::string& n, const std::vector<std::string>& l);
+// True when the name stands in the list (asked at every part of every row:
+// an empty list answers at once).
+inline bool mem_name(const std::string& n, const std::vector<std::string>& l) {
+  for (const std::string& x : l)
+    if (x == n) return true;
+  return false;
+}
 // True when a scheme structurally equal to s stands in par.injs.
 bool is_inj(const par& p, const Types::scheme& s);
 // The same for Inj n and for Coll_s (c, e), without building the scheme.

@@ -157,8 +157,22 @@ struct occu_ctx {
     } else if (auto v = start_value(p, n)) {
       return Types::Tag0(n, *v);
     }
-    if (inj(s))
-      return first_component(t, s, [&](const Tabment& r) { return has_scheme(r, s); }, depth);
+    if (inj(s)) {
+      // A component that is no tuple is brought into s as it is where it
+      // has the scheme s, else to nothing (it has no components of its
+      // own): its scheme alone tells, while the depth checks of occu raise
+      // nothing.
+      if (t.kind() != tbt_kind::Tuple_t || depth + 1 > 256)
+        return first_component(t, s, [&](const Tabment& r) { return has_scheme(r, s); }, depth);
+      for (const Tabment& c : t.tuple()) {
+        if (c.kind() != tbt_kind::Tuple_t) {
+          if (has_scheme(c, s)) return c;
+        } else if (has_scheme(occu(c, s, depth + 1), s)) {
+          return c;
+        }
+      }
+      return Types::Empty_t;
+    }
     if (f != nullptr ? f->rule : mem_name(n, p.rulenames)) {
       if (f != nullptr && !f->rule_made) {
         f->rule_scheme = Scheme_util::type_n(n, d);
@@ -423,7 +437,10 @@ Tabment occupy_memo::occupy(const par& p, const dtd& d, const Tabment& x, const 
     }
     return k;
   }
-  Tabment k = Stroke::occupy(p, d, x, s, walked, &facts_);
+  // A tuple is looked at with stand-ins for the collections it holds (a
+  // row with a list of its own parts), as occupy would look at them.
+  Tabment k = x.kind() == tbt_kind::Tuple_t ? occupy_viewed(p, d, x, s, &facts_)
+                                            : Stroke::occupy(p, d, x, s, walked, &facts_);
   // A row that is no row of cells leaves the plan as it is, and is no
   // refusal: rows of cells that come between such rows keep their plan.
   if (refused_ < 16 && form_.hold(x)) {
