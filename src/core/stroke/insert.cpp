@@ -1161,10 +1161,13 @@ class inserter {
       if (empty_s1(x2)) return y;
       return ins(x2, std::move(y), depth + 1);
     }
-    const Tab_tree::Fn into = [&](const Tabment& e) { return ins(x, e, depth + 1); };
+    // The insertion into an element and the order of elements become
+    // std::functions (each a copy of its captures on the heap) only where
+    // the walks of a tree take them.
+    const auto into_row = [&](const Tabment& e) { return ins(x, e, depth + 1); };
     // The key is the first operand of every comparison; its view is taken once.
     std::optional<Tabment> kview;
-    const Tab_tree::Cmp cmp = [&](const Tabment& a, const Tabment& b) {
+    const auto cmp_row = [&](const Tabment& a, const Tabment& b) {
       if (a.node() != k.node() || k.kind() == tbt_kind::Empty_t)
         return Cmp_tab::cmp_tabment(at_comp_tt(p_, a), at_comp_tt(p_, b));
       if (!kview) kview = at_comp_tt(p_, k);
@@ -1172,24 +1175,29 @@ class inserter {
     };
     auto coll = [&](tabc nc) { return Types::Coll_t(c, s, std::move(nc)); };
     switch (c) {
-      case collsym::List: return coll(append(y, into(k)));
-      case collsym::List_minus: return prepend(y, into(k));
+      case collsym::List: return coll(append(y, into_row(k)));
+      case collsym::List_minus: return prepend(y, into_row(k));
       case collsym::S1:
-        if (contents.kind() == tabc_kind::Empty_c) return coll(Types::One_c(into(k)));
+        if (contents.kind() == tabc_kind::Empty_c) return coll(Types::One_c(into_row(k)));
         if (contents.kind() == tabc_kind::One_c && in2(p_, s, x, {contents.one()}, d_))
           return coll(Types::One_c(agg_.agg(p_, contents.one(), x)));
         return y;
       case collsym::Set:
       case collsym::Bag: {
+        const Tab_tree::Fn into = into_row;
+        const Tab_tree::Cmp cmp = cmp_row;
         const Types::ctree t = Types_util::tabc_to_ctree(c, contents);
         return coll(Types_util::ctree_to_tabcont(Tab_tree::cadd_special(k, t, cmp, into)));
       }
       case collsym::Set_minus:
-      case collsym::Bag_minus:
+      case collsym::Bag_minus: {
+        const Tab_tree::Fn into = into_row;
+        const Tab_tree::Cmp cmp = cmp_row;
         if (std::optional<Tabment> r = place_ordered(y, k, into)) return std::move(*r);
         if (goes_first(y, k, cmp)) return prepend(y, into(k));
         return coll(place_minus(c, into, cmp, k, contents));
-      case collsym::Any: return prepend(y, ops::norm_t(Types::Tuple_t({into(k), rest(x)})));
+      }
+      case collsym::Any: return prepend(y, ops::norm_t(Types::Tuple_t({into_row(k), rest(x)})));
       case collsym::AnySet: return coll(place_anyset(x, k, contents, depth));
     }
     return y;
@@ -1212,15 +1220,22 @@ class inserter {
     const tabc& c = y.coll_contents();
     if (c.kind() == tabc_kind::List_c) {
       const Types::Clist_node* n = list_node(c.list());
-      Types::Clist_node* grown = nullptr;
-      if (own_.count(n) != 0 && y.sole_handle() &&
-          (grown = Types::grow_in_place(n)) != nullptr) {
-        own_.erase(n);
-        Types::clist& l = grown->l;
-        Types::clist moved{l.count + 1, std::move(l.elems)};
-        l.count = 0;
-        moved.elems.push_back(e);
-        return mine(Types::List_c(std::move(moved)));
+      // The list's entry among those made here is taken out and put back
+      // for the grown list, without a new entry of the table per row.
+      auto owned = own_.extract(n);
+      if (!owned.empty()) {
+        Types::Clist_node* grown = nullptr;
+        if (y.sole_handle() && (grown = Types::grow_in_place(n)) != nullptr) {
+          Types::clist& l = grown->l;
+          Types::clist moved{l.count + 1, std::move(l.elems)};
+          l.count = 0;
+          moved.elems.push_back(e);
+          tabc r = Types::List_c(std::move(moved));
+          owned.value() = list_node(r.list());
+          own_.insert(std::move(owned));
+          return r;
+        }
+        own_.insert(std::move(owned));
       }
     }
     return mine(Types_util::tabc_append(c, e));

@@ -2,6 +2,7 @@
 
 #include "../test_builders.hpp"
 #include "core/stroke/running_numbers.hpp"
+#include "core/scheme/scheme_forget.hpp"
 #include "driver_test_util.hpp"
 
 using namespace stroke_test;
@@ -42,6 +43,28 @@ TEST(Views, WhatEachViewKeeps) {
   }
   EXPECT_TRUE(Stroke::agg_n(p, "S"));
   EXPECT_FALSE(Stroke::agg_n(p, "A"));
+}
+
+// The rebuilt tuple is the splice of its parts without empties, one part
+// alone as itself, none as Empty_t, at every depth of nesting.
+TEST(RebuildTuple, SplicesPartsAsTheGeneralSplice) {
+  const Tabment a = TI("A", 1), b = TI("B", 2), c = TI("C", 3);
+  const std::vector<std::vector<Tabment>> cases = {
+      {},
+      {Empty_t},
+      {a},
+      {a, Empty_t},
+      {Tu({a, b}), c},
+      {Tu({a, Empty_t}), Empty_t},
+      {Tu({a, b}), Tu({c, a})},
+      {Tu({a, Tu({b, c})}), a},
+      {Tu({Tu({Tu({a})}), b})},
+      {Cl(List, J("A"), {a}), Tu({b, c})},
+  };
+  for (const auto& l : cases) {
+    const Tabment want = Scheme_util::elim_Tuple_t(Tuple_t(Scheme_util::elim_Empty_t2(l)));
+    expect_tbt(Stroke::rebuild_tuple(l), want);
+  }
 }
 
 TEST(Agg, MergesSourceIntoRunningValues) {

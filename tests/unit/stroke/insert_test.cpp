@@ -75,6 +75,48 @@ TEST(Occupy, KeysOfSourceParts) {
   EXPECT_EQ(test_builders::text_of_failure([&] { Stroke::occupy(p, d, src, Mix_s); }), "occu");
 }
 
+// The facts an insertion keeps of the schemes' nodes give the keys that
+// occupy finds afresh, on the first call and on every later one, whatever
+// the source: tags of other names, tuples, collections and alternatives
+// among its components, parts made by rules, start values.
+TEST(Occupy, KeptFactsGiveTheKeysFoundAfresh) {
+  Stroke::par p = injs({"A", "B"});
+  p.list(Syntax_util::Sum) = {"S"};
+  p.rulenames = {"R"};
+  const dtd d = {{"TABMENT", Empty_s}, {"R", Ts({J("A"), J("B")})}};
+  const scheme open = Ts({J("A"), Coll_s(List, Ts({J("C"), J("D")}))});
+  const scheme schemes[] = {
+      Ts({J("A"), J("S")}),
+      Ts({J("A"), J("B"), J("S")}),
+      J("R"),
+      Ts({J("S"), J("R")}),
+      open,
+      Ts({J("B"), Alternate_s({J("A"), J("Q")})}),
+      Coll_s(Set, J("B")),
+  };
+  const Tabment sources[] = {
+      Tu({TI("A", 1), TI("B", 2)}),
+      Tu({TI("C", 1), TI("A", 3), TI("D", 4)}),
+      Tu({TI("A", 1), Tu({TI("B", 2), TI("C", 3)})}),
+      Tu({TI("A", 1), Cl(List, Ts({J("C"), J("D")}), {Tu({TI("C", 1), TI("D", 2)})})}),
+      Tu({Alternate_t({J("A"), J("Q")}, TI("A", 5)), TI("B", 6)}),
+      TI("A", 7),
+      I(8),
+  };
+  Stroke::occupy_facts facts;
+  for (int round = 0; round < 2; ++round)
+    for (const Tabment& x : sources)
+      for (size_t i = 0; i < std::size(schemes); ++i) {
+        SCOPED_TRACE(show(x) + " in scheme " + std::to_string(i));
+        expect_tbt(Stroke::occupy(p, d, x, schemes[i], false, &facts), Stroke::occupy(p, d, x, schemes[i]));
+      }
+  // Another record is not answered from the facts of the first.
+  Stroke::par q = injs({"A"});
+  const Tabment x = Tu({TI("A", 1), TI("S", 2)});
+  expect_tbt(Stroke::occupy(q, d, x, Ts({J("A"), J("S")}), false, &facts),
+             Stroke::occupy(q, d, x, Ts({J("A"), J("S")})));
+}
+
 TEST(Occupy, MembershipByInjectedParts) {
   Stroke::par p = injs({"A"});
   p.list(Syntax_util::Sum) = {"S"};
