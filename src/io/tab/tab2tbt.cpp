@@ -2166,6 +2166,10 @@ class row_typing {
         // integer, and is the float it reads as, if any.
         if (text::small_integer(w, small)) return Int_v(Strint::of_int(small));
         if (std::any_of(w.begin(), w.end(), [](char c) { return (c < '0' || c > '9') && c != '-'; })) {
+          // A plain decimal straight from its bytes, as float_of_string
+          // reads it first.
+          double d = 0;
+          if (Util::exact_decimal(w, d)) return Float_v(d);
           try {
             return Float_v(Util::float_of_string(std::string(w)));
           } catch (const Velk::Failure&) {

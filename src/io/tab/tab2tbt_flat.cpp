@@ -309,8 +309,8 @@ class reader {
     }
     // Under META rules, the columns a row test reads are typed first.
     if (typed_ && test_ != nullptr && test_->reads) {
-      for (const column& c : cols_) tested_.push_back(test_->reads(c.name));
-      if (std::all_of(tested_.begin(), tested_.end(), [](bool t) { return t; })) tested_.clear();
+      for (const column& c : cols_) tested_.push_back(test_->reads(c.name) ? 1 : 0);
+      if (std::all_of(tested_.begin(), tested_.end(), [](char t) { return t != 0; })) tested_.clear();
     }
     // Under them, a test that takes rows by their texts is told how each
     // column's texts are typed (named columns by their types alone).
@@ -516,11 +516,12 @@ class reader {
   }
 
   // Asks for the kept cells of a line ahead, in the columns that keep
-  // cells. Its columns are cut as in a line of one-byte characters; for any
-  // other line the guess is only wasted.
+  // cells and that a row test reads first (the others are typed for the
+  // rows it keeps alone). Its columns are cut as in a line of one-byte
+  // characters; for any other line the guess is only wasted.
   void look_ahead(std::string_view l) const {
     for (size_t k = 0; k < cols_.size(); ++k) {
-      if (!cols_[k].cache.active()) continue;
+      if (!cols_[k].cache.active() || (!tested_.empty() && tested_[k] == 0)) continue;
       const size_t a = std::min(starts_[k], l.size());
       const size_t b = k + 1 < cols_.size() ? std::max(a, std::min(starts_[k + 1], l.size())) : l.size();
       cols_[k].cache.prefetch(text::trim_cell(l.substr(a, b - a)));
@@ -876,7 +877,7 @@ class reader {
   bool made_ = false;
   bool make_first_ = false;  // rows are extended before they are tested
   // Per column, whether the row test reads it; empty: it reads every one.
-  std::vector<bool> tested_;
+  std::vector<char> tested_;
   bool offers_texts_ = false;  // rows under META rules are offered by their texts
   bool all_ascii_ = false;  // the whole body is ASCII: no line need be looked at for it
   bool gave_up_ = false;  // a line left to the general reader
