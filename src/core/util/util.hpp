@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,11 @@ std::string remove_hochkomma(const std::string& s);
 int64_t int_of_string(const std::string& s);
 // Failure "float_of_string" on any text that is not wholly a number.
 double float_of_string(const std::string& s);
+// The double of a plain decimal text where one multiplication or division
+// gives it exactly as float_of_string reads it (digits a double holds, a
+// power of ten within 10^22); false for any other text, which only
+// float_of_string reads.
+bool exact_decimal(std::string_view s, double& out);
 // A special float word of s2f, else float_of_string.
 double f_of_str(const std::string& s);
 // "inf", "-inf", "nan", or "%.12g" with a three-digit exponent and a "."

@@ -151,15 +151,13 @@ int64_t int_of_string(const std::string& text) {
   return wrap63(negative ? (~res + 1) : res);
 }
 
-namespace {
-
 // The double of a plain decimal text, [+-] digits [. digits] [e [+-] digits]
 // (or with no digit before the point), where it can be had exactly: its
 // significant digits an integer a double holds (at most 2^53) and its power
 // of ten one a double holds (10^22 at most either way), so that one
 // multiplication or division rounds once, as strtod rounds the whole text.
 // False for any other text, which strtod then reads.
-bool exact_decimal(const std::string& s, double& out) {
+bool exact_decimal(std::string_view s, double& out) {
   static constexpr double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr uint64_t exact = uint64_t{1} << 53;
@@ -211,8 +209,6 @@ bool exact_decimal(const std::string& s, double& out) {
   out = negative ? -d : d;
   return true;
 }
-
-}  // namespace
 
 double float_of_string(const std::string& text) {
   double quick = 0;

@@ -294,6 +294,46 @@ bool small_integer(std::string_view text, int64_t& out) {
 
 }  // namespace
 
+base_kind base_kind_of(const std::string& type) {
+  if (type == "ZAHL") return base_kind::zahl;
+  if (type == "PZAHL") return base_kind::pzahl;
+  if (type == "WORT") return base_kind::wort;
+  if (type == "TEXT") return base_kind::text;
+  return base_kind::other;
+}
+
+value typed_value(std::string_view text, base_kind kind, const std::string& type, bool named) {
+  // The most common cells, typed as the general conversion types them.
+  int64_t small = 0;
+  switch (kind) {
+    case base_kind::text:
+      return Types::String_v(std::string(text));
+    case base_kind::zahl:
+      if (small_integer(text, small)) return Types::Int_v(Strint::of_int(small));
+      break;
+    case base_kind::pzahl: {
+      // A named column's integer written as the writers write it is that
+      // integer; any other text of digits alone (a long one, "05", "-0")
+      // goes the long way, as does a decimal that is not read exactly.
+      if (named && small_integer(text, small)) return Types::Int_v(Strint::of_int(small));
+      const std::string_view digits = !text.empty() && text.front() == '-' ? text.substr(1) : text;
+      const bool integral = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      });
+      double d = 0;
+      if (!(named && integral) && Util::exact_decimal(text, d)) return Types::Float_v(d);
+      break;
+    }
+    case base_kind::wort:
+      // A word that begins with a visible character is no blank text.
+      if (!text.empty() && text.front() > ' ' && text.front() < 0x7f) return Types::Stringi_v(std::string(text));
+      break;
+    case base_kind::other:
+      break;
+  }
+  return typed_value(std::string(text), type, named);
+}
+
 value typed_value(const std::string& text, const std::string& type, bool named) {
   // The most common cells, typed as the general conversion types them.
   if (type == "TEXT") return Types::String_v(text);
@@ -2126,6 +2166,10 @@ class row_typing {
         // integer, and is the float it reads as, if any.
         if (text::small_integer(w, small)) return Int_v(Strint::of_int(small));
         if (std::any_of(w.begin(), w.end(), [](char c) { return (c < '0' || c > '9') && c != '-'; })) {
+          // A plain decimal straight from its bytes, as float_of_string
+          // reads it first.
+          double d = 0;
+          if (Util::exact_decimal(w, d)) return Float_v(d);
           try {
             return Float_v(Util::float_of_string(std::string(w)));
           } catch (const Velk::Failure&) {

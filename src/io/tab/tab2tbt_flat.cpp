@@ -87,6 +87,7 @@ struct column {
   shared_name tag{std::string()};  // the name the column's tags share
   bool bare = false;  // named by a base type: the cell is the value alone
   std::string type;   // the base type of the META rules; empty: as suggested
+  text::base_kind kind = text::base_kind::other;  // that type's kind
   // The types whose texts fits() tells at a glance.
   enum class glance : uint8_t { none, zahl, pzahl, wort, text } seen = glance::none;
   size_t start = 0;   // first character
@@ -287,6 +288,8 @@ class reader {
       cols_[k].start = starts[k];
       if (typed_) cols_[k].type = types.at(k);
       const std::string& t = cols_[k].type;
+      cols_[k].kind = text::base_kind_of(t);
+      starts_.push_back(starts[k]);
       cols_[k].seen = t == "ZAHL"    ? column::glance::zahl
                       : t == "PZAHL" ? column::glance::pzahl
                       : t == "WORT"  ? column::glance::wort
@@ -306,8 +309,8 @@ class reader {
     }
     // Under META rules, the columns a row test reads are typed first.
     if (typed_ && test_ != nullptr && test_->reads) {
-      for (const column& c : cols_) tested_.push_back(test_->reads(c.name));
-      if (std::all_of(tested_.begin(), tested_.end(), [](bool t) { return t; })) tested_.clear();
+      for (const column& c : cols_) tested_.push_back(test_->reads(c.name) ? 1 : 0);
+      if (std::all_of(tested_.begin(), tested_.end(), [](char t) { return t != 0; })) tested_.clear();
     }
     // Under them, a test that takes rows by their texts is told how each
     // column's texts are typed (named columns by their types alone).
@@ -512,14 +515,34 @@ class reader {
     return nl == std::string_view::npos ? body.size() : nl + 1;
   }
 
-  // Asks for the kept cells of a line ahead. Its columns are cut as in a
-  // line of one-byte characters; for any other line the guess is only
-  // wasted.
+  // Asks for the kept cells of a line ahead, in the columns that keep
+  // cells and that a row test reads first (the others are typed for the
+  // rows it keeps alone). Its columns are cut as in a line of one-byte
+  // characters; for any other line the guess is only wasted.
   void look_ahead(std::string_view l) const {
     for (size_t k = 0; k < cols_.size(); ++k) {
-      const size_t a = std::min(cols_[k].start, l.size());
-      const size_t b = k + 1 < cols_.size() ? std::max(a, std::min(cols_[k + 1].start, l.size())) : l.size();
+      if (!cols_[k].cache.active() || (!tested_.empty() && tested_[k] == 0)) continue;
+      const size_t a = std::min(starts_[k], l.size());
+      const size_t b = k + 1 < cols_.size() ? std::max(a, std::min(starts_[k + 1], l.size())) : l.size();
       cols_[k].cache.prefetch(text::trim_cell(l.substr(a, b - a)));
+    }
+  }
+
+  // Cuts the line into the trimmed texts of its cells (cells_), each
+  // column from its start to the next one's, counted in characters (one
+  // byte each where ascii says so, else by the offsets of the line's
+  // characters in offs_); a column that begins past the line's end is
+  // empty.
+  void cut(std::string_view l, bool ascii) {
+    const size_t n = cols_.size();
+    cells_.resize(n);
+    const size_t chars = ascii ? l.size() : offs_.size() - 1;
+    const auto byte_at = [&](size_t c) { return c >= chars ? l.size() : ascii ? c : offs_[c]; };
+    size_t a = byte_at(starts_[0]);
+    for (size_t k = 0; k < n; ++k) {
+      const size_t b = k + 1 < n ? std::max(a, byte_at(starts_[k + 1])) : l.size();
+      cells_[k] = text::trim_cell(l.substr(a, b - a));
+      a = b;
     }
   }
 
@@ -545,17 +568,10 @@ class reader {
       }
       offs_ = text::char_offsets(l);
     }
-    const size_t nchars = ascii ? l.size() : offs_.size() - 1;
-    const auto byte_at = [&](size_t c) {
-      if (c >= nchars) return l.size();
-      return ascii ? c : offs_[c];
-    };
-    const auto cell_text = [&](size_t k) {
-      const size_t a = byte_at(cols_[k].start);
-      const size_t b = k + 1 < cols_.size() ? std::max(a, byte_at(cols_[k + 1].start)) : l.size();
-      return text::trim_cell(l.substr(a, b - a));
-    };
-    if (failed_ || cell_text(0).empty()) return;
+    if (failed_) return;
+    cut(l, ascii);
+    const auto cell_text = [this](size_t k) { return cells_[k]; };
+    if (cell_text(0).empty()) return;
     if (typed_) {
       typed_line(cell_text);
       return;
@@ -706,7 +722,7 @@ class reader {
       }
     value v;
     try {
-      v = Tab2tbt::text::typed_value(std::string(txt), c.type, !c.bare);
+      v = Tab2tbt::text::typed_value(txt, c.kind, c.type, !c.bare);
     } catch (const Velk::Exn&) {
       gave_up_ = true;
       return false;
@@ -763,7 +779,7 @@ class reader {
       return true;
     }
     try {
-      c.kinds |= bit(Tab2tbt::text::typed_value(std::string(txt), c.type, !c.bare).kind());
+      c.kinds |= bit(Tab2tbt::text::typed_value(txt, c.kind, c.type, !c.bare).kind());
     } catch (const Velk::Exn&) {
       gave_up_ = true;
       return false;
@@ -841,6 +857,8 @@ class reader {
   }
 
   std::vector<column> cols_;
+  std::vector<size_t> starts_;  // each column's first character
+  std::vector<std::string_view> cells_;  // the texts of the line being read
   // Rows are tuples: a cell node may stand in several rows. A one-column
   // row is the cell itself, and elements of a collection keep their own
   // nodes.
@@ -859,7 +877,7 @@ class reader {
   bool made_ = false;
   bool make_first_ = false;  // rows are extended before they are tested
   // Per column, whether the row test reads it; empty: it reads every one.
-  std::vector<bool> tested_;
+  std::vector<char> tested_;
   bool offers_texts_ = false;  // rows under META rules are offered by their texts
   bool all_ascii_ = false;  // the whole body is ASCII: no line need be looked at for it
   bool gave_up_ = false;  // a line left to the general reader

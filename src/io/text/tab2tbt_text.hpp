@@ -121,6 +121,14 @@ Types::value cell_value(const std::string& text, const std::string& type);
 // whose numbers are integers among decimals) is that integer: the table
 // texts write a decimal with its point ("10."), an integer without ("10").
 Types::value typed_value(const std::string& text, const std::string& type, bool named);
+// The base types whose cells the readers type most, told once per column
+// so that a cell is typed by its column's type without naming it again.
+enum class base_kind : uint8_t { other, zahl, pzahl, wort, text };
+base_kind base_kind_of(const std::string& type);
+// typed_value of the text under the type (of that kind), read straight from
+// the text's bytes where it is a plain integer, decimal, word or text: the
+// same value, without a copy of a number's text.
+Types::value typed_value(std::string_view text, base_kind kind, const std::string& type, bool named);
 // The byte where a text stops being UTF-8 (the first byte of the first
 // character that is none), npos where it is all characters. The table
 // texts read a head byte and its continuation bytes as a character;

@@ -233,7 +233,10 @@ TEST(TabMetaRows, OnePassReadingIsTheGeneralReading) {
 // every base type and numbers at the edges: signs, leading zeros, exponents,
 // integers beyond 64 bits, decimals of many places, words of special floats,
 // grouping marks. Each text comes twice, the second time from the column's
-// kept cells.
+// kept cells. The general reader and the one-pass reading (which types a
+// cell by its column's kind straight from the line) give the same cells,
+// under a column of a name of its own and under the bare decimal type
+// (whose integers are decimals).
 TEST(TabMetaRows, RowTypingGivesEachCellTheValueOfItsText) {
   struct column_case {
     const char* type;
@@ -251,53 +254,75 @@ TEST(TabMetaRows, RowTypingGivesEachCellTheValueOfItsText) {
         "0.30000000000000004",       "12345678901234567890.5",      "0.1234567890123456789",
         "1'234.5",    "1_0.5",       "inf",        "-inf",          "nan",         "Infinity",
         "0x1.8p1",    "1e400",       "4.9e-324",   "2e-400",        "99999999999999999999",
-        "-123456789012345678",       "\"2.5\""}},
+        "-123456789012345678",       "\"2.5\"",   "-05",        "+0",            "1e5",
+        "-",          ".",           "5.5.5",      "1-2"}},
       {"WORT", {"a", "sku102", "x_y", "\u00c4rger", "\"\"", "\" a\"", "si"}},
       {"TEXT", {"Unterdorf 47", "a", "\"\"", "\"_\"", "1.5", "\"\"\"q\"\"\""}},
       {"RATIO", {"3/4", "-1/3", "10/5", "0/7", "123456789012345678901/3"}},
       {"BOOL", {"si", "no"}},
       {"ONR", {"1.2.3", "4", "1.02", "007"}},
   };
-  for (const column_case& c : cases) {
-    std::string text = meta(std::string("TABMENT ! Xl\nX ! K,V\nK ! ZAHL\nV ! ") + c.type + "\n") + "K    ,V l\n";
-    std::vector<std::string> texts;
-    for (int round = 0; round < 2; ++round)
-      for (const std::string& cell : c.cells) {
-        std::string inner;
-        const std::string txt = Tab2tbt::text::quoted_cell(cell, inner) ? inner : cell;
-        if (!test_builders::optional_result<Velk::Exn>([&] { return Tab2tbt::text::cell_value(txt, c.type); })) {
-          continue;
-        }
-        std::string k = std::to_string(texts.size());
-        text += k + std::string(6 - k.size(), ' ') + cell + "\n";
-        texts.push_back(txt);
-      }
-    // Each cell's kind and text, a float's to the last bit.
-    const auto cell_text = [](const value& v) {
-      std::string out = std::to_string(static_cast<int>(v.kind())) + " " + Value_util::string_of_value(v);
-      if (v.kind() == value_kind::Float_v) {
-        char bits[64];
-        std::snprintf(bits, sizeof bits, " %a", v.as_float());
-        out += bits;
-      }
-      return out + "\n";
-    };
-    std::string want;
-    for (const std::string& txt : texts) want += cell_text(Tab2tbt::text::cell_value(txt, c.type));
-    const Tabment t = test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", text, false); });
-    const Tabment* rows = &t;
-    while (rows->kind() == tbt_kind::Tag0) rows = &rows->tag_tbt();
-    ASSERT_EQ(rows->kind(), tbt_kind::Coll_t) << text;
-    std::string got;
-    for (const Tabment& r : Types_util::tabc_to_array(rows->coll_contents())) {
-      const Tabment& row = r.kind() == tbt_kind::Tag0 ? r.tag_tbt() : r;
-      ASSERT_EQ(row.kind(), tbt_kind::Tuple_t) << text;
-      ASSERT_EQ(row.tuple().size(), 2u) << text;
-      const Tabment& v = row.tuple()[1];
-      ASSERT_EQ(v.kind(), tbt_kind::Tag0) << text;
-      got += cell_text(v.tag_tbt().el());
+  // Each cell's kind and text, a float's to the last bit.
+  const auto cell_text = [](const value& v) {
+    std::string out = std::to_string(static_cast<int>(v.kind())) + " " + Value_util::string_of_value(v);
+    if (v.kind() == value_kind::Float_v) {
+      char bits[64];
+      std::snprintf(bits, sizeof bits, " %a", v.as_float());
+      out += bits;
     }
-    EXPECT_EQ(got, want) << text;
+    return out + "\n";
+  };
+  for (const column_case& c : cases) {
+    for (const bool bare : {false, true}) {
+      if (bare && std::string(c.type) != "PZAHL") continue;
+      const std::string type = c.type;
+      std::string text = bare ? meta("TABMENT ! Xl\nX ! K," + type + "\nK ! ZAHL\n") + "K    ," + type + " l\n"
+                              : meta("TABMENT ! Xl\nX ! K,V\nK ! ZAHL\nV ! " + type + "\n") + "K    ,V l\n";
+      // The same rows without the quoted cells, which the one-pass reading
+      // leaves to the general reader.
+      std::string plain = text;
+      std::string want_plain;
+      // The value of a cell's text alone.
+      const auto typed = [&](const std::string& txt) {
+        return bare ? Tab2tbt::text::typed_value(txt, type, false) : Tab2tbt::text::cell_value(txt, type);
+      };
+      std::vector<std::string> texts;
+      for (int round = 0; round < 2; ++round)
+        for (const std::string& cell : c.cells) {
+          std::string inner;
+          const std::string txt = Tab2tbt::text::quoted_cell(cell, inner) ? inner : cell;
+          if (!test_builders::optional_result<Velk::Exn>([&] { return typed(txt); })) continue;
+          std::string k = std::to_string(texts.size());
+          const std::string line = k + std::string(6 - k.size(), ' ') + cell + "\n";
+          text += line;
+          texts.push_back(txt);
+          if (cell == txt) {
+            plain += line;
+            want_plain += cell_text(typed(txt));
+          }
+        }
+      std::string want;
+      for (const std::string& txt : texts) want += cell_text(typed(txt));
+      const auto cells_of = [&](const Tabment& t) {
+        const Tabment* rows = &t;
+        while (rows->kind() == tbt_kind::Tag0) rows = &rows->tag_tbt();
+        if (rows->kind() != tbt_kind::Coll_t) return std::string("not a collection");
+        std::string got;
+        for (const Tabment& r : Types_util::tabc_to_array(rows->coll_contents())) {
+          const Tabment& row = r.kind() == tbt_kind::Tag0 ? r.tag_tbt() : r;
+          if (row.kind() != tbt_kind::Tuple_t || row.tuple().size() != 2) return got + "not a row of two cells";
+          const Tabment& v = row.tuple()[1];
+          if (v.kind() != (bare ? tbt_kind::El_tab : tbt_kind::Tag0)) return got + "a cell of another form";
+          got += cell_text(v.kind() == tbt_kind::Tag0 ? v.tag_tbt().el() : v.el());
+        }
+        return got;
+      };
+      EXPECT_EQ(cells_of(test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", text, false); })), want)
+          << text;
+      const std::optional<Tabment> fast = one_pass(plain, false);
+      ASSERT_TRUE(fast.has_value()) << plain;
+      EXPECT_EQ(cells_of(*fast), want_plain) << plain;
+    }
   }
 }
 
