@@ -785,7 +785,8 @@ class Untag_walk {
 };
 
 Tabment untag(Untag_mode mode, const Tabment& t) {
-  const dtd d = dtd_t(t);
+  // Keeping the columns' tags leaves every scheme as it is: no rules needed.
+  const dtd d = mode == Untag_mode::All_but_colu ? dtd{} : dtd_t(t);
   return Untag_walk(mode, d).walk(t);
 }
 

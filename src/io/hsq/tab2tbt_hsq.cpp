@@ -1250,6 +1250,16 @@ std::optional<Tabment> reduced_cells_record(const tuple_members& l, int depth) {
   return Tuple_t(std::move(out));
 }
 
+// A list of records reduced. Where its records are rows of single values
+// (a record's nested list of orders, say), the list says so: the walks
+// that follow (the normalisation, the rules of the elements, the tag walks
+// of a join) then stop on it instead of looking at every row again.
+Tabment noted_list(const scheme& s, tabc contents) {
+  Tabment l = Coll_t(List, s, std::move(contents));
+  if (!Types_util::rows_of_single_values(l)) return l;
+  return Coll_t_known(List, s, l.coll_contents(), coll_facts::value_rows);
+}
+
 Tabment reduce_t(const Tabment& t, int depth) {
   check_depth(depth, "reducehls_t");
   switch (t.kind()) {
@@ -1285,7 +1295,7 @@ Tabment reduce_t(const Tabment& t, int depth) {
           std::vector<Tabment> l;
           l.reserve(k.list().elems.size());
           for (const Tabment& e : k.list().elems) l.push_back(reduce_t(e, depth + 1));
-          return Coll_t(List, s, List_c(clist{k.list().count, std::move(l)}));
+          return noted_list(s, List_c(clist{k.list().count, std::move(l)}));
         }
         case tabc_kind::Tree_c: throw Fehler("reducehls_t nicht definiert ");
       }
