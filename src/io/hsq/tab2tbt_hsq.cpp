@@ -1056,6 +1056,15 @@ struct line_adder {
   const Tabment& empty_elem;
   bool settle;  // older elements become Tabments (the reader's own run)
   top_list* top = nullptr;  // the top list, whose elements are reduced as they settle
+  // The empty element as a node, made at its first use and copied for every
+  // later record of the level (null: thawed each time).
+  std::optional<node>* empty_node = nullptr;
+
+  node empty_record() const {
+    if (empty_node == nullptr) return build::thaw(empty_elem);
+    if (!*empty_node) *empty_node = build::thaw(empty_elem);
+    return **empty_node;
+  }
 
   void append(node& t, node e) const {
     if (top && &t == top->coll) top->append(std::move(e));
@@ -1104,7 +1113,7 @@ struct line_adder {
     }
     const int m = hlstr2int(t.s);
     if (m == line.level) {
-      node e = build::thaw(empty_elem);
+      node e = empty_record();
       if (e.kind == kind_t::Tuple) place(line.comps, e.members, 0);
       else Raise::index_out_of_bounds();
       append(t, std::move(e));
@@ -1145,8 +1154,8 @@ class line_reader {
     const std::string s = Util::right_trim(std::string(line));
     const size_t level = level_of(s);
     const seg_line sl = seg2tbtl(hs_, s, level, form(level), horizontal_, &typer_, &at);
-    const level_info& li = info(sl);
-    const line_adder a{sl, li.multi, li.empty_elem, true, top};
+    level_info& li = info(sl);
+    const line_adder a{sl, li.multi, li.empty_elem, true, top, &li.empty_node};
     a.add(t, 0);
   }
 
@@ -1159,9 +1168,10 @@ class line_reader {
     bool known = false;
     bool multi = false;
     Tabment empty_elem;
+    std::optional<node> empty_node;
   };
 
-  const level_info& info(const seg_line& sl) {
+  level_info& info(const seg_line& sl) {
     const auto k = static_cast<size_t>(sl.level);
     if (k >= levels_.size()) levels_.resize(k + 1);
     level_info& li = levels_[k];
