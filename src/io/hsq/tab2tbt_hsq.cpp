@@ -1267,7 +1267,15 @@ std::optional<Tabment> reduced_cells_record(const tuple_members& l, int depth) {
 Tabment noted_list(const scheme& s, tabc contents) {
   Tabment l = Coll_t(List, s, std::move(contents));
   if (!Types_util::rows_of_single_values(l)) return l;
-  return Coll_t_known(List, s, l.coll_contents(), coll_facts::value_rows);
+  // Every row has the names of the first.
+  const Tabment& first = Types_util::tabc_first(l.coll_contents());
+  const auto lower = [](const Tabment& c) {
+    return c.kind() == tbt_kind::Tag0 && Tab_oper::name_has_lower(c.tag_name());
+  };
+  const bool upper = first.kind() == tbt_kind::Tuple_t ? std::none_of(first.tuple().begin(), first.tuple().end(), lower)
+                                                      : !lower(first);
+  return Coll_t_known(List, s, l.coll_contents(),
+                      upper ? coll_facts::value_rows | coll_facts::names_upper : coll_facts::value_rows);
 }
 
 Tabment reduce_t(const Tabment& t, int depth) {
