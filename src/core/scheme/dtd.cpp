@@ -738,7 +738,10 @@ class Untag_walk {
       }
       case tbt_kind::Coll_t: {
         scheme s = scheme_fn(t.coll_scheme());
-        if (s.node() == t.coll_scheme().node() && elements_unchanged(t.coll_contents())) return t;
+        // Rows of single values keep every tag: each is right over its value.
+        if (s.node() == t.coll_scheme().node() &&
+            (t.coll_knows(coll_facts::value_rows) || elements_unchanged(t.coll_contents())))
+          return t;
         const auto f = [this](const Tabment& x) { return walk(x); };
         return Coll_t(t.coll_sym(), std::move(s), tabc_map_cont(f, t.coll_sym(), t.coll_contents()));
       }
@@ -785,7 +788,8 @@ class Untag_walk {
 };
 
 Tabment untag(Untag_mode mode, const Tabment& t) {
-  const dtd d = dtd_t(t);
+  // Keeping the columns' tags leaves every scheme as it is: no rules needed.
+  const dtd d = mode == Untag_mode::All_but_colu ? dtd{} : dtd_t(t);
   return Untag_walk(mode, d).walk(t);
 }
 

@@ -436,9 +436,15 @@ Tabment fix_schemes(const Tabment& t, int depth) {
       Types::check_depth(depth, "correct_types_t");
       const tabc& c0 = t.coll_contents();
       if (c0.kind() == tabc_kind::Empty_c) return t;
-      std::optional<tabc> c1 = map_contents(below, t.coll_sym(), c0);
+      // Rows of single values hold no collection: the walk gives them back.
+      std::optional<tabc> c1;
+      if (!t.coll_knows(Types::coll_facts::value_rows)) c1 = map_contents(below, t.coll_sym(), c0);
       const tabc& c = c1 ? *c1 : c0;
-      return Types::Coll_t(t.coll_sym(), common_elem_scheme(c), c);
+      scheme s = common_elem_scheme(c);
+      // A collection whose elements and element scheme stay is kept, with
+      // what its builder knew of its rows.
+      if (!c1 && Types::generic_equal(s, t.coll_scheme())) return t;
+      return Types::Coll_t(t.coll_sym(), std::move(s), c);
     }
     case tbt_kind::Alternate_t:
       Types::check_depth(depth, "correct_types_t");

@@ -1056,6 +1056,15 @@ struct line_adder {
   const Tabment& empty_elem;
   bool settle;  // older elements become Tabments (the reader's own run)
   top_list* top = nullptr;  // the top list, whose elements are reduced as they settle
+  // The empty element as a node, made at its first use and copied for every
+  // later record of the level (null: thawed each time).
+  std::optional<node>* empty_node = nullptr;
+
+  node empty_record() const {
+    if (empty_node == nullptr) return build::thaw(empty_elem);
+    if (!*empty_node) *empty_node = build::thaw(empty_elem);
+    return **empty_node;
+  }
 
   void append(node& t, node e) const {
     if (top && &t == top->coll) top->append(std::move(e));
@@ -1104,7 +1113,7 @@ struct line_adder {
     }
     const int m = hlstr2int(t.s);
     if (m == line.level) {
-      node e = build::thaw(empty_elem);
+      node e = empty_record();
       if (e.kind == kind_t::Tuple) place(line.comps, e.members, 0);
       else Raise::index_out_of_bounds();
       append(t, std::move(e));
@@ -1145,8 +1154,8 @@ class line_reader {
     const std::string s = Util::right_trim(std::string(line));
     const size_t level = level_of(s);
     const seg_line sl = seg2tbtl(hs_, s, level, form(level), horizontal_, &typer_, &at);
-    const level_info& li = info(sl);
-    const line_adder a{sl, li.multi, li.empty_elem, true, top};
+    level_info& li = info(sl);
+    const line_adder a{sl, li.multi, li.empty_elem, true, top, &li.empty_node};
     a.add(t, 0);
   }
 
@@ -1159,9 +1168,10 @@ class line_reader {
     bool known = false;
     bool multi = false;
     Tabment empty_elem;
+    std::optional<node> empty_node;
   };
 
-  const level_info& info(const seg_line& sl) {
+  level_info& info(const seg_line& sl) {
     const auto k = static_cast<size_t>(sl.level);
     if (k >= levels_.size()) levels_.resize(k + 1);
     level_info& li = levels_[k];
@@ -1250,6 +1260,24 @@ std::optional<Tabment> reduced_cells_record(const tuple_members& l, int depth) {
   return Tuple_t(std::move(out));
 }
 
+// A list of records reduced. Where its records are rows of single values
+// (a record's nested list of orders, say), the list says so: the walks
+// that follow (the normalisation, the rules of the elements, the tag walks
+// of a join) then stop on it instead of looking at every row again.
+Tabment noted_list(const scheme& s, tabc contents) {
+  Tabment l = Coll_t(List, s, std::move(contents));
+  if (!Types_util::rows_of_single_values(l)) return l;
+  // Every row has the names of the first.
+  const Tabment& first = Types_util::tabc_first(l.coll_contents());
+  const auto lower = [](const Tabment& c) {
+    return c.kind() == tbt_kind::Tag0 && Tab_oper::name_has_lower(c.tag_name());
+  };
+  const bool upper = first.kind() == tbt_kind::Tuple_t ? std::none_of(first.tuple().begin(), first.tuple().end(), lower)
+                                                      : !lower(first);
+  return Coll_t_known(List, s, l.coll_contents(),
+                      upper ? coll_facts::value_rows | coll_facts::names_upper : coll_facts::value_rows);
+}
+
 Tabment reduce_t(const Tabment& t, int depth) {
   check_depth(depth, "reducehls_t");
   switch (t.kind()) {
@@ -1285,7 +1313,7 @@ Tabment reduce_t(const Tabment& t, int depth) {
           std::vector<Tabment> l;
           l.reserve(k.list().elems.size());
           for (const Tabment& e : k.list().elems) l.push_back(reduce_t(e, depth + 1));
-          return Coll_t(List, s, List_c(clist{k.list().count, std::move(l)}));
+          return noted_list(s, List_c(clist{k.list().count, std::move(l)}));
         }
         case tabc_kind::Tree_c: throw Fehler("reducehls_t nicht definiert ");
       }

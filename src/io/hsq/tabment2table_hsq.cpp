@@ -97,6 +97,21 @@ bool is_mixed_values(const scheme& s) {
   return s.kind() == scheme_kind::Mixe_s || (s.kind() == scheme_kind::Inj && s.inj_name() == "MIXE");
 }
 
+// The text records that a walk over many rows has found to pass a test: a
+// large table's cells share few texts (the keys of its rows), so a test of
+// a text is made once per record. A small table indexed by the records'
+// addresses, which the rows being walked keep alive.
+class passed_texts {
+ public:
+  bool has(const Rc_base* box) const { return seen_[slot(box)] == box; }
+  void add(const Rc_base* box) { seen_[slot(box)] = box; }
+
+ private:
+  static constexpr size_t slots = 4096;
+  static size_t slot(const Rc_base* box) { return (reinterpret_cast<uintptr_t>(box) >> 4) & (slots - 1); }
+  std::array<const Rc_base*, slots> seen_{};
+};
+
 // What the lines cannot hold, found before anything is written: the reader
 // builds the table back by its rules from the lines, so every part must be
 // what its rule says it is. The form refuses, naming the part or cell:
@@ -120,7 +135,7 @@ class carried_check {
     check_depth(depth, "hsq");
     switch (t.kind()) {
       case tbt_kind::El_tab:
-        check_one_line(t.el(), name);
+        checked_line(t.el(), name);
         return;
       case tbt_kind::Tuple_t:
         for (const Tabment& c : t.tuple()) walk(c, no_name_, false, depth + 1);
@@ -143,8 +158,10 @@ class carried_check {
           walk(t.tag_tbt(), name, top, depth + 1);
           return;
         }
-        const auto it = rules_.find(n);
-        if (it != rules_.end()) check_tagged_part(form_, n, it->second, t.tag_tbt());
+        // (A value right under its tag fits every rule but MIX.)
+        if (const scheme* r = rule_of(n);
+            r != nullptr && (r->kind() == scheme_kind::Mix_s || t.tag_tbt().kind() != tbt_kind::El_tab))
+          check_tagged_part(form_, n, *r, t.tag_tbt());
         walk(t.tag_tbt(), n, top, depth + 1);
         return;
       }
@@ -185,7 +202,30 @@ class carried_check {
     throw Fehler(std::string("Die Form ") + form_ + " kann " + part + " nicht tragen");
   }
 
+  // The rule of a tag's name, or null. The rows repeat their columns' names
+  // (each the same text of a shared name): the last name looked up is
+  // answered again without a search.
+  const scheme* rule_of(const std::string& n) {
+    if (&n == last_name_) return last_rule_;
+    const auto it = rules_.find(n);
+    last_name_ = &n;
+    last_rule_ = it == rules_.end() ? nullptr : &it->second;
+    return last_rule_;
+  }
+
+  // check_one_line, each text record passed once: a large table's cells
+  // share few of them.
+  void checked_line(const value& v, const std::string& name) {
+    const Rc_base* box = v.box();
+    if (box != nullptr && passed_.has(box)) return;
+    check_one_line(v, name);
+    if (box != nullptr) passed_.add(box);
+  }
+
   std::unordered_map<std::string, scheme> rules_;
+  const std::string* last_name_ = nullptr;
+  const scheme* last_rule_ = nullptr;
+  passed_texts passed_;
   bool horizontal_;
   std::string form_;  // made once: every tagged cell's check names it
   bool line_ends_only_;
@@ -531,6 +571,11 @@ struct hsq_parts {
   scheme file;      // the scheme the lines follow
   dtd line_rules;   // the rules of the table as the lines hold it
   Tabment lines_t;  // that table (not set for rows written straight)
+  // The rules derived from t by its walk (rules before they were taken
+  // apart), kept while the lines may be t itself: the lines' rules are then
+  // these, without a second walk over every row.
+  std::optional<dtd> walked_rules;
+  const Tbt_node* walked = nullptr;  // the node they are of
 };
 
 // Whether s is a tuple of single values, each optional or not.
@@ -584,7 +629,13 @@ scheme line_form(const scheme& s, int depth) {
 hsq_parts rules_of(const Tabment& t) {
   hsq_parts p;
   p.rows = value_rows_under_tags(t);
-  p.rules = without_type_named_values(p.rows ? dtd_of_value_rows(t, *p.rows) : Scheme_util::dtd_t(t, true));
+  if (p.rows) {
+    p.rules = without_type_named_values(dtd_of_value_rows(t, *p.rows));
+  } else {
+    p.walked_rules = Scheme_util::dtd_t(t, true);
+    p.walked = t.node();
+    p.rules = without_type_named_values(*p.walked_rules);
+  }
   p.file = Scheme_util::normal_s(line_form(Tab2tbt::hsq_file_scheme(root_scheme(p.rules), p.rules), 0));
   return p;
 }
@@ -735,7 +786,10 @@ void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
   } else {
     p.lines_t = Stroke::gib_s(t1, p.file);
   }
-  p.line_rules = Scheme_util::dtd_t(p.lines_t, true);
+  // Lines that are t itself have the rules already derived from t.
+  p.line_rules = p.walked_rules && p.lines_t.node() == p.walked ? std::move(*p.walked_rules)
+                                                                 : Scheme_util::dtd_t(p.lines_t, true);
+  p.walked_rules.reset();
 }
 
 // Whether the value v reads back from its text without rules: a text that
@@ -775,20 +829,6 @@ bool values_read_back(const Tabment& t, int depth) {
   }
 }
 
-// The text records that a walk over many rows has found to pass a test: a
-// large table's cells share few texts (the keys of its rows), so a test of
-// a text is made once per record. A small table indexed by the records'
-// addresses, which the rows being walked keep alive.
-class passed_texts {
- public:
-  bool has(const Rc_base* box) const { return seen_[slot(box)] == box; }
-  void add(const Rc_base* box) { seen_[slot(box)] = box; }
-
- private:
-  static constexpr size_t slots = 4096;
-  static size_t slot(const Rc_base* box) { return (reinterpret_cast<uintptr_t>(box) >> 4) & (slots - 1); }
-  std::array<const Rc_base*, slots> seen_{};
-};
 
 const value& cell_value(const Tabment& c) { return c.kind() == tbt_kind::Tag0 ? c.tag_tbt().el() : c.el(); }
 

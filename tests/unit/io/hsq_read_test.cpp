@@ -8,6 +8,7 @@
 
 #include "../scratch_dir.hpp"
 #include "../test_builders.hpp"
+#include "core/types/contents.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/scheme_read.hpp"
 #include "core/util/util.hpp"
@@ -423,6 +424,29 @@ TEST(HsqRead, NestedListsUnderRulesKeepEveryRowInItsPlace) {
        "[<ID>(2);<ORDERS>({});];}"},
   };
   for (const nested_case& c : cases) EXPECT_EQ(outcome(c.text), c.expected) << c.text;
+}
+
+TEST(HsqRead, NestedRowsOfValuesAreNotedAsSuch) {
+  // A record's nested list whose rows are single values, each column of one
+  // kind under one name, says so (the walks after the reading stop on it);
+  // a list whose column holds integers and decimals does not.
+  const std::string head =
+      "<META!\nTABMENT ! ID,ORDERS l\nID ! ZAHL\nORDERS ! SKU,QTY l\nSKU ! WORT\nQTY ! PZAHL\n!META>\n";
+  const auto orders = [](const Tabment& t, size_t k) {
+    const Tabment& rec = Types_util::tabc_to_list(t.coll_contents()).at(k);
+    const Tabment& o = rec.tuple()[1];
+    return o.kind() == tbt_kind::Tag0 ? Tabment(o.tag_tbt()) : o;
+  };
+  const Tabment t = read(head + "1\n a5 14\n a6 7\n2\n a5 2.5\n a7 1\n3\n");
+  ASSERT_EQ(t.kind(), tbt_kind::Coll_t);
+  const Tabment same_kinds = orders(t, 0);
+  ASSERT_EQ(same_kinds.kind(), tbt_kind::Coll_t);
+  EXPECT_TRUE(same_kinds.coll_knows(coll_facts::value_rows));
+  EXPECT_TRUE(same_kinds.coll_knows(coll_facts::names_upper));
+  EXPECT_FALSE(orders(t, 1).coll_knows(coll_facts::value_rows));
+  EXPECT_EQ(flat(t), "{[<ID>(1);<ORDERS>({[<SKU>('a5');<QTY>(14);];[<SKU>('a6');<QTY>(7);];});];"
+                     "[<ID>(2);<ORDERS>({[<SKU>('a5');<QTY>(2.5f);];[<SKU>('a7');<QTY>(1);];});];"
+                     "[<ID>(3);<ORDERS>({});];}");
 }
 
 TEST(HsqRead, FailuresAreFailures) {

@@ -156,13 +156,21 @@ TEST_F(Same_answer, RowsNotedAsValueRowsAnswerAsRowsLookedAt) {
   test_builders::write_file("r.csv", "K,V,T\n1,2.5,a\n2,-0,b\n1,nan,\"\"\n3,4,a\n");
   test_builders::write_file("a.tab", "K  ,W m\n\n1   x\n2   y\n-0  z\n");
   test_builders::write_file("j.json", "[{\"k\": 1, \"v\": 2}, {\"k\": 2, \"v\": 3.5}]");
+  // Records with nested lists of rows: of one kind per column, of integers
+  // and decimals mixed, and none.
+  test_builders::write_file("n.hsq",
+                            "<META!\nTABMENT ! K,W,ORDERS l\nK ! ZAHL\nW ! WORT\nORDERS ! SKU,Q l\nSKU ! WORT\n"
+                            "Q ! PZAHL\n!META>\n1 x\n s1 2\n s2 3\n2 y\n s1 -0.\n s3 4\n-0 z\n1 x\n s9 0.\n");
   const std::vector<Case> cases = {
       {"selected, extended, grouped", "r.csv\nsel K < 3\nS := K * 2\ngib (K, S) m", "tab", "both"},
       {"a natural selection", "(r.csv, a.tab) natsel", "tab", "no"},
       {"a join", "r.csv join a.tab", "tab", "both"},
       {"a computed column", "j.json\nW := K * V", "json", "no"},
       {"rules of rows kept", "a.tab\nsel K != 5", "tab", "only"},
-      {"a projection", "r.csv\nproj T", "csv", "no"}};
+      {"a projection", "r.csv\nproj T", "csv", "no"},
+      {"an .hsq's nested rows joined", "n.hsq join a.tab", "hsq", "both"},
+      {"an .hsq's nested rows joined with themselves", "n.hsq join n.hsq", "json", "no"},
+      {"an .hsq's nested rows grouped", "n.hsq\ngib (W, (SKU, Q) l) m", "tab", "both"}};
   for (const Case& c : cases) {
     const Answer on = answer(c.program, c.form, c.meta);
     EXPECT_EQ(on, test_builders::without_ways({Fast_ways::way::value_rows_known},
