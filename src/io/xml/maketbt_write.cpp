@@ -1785,6 +1785,52 @@ bool member_fits(const scheme& e, const Tabment& m) {
   return e.kind() == scheme_kind::Tuple_s && e.schemes().size() == x->tuple().size();
 }
 
+bool is_optional(const scheme& s) { return s.kind() == scheme_kind::Coll_s && s.coll_sym() == Types::S1; }
+
+// One scheme under which members of the schemes a and b are both written
+// as they stand, where the two differ only in what one of them leaves out:
+// an optional part that one holds and the other lacks or holds empty, the
+// elements of collections of one symbol. None where they differ otherwise.
+std::optional<scheme> joined(const scheme& a, const scheme& b, int depth) {
+  Types::check_depth(depth, "tbt2xml");
+  if (Types_util::equal_s(a, b)) return a;
+  const auto empty_optional = [](const scheme& s) {
+    return s.kind() == scheme_kind::Empty_s || (is_optional(s) && s.coll_elem().kind() == scheme_kind::Empty_s);
+  };
+  if (is_optional(a) && empty_optional(b)) return a;
+  if (is_optional(b) && empty_optional(a)) return b;
+  if (a.kind() == scheme_kind::Coll_s && b.kind() == scheme_kind::Coll_s && a.coll_sym() == b.coll_sym()) {
+    std::optional<scheme> e = joined(a.coll_elem(), b.coll_elem(), depth + 1);
+    if (!e) return std::nullopt;
+    return Types::Coll_s(a.coll_sym(), std::move(*e));
+  }
+  // Components side by side; a scheme that is no tuple is one component. An
+  // optional component of one may be missing in the other.
+  const std::vector<scheme> one{a}, other{b};
+  const std::vector<scheme>& l = a.kind() == scheme_kind::Tuple_s ? a.schemes() : one;
+  const std::vector<scheme>& r = b.kind() == scheme_kind::Tuple_s ? b.schemes() : other;
+  if (l.size() == 1 && r.size() == 1) return std::nullopt;
+  std::vector<scheme> out;
+  size_t i = 0, j = 0;
+  while (i < l.size() || j < r.size()) {
+    if (i < l.size() && j < r.size()) {
+      if (std::optional<scheme> c = joined(l[i], r[j], depth + 1)) {
+        out.push_back(std::move(*c));
+        ++i, ++j;
+        continue;
+      }
+    }
+    if (i < l.size() && is_optional(l[i])) {
+      out.push_back(l[i++]);
+    } else if (j < r.size() && is_optional(r[j])) {
+      out.push_back(r[j++]);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return Types::Tuple_s(std::move(out));
+}
+
 bool any_symbol(Types::collsym c) { return c == Types::Any || c == Types::AnySet; }
 
 // t with every any-collection whose members do not fit its scheme
@@ -1848,8 +1894,9 @@ Tabment described_by_members(const Tabment& t, int depth, bool& changed) {
           kinds.push_back(std::move(s));
         if (!any) break;  // the first element's scheme, as a collection's scheme is taken
       }
-      scheme e = kinds.size() == 1 ? kinds.front() : t.coll_scheme();
-      if (kinds.size() > 1) {
+      std::optional<scheme> e = kinds.empty() ? t.coll_scheme() : kinds.front();
+      for (size_t k = 1; e && k < kinds.size(); ++k) e = joined(*e, kinds[k], 0);
+      if (!e) {
         e = Types::Alternate_s(kinds);
         for (Tabment& x : elems) x = Types::Alternate_t(kinds, std::move(x));
       }
@@ -1857,7 +1904,7 @@ Tabment described_by_members(const Tabment& t, int depth, bool& changed) {
       Types::tabc contents = n == 0   ? Types::Empty_c
                              : n == 1 ? Types::One_c(std::move(elems.front()))
                                       : Types::List_c(Types::clist{static_cast<int64_t>(n), std::move(elems)});
-      return Types::Coll_t(t.coll_sym(), std::move(e), std::move(contents));
+      return Types::Coll_t(t.coll_sym(), std::move(*e), std::move(contents));
     }
   }
   return t;
