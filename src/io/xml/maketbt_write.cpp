@@ -1910,9 +1910,8 @@ Tabment described_by_members(const Tabment& t, int depth, bool& changed) {
   return t;
 }
 
-// t written by the schemes of the members of its any-collections (see
-// described_by_members), and its rules d with it; t itself where no
-// any-collection needs it.
+}  // namespace
+
 Tabment any_members_described(const Tabment& t, Types::dtd& d) {
   if (!Scheme_util::any_in_dtd(d)) return t;
   bool changed = false;
@@ -1921,6 +1920,8 @@ Tabment any_members_described(const Tabment& t, Types::dtd& d) {
   d = Scheme_util::dtd_t(x, true);
   return x;
 }
+
+namespace {
 
 // The answer in the form xml. Where `on_the_way`, the writer looks for what
 // the walk before writing refuses while it writes, and raises `refused`

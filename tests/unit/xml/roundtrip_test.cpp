@@ -222,6 +222,15 @@ TEST(RoundTrip, AnyCollectionsAreDeclaredAndWrittenByTheirMembers) {
       expect_same(back(answer), want, std::string("xml form, ") + mode + ": " + c.what);
     }
     expect_same(back(Maketbt::xml_file_text(c.t)), want, std::string("xml save: ") + c.what);
+    // The form ment states the members' scheme in its META block; what
+    // reads back is written again as it was.
+    for (const char* mode : {"normal", "both"}) {
+      const std::string m = Tabment2table::ment_of_tabment(mode, c.t, {});
+      EXPECT_EQ(Tabment2table::ment_of_tabment(mode, Maketbt::mentstring2tbt(saved_answer(m)), {}), m)
+          << "ment form, " << mode << ": " << c.what;
+    }
+    const std::string f = Tabment2table::ment_file_text(c.t);
+    EXPECT_EQ(Tabment2table::ment_file_text(Maketbt::mentstring2tbt(f)), f) << "ment save: " << c.what;
   }
 }
 
