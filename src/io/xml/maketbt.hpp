@@ -320,6 +320,14 @@ void refuse_mixed_structures(const Types::dtd& d, const std::string& form);
 // without the tag (a file's reader names the table by the file). t itself
 // otherwise.
 Types::Tabment without_name_of_a_column(const Types::Tabment& t);
+// The scheme of an any-collection names less than its members may hold (an
+// any-set's names its key; each member holds the key and the list of the
+// rows gathered under it). t with every such collection described by its
+// members, and its rules d (dtd_t with format tags left out) made anew from
+// it; t itself, d unchanged, where no any-collection needs it. The forms
+// xml and ment write by these, so that the document follows its
+// declarations.
+Types::Tabment any_members_described(const Types::Tabment& t, Types::dtd& d);
 // The table save document: DOCTYPE block and printed element tree.
 std::string tbt2dtdxml(const Types::Tabment& t, const Types::dtd& d);
 // The text of an .xml file that `save` writes: the DOCTYPE block of the

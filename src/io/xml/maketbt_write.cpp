@@ -1765,25 +1765,185 @@ Tabment without_name_of_a_column(const Tabment& t) {
 
 namespace {
 
+// ------------------------------------------- members of any-collections
+//
+// The scheme of an any-collection names less than its members hold: an
+// any-set's scheme names the key, while each member holds the key and the
+// list of the rows gathered under it; a member of an any-collection may
+// hold more components than its scheme names. Written by that scheme, the
+// members' further components would stand in the document where the DTD
+// declares none. Such a collection is written by the schemes of its
+// members instead: one scheme where they share it, else each member as the
+// alternative of its own scheme.
+
+// Whether a member is written as the scheme e of its collection says: a
+// tuple of as many components as e names (anything else is left as it is).
+bool member_fits(const scheme& e, const Tabment& m) {
+  const Tabment* x = &m;
+  while (x->kind() == tbt_kind::Tag0 && format_tag(x->tag_name())) x = &x->tag_tbt();
+  if (x->kind() != tbt_kind::Tuple_t) return true;
+  return e.kind() == scheme_kind::Tuple_s && e.schemes().size() == x->tuple().size();
+}
+
+bool is_optional(const scheme& s) { return s.kind() == scheme_kind::Coll_s && s.coll_sym() == Types::S1; }
+
+// One scheme under which members of the schemes a and b are both written
+// as they stand, where the two differ only in what one of them leaves out:
+// an optional part that one holds and the other lacks or holds empty, the
+// elements of collections of one symbol. None where they differ otherwise.
+std::optional<scheme> joined(const scheme& a, const scheme& b, int depth) {
+  Types::check_depth(depth, "tbt2xml");
+  if (Types_util::equal_s(a, b)) return a;
+  const auto empty_optional = [](const scheme& s) {
+    return s.kind() == scheme_kind::Empty_s || (is_optional(s) && s.coll_elem().kind() == scheme_kind::Empty_s);
+  };
+  if (is_optional(a) && empty_optional(b)) return a;
+  if (is_optional(b) && empty_optional(a)) return b;
+  if (a.kind() == scheme_kind::Coll_s && b.kind() == scheme_kind::Coll_s && a.coll_sym() == b.coll_sym()) {
+    std::optional<scheme> e = joined(a.coll_elem(), b.coll_elem(), depth + 1);
+    if (!e) return std::nullopt;
+    return Types::Coll_s(a.coll_sym(), std::move(*e));
+  }
+  // Components side by side; a scheme that is no tuple is one component. An
+  // optional component of one may be missing in the other.
+  const std::vector<scheme> one{a}, other{b};
+  const std::vector<scheme>& l = a.kind() == scheme_kind::Tuple_s ? a.schemes() : one;
+  const std::vector<scheme>& r = b.kind() == scheme_kind::Tuple_s ? b.schemes() : other;
+  if (l.size() == 1 && r.size() == 1) return std::nullopt;
+  std::vector<scheme> out;
+  size_t i = 0, j = 0;
+  while (i < l.size() || j < r.size()) {
+    if (i < l.size() && j < r.size()) {
+      if (std::optional<scheme> c = joined(l[i], r[j], depth + 1)) {
+        out.push_back(std::move(*c));
+        ++i, ++j;
+        continue;
+      }
+    }
+    if (i < l.size() && is_optional(l[i])) {
+      out.push_back(l[i++]);
+    } else if (j < r.size() && is_optional(r[j])) {
+      out.push_back(r[j++]);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return Types::Tuple_s(std::move(out));
+}
+
+bool any_symbol(Types::collsym c) { return c == Types::Any || c == Types::AnySet; }
+
+// t with every any-collection whose members do not fit its scheme
+// described by its members, and every collection, tuple, tag and alternate
+// around one rebuilt; `changed` is set where anything is.
+Tabment described_by_members(const Tabment& t, int depth, bool& changed) {
+  Types::check_depth(depth, "tbt2xml");
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab:
+      return t;
+    case tbt_kind::Tag0: {
+      bool c = false;
+      Tabment x = described_by_members(t.tag_tbt(), depth + 1, c);
+      if (!c) return t;
+      changed = true;
+      return Types::Tag0(t.tag_name(), std::move(x));
+    }
+    case tbt_kind::Tuple_t: {
+      bool c = false;
+      std::vector<Tabment> l;
+      l.reserve(t.tuple().size());
+      for (const Tabment& x : t.tuple()) l.push_back(described_by_members(x, depth + 1, c));
+      if (!c) return t;
+      changed = true;
+      return Types::Tuple_t(std::move(l));
+    }
+    case tbt_kind::Alternate_t: {
+      bool c = false;
+      Tabment x = described_by_members(t.alt_tbt(), depth + 1, c);
+      if (!c) return t;
+      changed = true;
+      // The alternative chosen takes the scheme of its new content.
+      std::vector<scheme> alts = t.alt_schemes();
+      const scheme was = Scheme_util::type_t_no_ftags(t.alt_tbt());
+      for (scheme& a : alts)
+        if (Types_util::equal_s(a, was)) {
+          a = Scheme_util::type_t_no_ftags(x);
+          break;
+        }
+      return Types::Alternate_t(std::move(alts), std::move(x));
+    }
+    case tbt_kind::Coll_t: {
+      const bool any = any_symbol(t.coll_sym());
+      bool c = false;
+      bool fits = true;
+      std::vector<Tabment> elems;
+      Types_util::tabc_fold_left(
+          [&](int acc, const Tabment& x) {
+            elems.push_back(described_by_members(x, depth + 1, c));
+            if (any && fits && !member_fits(t.coll_scheme(), elems.back())) fits = false;
+            return acc;
+          },
+          0, t.coll_contents());
+      if (!c && fits) return t;
+      changed = true;
+      std::vector<scheme> kinds;
+      for (const Tabment& x : elems) {
+        scheme s = Scheme_util::type_t_no_ftags(x);
+        if (std::none_of(kinds.begin(), kinds.end(), [&](const scheme& k) { return Types_util::equal_s(k, s); }))
+          kinds.push_back(std::move(s));
+        if (!any) break;  // the first element's scheme, as a collection's scheme is taken
+      }
+      std::optional<scheme> e = kinds.empty() ? t.coll_scheme() : kinds.front();
+      for (size_t k = 1; e && k < kinds.size(); ++k) e = joined(*e, kinds[k], 0);
+      if (!e) {
+        e = Types::Alternate_s(kinds);
+        for (Tabment& x : elems) x = Types::Alternate_t(kinds, std::move(x));
+      }
+      const size_t n = elems.size();
+      Types::tabc contents = n == 0   ? Types::Empty_c
+                             : n == 1 ? Types::One_c(std::move(elems.front()))
+                                      : Types::List_c(Types::clist{static_cast<int64_t>(n), std::move(elems)});
+      return Types::Coll_t(t.coll_sym(), std::move(*e), std::move(contents));
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+Tabment any_members_described(const Tabment& t, Types::dtd& d) {
+  if (!Scheme_util::any_in_dtd(d)) return t;
+  bool changed = false;
+  Tabment x = described_by_members(t, 0, changed);
+  if (!changed) return t;
+  d = Scheme_util::dtd_t(x, true);
+  return x;
+}
+
+namespace {
+
 // The answer in the form xml. Where `on_the_way`, the writer looks for what
 // the walk before writing refuses while it writes, and raises `refused`
 // (or a failure of its own) where the walk's way must name the refusal.
-std::string xml_answer(const std::string& mode, const Tabment& t, bool on_the_way) {
+std::string xml_answer(const std::string& mode, const Tabment& table, bool on_the_way) {
   if (mode == "no") {
     // The data alone, which need not read back, but is well-formed XML.
-    const Types::dtd d = Scheme_util::dtd_t(t, true);
+    Types::dtd d = Scheme_util::dtd_t(table, true);
+    const Tabment t = any_members_described(table, d);
     const refusals r{true, true, false};
-    if (!on_the_way) refuse_what_xml_cannot_hold(t, "xml", false);
+    if (!on_the_way) refuse_what_xml_cannot_hold(table, "xml", false);
     refuse_names_xml_cannot_hold(d, "xml", false);
     std::string out = "\n\n";
     write_document(t, d, out, true, on_the_way ? &r : nullptr);
     return out;
   }
   const refusals r{true, true, true};
-  if (!on_the_way) refuse_what_xml_cannot_hold(t, "xml", true);
-  const Types::dtd d = t.kind() == tbt_kind::El_tab
-                           ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
-                           : Scheme_util::dtd_t(t, true);
+  if (!on_the_way) refuse_what_xml_cannot_hold(table, "xml", true);
+  Types::dtd d = table.kind() == tbt_kind::El_tab
+                     ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
+                     : Scheme_util::dtd_t(table, true);
+  const Tabment t = any_members_described(table, d);
   refuse_names_xml_cannot_hold(d, "xml");
   refuse_type_names(t, d, "xml");
   refuse_mixed_structures(d, "xml");
@@ -1827,9 +1987,10 @@ std::string tbt2dtdxml(const Tabment& t, const Types::dtd& d) {
   return xmldtd_of_dtd(used, root) + tbt2xml_string(t, d);
 }
 
-std::string xml_file_text(const Tabment& t) {
-  refuse_what_xml_cannot_hold(t, "xml", true);
-  const Types::dtd rules = Scheme_util::dtd_t(t, true);
+std::string xml_file_text(const Tabment& table) {
+  refuse_what_xml_cannot_hold(table, "xml", true);
+  Types::dtd rules = Scheme_util::dtd_t(table, true);
+  const Tabment t = any_members_described(table, rules);
   refuse_names_xml_cannot_hold(rules, "xml");
   refuse_type_names(t, rules, "xml");
   refuse_mixed_structures(rules, "xml");

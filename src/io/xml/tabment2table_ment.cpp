@@ -199,9 +199,10 @@ void refuse_empty_tuples_inside(const dtd& d) {
 // readable: the text is to read back (a file, or an answer with its META
 // block), so names that XML does not take, names of types and empty tuples
 // that the META lines cannot state are refused.
-ment_parts ment_of(const Tabment& root, bool with_ftags, bool readable) {
-  Maketbt::refuse_what_xml_cannot_hold(root, "ment", readable);
-  const dtd d = Scheme_util::dtd_t(root, true);
+ment_parts ment_of(const Tabment& written, bool with_ftags, bool readable) {
+  Maketbt::refuse_what_xml_cannot_hold(written, "ment", readable);
+  dtd d = Scheme_util::dtd_t(written, true);
+  const Tabment root = Maketbt::any_members_described(written, d);
   Maketbt::refuse_mixed_structures(d, "ment");
   if (readable) {
     Maketbt::refuse_names_xml_cannot_hold(d, "ment");

@@ -6,6 +6,8 @@
 // kinds back from its META block.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "io/xml/maketbt.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
@@ -29,7 +31,8 @@ Tabment coll(collsym c, const scheme& s, const std::vector<Tabment>& l) {
 }
 scheme I(const std::string& n) { return Inj(n); }
 
-// Every set and bag made a list of its elements in iteration order, and,
+// Every set and bag made a list of its elements in the order the writer
+// lists them (trees ascending, whatever their symbol), and,
 // with no_schemes, every element scheme left out: XML carries neither, the
 // reader finds the schemes from the elements.
 Tabment as_lists(const Tabment& t, bool no_schemes) {
@@ -41,7 +44,12 @@ Tabment as_lists(const Tabment& t, bool no_schemes) {
     }
     case tbt_kind::Coll_t: {
       std::vector<Tabment> l;
-      for (const Tabment& x : Types_util::tabc_to_list(t.coll_contents())) l.push_back(as_lists(x, no_schemes));
+      Types_util::tabc_fold_left(
+          [&](int acc, const Tabment& x) {
+            l.push_back(as_lists(x, no_schemes));
+            return acc;
+          },
+          0, t.coll_contents());
       return coll(t.coll_sym() == S1 ? S1 : List, no_schemes ? Empty_s : t.coll_scheme(), l);
     }
     case tbt_kind::Tag0:
@@ -164,6 +172,65 @@ TEST(RoundTrip, XmlFormsAndSavesReadBackWithListsForSetsAndBags) {
     expect_same(back(Maketbt::xmldtd_of_dtd(Scheme_util::dtd_t(t), "x") + Maketbt::tbt2xml_string(t)), want,
                 std::string("xml save of earlier versions: ") + what);
     expect_same(back(Maketbt::tbt2dtdxml(t, Scheme_util::dtd_t(t))), want, std::string("table save: ") + what);
+  }
+}
+
+// The scheme of an any-collection names less than its members hold: an
+// any-set's names the key, each member holds the key and the list of rows
+// gathered under it; a member may hold more components than the scheme
+// names. The answer and the save declare the members as they are, so that
+// the document follows its DTD and reads back.
+TEST(RoundTrip, AnyCollectionsAreDeclaredAndWrittenByTheirMembers) {
+  const scheme row = Tuple_s({I("ID"), I("QTY")});
+  const auto r = [&](const char* id, const char* q) { return tup({tag("ID", lit(id)), tag("QTY", lit(q))}); };
+  const auto group = [&](std::vector<Tabment> key, std::vector<Tabment> rows) {
+    key.push_back(coll(List, row, rows));
+    return tup(std::move(key));
+  };
+  const auto K = [](const char* k) { return tag("K", lit(k)); };
+  const Tabment keyed = coll(AnySet, I("K"), {group({K("a")}, {r("1", "5"), r("2", "6")}), group({K("b")}, {r("3", "7")})});
+  const Tabment b_x = coll(S1, I("B"), {tag("B", lit("x"))});
+  const Tabment no_b = coll(S1, I("B"), {});
+  struct {
+    const char* what;
+    Tabment t;
+    const char* model;  // the declaration of the root element
+    std::optional<Tabment> back;  // what reads back, where not t with lists
+  } cases[] = {
+      {"an any-set of keys and their rows", keyed, "<!ELEMENT TABM (K,(ID,QTY)*)*>", {}},
+      {"an any-set of two-part keys",
+       coll(AnySet, Tuple_s({I("K"), I("W")}),
+            {group({K("a"), tag("W", lit("1"))}, {r("1", "5")}), group({K("a"), tag("W", lit("2"))}, {r("2", "6"), r("3", "7")})}),
+       "<!ELEMENT TABM (K,W,(ID,QTY)*)*>", {}},
+      {"members with more components than the scheme names",
+       coll(Any, I("K"), {tup({K("a"), tag("ID", lit("1"))}), tup({K("b"), tag("ID", lit("2"))})}),
+       "<!ELEMENT TABM (K,ID)*>", {}},
+      {"members that differ in an optional part",
+       coll(Any, I("K"), {tup({K("a"), b_x, tag("ID", lit("1"))}), tup({K("b"), tag("ID", lit("2"))})}),
+       "<!ELEMENT TABM (K,B?,ID)*>",
+       coll(List, Empty_s, {tup({K("a"), b_x, tag("ID", lit("1"))}), tup({K("b"), no_b, tag("ID", lit("2"))})})},
+      {"an any-set in the rows of a set",
+       coll(Set, Tuple_s({I("L"), Coll_s(AnySet, I("K"))}), {tup({tag("L", lit("x")), keyed})}),
+       "<!ELEMENT TABM (L,(K,(ID,QTY)*)*)*>", {}},
+  };
+  for (const auto& c : cases) {
+    const Tabment want = tag("TABM", as_lists(c.back ? *c.back : c.t, true));
+    const auto back = [](const std::string& xml) { return as_lists(Maketbt::xmlstring2tbt(xml), true); };
+    for (const char* mode : {"normal", "both"}) {
+      const std::string answer = Maketbt::xml_of_tabment(mode, c.t);
+      EXPECT_NE(answer.find(std::string("[") + c.model + "\n"), std::string::npos) << mode << ": " << c.what << "\n" << answer;
+      expect_same(back(answer), want, std::string("xml form, ") + mode + ": " + c.what);
+    }
+    expect_same(back(Maketbt::xml_file_text(c.t)), want, std::string("xml save: ") + c.what);
+    // The form ment states the members' scheme in its META block; what
+    // reads back is written again as it was.
+    for (const char* mode : {"normal", "both"}) {
+      const std::string m = Tabment2table::ment_of_tabment(mode, c.t, {});
+      EXPECT_EQ(Tabment2table::ment_of_tabment(mode, Maketbt::mentstring2tbt(saved_answer(m)), {}), m)
+          << "ment form, " << mode << ": " << c.what;
+    }
+    const std::string f = Tabment2table::ment_file_text(c.t);
+    EXPECT_EQ(Tabment2table::ment_file_text(Maketbt::mentstring2tbt(f)), f) << "ment save: " << c.what;
   }
 }
 
