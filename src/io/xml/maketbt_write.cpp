@@ -1773,8 +1773,9 @@ namespace {
 // hold more components than its scheme names. Written by that scheme, the
 // members' further components would stand in the document where the DTD
 // declares none. Such a collection is written by the schemes of its
-// members instead: one scheme where they share it, else each member as the
-// alternative of its own scheme.
+// members instead: one scheme where they share it or differ only in
+// optional parts (see joined), else each member as the alternative of its
+// own scheme.
 
 // Whether a member is written as the scheme e of its collection says: a
 // tuple of as many components as e names (anything else is left as it is).
