@@ -142,24 +142,15 @@ bool may_name_table(const std::string& file, const std::string& column) {
 // extends every row after it.
 class ext_maker : public Formats::row_maker {
  public:
-  // reads: the names of the columns the expressions read.
-  ext_maker(std::vector<std::unique_ptr<Row_columns::rows_as_read>> passes, std::vector<std::string> reads)
-      : passes_(std::move(passes)), reads_(std::move(reads)) {}
+  explicit ext_maker(std::vector<std::unique_ptr<Row_columns::rows_as_read>> passes) : passes_(std::move(passes)) {}
   bool start(collsym sym, const scheme& elem, const std::vector<Tabment>& cells) override {
     sym_ = sym;
     started_ = 0;
-    watched_.clear();
-    if (sym == Set)
-      for (size_t k = 0; k < cells.size(); ++k)
-        if (cells[k].kind() != tbt_kind::Tag0 ||
-            std::find(reads_.begin(), reads_.end(), cells[k].tag_name()) != reads_.end())
-          watched_.push_back(k);
-    extending = !holds_text(cells) && passes_.front()->start(sym, elem, cells);
+    extending = passes_.front()->start(sym, elem, cells);
     if (extending) started_ = 1;
     return extending;
   }
   bool extend(std::vector<Tabment>& cells) override {
-    if (extending && holds_text(cells)) extending = false;
     for (size_t k = 0; extending && k < passes_.size(); ++k) {
       if (k == started_) {
         extending = passes_[k]->start(sym_, passes_[k - 1]->elem_scheme(), cells);
@@ -222,25 +213,7 @@ class ext_maker : public Formats::row_maker {
     return *c;
   }
 
-  // Whether a column the expressions read holds a text in a row of a set.
-  // A set keeps one of its equal rows, and texts that differ in case alone
-  // are equal; the rows are extended before the set keeps one of them,
-  // while the extension of the table extends only the one kept. Arithmetic
-  // of texts tells such texts apart (a text less another is case by case),
-  // so two rows equal as read may come out as two rows extended: the set
-  // is made of the rows as read, and then extended.
-  bool holds_text(const std::vector<Tabment>& cells) const {
-    for (const size_t k : watched_) {
-      if (k >= cells.size()) return true;
-      const Tabment& c = cells[k].kind() == tbt_kind::Tag0 ? cells[k].tag_tbt() : cells[k];
-      if (c.kind() == tbt_kind::El_tab && c.el().kind() == value_kind::String_v) return true;
-    }
-    return false;
-  }
-
   std::vector<std::unique_ptr<Row_columns::rows_as_read>> passes_;
-  const std::vector<std::string> reads_;
-  std::vector<size_t> watched_;  // in a set's rows, the places of the columns read
   collsym sym_ = List;
   size_t started_ = 0;  // the passes started
 };
@@ -572,7 +545,7 @@ std::optional<streamed_read> extended_read_for_next(const env& e, const std::vec
     columns.push_back(x.column);
     names_read(x.x, reads);
   }
-  auto maker = std::make_shared<ext_maker>(std::move(passes), reads);
+  auto maker = std::make_shared<ext_maker>(std::move(passes));
   const size_t after = read + 1 + exts.size();
   if (after < block.size())
     if (std::optional<streamed_read> chained = chained_read(block[after], name, maker, reads, columns))
