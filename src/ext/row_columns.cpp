@@ -952,9 +952,20 @@ bool rows_as_read::extend(std::vector<Tabment>& cells) {
     return true;
   }
   // A row whose cells the reader left empty (columns the pass does not
-  // read) is extended only as a row of the first row's form.
-  for (const Tabment& c : cells)
+  // read) is extended only as a row of the first row's form. Nor is a row
+  // of a set that holds a text: a set keeps one of its equal rows, and
+  // texts that differ in case alone are equal, while the operators may
+  // tell them apart (a text less another is case by case); extended before
+  // the set keeps one of them, two rows equal as read could stay two. (The
+  // rows whose new cells follow from their numbers, above, hold equal
+  // numbers where they are equal.)
+  for (const Tabment& c : cells) {
     if (c.kind() == tbt_kind::Empty_t) return false;
+    if (st_->sym == Set) {
+      const Tabment& v = c.kind() == tbt_kind::Tag0 ? c.tag_tbt() : c;
+      if (v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::String_v) return false;
+    }
+  }
   st_->scratch.assign(cells.begin(), cells.end());
   const Tabment row = Tuple_t_moved(st_->scratch);
   std::span<const Tabment> out;

@@ -187,6 +187,14 @@ bool same_form(const Tabment& a, const Tabment& b) {
 
 namespace {
 
+// f on every row in the order the insertion takes them (tabc_fold_left):
+// a tree ascending whatever its symbol, a descending set's or bag's too.
+template <class F>
+void in_insertion_order(F&& f, const tabc& rows) {
+  if (rows.kind() == tabc_kind::Tree_c) return Tab_tree::iter(f, rows.tree().tree);
+  Types_util::tabc_iter(f, rows);
+}
+
 // The integer of a key part held inline (a canonical integer within 64
 // bits), or nothing.
 std::optional<int64_t> small_int(const Strint::t& x) {
@@ -305,7 +313,7 @@ class grouping {
       }
     } else {
       bool ok = true;
-      Types_util::tabc_iter(
+      in_insertion_order(
           [&](const Tabment& x) {
             if (ok) ok = place(tuple_row{x}, none);
           },
@@ -324,7 +332,7 @@ class grouping {
     hash_keys();
     bool ok = true;
     std::span<const Tabment> more;
-    Types_util::tabc_iter(
+    in_insertion_order(
         [&](const Tabment& row) {
           if (!ok) return;
           ok = cells(row, more);
@@ -1425,7 +1433,7 @@ std::optional<Tabment> atoms_into_set(const par& p, const tabc& rows, const Tabm
   if (s.kind() != scheme_kind::Inj || !is_inj_name(p, s.inj_name())) return Fast_path::give_up;
   std::vector<const Tabment*> l;
   l.reserve(static_cast<size_t>(std::max<int64_t>(Cmp_tab::tabc_len(rows), 0)));
-  Types_util::tabc_iter([&l](const Tabment& x) { l.push_back(&x); }, rows);
+  in_insertion_order([&l](const Tabment& x) { l.push_back(&x); }, rows);
   if (l.empty() || l.front()->kind() != tbt_kind::El_tab) return Fast_path::give_up;
   // Values of one kind have one type name.
   const Types::value_kind k = l.front()->el().kind();

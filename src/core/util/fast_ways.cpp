@@ -67,7 +67,9 @@ constexpr std::array<entry, count> list{{
      "those added before it; where a gib of groups or a selection by comparisons with numbers follows, each row "
      "extended and then grouped or tested as it is read",
      "rows of another form, a table named like the new column, a row the pass cannot extend, a column of values of "
-     "several kinds, a selection that keeps one row (the file is then read as without it, from the place of its rows)",
+     "several kinds, a set's row holding a text whose new cells the operators make (texts equal but for case would "
+     "be extended apart), "
+     "a selection that keeps one row (the file is then read as without it, from the place of its rows)",
      "the whole table read, then the extension over it"},
     {picture_places, "picture_places", "runvelk/streamed_count.cpp",
      "a picture read and then selected by comparisons of X and Y with numbers",

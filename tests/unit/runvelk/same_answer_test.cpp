@@ -148,6 +148,26 @@ TEST_F(Same_answer, EqualFloatsWrittenOtherwiseSelectedAsTheyAreRead) {
                   {"rows of a .csv counted by key", "k.csv\nsel B > \"-inf\"\ngib (K, N) m N := B ! ++1", "tab", "no"}});
 }
 
+// A descending set or bag that a selection made is held as a tree, which
+// the gib's insertion walks ascending, as it walks every tree: of equal keys
+// (-0. and 0.) the element shows the first it meets that way, a list's
+// values and a sum's addends come in that order (decimals summed in
+// another order may round otherwise).
+TEST_F(Same_answer, ADescendingTreeIsGroupedInTheInsertionsOrder) {
+  const test_builders::Scratch_dir tmp;
+  test_builders::write_file("z.tab", "<META!\nTABMENT ! V,K b-\nV ! PZAHL\nK ! ZAHL\n!META>\nV,  K b-\n\n0.0 2\n-0. 2\n");
+  test_builders::write_file("f.tab",
+                            "<META!\nTABMENT ! K,V m-\nK ! ZAHL\nV ! PZAHL\n!META>\nK, V m-\n\n1  1e16\n1  -1e16\n1  1.0\n1  "
+                            "2.5\n2  0.5\n");
+  expect_general({{"equal keys", "z.tab\nsel K = 2\ngib (V, S) m S := V ! ++1", "tab", "no"},
+                  {"equal keys, a computed column", "z.tab\nsel K = 2\ngib (V, S, D) m S := V + V ! ++1 D := K ! ++1",
+                   "tab", "no"},
+                  {"a list of each key", "f.tab\nsel K > 0\ngib (K, (V l)) m", "tab", "no"},
+                  {"sums", "f.tab\nsel K > 0\ngib (K, S) m S := V ! ++", "tab", "no"},
+                  {"a bag's list", "z.tab\nsel K = 2\ngib (K, (V l)) m", "csv", "no"}},
+                 {"\n\n-0. 2", "\n\n-0. 2  2"});
+}
+
 // The note that a collection holds rows of single values, set by readers,
 // selections and computed columns, only spares walks: with it never set, the
 // walks look at the rows and answer the same (the other ways stay on).

@@ -429,3 +429,31 @@ TEST_F(Streamed_ext, ComputedColumnsGroupedFromTheirTexts) {
     }
   }
 }
+
+// A set keeps one of its equal rows; texts that differ in case alone are
+// equal, and a text less another tells them apart. The extension of the set
+// extends the rows it keeps, so the rows extended as they are read must not
+// come out as two rows where the set holds one: a set of four rows stays
+// four, whatever its file's form and whatever follows.
+TEST_F(Streamed_ext, EqualRowsOfASetAreExtendedOnce) {
+  const test_builders::Scratch_dir tmp;
+  const std::vector<std::vector<std::string>> rows{{"\"10\"", "\"x\""},  {"\"eva\"", "\"Eva\""}, {"\"no\"", "\"eva\""},
+                                                   {"\"eva\"", "\"no\""}, {"\"no\"", "\"eva\""},  {"\"eva\"", "\"eva\""},
+                                                   {"\"eva\"", "\"Eva\""}};
+  const std::string rules = "K ! TEXT\nV ! TEXT\n";
+  test_builders::write_file("s.tab", table("K,V m", {"K", "V"}, "m", rows, rules));
+  test_builders::write_file("b.tab", table("K,V b", {"K", "V"}, "b", rows, rules));
+  std::string hsq = "<META!\nTABMENT ! K,V m\n" + rules + "!META>\n";
+  for (const auto& r : rows) hsq += r[0] + " " + r[1] + "\n";
+  test_builders::write_file("s.hsq", hsq);
+  for (const char* file : {"s.tab", "s.hsq"}) {
+    const std::string read = std::string(file) + "\n";
+    EXPECT_EQ(run("tab", "no", read + "A := V - K\n++1\n"), run("tab", "no", read + "++1\n")) << file;
+  }
+  for (const char* file : {"s.tab", "s.hsq", "b.tab"})
+    for (const char* program : {"A := V - K\n", "A := V - K\n++1\n", "A := K - V\nsel A < 1\n",
+                                "A := V - K\ngib (K, S) m S := A ! ++1\n", "A := V + K\nB := A - V\n"}) {
+      const std::string p = std::string(file) + "\n" + program;
+      EXPECT_EQ(run("tab", "no", p), run_general("tab", "no", p)) << p;
+    }
+}
