@@ -1001,7 +1001,23 @@ bool is_marker(const node& n) {
 
 bool is_list(const node& n) { return n.kind == kind_t::Coll && n.sym == List; }
 
-Tabment reduce_t(const Tabment& t, int depth);
+// The reduced schemes of the lists met in the reduction of the top list's
+// elements: the lists at one place of every element share their scheme
+// node, so the last one answers for the next.
+struct reduce_memo {
+  scheme in;
+  scheme out;
+  bool held = false;
+  scheme reduced(const scheme& s) {
+    if (held && in.node() == s.node()) return out;
+    out = reducehls_s(s);
+    in = s;
+    held = true;
+    return out;
+  }
+};
+
+Tabment reduce_t(const Tabment& t, int depth, reduce_memo* memo = nullptr);
 
 // The elements of the file's top list as the reader settles them: each is
 // reduced (its level markers taken away) and normalised at once, so that
@@ -1014,6 +1030,7 @@ struct top_list {
   node* coll = nullptr;
   std::exception_ptr reduce_failed;
   std::exception_ptr norm_failed;
+  reduce_memo memo;
 
   // As build::append with settling, for the top list.
   void append(node elem) {
@@ -1044,7 +1061,7 @@ struct top_list {
       }
     };
     Tabment x;
-    if (step(reduce_failed, [&] { x = reduce_t(e, 1); }) &&
+    if (step(reduce_failed, [&] { x = reduce_t(e, 1, &memo); }) &&
         step(norm_failed, [&] { x = Tab_oper::norm_t(x); }))
       coll->settled.push_back(std::move(x));
   }
@@ -1225,11 +1242,11 @@ Tabment tail_tuple(const tuple_members& l, size_t from) {
   return Tuple_t(std::vector<Tabment>(l.begin() + static_cast<std::ptrdiff_t>(from), l.end()));
 }
 
-Tabment reduce_t(const Tabment& t, int depth);
+Tabment reduce_t(const Tabment& t, int depth, reduce_memo* memo);
 
 // The reduction of the rest (from the first true collection) of a tuple.
-Tabment reduce_rest(const Tabment& tup, int depth) {
-  return reduce_t(Tab_oper::rest_comps_t(tup), depth + 1);
+Tabment reduce_rest(const Tabment& tup, int depth, reduce_memo* memo) {
+  return reduce_t(Tab_oper::rest_comps_t(tup), depth + 1, memo);
 }
 
 // A value, or a tag over one: normal as it stands, and no collection.
@@ -1242,7 +1259,7 @@ bool is_cell(const Tabment& c) {
 // record's own values first, then the list reduced. This is what taking
 // its simple part and its rest apart and pairing them gives, without
 // making and normalising the two parts. Nothing for other records.
-std::optional<Tabment> reduced_cells_record(const tuple_members& l, int depth) {
+std::optional<Tabment> reduced_cells_record(const tuple_members& l, int depth, reduce_memo* memo) {
   size_t k = 1;
   while (k < l.size() && is_cell(l[k])) ++k;
   const size_t cells = k - 1;
@@ -1253,7 +1270,7 @@ std::optional<Tabment> reduced_cells_record(const tuple_members& l, int depth) {
   }
   const Tabment& c = l[k];
   if (k + 1 != l.size() || c.kind() != tbt_kind::Coll_t || c.coll_sym() != List) return std::nullopt;
-  Tabment list = reduce_t(Tab_oper::norm_t(c), depth + 1);
+  Tabment list = reduce_t(Tab_oper::norm_t(c), depth + 1, memo);
   if (cells == 0) return list;
   std::vector<Tabment> out(l.begin() + 1, l.begin() + static_cast<std::ptrdiff_t>(k));
   out.push_back(std::move(list));
@@ -1278,7 +1295,7 @@ Tabment noted_list(const scheme& s, tabc contents) {
                       upper ? coll_facts::value_rows | coll_facts::names_upper : coll_facts::value_rows);
 }
 
-Tabment reduce_t(const Tabment& t, int depth) {
+Tabment reduce_t(const Tabment& t, int depth, reduce_memo* memo) {
   check_depth(depth, "reducehls_t");
   switch (t.kind()) {
     case tbt_kind::Empty_t:
@@ -1289,30 +1306,30 @@ Tabment reduce_t(const Tabment& t, int depth) {
       const auto& l = t.tuple();
       if (l.empty()) return Empty_t;
       if (is_empty_tag(l.front())) {
-        if (std::optional<Tabment> r = reduced_cells_record(l, depth)) return std::move(*r);
+        if (std::optional<Tabment> r = reduced_cells_record(l, depth, memo)) return std::move(*r);
         const Tabment r = tail_tuple(l, 1);
-        return Scheme_util::pair_t(Tab_oper::first_ele_comps_t(r), reduce_rest(r, depth));
+        return Scheme_util::pair_t(Tab_oper::first_ele_comps_t(r), reduce_rest(r, depth, memo));
       }
       if (l.front().kind() != tbt_kind::Coll_t) throw Fehler("reducehls_t nicht definiert ");
-      const Tabment c = reduce_t(l.front(), depth + 1);
+      const Tabment c = reduce_t(l.front(), depth + 1, memo);
       if (l.size() > 1 && is_empty_tag(l[1])) {
         const Tabment r = tail_tuple(l, 2);
-        return Tuple_t({c, Tab_oper::first_ele_comps_t(r), reduce_rest(r, depth)});
+        return Tuple_t({c, Tab_oper::first_ele_comps_t(r), reduce_rest(r, depth, memo)});
       }
-      return Tuple_t({c, reduce_t(tail_tuple(l, 1), depth + 1)});
+      return Tuple_t({c, reduce_t(tail_tuple(l, 1), depth + 1, memo)});
     }
     case tbt_kind::Coll_t: {
       if (t.coll_sym() == S1) return t;
       if (t.coll_sym() != List) throw Fehler("reducehls_t nicht definiert ");
       const tabc& k = t.coll_contents();
-      const scheme s = reducehls_s(t.coll_scheme());
+      const scheme s = memo ? memo->reduced(t.coll_scheme()) : reducehls_s(t.coll_scheme());
       switch (k.kind()) {
         case tabc_kind::Empty_c: return Coll_t(List, s, Empty_c);
-        case tabc_kind::One_c: return Coll_t(List, s, One_c(reduce_t(k.one(), depth + 1)));
+        case tabc_kind::One_c: return Coll_t(List, s, One_c(reduce_t(k.one(), depth + 1, memo)));
         case tabc_kind::List_c: {
           std::vector<Tabment> l;
           l.reserve(k.list().elems.size());
-          for (const Tabment& e : k.list().elems) l.push_back(reduce_t(e, depth + 1));
+          for (const Tabment& e : k.list().elems) l.push_back(reduce_t(e, depth + 1, memo));
           return noted_list(s, List_c(clist{k.list().count, std::move(l)}));
         }
         case tabc_kind::Tree_c: throw Fehler("reducehls_t nicht definiert ");
@@ -1899,6 +1916,7 @@ struct rule_builder {
         const collsym c = s.coll_sym();
         if (t.kind() != tbt_kind::Coll_t || (t.coll_sym() == S1) != (c == S1)) break;
         const scheme& e = s.coll_elem();
+        if (c == List && rows_stay(t, e, depth)) return t;
         bool same = true;
         const tabc contents = Types_util::tabc_map_cont(
             [&](const Tabment& x) {
@@ -1945,6 +1963,31 @@ struct rule_builder {
     }
     failed = true;
     return t;
+  }
+
+  // Whether the rows of the list t, known as rows of single values under
+  // the element scheme e, come back from the walk as they are: each column
+  // a value of the rules under its own name (or bare), in every row as in
+  // the first, so the first row answers for all.
+  bool rows_stay(const Tabment& t, const scheme& e, int depth) {
+    if (t.coll_sym() != List || !t.coll_knows(coll_facts::value_rows)) return false;
+    if (!Types_util::equal_s(t.coll_scheme(), e)) return false;
+    const tabc& k = t.coll_contents();
+    if (k.kind() != tabc_kind::List_c && k.kind() != tabc_kind::One_c) return false;
+    check_depth(depth + 2, "hsq rules");
+    const Tabment& first = Types_util::tabc_first(k);
+    const auto stays = [&](const Tabment& x, const scheme& m) {
+      if (m.kind() != scheme_kind::Inj || structure_of(m).kind() != scheme_kind::Empty_s) return false;
+      return x.kind() != tbt_kind::Tag0 || x.tag_name() == m.inj_name();
+    };
+    if (e.kind() == scheme_kind::Inj) return first.kind() != tbt_kind::Tuple_t && stays(first, e);
+    if (e.kind() != scheme_kind::Tuple_s || first.kind() != tbt_kind::Tuple_t) return false;
+    const std::vector<scheme>& l = e.schemes();
+    const tuple_members& cols = first.tuple();
+    if (l.size() != cols.size()) return false;
+    for (size_t i = 0; i < l.size(); ++i)
+      if (width(l[i], depth + 2) != 1 || !stays(cols[i], l[i])) return false;
+    return true;
   }
 
   // The number of components a member of a tuple of the rules spreads over
