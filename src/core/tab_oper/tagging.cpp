@@ -108,6 +108,11 @@ Tabment replace_empty(const oper_ctx& ctx, const Tabment& t, int depth, uint32_t
         if (detail::same(now, t.coll_scheme())) return t;
         return Coll_t(t.coll_sym(), now, Empty_c);
       }
+      // Rows of single values hold no collection: each comes back as it
+      // is, and so does the collection where its contents keep their form.
+      if (t.coll_knows(coll_facts::value_rows) && detail::keeps_form(t.coll_sym(), t.coll_contents()) &&
+          (t.coll_knows(coll_facts::ascending) || detail::inserts_alike(t.coll_sym(), t.coll_contents())))
+        return t;
       return detail::map_coll(t, t.coll_scheme(), again);
     case tbt_kind::Tag0:
       if (t.tag_tbt().kind() == tbt_kind::El_tab) return t;

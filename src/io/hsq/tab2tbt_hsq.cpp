@@ -1067,6 +1067,20 @@ struct top_list {
   }
 };
 
+// The level numbers of the collections the lines go into, read off each
+// collection's element scheme once per scheme node (the collections of one
+// level share theirs).
+struct level_numbers {
+  std::vector<std::pair<scheme, int>> known;
+  int of(const scheme& s) {
+    for (const auto& [k, n] : known)
+      if (k.node() == s.node()) return n;
+    const int n = hlstr2int(s);
+    if (known.size() < 16) known.emplace_back(s, n);
+    return n;
+  }
+};
+
 struct line_adder {
   const seg_line& line;
   bool multi;
@@ -1076,6 +1090,7 @@ struct line_adder {
   // The empty element as a node, made at its first use and copied for every
   // later record of the level (null: thawed each time).
   std::optional<node>* empty_node = nullptr;
+  level_numbers* numbers = nullptr;  // null: read at every line
 
   node empty_record() const {
     if (empty_node == nullptr) return build::thaw(empty_elem);
@@ -1128,7 +1143,7 @@ struct line_adder {
       t.line_order = true;
       return;
     }
-    const int m = hlstr2int(t.s);
+    const int m = numbers ? numbers->of(t.s) : hlstr2int(t.s);
     if (m == line.level) {
       node e = empty_record();
       if (e.kind == kind_t::Tuple) place(line.comps, e.members, 0);
@@ -1172,7 +1187,7 @@ class line_reader {
     const size_t level = level_of(s);
     const seg_line sl = seg2tbtl(hs_, s, level, form(level), horizontal_, &typer_, &at);
     level_info& li = info(sl);
-    const line_adder a{sl, li.multi, li.empty_elem, true, top, &li.empty_node};
+    const line_adder a{sl, li.multi, li.empty_elem, true, top, &li.empty_node, &numbers_};
     a.add(t, 0);
   }
 
@@ -1213,6 +1228,7 @@ class line_reader {
   cell_typer typer_;
   std::vector<level_info> levels_;
   std::vector<std::optional<level_form>> forms_;
+  level_numbers numbers_;
 };
 
 }  // namespace
