@@ -3,6 +3,7 @@
 #include "core/scheme/scheme_norm.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string_view>
@@ -79,6 +80,38 @@ bool unchanged(const schemes& old_l, const schemes& new_l) {
   return true;
 }
 
+scheme norm_s(const scheme& s);
+
+// The members of a tuple (or alternate) normalised, each opened in place
+// by into. Nothing where every member is normal as it stands and none is
+// opened or dropped, so that the caller keeps the scheme it has: the list
+// is then not built at all.
+template <class Into>
+std::optional<schemes> normal_members(const schemes& old_l, K opened, Into into) {
+  size_t i = 0;
+  scheme n;
+  if (old_l.size() >= 2)
+    for (; i < old_l.size(); ++i) {
+      const scheme& c = old_l[i];
+      if (c.kind() == K::Empty_s || c.kind() == opened) {
+        n = norm_s(c);
+        break;
+      }
+      n = norm_s(c);
+      if (!same_node(n, c)) break;
+    }
+  if (old_l.size() >= 2 && i == old_l.size()) return std::nullopt;
+  schemes l;
+  if (old_l.size() < 2) {
+    for (const auto& c : old_l) into(norm_s(c), l);
+    return l;
+  }
+  for (size_t j = 0; j < i; ++j) into(old_l[j], l);
+  into(n, l);
+  for (size_t j = i + 1; j < old_l.size(); ++j) into(norm_s(old_l[j]), l);
+  return l;
+}
+
 scheme norm_s(const scheme& s) {
   Depth_guard g;
   switch (s.kind()) {
@@ -91,14 +124,16 @@ scheme norm_s(const scheme& s) {
       return same_node(e, s.coll_elem()) ? s : Coll_s(s.coll_sym(), e);
     }
     case K::Tuple_s: {
-      schemes l;
-      for (const auto& c : s.schemes()) elim_empty_into(norm_s(c), l);
+      std::optional<schemes> m = normal_members(s.schemes(), K::Tuple_s, elim_empty_into);
+      if (!m) return s;
+      schemes& l = *m;
       if (unchanged(s.schemes(), l)) return s;
       return list_to_tuple(std::move(l));
     }
     case K::Alternate_s: {
-      schemes l;
-      for (const auto& c : s.schemes()) elim_alter_into(norm_s(c), l);
+      std::optional<schemes> m = normal_members(s.schemes(), K::Alternate_s, elim_alter_into);
+      if (!m) return s;
+      schemes& l = *m;
       if (unchanged(s.schemes(), l)) return s;
       return list_to_alternate(std::move(l));
     }
