@@ -438,9 +438,13 @@ Tabment fix_schemes(const Tabment& t, int depth) {
       if (c0.kind() == tabc_kind::Empty_c) return t;
       // Rows of single values hold no collection: the walk gives them back.
       std::optional<tabc> c1;
-      if (!t.coll_knows(Types::coll_facts::value_rows)) c1 = map_contents(below, t.coll_sym(), c0);
+      const bool value_rows = t.coll_knows(Types::coll_facts::value_rows);
+      if (!value_rows) c1 = map_contents(below, t.coll_sym(), c0);
       const tabc& c = c1 ? *c1 : c0;
-      scheme s = common_elem_scheme(c);
+      // Rows of one form have one type: the fold would end on the last's.
+      scheme s = value_rows && c.kind() == tabc_kind::List_c && !c.list().elems.empty()
+                     ? Tab_tree::type_t(c.list().elems.back())
+                     : common_elem_scheme(c);
       // A collection whose elements and element scheme stay is kept, with
       // what its builder knew of its rows.
       if (!c1 && Types::generic_equal(s, t.coll_scheme())) return t;
