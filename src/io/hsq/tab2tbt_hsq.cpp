@@ -707,6 +707,16 @@ class cell_typer {
   // type name), or the base type the META rules give the name (not MIXE);
   // null for a name of no known base type.
   const std::string* declared(const std::string& name) {
+    // The names come from the level's schemes, the same text for every
+    // line: the names met so far are known by their place.
+    for (const known_name& k : declared_at_)
+      if (k.at == &name && k.text == name) return k.typ;
+    const std::string* typ = declared_by_text(name);
+    if (declared_at_.size() < 32) declared_at_.push_back(known_name{&name, name, typ});
+    return typ;
+  }
+
+  const std::string* declared_by_text(const std::string& name) {
     auto it = declared_.find(name);
     if (it == declared_.end()) {
       std::string b;
@@ -731,6 +741,12 @@ class cell_typer {
   size_t lines_;
   const dtd& meta_;
   std::map<std::string, std::string> declared_;
+  struct known_name {
+    const void* at;  // only compared, never read through
+    std::string text;
+    const std::string* typ;
+  };
+  std::vector<known_name> declared_at_;
   bool untyped_ = false;
   bool made_onr_ = false;
   Tab_oper::written_cells written_;
