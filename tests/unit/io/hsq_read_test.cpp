@@ -449,6 +449,35 @@ TEST(HsqRead, NestedRowsOfValuesAreNotedAsSuch) {
                      "[<ID>(3);<ORDERS>({});];}");
 }
 
+TEST(HsqRead, NestedValueRowsReadAsWithoutTheirNote) {
+  // Rows of single values nested in a file's records (lists, sets and bags
+  // of them, one column or several, two levels deep, beside an optional
+  // value, equal rows, -0. beside 0. and NaN) are noted as they are read,
+  // and the rules, the reduction and the typing pass over them: what is
+  // read is what the reading gives without the note, and so is a failure.
+  const std::string text_rows = "1 \"Ost 1\"\n a5 14\n a5 14\n a6 7\n2 West\n3 \"\"\n b 1\n";
+  const std::string texts[] = {
+      "<META!\nTABMENT ! ID,CITY,ORDERS l\nID ! ZAHL\nCITY ! TEXT\nORDERS ! SKU,QTY l\nSKU ! WORT\nQTY ! ZAHL\n"
+      "!META>\n" + text_rows,
+      "<META!\nTABMENT ! ID,CITY,ORDERS m\nID ! ZAHL\nCITY ! TEXT\nORDERS ! SKU,QTY b\nSKU ! WORT\nQTY ! ZAHL\n"
+      "!META>\n" + text_rows,
+      "<META!\nTABMENT ! ID,CITY,ORDERS l\nID ! ZAHL\nCITY ! TEXT\nORDERS ! SKU,QTY m\nSKU ! WORT\nQTY ! ZAHL\n"
+      "!META>\n" + text_rows,
+      "<META!\nTABMENT ! K,A?,L l\nK ! WORT\nA ! PZAHL\nL ! V l\nV ! PZAHL\n!META>\n"
+      "x _\n -0.\n 0.\n nan\ny 1.5\n 2.\nx 0.\n",
+      "<META!\nTABMENT ! K,L l\nK ! ZAHL\nL ! X,M l\nX ! WORT\nM ! Z,Q l\nZ ! ZAHL\nQ ! TEXT\n!META>\n"
+      "1\n a\n  1 \"p\"\n  2 \"q\"\n b\n2\n c\n  3 \"r\"\n",
+      "<META!\nTABMENT ! ID,ORDERS l\nID ! ZAHL\nORDERS ! SKU,QTY l\nSKU ! WORT\nQTY ! ZAHL\n!META>\n"
+      "1\n a5 14 9\n",
+      "ID,CITY,ORDERS l\nORDERS ! SKU,QTY l\n1 Ost\n a5 14\n a6 7\n",
+  };
+  for (const std::string& text : texts) {
+    const std::string general = test_builders::general_way([&] { return outcome(text); });
+    EXPECT_EQ(outcome(text), general) << text;
+    EXPECT_EQ(outcome(text, true), test_builders::general_way([&] { return outcome(text, true); })) << text;
+  }
+}
+
 TEST(HsqRead, FailuresAreFailures) {
   // A reading that fails ends in a Fehler with the guard's message, never
   // in a table that holds the message; nothing is printed.

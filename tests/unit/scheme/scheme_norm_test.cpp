@@ -48,6 +48,13 @@ TEST(SchemeNorm, NormalForm) {
       {set(T({})), "(E)m"},
       {C(List, T({T({a}), Empty_s})), "(a)l"},
       {A({T({a, b}), A({T({}), c})}), "<[a,b],E,c>"},
+      // Normal members first, then one to drop, open or normalise.
+      {T({a, b, Empty_s}), "[a,b]"},
+      {T({a, b, T({c, a})}), "[a,b,c,a]"},
+      {T({a, b, C(List, T({c, Empty_s})), a}), "[a,b,(c)l,a]"},
+      {A({a, b, A({c})}), "<a,b,c>"},
+      {A({a, b, Empty_s}), "<a,b,E>"},
+      {A({a, T({b, T({c})})}), "<a,[b,c]>"},
   };
   for (const auto& k : cases) {
     const scheme n = normal_s(k.in);
@@ -57,6 +64,8 @@ TEST(SchemeNorm, NormalForm) {
   // an input already in normal form comes back as the same node
   const scheme nf = set(T({a, A({b, c})}));
   EXPECT_EQ(normal_s(nf).node(), nf.node());
+  for (const scheme& n : {T({a, set(T({b, c})), A({a, b})}), A({a, T({b, c})})})
+    EXPECT_EQ(normal_s(n).node(), n.node()) << show(n);
 
   const dtd d = {{"R", T({a})}, {"R", T({})}};
   const dtd nd = normal_dtd(d);

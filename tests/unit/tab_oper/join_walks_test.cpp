@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/joinop.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/tab_oper/tagging.hpp"
@@ -126,6 +127,50 @@ TEST(JoinWalks, JoinsOverTheEdgesGiveTheRulesResult) {
       EXPECT_EQ(got, failure_or_text([&] { return join_by_rules(a, b); })) << str(a) << "\n" << str(b);
     }
   }
+}
+
+TEST(JoinWalks, KnownValueRowsComeBackAsTheWalksWouldGiveThem) {
+  // Collections whose builder noted their rows as rows of single values
+  // (a reader's nested orders): the replacement of empty schemes and the
+  // scheme correction pass over their rows, and give what they give for
+  // the same collection unnoted, down to the form of its contents. A set
+  // whose tree holds equal elements is still built anew.
+  const scheme zahl = I("ZAHL");
+  const scheme pair_s = Ts({I("SKU"), I("QTY")});
+  const Tabment bag = Tr(Bag, zahl, {Z(2), Z(1), Z(2)});
+  const std::vector<Tabment> tables{
+      Li(pair_s, {Tu({Tg("SKU", W("a5")), Tg("QTY", Z(14))}), Tu({Tg("SKU", W("a6")), Tg("QTY", Z(7))})}),
+      Li(I("MIXE"), {Tu({Tg("A", Z(2)), Tg("B", Txt("b"))}), Tu({Tg("A", Z(1)), Tg("B", Txt("a"))})}),
+      Li(I("MIXE"), {Tg("A", P(-0.0)), Tg("A", P(std::nan(""))), Tg("A", P(0.0))}),
+      Li(Set, zahl, {Z(2), Z(1), Z(2)}),
+      Tr(Set, zahl, {Z(3), Z(1), Z(2)}),
+      Tr(Bag, I("MIXE"), {Tu({Z(2), Txt("x")}), Tu({Z(1), Txt("y")}), Tu({Z(2), Txt("x")})}),
+      Coll_t(Set, zahl, bag.coll_contents()),
+      Coll_t(List, zahl, Types_util::ctree_to_tabcont(Tab_tree::list_to_ctree({Z(2), Z(1)}, Set))),
+  };
+  oper_ctx ctx;
+  for (const Tabment& t : tables) {
+    const Tabment known = Types_util::with_value_rows_known(t);
+    ASSERT_TRUE(known.coll_knows(coll_facts::value_rows)) << str(t);
+    // Alone, in a row, and as the rows' nested column.
+    for (const Tabment& x : {known, Tu({Z(9), known}), Li(Cs(t.coll_sym(), t.coll_scheme()), {known})}) {
+      EXPECT_EQ(str(replace_empty_c_s(ctx, x)),
+                str(test_builders::general_way([&] { return replace_empty_c_s(ctx, x); })))
+          << str(x);
+      EXPECT_EQ(str(correct_schemes_t(x)), str(test_builders::general_way([&] { return correct_schemes_t(x); })))
+          << str(x);
+    }
+    EXPECT_EQ(form(replace_empty_c_s(ctx, known)), form(test_builders::general_way([&] {
+                return replace_empty_c_s(ctx, known);
+              }))) << str(t);
+    EXPECT_EQ(form(correct_schemes_t(known)), form(test_builders::general_way([&] {
+                return correct_schemes_t(known);
+              }))) << str(t);
+  }
+  // A list of known rows that nothing changes comes back as the very node.
+  const Tabment orders = Types_util::with_value_rows_known(tables.front());
+  EXPECT_EQ(replace_empty_c_s(ctx, orders).node(), orders.node());
+  EXPECT_EQ(correct_schemes_t(orders).node(), orders.node());
 }
 
 }  // namespace
