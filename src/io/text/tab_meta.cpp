@@ -552,6 +552,21 @@ struct Cur {
   // A tree's first element keyed so, with further rows: it keeps its place
   // until its last row, as a row's lines must stand together.
   bool first_in_place = false;
+  // Tree mode: the first element, with further rows, went back into the
+  // tree as its first element without a rotation, so remaining holds the
+  // rest without it, and the tree stands for that rest with the element as
+  // its cursor first would make it put back (see Rows::put_back_first).
+  bool held = false;
+  // While held: the first part of the element put back (lead_of), which
+  // alone placed it left of every node on the rest's left edge.
+  Tabment held_lead;
+  bool lead_places = false;
+  // A value tag's value shown: the tag over a blank, made once.
+  mutable Tabment blanked;
+  // A tag over a part: the tag last made over what the part's cursor made
+  // (made_from), given again while that is the same node.
+  mutable Tabment made;
+  mutable const void* made_from = nullptr;
 };
 
 using CurP = std::unique_ptr<Cur>;
@@ -603,6 +618,58 @@ class List_rest : public Lazy_list {
   size_t from_;
   std::optional<Tabment> head_;
 };
+
+// Whether inserting x into the tree r (as Tab_tree::cadd does, for a set or
+// a bag) puts it left of every node without rotating a node, and taking the
+// smallest element off the tree that results gives back a tree of r's shape
+// and elements: x is smaller than every node on r's left edge, and every node
+// on that edge stays balanced both with x below it and without. The first
+// element of a tree whose rows are being written is put back so at each of
+// its rows; where this holds, the tree of the rest is kept as it is.
+// by_lead: whether x's first part alone decides every comparison on that
+// edge (a tuple's first part less than the node's first part), so that an
+// element of the same first part node is placed alike whatever follows it.
+bool put_back_first(const Tabment& x, const Tab_tree::t& r, bool& by_lead) {
+  constexpr int simple_less = 2;  // (Cmp_tab::cmp_tabment_simple)
+  std::vector<const Types::tree_detail::Node*> edge;
+  const bool tuple = x.kind() == tbt_kind::Tuple_t && !x.tuple().empty();
+  by_lead = tuple;
+  for (const Types::tree_detail::Node* n = r.get(); n != nullptr; n = n->left.get()) {
+    if (by_lead) {
+      const Tabment& y = n->elem;
+      by_lead = y.kind() == tbt_kind::Tuple_t && !y.tuple().empty() &&
+                Cmp_tab::cmp_tabment_simple(x.tuple().front(), y.tuple().front()) == simple_less;
+    }
+    if (!by_lead && Cmp_tab::cmp_tabment(x, n->elem) >= 0) return false;
+    edge.push_back(n);
+  }
+  // From the bottom up: the height of the left child with x in it, and
+  // without.
+  int grown = 1;
+  int before = 0;
+  for (auto it = edge.rbegin(); it != edge.rend(); ++it) {
+    const int hr = Tab_tree::height((*it)->right);
+    if (grown > hr + 2 || hr > grown + 2 || before > hr + 2 || hr > before + 2) return false;
+    grown = std::max(grown, hr) + 1;
+    before = (*it)->height;
+  }
+  return true;
+}
+
+// The node materialize gives for the first part of a tuple's cursor, where
+// that part is a value tag (its value, or the blank once it is shown) or
+// tags over one, known without making it; null otherwise.
+const void* made_node(const Cur& k, int depth) {
+  if (k.kind != tbt_kind::Tag0 || depth > 16) return nullptr;
+  if (k.value_tag) return k.shown ? k.blanked.node() : k.src.node();
+  const void* inner = made_node(*k.kids.front(), depth + 1);
+  return inner != nullptr && inner == k.made_from ? k.made.node() : nullptr;
+}
+
+const void* lead_of(const Cur& e) {
+  if (e.kind != tbt_kind::Tuple_t || e.kids.empty()) return nullptr;
+  return made_node(*e.kids.front(), 0);
+}
 
 // Below this many elements the rest of a list is copied at once.
 constexpr size_t list_rest_copied = 16;
@@ -657,6 +724,9 @@ struct Rows {
   bool more(Cur& c, int depth);
   void next(Cur& c, int depth);
   Tabment materialize(const Cur& c, int depth) const;
+  // The elements left of a tree-mode collection, its held first element
+  // put back where it is held (Cur::held).
+  tabc remaining_of(const Cur& c, int depth) const;
   void first_row(Cur& c, int64_t col, const fmt_opt& fmt, int depth);
   void pad_to(int64_t col);
   void cell(int64_t col, const fmt_opt& fmt, const value& v);
@@ -735,7 +805,7 @@ void Rows::make_coll(Cur& c, const Tabment& x) {
 
 int64_t Rows::count(const Cur& c) const {
   if (c.emptied) return 0;
-  if (c.tree_mode) return Cmp_tab::tabc_len(c.remaining);
+  if (c.tree_mode) return Cmp_tab::tabc_len(c.remaining) + (c.held ? 1 : 0);
   return static_cast<int64_t>(c.elems->size() - c.idx);
 }
 
@@ -828,15 +898,40 @@ void Rows::next(Cur& c, int depth) {
     return;
   }
   if (again && keyed_by_optional(e)) {
+    if (c.held) {
+      c.remaining = remaining_of(c, depth);
+      c.held = false;
+    }
     next(e, depth + 1);
     c.first_in_place = true;
     return;
   }
   c.first_in_place = false;
-  const tabc rest = Types_util::tabc_rest(c.remaining);
+  // Where the first element is held, remaining is the rest already.
+  const tabc rest = c.held ? std::move(c.remaining) : Types_util::tabc_rest(c.remaining);
+  const bool was_held = c.held;
+  c.held = false;
   if (again) {
     next(e, depth + 1);
+    // Put back first without a rotation, it goes on from its cursor, and
+    // the rest stays as it is. Where its first part placed it so before and
+    // is the same node again, it is placed so again.
+    if (was_held && c.lead_places && rest.kind() == tabc_kind::Tree_c && lead_of(e) == c.held_lead.node() &&
+        c.held_lead.node() != nullptr && remade_alike(e, depth + 1)) {
+      c.remaining = rest;
+      c.held = true;
+      return;
+    }
     const Tabment back = materialize(e, depth + 1);
+    bool by_lead = false;
+    if (rest.kind() == tabc_kind::Tree_c && put_back_first(back, rest.tree().tree, by_lead) &&
+        remade_alike(e, depth + 1)) {
+      c.remaining = rest;
+      c.held = true;
+      c.lead_places = by_lead;
+      c.held_lead = by_lead ? back.tuple().front() : Tabment();
+      return;
+    }
     c.remaining = Types_util::tabc_append_cont(c.src.coll_sym(), One_c(back), rest);
     // Placed first again, it goes on from its cursor, which writes what a
     // cursor made from it would.
@@ -868,8 +963,19 @@ Tabment Rows::materialize(const Cur& c, int depth) const {
     case tbt_kind::Alternate_t:
       return Alternate_t(c.src.alt_schemes(), materialize(*c.kids[0], depth + 1));
     case tbt_kind::Tag0:
-      if (c.value_tag) return c.shown ? Tag0(c.src.tag_name(), blank_value()) : c.src;
-      return Tag0(c.src.tag_name(), materialize(*c.kids[0], depth + 1));
+      if (c.value_tag) {
+        if (!c.shown) return c.src;
+        if (c.blanked.node() == nullptr) c.blanked = Tag0(c.src.tag_name(), blank_value());
+        return c.blanked;
+      }
+      {
+        Tabment inner = materialize(*c.kids[0], depth + 1);
+        if (c.made_from == nullptr || c.made_from != static_cast<const void*>(inner.node())) {
+          c.made_from = inner.node();
+          c.made = Tag0(c.src.tag_name(), std::move(inner));
+        }
+        return c.made;
+      }
     case tbt_kind::Coll_t:
       break;
   }
@@ -883,7 +989,7 @@ Tabment Rows::materialize(const Cur& c, int depth) const {
     return Coll_t(sym, s,
                   Types_util::tabc_append_cont(sym, One_c(materialize(*c.first, depth + 1)),
                                                Types_util::tabc_rest(c.remaining)));
-  if (c.tree_mode) return Coll_t(sym, s, c.remaining);
+  if (c.tree_mode) return Coll_t(sym, s, remaining_of(c, depth));
   const size_t left = c.elems->size() - c.idx;
   if (left >= list_rest_copied) {
     std::optional<Tabment> head;
@@ -894,6 +1000,11 @@ Tabment Rows::materialize(const Cur& c, int depth) const {
   for (size_t k = c.idx; k < c.elems->size(); ++k)
     l.push_back(k == c.idx && c.first ? materialize(*c.first, depth + 1) : (*c.elems)[k]);
   return Coll_t(sym, s, Types_util::tablist_to_tabcontainer(std::move(l)));
+}
+
+tabc Rows::remaining_of(const Cur& c, int depth) const {
+  if (!c.held) return c.remaining;
+  return Types::Tree_c(Tab_tree::cadd(materialize(*c.first, depth + 1), c.remaining.tree()));
 }
 
 void Rows::pad_to(int64_t col) {
