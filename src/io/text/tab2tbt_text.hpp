@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/types/types.hpp"
+#include "core/value/base_kind.hpp"
 
 namespace Tab2tbt::text {
 
@@ -123,8 +124,8 @@ Types::value cell_value(const std::string& text, const std::string& type);
 Types::value typed_value(const std::string& text, const std::string& type, bool named);
 // The base types whose cells the readers type most, told once per column
 // so that a cell is typed by its column's type without naming it again.
-enum class base_kind : uint8_t { other, zahl, pzahl, wort, text };
-base_kind base_kind_of(const std::string& type);
+using Value_util::base_kind;
+using Value_util::base_kind_of;
 // typed_value of the text under the type (of that kind), read straight from
 // the text's bytes where it is a plain integer, decimal, word or text: the
 // same value, without a copy of a number's text.
