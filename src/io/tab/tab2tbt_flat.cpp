@@ -707,12 +707,16 @@ class reader {
   // into out: false (the line given up) where it does not fit.
   bool typed_cell(size_t k, std::string_view txt, Tabment& out) {
     column& c = cols_[k];
-    if (share_cells_)
-      if (auto kept = c.cache.find(txt)) {
-        c.kinds |= bit(kept->kind);
-        out = std::move(kept->cell);
-        return true;
-      }
+    value_kind kept = value_kind::Bar;
+    if (share_cells_ && c.cache.find(txt, out, kept)) {
+      c.kinds |= bit(kept);
+      return true;
+    }
+    return new_typed_cell(k, txt, out);
+  }
+  // typed_cell of a text the column's cache does not keep.
+  [[gnu::noinline]] bool new_typed_cell(size_t k, std::string_view txt, Tabment& out) {
+    column& c = cols_[k];
     value v;
     try {
       v = Tab2tbt::text::typed_value(txt, c.kind, c.type, !c.bare);

@@ -78,9 +78,11 @@ inline std::string_view trim_cell(std::string_view s) {
   while (a < b && blank(s[a])) ++a;
   // A cell's padding: the spaces at the end of its last eight bytes told at
   // once (the last byte the highest), then any other blank one at a time.
+  // The eight bytes may reach before a: the first byte kept is no blank,
+  // so the spaces counted end above it.
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t spaces = 0x2020202020202020ULL;
-    while (b - a >= 8) {
+    while (b > a && b >= 8) {
       uint64_t w;
       std::memcpy(&w, s.data() + b - 8, 8);
       const uint64_t x = w ^ spaces;
