@@ -17,6 +17,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/scheme/dtd.hpp"
+#include "core/value/base_kind.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_comp.hpp"
 #include "expression/occupy.hpp"
@@ -216,26 +217,24 @@ bool of_kind(const row_number& n, value_kind kind) {
   return n.integer ? kind == value_kind::Int_v : kind == value_kind::Float_v;
 }
 
-// The base types text_number reads, told apart once per column.
-enum class text_type : uint8_t { zahl, pzahl, other };
-text_type type_of_texts(const std::string& type) {
-  return type == "ZAHL" ? text_type::zahl : type == "PZAHL" ? text_type::pzahl : text_type::other;
-}
+// The base types text_number reads are told apart once per column (by
+// Value_util::base_kind_of).
+using Value_util::base_kind;
 
 // The number of a cell's text as the reader types it under the column's
 // base type into a value of the kind, where it is written plainly: an
 // integer (Stroke::plain_int) under ZAHL, or under PZAHL where the text has
 // no point; a decimal of digits around one point under PZAHL. False for
 // any other text, type or kind.
-bool text_number(std::string_view text, text_type type, value_kind kind, row_number& out) {
-  if (kind == value_kind::Int_v && type != text_type::other) {
+bool text_number(std::string_view text, base_kind type, value_kind kind, row_number& out) {
+  if (kind == value_kind::Int_v && (type == base_kind::zahl || type == base_kind::pzahl)) {
     const std::optional<int64_t> x = Stroke::plain_int(text);
     if (!x) return false;
     out.integer = true;
     out.i = *x;
     return true;
   }
-  if (kind != value_kind::Float_v || type != text_type::pzahl) return false;
+  if (kind != value_kind::Float_v || type != base_kind::pzahl) return false;
   const std::optional<double> x = Stroke::plain_decimal(text);
   if (!x) return false;
   out.integer = false;
@@ -414,7 +413,7 @@ class column_pass {
     // pass this is: they are told apart at the first row offered.)
     if (text_types_.size() != types.size()) {
       text_types_.clear();
-      for (const std::string& t : types) text_types_.push_back(type_of_texts(t));
+      for (const std::string& t : types) text_types_.push_back(Value_util::base_kind_of(t));
     }
     const size_t before = out.size();
     for (const std::unique_ptr<row_column>& c : cols_) {
@@ -720,7 +719,7 @@ class column_pass {
   size_t width_ = 0;
   bool first_checked_ = false;
   std::vector<Tabment> cells_;  // the new cells of the last row
-  std::vector<text_type> text_types_;  // per cell, the type its text is read as (texts_numbers)
+  std::vector<base_kind> text_types_;  // per cell, the type its text is read as (texts_numbers)
   // The form of the first row, where cells_of serves its rows: per cell,
   // whether it is under a tag, the tag's name text and its value's kind.
   struct cell_form {
@@ -948,7 +947,7 @@ bool rows_as_read::extend(std::vector<Tabment>& cells) {
   if (!st_) return false;
   std::span<const Tabment> made;
   if (st_->pass->cells_of(cells, made, true)) {
-    for (const Tabment& c : made) cells.push_back(c);
+    cells.insert(cells.end(), made.begin(), made.end());
     return true;
   }
   // A row whose cells the reader left empty (columns the pass does not

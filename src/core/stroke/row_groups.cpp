@@ -26,6 +26,7 @@
 #include "core/util/fast_ways.hpp"
 #include "core/util/heap_setup.hpp"
 #include "core/util/run_limits.hpp"
+#include "core/value/base_kind.hpp"
 #include "core/value/numbers.hpp"
 #include "core/util/base/text_hash.hpp"
 
@@ -542,18 +543,6 @@ struct addend : row_number {
   std::string_view wide;
 };
 
-// How a column's texts are typed where the reader tells its type: those
-// the grouping reads from their texts, and any other.
-enum class text_type : uint8_t { other, zahl, pzahl, wort, text };
-
-text_type text_type_of(const std::string& t) {
-  if (t == "ZAHL") return text_type::zahl;
-  if (t == "PZAHL") return text_type::pzahl;
-  if (t == "WORT") return text_type::wort;
-  if (t == "TEXT") return text_type::text;
-  return text_type::other;
-}
-
 // The groups of the rows: per key (numbered in the order the keys first
 // come) the key's cells of its first row, its row count and per sum or
 // average column the running sum of its rows' values. No row is kept.
@@ -704,7 +693,7 @@ class row_groups::impl {
       return false;
     if (text_types_.size() != types.size()) {
       text_types_.clear();
-      for (const std::string& t : types) text_types_.push_back(text_type_of(t));
+      for (const std::string& t : types) text_types_.push_back(Value_util::base_kind_of(t));
     }
     if ((++by_texts_rows_ & 0xFFF) == 0) Run_limits::safe_point();
     const size_t m = numbers_.size();
@@ -721,7 +710,7 @@ class row_groups::impl {
       }
       const std::string_view t = texts[at];
       addend a;
-      if (text_types_[at] == text_type::zahl) {
+      if (text_types_[at] == Value_util::base_kind::zahl) {
         if (!takes_int(plan_.roles[k])) return false;
         if (const std::optional<int64_t> x = plain_int(t))
           a.i = *x;
@@ -729,7 +718,7 @@ class row_groups::impl {
           a.wide = t;
         else
           return false;
-      } else if (text_types_[at] == text_type::pzahl && takes_decimal(plan_.roles[k])) {
+      } else if (text_types_[at] == Value_util::base_kind::pzahl && takes_decimal(plan_.roles[k])) {
         // (An integer written plainly is an integer under the rules, a
         // decimal in a .csv file's column of decimals: left to the typing.)
         const std::optional<double> x = plain_decimal(t);
@@ -757,13 +746,13 @@ class row_groups::impl {
       const std::string_view t = texts[at];
       const bool last = i + 1 == keys_.size();
       switch (text_types_[at]) {
-        case text_type::zahl: {
+        case Value_util::base_kind::zahl: {
           const std::optional<int64_t> x = plain_int(t);
           if (!x) return false;
           append_int_identity(key_id_, *x);
           break;
         }
-        case text_type::pzahl: {
+        case Value_util::base_kind::pzahl: {
           // Digits around one point only: an integer written plainly is an
           // integer under the rules but a decimal in a .csv file's column
           // of decimals, left to the typing.
@@ -771,11 +760,11 @@ class row_groups::impl {
           if (!x || !append_decimal_identity(key_id_, *x)) return false;
           break;
         }
-        case text_type::wort:
-        case text_type::text:
+        case Value_util::base_kind::wort:
+        case Value_util::base_kind::text:
           if (t.empty()) return false;
           append_text_identity(key_id_,
-                               text_types_[at] == text_type::wort ? value_kind::Stringi_v : value_kind::String_v, t,
+                               text_types_[at] == Value_util::base_kind::wort ? value_kind::Stringi_v : value_kind::String_v, t,
                                last);
           break;
         default: return false;
@@ -1180,7 +1169,7 @@ class row_groups::impl {
   std::vector<std::string> asked_;
   std::vector<bool> asked_read_;
   std::vector<bool> unread_;
-  std::vector<text_type> text_types_;  // per column, how the reader types its texts
+  std::vector<Value_util::base_kind> text_types_;  // per column, how the reader types its texts
   std::vector<addend> addends_read_;  // the numbers of a row read from its texts
   std::vector<size_t> cell_of_;
   std::vector<size_t> keys_;     // the key columns

@@ -294,14 +294,6 @@ bool small_integer(std::string_view text, int64_t& out) {
 
 }  // namespace
 
-base_kind base_kind_of(const std::string& type) {
-  if (type == "ZAHL") return base_kind::zahl;
-  if (type == "PZAHL") return base_kind::pzahl;
-  if (type == "WORT") return base_kind::wort;
-  if (type == "TEXT") return base_kind::text;
-  return base_kind::other;
-}
-
 value typed_value(std::string_view text, base_kind kind, const std::string& type, bool named) {
   // The most common cells, typed as the general conversion types them.
   int64_t small = 0;

@@ -88,8 +88,6 @@ struct column {
   bool bare = false;  // named by a base type: the cell is the value alone
   std::string type;   // the base type of the META rules; empty: as suggested
   text::base_kind kind = text::base_kind::other;  // that type's kind
-  // The types whose texts fits() tells at a glance.
-  enum class glance : uint8_t { none, zahl, pzahl, wort, text } seen = glance::none;
   size_t start = 0;   // first character
   unsigned kinds = 0;  // the kinds of its values met so far, a bit each
   cell_cache cache;
@@ -290,11 +288,6 @@ class reader {
       const std::string& t = cols_[k].type;
       cols_[k].kind = text::base_kind_of(t);
       starts_.push_back(starts[k]);
-      cols_[k].seen = t == "ZAHL"    ? column::glance::zahl
-                      : t == "PZAHL" ? column::glance::pzahl
-                      : t == "WORT"  ? column::glance::wort
-                      : t == "TEXT"  ? column::glance::text
-                                     : column::glance::none;
     }
     // Rows of two named cells are rows of tags (one node a row) where both
     // names are numbered; the cells are then their elements. (Wider rows
@@ -714,12 +707,16 @@ class reader {
   // into out: false (the line given up) where it does not fit.
   bool typed_cell(size_t k, std::string_view txt, Tabment& out) {
     column& c = cols_[k];
-    if (share_cells_)
-      if (auto kept = c.cache.find(txt)) {
-        c.kinds |= bit(kept->kind);
-        out = std::move(kept->cell);
-        return true;
-      }
+    value_kind kept = value_kind::Bar;
+    if (share_cells_ && c.cache.find(txt, out, kept)) {
+      c.kinds |= bit(kept);
+      return true;
+    }
+    return new_typed_cell(k, txt, out);
+  }
+  // typed_cell of a text the column's cache does not keep.
+  [[gnu::noinline]] bool new_typed_cell(size_t k, std::string_view txt, Tabment& out) {
+    column& c = cols_[k];
     value v;
     try {
       v = Tab2tbt::text::typed_value(txt, c.kind, c.type, !c.bare);
@@ -753,11 +750,11 @@ class reader {
     column& c = cols_[k];
     const auto digits = [](std::string_view d) { return digits_only(d) && (d.size() == 1 || d.front() != '0'); };
     const auto visible = [](char x) { return x > ' ' && x < 0x7f; };
-    if (c.seen == column::glance::zahl && digits(!txt.empty() && txt.front() == '-' ? txt.substr(1) : txt)) {
+    if (c.kind == text::base_kind::zahl && digits(!txt.empty() && txt.front() == '-' ? txt.substr(1) : txt)) {
       c.kinds |= bit(value_kind::Int_v);
       return true;
     }
-    if (c.seen == column::glance::pzahl && !c.bare) {
+    if (c.kind == text::base_kind::pzahl && !c.bare) {
       // Digits, with a minus sign or none, and at most one point between
       // digits: an integer written as the writers write it is an integer,
       // any other such text a decimal.
@@ -770,11 +767,11 @@ class reader {
         return true;
       }
     }
-    if (c.seen == column::glance::wort && visible(txt.front())) {
+    if (c.kind == text::base_kind::wort && visible(txt.front())) {
       c.kinds |= bit(value_kind::Stringi_v);
       return true;
     }
-    if (c.seen == column::glance::text) {
+    if (c.kind == text::base_kind::text) {
       c.kinds |= bit(value_kind::String_v);
       return true;
     }

@@ -83,22 +83,18 @@ class cell_cache {
   // that shares a key of many keys would miss the processor's cache on it
   // (the count of references is taken ahead, in batches).
   std::optional<hit> find(std::string_view text) {
-    if (!active_) return std::nullopt;
-    ++asked_;
-    if (slots_.empty()) return std::nullopt;
-    const size_t mask = slots_.size() - 1;
-    const uint64_t h = head(text);
-    for (size_t i = hash(text, h) & mask;; i = (i + 1) & mask) {
-      slot& s = slots_[i];
-      if (s.cell == 0) return std::nullopt;
-      // A short text is compared by its head alone, without a look into the
-      // text being read (where the kept texts lie scattered).
-      if (s.head == h && s.len == text.size() &&
-          (text.size() <= sizeof h || std::string_view(s.text, s.len) == text)) {
-        ++hits_;
-        return hit{Cell_reuse::hand_out(s.cell, s.ahead), s.kind};
-      }
-    }
+    slot* s = lookup(text);
+    if (s == nullptr) return std::nullopt;
+    return hit{Cell_reuse::hand_out(s->cell, s->ahead), s->kind};
+  }
+  // The same into out and kind, without the optional: false (out left as
+  // it is) where no cell is kept for the text.
+  bool find(std::string_view text, Types::Tabment& out, Types::value_kind& kind) {
+    slot* s = lookup(text);
+    if (s == nullptr) return false;
+    out = Cell_reuse::hand_out(s->cell, s->ahead);
+    kind = s->kind;
+    return true;
   }
 
   // Whether the cache still keeps cells (it gives up for good).
@@ -130,6 +126,27 @@ class cell_cache {
   static constexpr uint64_t check_every = 8192;
   // Longer texts are not kept: a slot holds their length in 16 bits.
   static constexpr size_t longest = 0xffff;
+
+  // The slot of the text, counted as asked for (and found), or null.
+  struct slot;
+  slot* lookup(std::string_view text) {
+    if (!active_) return nullptr;
+    ++asked_;
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    const uint64_t h = head(text);
+    for (size_t i = hash(text, h) & mask;; i = (i + 1) & mask) {
+      slot& s = slots_[i];
+      if (s.cell == 0) return nullptr;
+      // A short text is compared by its head alone, without a look into the
+      // text being read (where the kept texts lie scattered).
+      if (s.head == h && s.len == text.size() &&
+          (text.size() <= sizeof h || std::string_view(s.text, s.len) == text)) {
+        ++hits_;
+        return &s;
+      }
+    }
+  }
 
   // Whether the column's distinct texts look few enough against its rows
   // that kept cells will be met again: while most texts repeat already, or

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/types/types.hpp"
+#include "core/value/base_kind.hpp"
 
 namespace Tab2tbt::text {
 
@@ -77,9 +78,11 @@ inline std::string_view trim_cell(std::string_view s) {
   while (a < b && blank(s[a])) ++a;
   // A cell's padding: the spaces at the end of its last eight bytes told at
   // once (the last byte the highest), then any other blank one at a time.
+  // The eight bytes may reach before a: the first byte kept is no blank,
+  // so the spaces counted end above it.
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t spaces = 0x2020202020202020ULL;
-    while (b - a >= 8) {
+    while (b > a && b >= 8) {
       uint64_t w;
       std::memcpy(&w, s.data() + b - 8, 8);
       const uint64_t x = w ^ spaces;
@@ -123,8 +126,8 @@ Types::value cell_value(const std::string& text, const std::string& type);
 Types::value typed_value(const std::string& text, const std::string& type, bool named);
 // The base types whose cells the readers type most, told once per column
 // so that a cell is typed by its column's type without naming it again.
-enum class base_kind : uint8_t { other, zahl, pzahl, wort, text };
-base_kind base_kind_of(const std::string& type);
+using Value_util::base_kind;
+using Value_util::base_kind_of;
 // typed_value of the text under the type (of that kind), read straight from
 // the text's bytes where it is a plain integer, decimal, word or text: the
 // same value, without a copy of a number's text.

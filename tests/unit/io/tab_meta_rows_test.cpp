@@ -461,3 +461,31 @@ TEST(TabMetaRows, LargeFilesReadInPiecesAreTheGeneralReading) {
     EXPECT_EQ(outcome([] { return Tab2tbt::tab2tbt_t("big.tab", "", false); }), general) << c.what;
   }
 }
+
+// A cell's text is its slice of the line without the blanks at both ends,
+// whatever its length and padding: the padding told eight bytes at a time
+// may reach into the bytes before the slice, which never count.
+TEST(TabMetaRows, CellsAreTrimmedAsByteByByte) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  const auto plain = [&](std::string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && blank(s[a])) ++a;
+    while (b > a && blank(s[b - 1])) --b;
+    return s.substr(a, b - a);
+  };
+  const std::vector<std::string> fronts{"", " ", "   ", "\t", " \t "};
+  const std::vector<std::string> bodies{"", "7", "ab", "a b", "714.81", "zone220", "Am Feld 17", "x\ty", "abcdefghijk"};
+  const std::vector<std::string> backs{"", " ", "  ", "       ", "        ", "         ", "\t", " \r", "\t        ",
+                                       "                 "};
+  const std::vector<std::string> befores{"", "z", "abcdefgh", "        ", "1234567890123456"};
+  for (const std::string& before : befores)
+    for (const std::string& f : fronts)
+      for (const std::string& body : bodies)
+        for (const std::string& back : backs) {
+          const std::string line = before + f + body + back + "tail";
+          const std::string_view cell = std::string_view(line).substr(before.size(), f.size() + body.size() + back.size());
+          const std::string_view got = Tab2tbt::text::trim_cell(cell);
+          EXPECT_EQ(got, plain(cell)) << '[' << before << '|' << f << body << back << ']';
+          EXPECT_TRUE(got.empty() || (got.data() >= cell.data() && got.data() + got.size() <= cell.data() + cell.size()));
+        }
+}
