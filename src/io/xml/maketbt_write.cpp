@@ -972,9 +972,9 @@ class writer {
   const marked_elements* marked_ = nullptr;
   const refusals* refuse_ = nullptr;
 
-  void refuse_text(const Types::value& v) const {
+  void refuse_text(const Types::value& v, value_kind k) const {
     if (!refuse_->texts) return;
-    if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v && v.kind() != value_kind::Onr_v) return;
+    if (k != value_kind::String_v && k != value_kind::Stringi_v && k != value_kind::Onr_v) return;
     if (Xml::unwritable_text(v.as_text(), refuse_->read_back)) throw refused{};
   }
 
@@ -1037,7 +1037,7 @@ class writer {
 
   // A value written as the text of the element `name`; stable: the name
   // lasts as long as the Tabment written.
-  void note(const std::string& name, const Types::value& v, bool stable) {
+  void note(const std::string& name, const Types::value& v, value_kind vk, bool stable) {
     text_kind* k = nullptr;
     recent* slot = nullptr;
     if (stable) {
@@ -1051,13 +1051,13 @@ class writer {
       }
     }
     if (k == nullptr) {
-      const auto [it, fresh] = kinds_.try_emplace(name, text_kind{v.kind()});
+      const auto [it, fresh] = kinds_.try_emplace(name, text_kind{vk});
       k = &it->second;
       if (stable && by_address_.size() < addresses_kept) by_address_.emplace(&name, k);
     }
     if (slot != nullptr) *slot = {&name, k};
-    if (k->kind != v.kind()) k->several = true;
-    if (k->misread || declarable(v.kind()) == nullptr) return;
+    if (k->kind != vk) k->several = true;
+    if (k->misread || declarable(vk) == nullptr) return;
     k->misread = !reads_as_itself_known(v);
   }
 
@@ -1270,20 +1270,15 @@ class writer {
         if (p == place::whole) sink_->text("");
         return;
       case tbt_kind::El_tab: {
-        if (refuse_ != nullptr) refuse_text(t.el());
-        if (p == place::whole) {
-          if (at.name != nullptr) {
-            note(*at.name, t.el(), at.lasting);
-            if (marked_ != nullptr) mark_kind(*at.name, t.el());
-          }
-          put_value(f, t.el(), t.el().kind());
-          return;
-        }
-        const std::string name = value_element(ex, t.el());
-        note(name, t.el(), false);
+        const Types::value& v = t.el();
+        const value_kind k = v.kind();
+        if (p == place::whole) return value(f, v, k, at);
+        if (refuse_ != nullptr) refuse_text(v, k);
+        const std::string name = value_element(ex, v);
+        note(name, v, k, false);
         sink_->open(name);
-        if (marked_ != nullptr) mark_kind(name, t.el());
-        put_value(f, t.el(), t.el().kind());
+        if (marked_ != nullptr) mark_kind(name, v);
+        put_value(f, v, k);
         sink_->close();
         return;
       }
@@ -1314,6 +1309,16 @@ class writer {
   }
 
  private:
+  // A value written as the whole content at `at` (piece of a value there).
+  void value(const Ftag::format_config& f, const Types::value& v, value_kind k, const where& at) {
+    if (refuse_ != nullptr) refuse_text(v, k);
+    if (at.name != nullptr) {
+      note(*at.name, v, k, at.lasting);
+      if (marked_ != nullptr) mark_kind(*at.name, v);
+    }
+    put_value(f, v, k);
+  }
+
   void tag(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p, const where& at, bool wrap,
            int depth) {
     const std::string& name = t.tag_name();
@@ -1332,6 +1337,16 @@ class writer {
       return sink_->attr(name, v);
     }
     if (name.back() == '@') return sink_->text(text_of(c, self, depth));
+    if (c.kind() == tbt_kind::El_tab) {
+      // A cell: piece of its value, without the call.
+      Types::check_depth(depth + 1, "tbt2xml");
+      if (refuse_ != nullptr) Depth_guard::check(depth + 1, "tbt2xml");
+      sink_->open(name);
+      const Types::value& v = c.el();
+      value(no_format(), v, v.kind(), self);
+      sink_->close();
+      return;
+    }
     if (value_like(c)) {
       sink_->open(name);
       piece(no_format(), c, nullptr, place::whole, self, false, depth + 1);
