@@ -2076,8 +2076,8 @@ std::string xml_answer(const std::string& mode, const Tabment& table, bool on_th
 // xml_answer written into the answer o while it is made; o holds nothing
 // before. The texts of the document in the mode "no" carry their kinds
 // where only the whole document tells that they must (seldom): the answer
-// is then written again with them. With declarations, whose kinds come
-// first, a walk for the kinds goes before the document.
+// is then written again with them. The declarations, which come first,
+// name the kinds the document holds: the document is written aside first.
 void xml_answer_to(Answer::sink& o, const std::string& mode, const Tabment& table, bool on_the_way) {
   if (mode == "no") {
     Types::dtd d = Scheme_util::dtd_t(table, true);
@@ -2104,10 +2104,18 @@ void xml_answer_to(Answer::sink& o, const std::string& mode, const Tabment& tabl
   refuse_type_names(t, d, "xml");
   refuse_mixed_structures(d, "xml");
   const std::string root = get_root(t);
-  const text_kinds kinds = kinds_of_document(t, d, on_the_way ? &r : nullptr);
-  o.append(xml_head + doctype(d, root, &kinds) + "\n");
+  // The document goes into a sink of its own (its first MB in memory, the
+  // rest in its file), and after the head into the answer.
+  Answer::sink doc;
+  const text_kinds kinds = stream_document(t, d, doc, nullptr, on_the_way ? &r : nullptr);
   const marked_elements marked = elements_marked(kinds);
-  stream_document(t, d, o, marked.empty() ? nullptr : &marked, nullptr);
+  if (!marked.empty()) {
+    doc.clear();
+    stream_document(t, d, doc, &marked, nullptr);
+  }
+  o.append(xml_head + doctype(d, root, &kinds) + "\n");
+  constexpr size_t piece = size_t{1} << 20;
+  for (size_t at = 0; at < doc.size(); at += piece) o.append(doc.read(at, piece));
 }
 
 }  // namespace
