@@ -140,7 +140,7 @@ std::array<format, Format_names::count> table = with_names<Format_names::count>(
      .read_content = [](const std::string&, const std::string& c) { return Maketbt::xmlstring2tbt(c); },
      .read_literal = [](const std::string& b) { return upper(Maketbt::xmlstring2tbt(b)); },
      .write = [](Answer::sink& o, int64_t, const std::string& m, const Tabment& t,
-                 const dtd&, Tabment2table::Unsaveable_notes*) { o.take(Maketbt::xml_of_tabment(m, t)); },
+                 const dtd&, Tabment2table::Unsaveable_notes*) { Maketbt::xml_of_tabment_to(o, m, t); },
      // The declarations name the document's own root element (not the
      // file's base name), so that the file is a valid document.
      .save = [](const Tabment& t) { return Maketbt::xml_file_text(t); },

@@ -20,6 +20,10 @@
 #include "core/util/base/exn.hpp"
 #include "core/types/types.hpp"
 
+namespace Answer {
+class sink;
+}
+
 namespace Tab_oper {
 class written_cells;
 }
@@ -276,6 +280,9 @@ std::string xmldtd_of_dtd(const Types::dtd& d, const std::string& root);
 std::string get_root(const Types::Tabment& t);
 // The output form "xml" in a meta mode ("no", "only", "normal", "both").
 std::string xml_of_tabment(const std::string& mode, const Types::Tabment& t);
+// xml_of_tabment appended to the answer o, written into it while it is
+// made where o holds nothing yet. Nothing of it stays in o when it fails.
+void xml_of_tabment_to(Answer::sink& o, const std::string& mode, const Types::Tabment& t);
 // Fehler "Die Form F kann das Element (...) der Kollektion gemischter Werte
 // ... nicht tragen" when a collection whose scheme says MIXE holds a
 // structure (a tuple, a collection) among its values: the file forms that

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "io/xml/maketbt.hpp"
+#include "io/answer.hpp"
 #include "core/scheme/scheme_parts.hpp"
 #include "core/types/ftag.hpp"
 #include "core/types/tab_tree.hpp"
@@ -104,22 +105,23 @@ std::string value_text(const Ftag::format_config& f, const Types::value& v) {
 }
 
 // The text Ftag::float_text_all_digits gives a number of at most twelve
-// significant digits from 1e-4 to below 1e12, at the end of out; false
-// (nothing written) for any other number. The digits are found as the
+// significant digits from 1e-4 to below 1e12, into out (short_float_room
+// bytes), and its length; 0 (nothing written) for any other number. The digits are found as the
 // integer m with the fewest places k after the point such that m / 10^k
 // reads back as x: while x * 10^k stays below 2^50, the rounding interval
 // of x is far narrower than one unit of m and the product is within a
 // quarter unit of m, so m is the one candidate of k places and the search
 // meets the shortest digits first, those std::to_chars gives.
-bool append_short_float(std::string& out, double x) {
+constexpr size_t short_float_room = 32;
+size_t short_float(char* out, double x) {
   static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
                                       1e14, 1e15, 1e16};
   static constexpr double limit = 1125899906842624.0;  // 2^50
   const double a = std::fabs(x);
-  if (!(a >= 1e-4 && a < 1e12)) return false;
+  if (!(a >= 1e-4 && a < 1e12)) return 0;
   for (int k = 0; k < static_cast<int>(std::size(powers)); ++k) {
     const double y = a * powers[k];
-    if (y >= limit) return false;
+    if (y >= limit) return 0;
     const double m = std::nearbyint(y);
     if (m / powers[k] != a) continue;
     char d[24];
@@ -128,23 +130,52 @@ bool append_short_float(std::string& out, double x) {
     int n = digits;
     while (n > 1 && d[n - 1] == '0') --n;
     const int exp = digits - 1 - k;
-    if (n > 12 || exp < -4 || exp >= 12) return false;
-    if (std::signbit(x)) out += '-';
+    if (n > 12 || exp < -4 || exp >= 12) return 0;
+    char* o = out;
+    if (std::signbit(x)) *o++ = '-';
     if (exp >= 0) {
       const int whole = exp + 1;
       const int have = std::min(whole, n);
-      out.append(d, static_cast<size_t>(have));
-      out.append(static_cast<size_t>(whole - have), '0');
-      out += '.';
-      if (n > whole) out.append(d + whole, static_cast<size_t>(n - whole));
+      std::memcpy(o, d, static_cast<size_t>(have));
+      o += have;
+      std::memset(o, '0', static_cast<size_t>(whole - have));
+      o += whole - have;
+      *o++ = '.';
+      if (n > whole) {
+        std::memcpy(o, d + whole, static_cast<size_t>(n - whole));
+        o += n - whole;
+      }
     } else {
-      out += "0.";
-      out.append(static_cast<size_t>(-exp - 1), '0');
-      out.append(d, static_cast<size_t>(n));
+      *o++ = '0';
+      *o++ = '.';
+      std::memset(o, '0', static_cast<size_t>(-exp - 1));
+      o += -exp - 1;
+      std::memcpy(o, d, static_cast<size_t>(n));
+      o += n;
     }
-    return true;
+    return static_cast<size_t>(o - out);
   }
-  return false;
+  return 0;
+}
+
+// short_float at the end of out; false where it writes nothing.
+bool append_short_float(std::string& out, double x) {
+  char d[short_float_room];
+  const size_t n = short_float(d, x);
+  out.append(d, n);
+  return n != 0;
+}
+
+// The text of a number that needs no escaping (the digits, sign and point
+// of a machine integer or of a decimal under the default format) into
+// `out` (plain_number_room bytes); its length, 0 for any other value.
+constexpr size_t plain_number_room = 32;
+size_t plain_number(char* out, const Ftag::format_config& f, const Types::value& v, value_kind k) {
+  if (k == value_kind::Float_v) return default_format(f) ? short_float(out, v.as_float()) : 0;
+  int64_t n = 0;
+  if (k != value_kind::Int_v || f.apo || f.trunc_precision || f.float_style || !Strint::inline_value(v.as_int(), n))
+    return 0;
+  return static_cast<size_t>(std::to_chars(out, out + plain_number_room, n).ptr - out);
 }
 
 // The text of a value (value_text) at the end of out.
@@ -578,6 +609,8 @@ class xml_sink {
   virtual void open(const std::string& name) = 0;
   virtual void attr(const std::string& name, const std::string& value) = 0;
   virtual void text(const std::string& s) = 0;
+  // A text that holds nothing to escape (the digits of a number).
+  virtual void plain_text(std::string_view s) { text(std::string(s)); }
   virtual void close() = 0;
   // The document's long list of rows: `done` of its `total` elements are
   // written (0: it begins). A sink may make room for the rest at once.
@@ -591,6 +624,7 @@ class discard_sink final : public xml_sink {
   void open(const std::string&) override {}
   void attr(const std::string&, const std::string&) override {}
   void text(const std::string&) override {}
+  void plain_text(std::string_view) override {}
   void close() override {}
 };
 
@@ -601,6 +635,7 @@ class capture_sink final : public xml_sink {
   void open(const std::string&) override {}
   void attr(const std::string&, const std::string&) override {}
   void text(const std::string& s) override { got = s; }
+  void plain_text(std::string_view s) override { got.assign(s); }
   void close() override {}
 };
 
@@ -632,12 +667,32 @@ class tree_sink final : public xml_sink {
 // text of an element is written at once on the start tag's line; where a
 // further child follows, a line break is put before it. The names opened
 // outlive their elements (the writer's names stand until it closes them).
+//
+// Handed on (stream_to), the text goes on into an answer while it is
+// written: at the start of an element, once it holds a chunk, what is
+// written so far leaves the text. Every element open then has its children
+// begun, so nothing written moves any more, but for an attribute of such an
+// element that comes after its children: the sink raises `cannot_stream`
+// there, and the caller writes the document whole instead.
+struct cannot_stream {};
+
 class text_sink final : public xml_sink {
  public:
   explicit text_sink(std::string& out) : out_(out) {}
 
+  // The answer the text goes on into.
+  void stream_to(Answer::sink& to) { to_ = &to; }
+  // What is left of the text goes on into the answer.
+  void hand_on() {
+    if (to_ == nullptr) return;
+    to_->append(out_);
+    out_.clear();
+    for (element& e : open_) e.tag_end = handed;
+  }
+
   void open(const std::string& name) override {
     if (!open_.empty()) child_starts();
+    if (to_ != nullptr && out_.size() >= stream_chunk) hand_on();
     const size_t indent = 2 * open_.size();
     char* p = grow(indent + 1 + name.size());
     p[indent] = '<';
@@ -648,6 +703,7 @@ class text_sink final : public xml_sink {
   void attr(const std::string& name, const std::string& value) override {
     if (open_.empty()) return;  // the writer puts attributes into an element only
     element& e = open_.back();
+    if (e.tag_end == handed) throw cannot_stream{};
     if (out_.size() == e.tag_end) {
       Xml::append_attr(out_, name, value);
       e.tag_end = out_.size();
@@ -660,28 +716,14 @@ class text_sink final : public xml_sink {
     e.text_at += a.size();
   }
 
-  void text(const std::string& s) override {
-    if (open_.empty()) {  // a document that is a text
-      Xml::append_escaped(out_, s);
-      return;
-    }
-    element& e = open_.back();
-    if (e.children++ == 0) {
-      out_ += '>';
-      e.text_at = out_.size();
-      Xml::append_escaped(out_, s);
-      e.held = true;
-      return;
-    }
-    put_held(e);
-    Xml::append_escaped(out_, s);
-    out_ += '\n';
-  }
+  void text(const std::string& s) override { put_text(s, true); }
+  void plain_text(std::string_view s) override { put_text(s, false); }
 
   // Room for the rest of the rows at their size so far, so that the text
   // is not copied into ever larger buffers while it grows (which holds
   // twice its size for a while).
   void rows_written(size_t done, size_t total) override {
+    if (to_ != nullptr) return;  // the text holds a chunk at a time
     if (done == 0) {
       rows_start_ = out_.size();
       return;
@@ -721,6 +763,31 @@ class text_sink final : public xml_sink {
     size_t text_at = 0;
   };
 
+  void put_text(std::string_view s, bool escape) {
+    const auto put = [&] {
+      if (escape) {
+        Xml::append_escaped(out_, s);
+      } else {
+        out_.append(s);
+      }
+    };
+    if (open_.empty()) {  // a document that is a text
+      put();
+      return;
+    }
+    element& e = open_.back();
+    if (e.children++ == 0) {
+      out_ += '>';
+      e.text_at = out_.size();
+      put();
+      e.held = true;
+      return;
+    }
+    put_held(e);
+    put();
+    out_ += '\n';
+  }
+
   // The text written on the start tag's line goes onto a line of its own.
   void put_held(element& e) {
     if (!e.held) return;
@@ -745,7 +812,12 @@ class text_sink final : public xml_sink {
     return out_.data() + at;
   }
 
+  // The start tag of an element open when the text before went on.
+  static constexpr size_t handed = static_cast<size_t>(-1);
+  static constexpr size_t stream_chunk = size_t{1} << 16;
+
   std::string& out_;
+  Answer::sink* to_ = nullptr;
   std::vector<element> open_;
   size_t closed_ = 0;
   size_t rows_start_ = 0;
@@ -900,9 +972,9 @@ class writer {
   const marked_elements* marked_ = nullptr;
   const refusals* refuse_ = nullptr;
 
-  void refuse_text(const Types::value& v) const {
+  void refuse_text(const Types::value& v, value_kind k) const {
     if (!refuse_->texts) return;
-    if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v && v.kind() != value_kind::Onr_v) return;
+    if (k != value_kind::String_v && k != value_kind::Stringi_v && k != value_kind::Onr_v) return;
     if (Xml::unwritable_text(v.as_text(), refuse_->read_back)) throw refused{};
   }
 
@@ -941,6 +1013,15 @@ class writer {
   // The text of a value (value_text): a text value's own text, any other
   // written into a buffer that the next value reuses.
   std::string scratch_;
+  // The text of a value written: a number's digits as they are.
+  void put_value(const Ftag::format_config& f, const Types::value& v, value_kind k) {
+    if (k == value_kind::Int_v || k == value_kind::Float_v) {
+      char d[plain_number_room];
+      if (const size_t n = plain_number(d, f, v, k)) return sink_->plain_text(std::string_view(d, n));
+    }
+    sink_->text(text_of_value(f, v));
+  }
+
   const std::string& text_of_value(const Ftag::format_config& f, const Types::value& v) {
     switch (v.kind()) {
       case value_kind::String_v:
@@ -956,7 +1037,7 @@ class writer {
 
   // A value written as the text of the element `name`; stable: the name
   // lasts as long as the Tabment written.
-  void note(const std::string& name, const Types::value& v, bool stable) {
+  void note(const std::string& name, const Types::value& v, value_kind vk, bool stable) {
     text_kind* k = nullptr;
     recent* slot = nullptr;
     if (stable) {
@@ -970,13 +1051,13 @@ class writer {
       }
     }
     if (k == nullptr) {
-      const auto [it, fresh] = kinds_.try_emplace(name, text_kind{v.kind()});
+      const auto [it, fresh] = kinds_.try_emplace(name, text_kind{vk});
       k = &it->second;
       if (stable && by_address_.size() < addresses_kept) by_address_.emplace(&name, k);
     }
     if (slot != nullptr) *slot = {&name, k};
-    if (k->kind != v.kind()) k->several = true;
-    if (k->misread || declarable(v.kind()) == nullptr) return;
+    if (k->kind != vk) k->several = true;
+    if (k->misread || declarable(vk) == nullptr) return;
     k->misread = !reads_as_itself_known(v);
   }
 
@@ -1189,20 +1270,15 @@ class writer {
         if (p == place::whole) sink_->text("");
         return;
       case tbt_kind::El_tab: {
-        if (refuse_ != nullptr) refuse_text(t.el());
-        if (p == place::whole) {
-          if (at.name != nullptr) {
-            note(*at.name, t.el(), at.lasting);
-            if (marked_ != nullptr) mark_kind(*at.name, t.el());
-          }
-          sink_->text(text_of_value(f, t.el()));
-          return;
-        }
-        const std::string name = value_element(ex, t.el());
-        note(name, t.el(), false);
+        const Types::value& v = t.el();
+        const value_kind k = v.kind();
+        if (p == place::whole) return value(f, v, k, at);
+        if (refuse_ != nullptr) refuse_text(v, k);
+        const std::string name = value_element(ex, v);
+        note(name, v, k, false);
         sink_->open(name);
-        if (marked_ != nullptr) mark_kind(name, t.el());
-        sink_->text(text_of_value(f, t.el()));
+        if (marked_ != nullptr) mark_kind(name, v);
+        put_value(f, v, k);
         sink_->close();
         return;
       }
@@ -1233,6 +1309,16 @@ class writer {
   }
 
  private:
+  // A value written as the whole content at `at` (piece of a value there).
+  void value(const Ftag::format_config& f, const Types::value& v, value_kind k, const where& at) {
+    if (refuse_ != nullptr) refuse_text(v, k);
+    if (at.name != nullptr) {
+      note(*at.name, v, k, at.lasting);
+      if (marked_ != nullptr) mark_kind(*at.name, v);
+    }
+    put_value(f, v, k);
+  }
+
   void tag(const Ftag::format_config& f, const Tabment& t, const scheme* ex, place p, const where& at, bool wrap,
            int depth) {
     const std::string& name = t.tag_name();
@@ -1251,6 +1337,16 @@ class writer {
       return sink_->attr(name, v);
     }
     if (name.back() == '@') return sink_->text(text_of(c, self, depth));
+    if (c.kind() == tbt_kind::El_tab) {
+      // A cell: piece of its value, without the call.
+      Types::check_depth(depth + 1, "tbt2xml");
+      if (refuse_ != nullptr) Depth_guard::check(depth + 1, "tbt2xml");
+      sink_->open(name);
+      const Types::value& v = c.el();
+      value(no_format(), v, v.kind(), self);
+      sink_->close();
+      return;
+    }
     if (value_like(c)) {
       sink_->open(name);
       piece(no_format(), c, nullptr, place::whole, self, false, depth + 1);
@@ -1364,6 +1460,23 @@ std::string headed_document(const Tabment& t, const Types::dtd& d, const std::st
   out.replace(room - head.size(), head.size(), head);
   out.erase(0, room - head.size());
   return out;
+}
+
+// The document written under the rules d into the answer o while it is
+// made (text_sink::stream_to); the kinds of the texts it holds. marked: the
+// elements whose texts carry their kinds (see write_document); refuse: what
+// the writing looks for on its way.
+text_kinds stream_document(const Tabment& t, const Types::dtd& d, Answer::sink& o, const marked_elements* marked,
+                           const refusals* refuse) {
+  std::string held;
+  text_sink text(held);
+  text.stream_to(o);
+  writer w(d, text);
+  if (refuse != nullptr) w.refuse(*refuse);
+  if (marked != nullptr) w.mark(*marked);
+  w.top(t);
+  text.hand_on();
+  return w.kinds();
 }
 
 }  // namespace
@@ -1960,7 +2073,77 @@ std::string xml_answer(const std::string& mode, const Tabment& table, bool on_th
       on_the_way ? &r : nullptr);
 }
 
+// xml_answer written into the answer o while it is made; o holds nothing
+// before. The texts of the document in the mode "no" carry their kinds
+// where only the whole document tells that they must (seldom): the answer
+// is then written again with them. The declarations, which come first,
+// name the kinds the document holds: the document is written aside first.
+void xml_answer_to(Answer::sink& o, const std::string& mode, const Tabment& table, bool on_the_way) {
+  if (mode == "no") {
+    Types::dtd d = Scheme_util::dtd_t(table, true);
+    const Tabment t = any_members_described(table, d);
+    const refusals r{true, true, false};
+    if (!on_the_way) refuse_what_xml_cannot_hold(table, "xml", false);
+    refuse_names_xml_cannot_hold(d, "xml", false);
+    o.append("\n\n");
+    const marked_elements marked = elements_marked(stream_document(t, d, o, nullptr, on_the_way ? &r : nullptr));
+    if (marked.empty()) return;
+    o.clear();
+    o.append("\n\n");
+    stream_document(t, d, o, &marked, nullptr);
+    return;
+  }
+  if (mode == "only") return o.append(xml_answer(mode, table, on_the_way));
+  const refusals r{true, true, true};
+  if (!on_the_way) refuse_what_xml_cannot_hold(table, "xml", true);
+  Types::dtd d = table.kind() == tbt_kind::El_tab
+                     ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
+                     : Scheme_util::dtd_t(table, true);
+  const Tabment t = any_members_described(table, d);
+  refuse_names_xml_cannot_hold(d, "xml");
+  refuse_type_names(t, d, "xml");
+  refuse_mixed_structures(d, "xml");
+  const std::string root = get_root(t);
+  // The document goes into a sink of its own (its first MB in memory, the
+  // rest in its file), and after the head into the answer.
+  Answer::sink doc;
+  const text_kinds kinds = stream_document(t, d, doc, nullptr, on_the_way ? &r : nullptr);
+  const marked_elements marked = elements_marked(kinds);
+  if (!marked.empty()) {
+    doc.clear();
+    stream_document(t, d, doc, &marked, nullptr);
+  }
+  o.append(xml_head + doctype(d, root, &kinds) + "\n");
+  constexpr size_t piece = size_t{1} << 20;
+  for (size_t at = 0; at < doc.size(); at += piece) o.append(doc.read(at, piece));
+}
+
 }  // namespace
+
+void xml_of_tabment_to(Answer::sink& o, const std::string& mode, const Tabment& table) {
+  // After a text begun, the document whole.
+  if (!o.empty()) return o.take(xml_of_tabment(mode, table));
+  const Tabment t = without_name_of_a_column(table);
+  // As xml_of_tabment: the way of record where the writing meets a refusal
+  // or a failure; nothing of the first try stays in the answer.
+  try {
+    return xml_answer_to(o, mode, t, true);
+  } catch (const cannot_stream&) {
+    o.clear();
+    return o.take(xml_of_tabment(mode, table));
+  } catch (...) {
+    o.clear();
+  }
+  try {
+    xml_answer_to(o, mode, t, false);
+  } catch (const cannot_stream&) {
+    o.clear();
+    o.take(xml_answer(mode, t, false));
+  } catch (...) {
+    o.clear();
+    throw;
+  }
+}
 
 std::string xml_of_tabment(const std::string& mode, const Tabment& table) {
   const Tabment t = without_name_of_a_column(table);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "../test_builders.hpp"
+#include "io/answer.hpp"
 #include "io/xml/maketbt.hpp"
 #include "io/xml/tabment2table_ment.hpp"
 #include "core/types/contents.hpp"
 #include "core/types/ftag.hpp"
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -399,6 +401,47 @@ TEST(XmlForm, RefusalsMetWhileWritingAreTheWalks) {
       EXPECT_NE(walk, "no failure") << c.what;
       EXPECT_EQ(refusal([&] { xml_of_tabment(readable ? "normal" : "no", c.t); }), walk) << c.what;
     }
+}
+
+// The answer written into its sink while it is made is the document
+// written whole, in every mode: past many chunks, with escapes and numbers,
+// with an attribute that comes after the children of an element whose start
+// went on long before, with texts that must carry their kinds (known only at
+// the end), and after a text begun. A refusal met part way leaves nothing
+// of the document in the sink and names the walk's refusal.
+TEST(XmlForm, AnswerWrittenWhileMadeIsTheWholeText) {
+  const auto rows = [](int n, const std::function<Tabment(int)>& last) {
+    std::vector<Tabment> l;
+    for (int i = 0; i < n; ++i)
+      l.push_back(tup({tag("ITEM", str(i % 7 == 0 ? "a&b <c> \"d\" 'e'" : "w" + std::to_string(i % 50))),
+                       tag("COUNT", num(std::to_string(i * 37 - 500))), tag("P", El_tab(Float_v(i * 0.25 - 3.5))),
+                       last(i)}));
+    return coll(List, sc::T({sc::I("ITEM"), sc::I("COUNT"), sc::I("P"), sc::I("X")}), l);
+  };
+  const Tabment plain = tag("R", rows(6000, [](int i) { return tag("X", str(std::to_string(i % 3))); }));
+  const Tabment late_attribute =
+      tag("R", tup({tag("L", rows(6000, [](int) { return tag("X", str("x")); })), tag("@n", str("7"))}));
+  const Tabment kinds = tag("R", rows(6000, [](int i) { return tag("X", i == 5000 ? str("12") : num("12")); }));
+  const Tabment refused = tag("R", rows(6000, [](int i) { return tag("X", str(i == 5000 ? "b\x02" : "b")); }));
+  for (const Tabment* t : {&plain, &late_attribute, &kinds})
+    for (const char* mode : {"no", "only", "normal", "both"})
+      for (const size_t memory : {Answer::memory_bound, size_t{4096}}) {
+        const std::string whole = xml_of_tabment(mode, *t);
+        Answer::sink o(memory);
+        Maketbt::xml_of_tabment_to(o, mode, *t);
+        EXPECT_EQ(std::string(std::move(o).text()), whole) << mode << " " << memory;
+        Answer::sink after(memory);
+        after.append("x\n");
+        Maketbt::xml_of_tabment_to(after, mode, *t);
+        EXPECT_EQ(std::string(std::move(after).text()), "x\n" + whole) << mode << " " << memory;
+      }
+  for (const char* mode : {"no", "both"}) {
+    const std::string walk = test_builders::quiet_text_of_failure([&] { xml_of_tabment(mode, refused); });
+    EXPECT_NE(walk, "no failure") << mode;
+    Answer::sink o(4096);
+    EXPECT_EQ(test_builders::quiet_text_of_failure([&] { Maketbt::xml_of_tabment_to(o, mode, refused); }), walk);
+    EXPECT_TRUE(o.empty()) << mode;
+  }
 }
 
 TEST(XmlForm, RefusesCellsXmlCannotCarry) {
