@@ -306,33 +306,6 @@ Tab_tree::t ascending_tree(size_t n, Elem&& elem) {
   return Tab_tree::ascending_tree_made(n, [&] { return elem(i++); });
 }
 
-// The contents remap_tree gives for a set whose elements f all keeps as they
-// are: the same elements, in the shape that inserting them one by one in
-// ascending order gives (each new element is greater than all before it),
-// built without comparing them again. Nothing when f changes an element.
-template <class F>
-std::optional<tabc> set_of_unchanged(F& f, collsym c, const Types::ctree& r) {
-  std::vector<Tabment> elems;
-  elems.reserve(static_cast<size_t>(r.count > 0 ? r.count : 0));
-  bool same = true;
-  Tab_tree::iter(
-      [&](const Tabment& x) {
-        if (!same) return;
-        Tabment y = f(x);
-        same = y.node() == x.node();
-        elems.push_back(std::move(y));
-      },
-      r.tree);
-  if (!same) return std::nullopt;
-  // A set that has the shape already (one built from ascending rows) is
-  // given back as it is, its nodes shared.
-  if (c == r.cs && Tab_tree::ascending_shape(r))
-    return Types_util::ctree_to_tabcont(Types::ctree{static_cast<int64_t>(elems.size()), c, r.tree});
-  const Types::ctree t{static_cast<int64_t>(elems.size()), c,
-                       ascending_tree(elems.size(), [&](size_t i) { return elems[i]; })};
-  return Types_util::ctree_to_tabcont(t);
-}
-
 // The set y with the elements elem(i) in the shape s; facts: what the
 // builder knows of the elements (Types::coll_facts).
 template <class Elem>

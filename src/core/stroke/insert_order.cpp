@@ -38,16 +38,113 @@ bool tree_symbol(collsym c) {
          c == collsym::Set_minus || c == collsym::Bag_minus;
 }
 
+// The value of a cell: a value, or a value under a tag (its name in name);
+// nullptr for anything else.
+const Types::value* cell_value(const Tabment& c, const std::string** name) {
+  if (c.kind() == tbt_kind::El_tab) {
+    *name = nullptr;
+    return &c.el();
+  }
+  if (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab) return nullptr;
+  *name = &c.tag_name();
+  return &c.tag_tbt().el();
+}
+
+// Whether the images ascend (1) or descend (-1) strictly by their leading
+// cells, else 0: every image a cell, or every image a tuple of the first
+// one's size whose leading places (those where the first holds a cell)
+// hold cells; a cell is a value or a value under a tag, with the first
+// image's tag at its place, the values at each place of one kind among
+// inline integers, decimals (no NaN), texts and words. Among such images
+// the Tabment order is decided by those values place by place (a tuple's
+// first unequal part decides), a total order, so neighbours that rise
+// (fall) stand for the whole run: each insertion would go right (left) at
+// every node.
+int strict_direction(const std::vector<Tabment>& xs) {
+  if (xs.size() < 2) return 0;
+  const Tabment& first = xs.front();
+  const bool tuple = first.kind() == tbt_kind::Tuple_t;
+  const size_t size = tuple ? first.tuple().size() : 0;
+  const auto at = [tuple](const Tabment& x, size_t k) -> const Tabment& { return tuple ? x.tuple()[k] : x; };
+  std::vector<const std::string*> names;
+  std::vector<Types::value_kind> vkinds;
+  std::vector<Cmp_rows::cell_kind> ckinds;
+  for (size_t k = 0; k < (tuple ? size : 1); ++k) {
+    const std::string* name = nullptr;
+    const Types::value* v = cell_value(at(first, k), &name);
+    if (v == nullptr) break;
+    const std::optional<Cmp_rows::cell_kind> ck = Cmp_rows::kind_of(*v);
+    if (!ck) break;
+    names.push_back(name);
+    vkinds.push_back(v->kind());
+    ckinds.push_back(*ck);
+  }
+  const size_t width = names.size();
+  if (width == 0) return 0;
+  std::vector<Cmp_rows::cell> prev(width), cur(width);
+  int dir = 0;
+  for (size_t i = 0; i < xs.size(); ++i) {
+    const Tabment& x = xs[i];
+    if (tuple ? x.kind() != tbt_kind::Tuple_t || x.tuple().size() != size : false) return 0;
+    for (size_t k = 0; k < width; ++k) {
+      const std::string* name = nullptr;
+      const Types::value* v = cell_value(at(x, k), &name);
+      if (v == nullptr || v->kind() != vkinds[k] || !Cmp_rows::cell_of(*v, ckinds[k], cur[k])) return 0;
+      if ((name == nullptr) != (names[k] == nullptr) || (name != names[k] && *name != *names[k])) return 0;
+      if (ckinds[k] == Cmp_rows::cell_kind::decimal && cur[k].f != cur[k].f) return 0;
+    }
+    if (i > 0) {
+      const int r = Cmp_rows::cmp_cells(ckinds.data(), prev.data(), cur.data(), width);
+      if (r == 0) return 0;
+      const int d = r < 0 ? 1 : -1;
+      if (dir != 0 && d != dir) return 0;
+      dir = d;
+    }
+    std::swap(prev, cur);
+  }
+  return dir;
+}
+
 // Tree-held contents of the symbol c with every element mapped by f, the
 // images inserted in ascending order of the elements into a fresh tree, set
 // insertion for Set and Set_minus, bag insertion for the others: the
-// contents that tabc_map_cont makes, built in place (the fresh tree has no
-// other holder) instead of copying a path per image.
+// contents that tabc_map_cont makes. A set whose elements f all keeps is
+// the same elements in the shape of their ascending insertion; images that
+// rise or fall strictly by their cells (an any-set's groups come from its
+// tree largest first) make the tree of that insertion at once; other
+// images are inserted one by one into the fresh tree, in place (it has no
+// other holder).
 template <class F>
 tabc remap_tree(F& f, collsym c, const Types::ctree& r) {
   const bool set_like = c == collsym::Set || c == collsym::Set_minus;
+  std::vector<Tabment> images;
+  images.reserve(static_cast<size_t>(r.count > 0 ? r.count : 0));
+  bool same = true;
+  Tab_tree::iter(
+      [&](const Tabment& x) {
+        Tabment y = f(x);
+        same = same && y.node() == x.node();
+        images.push_back(std::move(y));
+      },
+      r.tree);
+  const size_t n = images.size();
+  if (set_like && same) {
+    // A set that has the shape already (one built from ascending rows) is
+    // given back as it is, its nodes shared.
+    if (c == r.cs && Tab_tree::ascending_shape(r))
+      return Types_util::ctree_to_tabcont(Types::ctree{static_cast<int64_t>(n), c, r.tree});
+    return Types_util::ctree_to_tabcont(Types::ctree{static_cast<int64_t>(n), c, Tab_tree::ascending_tree(images)});
+  }
+  if (Fast_ways::on(Fast_ways::way::flat_row_sort)) {
+    if (const int dir = strict_direction(images); dir > 0) {
+      return Types_util::ctree_to_tabcont(Types::ctree{static_cast<int64_t>(n), c, Tab_tree::ascending_tree(images)});
+    } else if (dir < 0) {
+      Tab_tree::t tree = Tab_tree::descending_tree_at(n, [&](size_t i) { return std::move(images[n - 1 - i]); });
+      return Types_util::ctree_to_tabcont(Types::ctree{static_cast<int64_t>(n), c, std::move(tree)});
+    }
+  }
   Types::ctree acc{0, set_like ? collsym::Set : collsym::Bag, Tab_tree::empty};
-  Tab_tree::iter([&](const Tabment& x) { acc = Tab_tree::cadd(f(x), std::move(acc)); }, r.tree);
+  for (const Tabment& y : images) acc = Tab_tree::cadd(y, std::move(acc));
   acc.cs = c;
   return Types_util::ctree_to_tabcont(acc);
 }
@@ -155,12 +252,8 @@ Tabment sort_d(const par& p, const Tabment& t, bool older, int depth) {
     f(Types_util::tabc_first(tc));
     if (Tab_tree::ascending_shape(tc.tree())) return t;
   }
-  std::optional<tabc> kept;
-  if (tc.kind() == tabc_kind::Tree_c && (c == collsym::Set || c == collsym::Set_minus))
-    kept = set_of_unchanged(f, c, tc.tree());
-  tabc m = kept                                              ? std::move(*kept)
-           : tc.kind() == tabc_kind::Tree_c && tree_symbol(c) ? remap_tree(f, c, tc.tree())
-                                                              : Types_util::tabc_map_cont(f, c, tc);
+  tabc m = tc.kind() == tabc_kind::Tree_c && tree_symbol(c) ? remap_tree(f, c, tc.tree())
+                                                            : Types_util::tabc_map_cont(f, c, tc);
   switch (c) {
     case collsym::Set:
     case collsym::Bag:

@@ -273,6 +273,34 @@ t ascending_tree_at(size_t n, const At& at) {
 // The same tree holding elems (ascending, moved from).
 t ascending_tree(std::vector<Tabment>& elems);
 
+// The tree of n elements inserted in descending order (each smaller than all
+// before it), the mirror image of the ascending one: the element at place i
+// in ascending order made by at (i), each place asked for once.
+template <class At>
+t descending_tree_at(size_t n, const At& at) {
+  // The left edge from the root down: below each node, its right subtree is
+  // the perfect tree of the greatest places left; the rest go to its left.
+  struct edge_node {
+    size_t rest, right;
+  };
+  std::vector<edge_node> edge;
+  for (size_t rest = n; rest > 0;) {
+    const size_t right = ascending_left_size(rest);
+    edge.push_back({rest, right});
+    rest -= right + 1;
+  }
+  t l = empty;
+  for (size_t i = edge.size(); i-- > 0;) {
+    const size_t lo = edge[i].rest - edge[i].right - 1;  // the node's own place
+    Tabment x = at(lo);
+    t r = ascending_detail::perfect_at(lo + 1, edge[i].right, at);
+    const int h = std::max(height(l), height(r)) + 1;
+    l = Velk::make_rc<const Types::tree_detail::Node>(std::move(l), std::move(x), std::move(r), h);
+  }
+  return l;
+}
+
+
 // Whether the counted tree r has the shape of its elements inserted in
 // ascending order.
 bool ascending_shape(const ctree& r);

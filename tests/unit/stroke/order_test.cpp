@@ -12,6 +12,8 @@
 #include "core/scheme/scheme_norm.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/contents.hpp"
+#include "core/types/tab_tree.hpp"
+#include "core/util/fast_ways.hpp"
 #include "driver_test_util.hpp"
 
 using namespace stroke_test;
@@ -114,5 +116,67 @@ TEST(Ordering, ManyRowsIntoDescendingCollectionAtOnceEqualOneByOne) {
       for (const Tabment& row : l) acc = Stroke::insert(p, d, row, acc);
       EXPECT_EQ(show(at_once), show(Stroke::sort_t2(p, acc)))
           << "target " << static_cast<int>(target) << ", late " << late;
+    }
+}
+
+// A tree whose elements come largest first (an any-set's groups, each its
+// key cells and the list of its rows) or smallest first is ordered into the
+// tree that inserting them one by one gives: shape, elements and count,
+// whether their cells rise or fall strictly, or stop doing so at a tie, at
+// texts equal but for case, at -0.0 beside 0.0, at a NaN or at a cell of
+// another kind (where the order is not transitive: 10 = "10" < "9" < 10).
+TEST(Ordering, GroupsLargestFirstOrderedAsInsertedOneByOne) {
+  const Stroke::par p;
+  const scheme s = Ts({J("K"), J("W"), Coll_s(List, J("R"))});
+  const auto group = [](Tabment k, Tabment w, int64_t r) {
+    return Tu({Tg("K", std::move(k)), Tg("W", std::move(w)), Cl(List, J("R"), {I(r), I(r + 1)})});
+  };
+  const auto keys = [&](std::vector<Tabment> ks) {
+    std::vector<Tabment> l;
+    for (size_t i = 0; i < ks.size(); ++i) l.push_back(group(ks[i], I(static_cast<int64_t>(i % 3)), static_cast<int64_t>(i)));
+    return l;
+  };
+  std::vector<Tabment> down, up;
+  for (int64_t i = 0; i < 200; ++i) up.push_back(group(I(i / 2), I(i % 2), i));
+  down.assign(up.rbegin(), up.rend());
+  std::vector<Tabment> tie = down;
+  tie[120] = group(I(39), I(1), 7);  // the same cells as its neighbour, another list
+  std::vector<Tabment> renamed = down;  // the same key under another tag
+  renamed[61] = Tu({Tg("L", I(69)), Tg("W", I(0)), Cl(List, J("R"), {I(3)})});
+  std::vector<Tabment> words;
+  for (const char* w : {"z", "y", "x", "Eva", "eva", "d"}) words.push_back(text(w));
+  std::vector<Tabment> zeros = {F(2.0), F(0.0), F(-0.0), F(-1.0)};
+  std::vector<Tabment> nan = {F(2.0), F(1.0), F(std::numeric_limits<double>::quiet_NaN())};
+  std::vector<Tabment> kinds = {I(10), text("9"), text("10"), I(9)};
+  std::vector<Tabment> plain;  // elements that are values, no tuples
+  for (int64_t i = 50; i > 0; --i) plain.push_back(I(i * 3));
+  const struct {
+    const char* what;
+    std::vector<Tabment> in;  // the order of the tree's walk
+    scheme s;
+  } cases[] = {
+      {"falling", down, s},
+      {"rising", up, s},
+      {"a tie", tie, s},
+      {"another tag", renamed, s},
+      {"Eva and eva", keys(words), s},
+      {"-0.0 and 0.0", keys(zeros), s},
+      {"NaN", keys(nan), s},
+      {"numbers and texts", keys(kinds), s},
+      {"values", plain, J("K")},
+  };
+  for (const auto& c : cases)
+    for (const collsym sym : {AnySet, Bag, Set}) {
+      // The tree walks its elements in the order given, whatever they hold.
+      std::vector<Tabment> l = c.in;
+      const Tabment t = Coll_t(sym, c.s,
+                               Types_util::ctree_to_tabcont(ctree{static_cast<int64_t>(l.size()), sym,
+                                                                  Tab_tree::ascending_tree(l)}));
+      const Tabment got = Stroke::sort_t2(p, t);
+      const Fast_ways::switched_off general{Fast_ways::way::flat_row_sort};
+      const Tabment want = Stroke::sort_t2(p, t);
+      EXPECT_EQ(generic_compare(got, want), 0) << c.what << " " << static_cast<int>(sym) << "\n"
+                                               << tree_shape(got) << "\n" << tree_shape(want);
+      EXPECT_EQ(got.coll_contents().tree().count, want.coll_contents().tree().count) << c.what;
     }
 }

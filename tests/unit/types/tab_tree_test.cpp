@@ -83,6 +83,29 @@ TEST(TabTree, AscendingTreeAtEqualsAddingInOrder) {
   }
 }
 
+// The tree of a descending insertion, made at once, is the one that adding
+// the elements one by one (largest first) gives, set and bag insertion
+// alike, each place asked for once and in ascending order.
+TEST(TabTree, DescendingTreeAtEqualsAddingInOrder) {
+  for (const int64_t size : {0, 1, 2, 3, 4, 5, 7, 8, 12, 13, 25, 100, 1000, 4097}) {
+    t set, bag;
+    for (int64_t n = size; n-- > 0;) {
+      set = Tab_tree::add(I(n), set);
+      bag = Tab_tree::add_bag(I(n), bag);
+    }
+    std::vector<std::size_t> asked;
+    const t made = Tab_tree::descending_tree_at(static_cast<std::size_t>(size), [&](std::size_t i) {
+      asked.push_back(i);
+      return I(static_cast<int64_t>(i));
+    });
+    EXPECT_TRUE(same_tree(made, set)) << size;
+    EXPECT_TRUE(same_tree(made, bag)) << size;
+    std::vector<std::size_t> places(static_cast<std::size_t>(size));
+    for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
+    EXPECT_EQ(asked, places) << size;
+  }
+}
+
 TEST(TabTree, SetKeepsTheEarlierElementBagKeepsAllInOrder) {
   // "abc" and "ABC" are equal under the Tabment order.
   const t set = Tab_tree::add(S("ABC"), Tab_tree::add(S("abc"), t{}));
