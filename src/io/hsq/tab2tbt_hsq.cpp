@@ -25,6 +25,7 @@
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/value_convert.hpp"
+#include "core/value/base_kind.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_comp.hpp"
@@ -1509,11 +1510,7 @@ class value_rows_reader {
       cols_.push_back(column{n, shared_name(n), Value_util::is_value_name(n), by_look ? std::string() : types.at(k),
                              cell_cache(by_look ? 0 : lines)});
       const std::string& t = cols_.back().type;
-      cols_.back().seen = t == "ZAHL"    ? glance::zahl
-                          : t == "PZAHL" ? glance::pzahl
-                          : t == "WORT"  ? glance::wort
-                          : t == "TEXT"  ? glance::text
-                                         : glance::none;
+      cols_.back().seen = Value_util::base_kind_of(t);
     }
     rows_.reserve(lines);
     if (test_ == nullptr || by_look_ != nullptr) return;
@@ -1584,7 +1581,7 @@ class value_rows_reader {
 
  private:
   // The types whose texts fits() tells at a glance.
-  enum class glance : uint8_t { none, zahl, pzahl, wort, text };
+  using glance = Value_util::base_kind;
 
   struct column {
     std::string name;
@@ -1593,7 +1590,7 @@ class value_rows_reader {
     std::string type;
     cell_cache cache;
     unsigned kinds = 0;  // the kinds of its values met so far, a bit each
-    glance seen = glance::none;
+    glance seen = glance::other;
   };
 
   // One line: false when it is left to the general reading.
