@@ -2040,27 +2040,48 @@ namespace {
 // The answer in the form xml. Where `on_the_way`, the writer looks for what
 // the walk before writing refuses while it writes, and raises `refused`
 // (or a failure of its own) where the walk's way must name the refusal.
-std::string xml_answer(const std::string& mode, const Tabment& table, bool on_the_way) {
-  if (mode == "no") {
-    // The data alone, which need not read back, but is well-formed XML.
+// The rules of the answer and the table written under them (an
+// any-collection described by its members), with the refusals looked for
+// before the writing: in the mode "no" (no declarations) those of the data
+// alone, which need not read back but is well-formed XML.
+struct answer_rules {
+  Types::dtd d;
+  Tabment t;
+};
+
+answer_rules rules_of_answer(const Tabment& table, bool declared, bool on_the_way) {
+  if (!declared) {
     Types::dtd d = Scheme_util::dtd_t(table, true);
-    const Tabment t = any_members_described(table, d);
-    const refusals r{true, true, false};
+    Tabment t = any_members_described(table, d);
     if (!on_the_way) refuse_what_xml_cannot_hold(table, "xml", false);
     refuse_names_xml_cannot_hold(d, "xml", false);
+    return {std::move(d), std::move(t)};
+  }
+  if (!on_the_way) refuse_what_xml_cannot_hold(table, "xml", true);
+  Types::dtd d = table.kind() == tbt_kind::El_tab
+                     ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
+                     : Scheme_util::dtd_t(table, true);
+  Tabment t = any_members_described(table, d);
+  refuse_names_xml_cannot_hold(d, "xml");
+  refuse_type_names(t, d, "xml");
+  refuse_mixed_structures(d, "xml");
+  return {std::move(d), std::move(t)};
+}
+
+std::string xml_answer(const std::string& mode, const Tabment& table, bool on_the_way) {
+  if (mode == "no") {
+    const answer_rules a = rules_of_answer(table, false, on_the_way);
+    const Types::dtd& d = a.d;
+    const Tabment& t = a.t;
+    const refusals r{true, true, false};
     std::string out = "\n\n";
     write_document(t, d, out, true, on_the_way ? &r : nullptr);
     return out;
   }
   const refusals r{true, true, true};
-  if (!on_the_way) refuse_what_xml_cannot_hold(table, "xml", true);
-  Types::dtd d = table.kind() == tbt_kind::El_tab
-                     ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
-                     : Scheme_util::dtd_t(table, true);
-  const Tabment t = any_members_described(table, d);
-  refuse_names_xml_cannot_hold(d, "xml");
-  refuse_type_names(t, d, "xml");
-  refuse_mixed_structures(d, "xml");
+  const answer_rules a = rules_of_answer(table, true, on_the_way);
+  const Types::dtd& d = a.d;
+  const Tabment& t = a.t;
   // The declarations depend on the texts written (their kinds).
   const std::string root = get_root(t);
   if (mode == "only") {
@@ -2080,11 +2101,10 @@ std::string xml_answer(const std::string& mode, const Tabment& table, bool on_th
 // name the kinds the document holds: the document is written aside first.
 void xml_answer_to(Answer::sink& o, const std::string& mode, const Tabment& table, bool on_the_way) {
   if (mode == "no") {
-    Types::dtd d = Scheme_util::dtd_t(table, true);
-    const Tabment t = any_members_described(table, d);
+    const answer_rules a = rules_of_answer(table, false, on_the_way);
+    const Types::dtd& d = a.d;
+    const Tabment& t = a.t;
     const refusals r{true, true, false};
-    if (!on_the_way) refuse_what_xml_cannot_hold(table, "xml", false);
-    refuse_names_xml_cannot_hold(d, "xml", false);
     o.append("\n\n");
     const marked_elements marked = elements_marked(stream_document(t, d, o, nullptr, on_the_way ? &r : nullptr));
     if (marked.empty()) return;
@@ -2095,14 +2115,9 @@ void xml_answer_to(Answer::sink& o, const std::string& mode, const Tabment& tabl
   }
   if (mode == "only") return o.append(xml_answer(mode, table, on_the_way));
   const refusals r{true, true, true};
-  if (!on_the_way) refuse_what_xml_cannot_hold(table, "xml", true);
-  Types::dtd d = table.kind() == tbt_kind::El_tab
-                     ? Types::dtd{{"TABMENT", Types::Inj("TAB")}, {"TABM", Types::Inj("TEXT")}}
-                     : Scheme_util::dtd_t(table, true);
-  const Tabment t = any_members_described(table, d);
-  refuse_names_xml_cannot_hold(d, "xml");
-  refuse_type_names(t, d, "xml");
-  refuse_mixed_structures(d, "xml");
+  const answer_rules a = rules_of_answer(table, true, on_the_way);
+  const Types::dtd& d = a.d;
+  const Tabment& t = a.t;
   const std::string root = get_root(t);
   // The document goes into a sink of its own (its first MB in memory, the
   // rest in its file), and after the head into the answer.
