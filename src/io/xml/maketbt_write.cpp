@@ -2119,7 +2119,7 @@ void xml_answer_to(Answer::sink& o, const std::string& mode, const Tabment& tabl
   const Types::dtd& d = a.d;
   const Tabment& t = a.t;
   const std::string root = get_root(t);
-  // The document goes into a sink of its own (its first MB in memory, the
+  // The document goes into a sink of its own (its first 8 MB in memory, the
   // rest in its file), and after the head into the answer.
   Answer::sink doc;
   const text_kinds kinds = stream_document(t, d, doc, nullptr, on_the_way ? &r : nullptr);
