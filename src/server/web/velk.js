@@ -525,10 +525,28 @@ function select_drawn(lv) {
   sel.addRange(range);
 }
 
+// Home and End (with Ctrl or without) put the view at the text's first or
+// last line at once. Left to the browser they start a smooth scroll, and one
+// started while the last one is still ending is dropped: Ctrl+End right
+// after Ctrl+Home left the view at the top.
+function view_key_jump(lv, ev) {
+  if (ev.altKey || ev.metaKey || ev.shiftKey) return false;
+  if (ev.key !== "Home" && ev.key !== "End") return false;
+  lv.held = null;
+  lv.view.scrollTop = ev.key === "Home" ? 0 : lv.view.scrollHeight;
+  draw_view();
+  return true;
+}
+
 // Ctrl+A in the output view selects its whole text, as it does in a text
 // area: the lines drawn are shown selected, and a copy takes the whole text.
 function view_keydown(ev) {
   if (!lineView) return;
+  if (view_key_jump(lineView, ev)) {
+    ev.preventDefault();
+    lineView.allSelected = false;
+    return;
+  }
   var dy = view_scaled(lineView) ? view_key_move(lineView, ev) : 0;
   if (dy !== 0) {
     ev.preventDefault();
