@@ -38,18 +38,6 @@ bool tree_symbol(collsym c) {
          c == collsym::Set_minus || c == collsym::Bag_minus;
 }
 
-// The value of a cell: a value, or a value under a tag (its name in name);
-// nullptr for anything else.
-const Types::value* cell_value(const Tabment& c, const std::string** name) {
-  if (c.kind() == tbt_kind::El_tab) {
-    *name = nullptr;
-    return &c.el();
-  }
-  if (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab) return nullptr;
-  *name = &c.tag_name();
-  return &c.tag_tbt().el();
-}
-
 // Whether the images ascend (1) or descend (-1) strictly by their leading
 // cells, else 0: every image a cell, or every image a tuple of the first
 // one's size whose leading places (those where the first holds a cell)
@@ -71,7 +59,7 @@ int strict_direction(const std::vector<Tabment>& xs) {
   std::vector<Cmp_rows::cell_kind> ckinds;
   for (size_t k = 0; k < (tuple ? size : 1); ++k) {
     const std::string* name = nullptr;
-    const Types::value* v = cell_value(at(first, k), &name);
+    const Types::value* v = Cmp_rows::cell_value(at(first, k), &name);
     if (v == nullptr) break;
     const std::optional<Cmp_rows::cell_kind> ck = Cmp_rows::kind_of(*v);
     if (!ck) break;
@@ -88,7 +76,7 @@ int strict_direction(const std::vector<Tabment>& xs) {
     if (tuple ? x.kind() != tbt_kind::Tuple_t || x.tuple().size() != size : false) return 0;
     for (size_t k = 0; k < width; ++k) {
       const std::string* name = nullptr;
-      const Types::value* v = cell_value(at(x, k), &name);
+      const Types::value* v = Cmp_rows::cell_value(at(x, k), &name);
       if (v == nullptr || v->kind() != vkinds[k] || !Cmp_rows::cell_of(*v, ckinds[k], cur[k])) return 0;
       if ((name == nullptr) != (names[k] == nullptr) || (name != names[k] && *name != *names[k])) return 0;
       if (ckinds[k] == Cmp_rows::cell_kind::decimal && cur[k].f != cur[k].f) return 0;

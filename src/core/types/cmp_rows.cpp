@@ -23,6 +23,16 @@ using Types::tbt_kind;
 using Types::Tabment;
 using Types::value_kind;
 
+const Types::value* cell_value(const Tabment& c, const std::string** name) {
+  if (c.kind() == tbt_kind::El_tab) {
+    *name = nullptr;
+    return &c.el();
+  }
+  if (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab) return nullptr;
+  *name = &c.tag_name();
+  return &c.tag_tbt().el();
+}
+
 namespace {
 
 unsigned char folded(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
@@ -32,18 +42,6 @@ uint64_t mix(uint64_t x) {
   x *= 0xff51afd7ed558ccdULL;
   x ^= x >> 33;
   return x;
-}
-
-// The value of a cell: a value, or a value under a tag; its tag name (or
-// nothing) in name.
-const Types::value* cell_value(const Tabment& c, const std::string** name) {
-  if (c.kind() == tbt_kind::El_tab) {
-    *name = nullptr;
-    return &c.el();
-  }
-  if (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab) return nullptr;
-  *name = &c.tag_name();
-  return &c.tag_tbt().el();
 }
 
 // The number of a tag node's name where it has one (the names of a reader's

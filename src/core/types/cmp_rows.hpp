@@ -32,6 +32,9 @@ union cell {
   const std::string* t;
 };
 
+// The value of a cell: a value, or a value under a tag (its tag name in
+// name, nullptr for none); nullptr for anything else.
+const Types::value* cell_value(const Types::Tabment& c, const std::string** name);
 // The kind of a value that keys take, or nothing.
 std::optional<cell_kind> kind_of(const Types::value& v);
 // The cell of v, a value of kind k; false where v is no such value (another
