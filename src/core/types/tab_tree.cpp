@@ -394,14 +394,63 @@ namespace {
 // than each element of the tree's right edge, compared as insertion
 // compares (the Tabment order is not transitive across value kinds, so
 // being greater than the last is not enough). The tree is not made.
-bool right_of_ascending(const Tabment& x, const std::vector<Tabment>& before) {
+// The elements from place `after` on are known to be before x and are not
+// compared (the places of the right edge rise from the root down).
+bool right_of_ascending(const Tabment& x, const std::vector<Tabment>& before, size_t after) {
   for (size_t lo = 0, n = before.size(); n > 0;) {
     const size_t root = lo + ascending_left_size(n);
+    if (root >= after) return true;
     if (cmp(x, before[root]) <= 0) return false;
     n -= root - lo + 1;
     lo = root + 1;
   }
   return true;
+}
+
+// The values of a component of two chained elements, under tags of the
+// same depth (for each depth, in `same_tags` whether their names are equal),
+// or nullptr where a side is not such a value.
+std::pair<const Types::value*, const Types::value*> chain_values(const Tabment& a, const Tabment& b,
+                                                                 bool& same_tags) {
+  same_tags = true;
+  const Tabment* x = &a;
+  const Tabment* y = &b;
+  while (x->kind() == tbt_kind::Tag0 && y->kind() == tbt_kind::Tag0) {
+    if (same_tags && x->tag_name() != y->tag_name()) same_tags = false;
+    x = &x->tag_tbt();
+    y = &y->tag_tbt();
+  }
+  if (x->kind() != tbt_kind::El_tab || y->kind() != tbt_kind::El_tab) return {nullptr, nullptr};
+  return {&x->el(), &y->el()};
+}
+
+// Whether a is before b in the Tabment order, shown in a way that carries
+// over a chain: a before b before c ... before z gives a before z. The
+// elements (tuples, or a single component) are compared component by
+// component as the order does: each component a value under tags of the
+// same depth, both values of one kind (whole numbers, texts or words,
+// compared by their digits or bytes, texts without case); the first
+// unequal one decides and must be less, and the equal ones before it must
+// have the same tags. Within one kind the order of values is a strict weak
+// one, so equal prefixes and the deciding component hold along a chain (each
+// link checks the kinds up to its deciding place). False when it cannot be
+// shown this way, whatever the order says.
+bool chained_before(const Tabment& a, const Tabment& b) {
+  if (a.kind() != b.kind()) return false;
+  const bool tuples = a.kind() == tbt_kind::Tuple_t;
+  const size_t n = tuples ? std::min(a.tuple().size(), b.tuple().size()) : 1;
+  for (size_t i = 0; i < n; ++i) {
+    bool same_tags = true;
+    const auto [u, v] = chain_values(tuples ? a.tuple()[i] : a, tuples ? b.tuple()[i] : b, same_tags);
+    if (u == nullptr) return false;
+    const value_kind k = u->kind();
+    if (k != v->kind() || (k != value_kind::Int_v && k != value_kind::String_v && k != value_kind::Stringi_v))
+      return false;
+    const int c = Cmp_tab::cmp_value(*u, *v);
+    if (c < 0) return true;
+    if (c > 0 || !same_tags) return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -417,14 +466,17 @@ ctree cmap(const Fn& f, const ctree& c, collsym s) {
   // map that keeps the order: a walk over a table's rows) are kept aside:
   // they make the tree of an ascending insertion, in one pass. From the
   // first that goes elsewhere, that tree is made of them and the rest are
-  // inserted into it.
+  // inserted into it. The images from place `chained` on each follow the
+  // one before by chained_before, so each is after all of them.
   std::vector<Tabment> rising;
+  size_t chained = 0;
   bool ascending = true;
   iter(
       [&](const Tabment& x) {
         Tabment y = f(x);
         if (ascending) {
-          if (right_of_ascending(y, rising)) {
+          if (rising.empty() || !chained_before(rising.back(), y)) chained = rising.size();
+          if (right_of_ascending(y, rising, chained)) {
             rising.push_back(std::move(y));
             return;
           }

@@ -388,6 +388,72 @@ TEST(CountedTree, MapOfAscendingImagesAsInsertion) {
   EXPECT_EQ(shape(fast.tree), shape(Tab_tree::cmap(words, mixed, Bag).tree));
 }
 
+// Rows tagged alike, as the writer of tables tags them, where an image is
+// known to follow the one before without comparing it to the tree's right
+// edge: the tree is still that of inserting them, also where a key is equal
+// but for case or differs only in its tag, where kinds change midway, and
+// where a chain of such rows is broken and starts again.
+TEST(CountedTree, MapOfChainedRowsAsInsertion) {
+  const auto tag = [](const char* name, const Tabment& x) { return Tag0(name, x); };
+  const auto row = [&](const Tabment& a, const Tabment& b, const char* tb = "002ZAHL") {
+    return Tuple_t({tag("K", tag("001TEXT", a)), tag("N", tag(tb, b)), Coll_t(List, Inj("ZAHL"), One_c(I(0)))});
+  };
+  std::vector<Tabment> rows;
+  for (int64_t i = 0; i < 300; ++i) rows.push_back(I(i));
+  const ctree many = Tab_tree::list_to_ctree(rows, Set);
+  const auto n_of = [](const Tabment& x) { return Velk_int::int_of_big_int(x.el().as_int()); };
+  const struct {
+    const char* what;
+    Tab_tree::Fn f;
+  } maps[] = {
+      {"keys ascending", [&](const Tabment& x) { return row(S("k" + std::to_string(1000 + n_of(x) / 7)), I(n_of(x) % 7)); }},
+      {"case only", [&](const Tabment& x) {
+         const int64_t n = n_of(x);
+         return row(S(n % 2 ? "ab" : "AB"), I(n / 2));
+       }},
+      {"words by case", [&](const Tabment& x) {
+         const int64_t n = n_of(x);
+         return row(El_tab(Stringi_v(n % 2 ? "ab" : "AB")), I(n / 2));
+       }},
+      {"tag only", [&](const Tabment& x) {
+         const int64_t n = n_of(x);
+         return row(S("k"), I(n / 2), n % 2 ? "002ZAHL" : "002DEZ");
+       }},
+      {"tags deeper", [&](const Tabment& x) {
+         const int64_t n = n_of(x);
+         const Tabment r = row(S("k"), I(n / 3));
+         return n % 3 == 1 ? Tuple_t({r.tuple()[0], tag("N", r.tuple()[1])}) : r;
+       }},
+      {"tag decides against the rest", [&](const Tabment& x) {
+         const int64_t n = n_of(x);
+         return Tuple_t({tag("N", tag(n % 2 ? "002DEZ" : "002ZAHL", I(0))), I(n)});
+       }},
+      {"a text, then numbers", [&](const Tabment& x) {
+         const int64_t n = n_of(x);
+         return n == 0 ? S("10") : n == 1 ? I(9) : I(8 + n);
+       }},
+      {"kinds change", [&](const Tabment& x) {
+         const int64_t n = n_of(x);
+         return n % 50 == 49 ? row(I(n), I(0)) : row(S("k" + std::to_string(1000 + n)), I(0));
+       }},
+      {"numbers among texts", [&](const Tabment& x) {
+         const int64_t n = n_of(x);
+         return n % 3 == 0 ? row(I(10 + n), I(0)) : row(S(std::to_string(10 + n)), I(0));
+       }},
+      {"decimals", [&](const Tabment& x) { return row(S("k"), El_tab(Float_v(n_of(x) == 7 ? -0.0 : n_of(x) * 0.5))); }},
+      {"falls back at 100", [&](const Tabment& x) { return row(S("k"), I(n_of(x) == 100 ? 5 : n_of(x))); }},
+      {"untagged", [&](const Tabment& x) { return Tuple_t({S("k"), I(n_of(x) / 2), I(n_of(x) % 2)}); }},
+  };
+  for (const auto& m : maps)
+    for (const collsym sym : {Set, Bag, AnySet}) {
+      const ctree fast = Tab_tree::cmap(m.f, many, sym);
+      const Fast_ways::switched_off general{Fast_ways::way::ascending_images};
+      const ctree inserted = Tab_tree::cmap(m.f, many, sym);
+      EXPECT_EQ(fast.count, inserted.count) << m.what << " " << static_cast<int>(sym);
+      EXPECT_EQ(shape(fast.tree), shape(inserted.tree)) << m.what << " " << static_cast<int>(sym);
+    }
+}
+
 // ---- special insertion ---------------------------------------------------------
 
 int key_cmp(const Tabment& x, const Tabment& v) {
