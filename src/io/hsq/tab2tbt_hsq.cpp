@@ -2602,6 +2602,15 @@ class nested_rows_reader {
       outer_.push_back(column{shared_name(plan.outer[k]), plan.outer_types[k], cell_cache(lines)});
     for (size_t k = 0; k < plan.inner.size(); ++k)
       inner_.push_back(column{shared_name(plan.inner[k]), plan.inner_types[k], cell_cache(lines)});
+    // What a list of the rows is known to be where its columns each hold
+    // values of one kind (as noted_list finds it by a walk): rows of single
+    // values unless a name is a number-format tag, names upper case unless
+    // one has a lower-case letter.
+    for (const std::string& n : plan.inner) {
+      if (Types_util::is_format_tag(n)) value_facts_ = 0;
+      if (Tab_oper::name_has_lower(n)) value_facts_ &= static_cast<uint8_t>(~coll_facts::names_upper);
+    }
+    kinds_.resize(plan.inner.size());
   }
 
   // The records of the body, in line order; nothing where the general
@@ -2632,6 +2641,16 @@ class nested_rows_reader {
     std::string_view view() const { return owned ? std::string_view(own) : plain; }
   };
 
+  // The kinds of the values of the open record's rows, column by column:
+  // false once a column holds two kinds.
+  void note_kinds() {
+    for (size_t k = 0; k < row_.size(); ++k) {
+      const value_kind v = row_[k].tag_tbt().el().kind();
+      if (rows_.empty()) kinds_[k] = v;
+      else if (kinds_[k] != v) one_kind_ = false;
+    }
+  }
+
   bool line(std::string_view l) {
     size_t end = l.size();
     while (end > 0 && Util::is_whitespace(l[end - 1])) --end;
@@ -2648,6 +2667,7 @@ class nested_rows_reader {
     if (!open_ || l.size() < 2 || l[1] == ' ') return false;
     row_.clear();
     if (!cells(l.substr(1), inner_, row_)) return false;
+    note_kinds();
     rows_.push_back(Tuple_t_moved(row_));
     return true;
   }
@@ -2657,8 +2677,11 @@ class nested_rows_reader {
     const auto k = static_cast<int64_t>(rows_.size());
     Tabment list = k == 0   ? Coll_t(List, plan_.inner_elem, Empty_c)
                    : k == 1 ? Coll_t(List, plan_.inner_elem, One_c(std::move(rows_.front())))
-                            : noted_list(plan_.inner_elem, List_c(clist{k, std::move(rows_)}));
+                   : one_kind_ && value_facts_ != 0
+                       ? Coll_t_known(List, plan_.inner_elem, List_c(clist{k, std::move(rows_)}), value_facts_)
+                       : Coll_t(List, plan_.inner_elem, List_c(clist{k, std::move(rows_)}));
     rows_ = std::vector<Tabment>();
+    one_kind_ = true;
     cells_.push_back(Tag0(outer_tag_, std::move(list)));
     records_.push_back(Tuple_t_moved(cells_));
     cells_.clear();
@@ -2750,6 +2773,9 @@ class nested_rows_reader {
   std::vector<Tabment> cells_;  // the open record's cells
   std::vector<Tabment> row_;
   std::vector<Tabment> rows_;  // the open record's rows
+  std::vector<value_kind> kinds_;  // of the open record's rows' columns
+  bool one_kind_ = true;           // each column of its rows holds one kind
+  uint8_t value_facts_ = coll_facts::value_rows | coll_facts::names_upper;
   bool open_ = false;
   std::vector<Tabment> records_;
 };
