@@ -1497,6 +1497,86 @@ namespace {
 // its failure. The test of a row request (Formats::row_request) drops rows
 // after their cells are typed (what is known of the columns is that of
 // every row); withdrawn, it leaves the text to be read without it.
+// A cell's text in a line of the body read in one pass.
+struct line_text {
+  std::string own;          // the text of a quoted cell that holds a doubled quote
+  bool quoted = false;      // written in quotes (the text without them)
+  bool owned = false;       // the text is own
+  std::string_view plain;   // the text of any other cell, in the line
+  std::string_view view() const { return owned ? std::string_view(own) : plain; }
+};
+
+// The quoted text that begins at l[p] (a double quote), as quoted_at
+// reads it: a view into the line unless a doubled quote stands for one.
+// q is left at the closing quote; nothing when no quote closes it.
+std::optional<line_text> quoted_text_at(std::string_view l, size_t p, size_t& q) {
+  const size_t close = l.find('"', p + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  if (close + 1 >= l.size() || l[close + 1] != '"') {
+    q = close;
+    return line_text{std::string(), true, false, l.substr(p + 1, close - p - 1)};
+  }
+  std::optional<std::string> c = quoted_at(std::string(l), p, q);
+  if (!c) return std::nullopt;
+  return line_text{std::move(*c), true, true, {}};
+}
+
+// The cells of a line of `columns` values into out: for one column the
+// whole line (a text written in quotes comes without them), else words
+// between blanks, a quoted text one cell. False where a quote is not
+// closed.
+bool split_line(std::string_view l, size_t columns, std::vector<line_text>& out) {
+  out.clear();
+  if (columns == 1) {
+    size_t q = 0;
+    std::optional<line_text> c;
+    if (l.front() == '"') c = quoted_text_at(l, 0, q);
+    if (c && q + 1 == l.size()) out.push_back(std::move(*c));
+    else out.push_back({std::string(), false, false, l});
+    return true;
+  }
+  size_t p = 0;
+  while (p < l.size()) {
+    if (l[p] == '"') {
+      size_t q = 0;
+      std::optional<line_text> c = quoted_text_at(l, p, q);
+      if (!c) return false;
+      out.push_back(std::move(*c));
+      p = q + 1;
+      continue;
+    }
+    size_t q = l.find(' ', p);
+    if (q == std::string_view::npos) q = l.size();
+    if (q > p) out.push_back({std::string(), false, false, l.substr(p, q - p)});
+    p = q + 1;
+  }
+  return true;
+}
+
+// A cell's text typed by its column's type, under the column's name unless
+// the column is bare; nothing for an empty text or one that does not fit.
+// (A text of the line is kept by the cache while the body is read; a
+// quoted text types as the same text unquoted.)
+std::optional<Tabment> typed_line_cell(cell_cache& cache, const shared_name& tag, bool bare, const std::string& type,
+                                       const line_text& x) {
+  const std::string_view txt = x.view();
+  if (txt.empty()) return std::nullopt;
+  if (!x.owned)
+    if (auto kept = cache.find(txt)) return std::move(kept->cell);
+  value v;
+  try {
+    v = Tab2tbt::text::typed_value(std::string(txt), type, !bare);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const Velk::Exn&) {
+    return std::nullopt;
+  }
+  const value_kind kind = v.kind();
+  Tabment t = bare ? El_tab(std::move(v)) : Tag0(tag, El_tab(std::move(v)));
+  if (!x.owned) cache.keep(txt, t, kind);
+  return t;
+}
+
 class value_rows_reader {
  public:
   // names: the columns, in order; types: each column's base type (by the
@@ -1600,19 +1680,7 @@ class value_rows_reader {
     l = l.substr(0, end);
     if (l.empty()) return true;  // a blank line adds nothing
     if (l.front() == ' ') return false;
-    texts_.clear();
-    if (cols_.size() == 1) {
-      // The one value takes the whole line; a text written in quotes comes
-      // without them.
-      size_t q = 0;
-      std::optional<text> c;
-      if (l.front() == '"') c = quoted_text_at(l, 0, q);
-      if (c && q + 1 == l.size()) texts_.push_back(std::move(*c));
-      else texts_.push_back({std::string(), false, false, l});
-    } else if (!split(l)) {
-      return false;
-    }
-    if (texts_.size() != cols_.size()) return false;
+    if (!split_line(l, cols_.size(), texts_) || texts_.size() != cols_.size()) return false;
     // An empty cell is left to the general reading (a cell of a column
     // not typed here too).
     if (by_look_ == nullptr)
@@ -1759,74 +1827,16 @@ class value_rows_reader {
     else c.kinds = ~0u;
   }
 
-  struct text {
-    std::string own;          // the text of a quoted cell that holds a doubled quote
-    bool quoted = false;      // written in quotes (the text without them)
-    bool owned = false;       // the text is own
-    std::string_view plain;   // the text of any other cell, in the line
-    std::string_view view() const { return owned ? std::string_view(own) : plain; }
-  };
-
-  // The quoted text that begins at l[p] (a double quote), as quoted_at
-  // reads it: a view into the line unless a doubled quote stands for one.
-  // q is left at the closing quote; nothing when no quote closes it.
-  static std::optional<text> quoted_text_at(std::string_view l, size_t p, size_t& q) {
-    const size_t close = l.find('"', p + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    if (close + 1 >= l.size() || l[close + 1] != '"') {
-      q = close;
-      return text{std::string(), true, false, l.substr(p + 1, close - p - 1)};
-    }
-    std::optional<std::string> c = quoted_at(std::string(l), p, q);
-    if (!c) return std::nullopt;
-    return text{std::move(*c), true, true, {}};
-  }
-
-  // The cells of a line of several values: words between blanks, a quoted
-  // text one cell.
-  bool split(std::string_view l) {
-    size_t p = 0;
-    while (p < l.size()) {
-      if (l[p] == '"') {
-        size_t q = 0;
-        std::optional<text> c = quoted_text_at(l, p, q);
-        if (!c) return false;
-        texts_.push_back(std::move(*c));
-        p = q + 1;
-        continue;
-      }
-      size_t q = l.find(' ', p);
-      if (q == std::string_view::npos) q = l.size();
-      if (q > p) texts_.push_back({std::string(), false, false, l.substr(p, q - p)});
-      p = q + 1;
-    }
-    return true;
-  }
+  using text = line_text;
 
   // The cell of column k typed by look, as the general reading types it.
   std::optional<Tabment> looked(size_t k, const text& x) {
     return by_look_->cell(cols_[k].name, 0, k, x.view(), x.quoted);
   }
 
-  // (A text of the line is kept by the cache while the body is read; a
-  // quoted text types as the same text unquoted.)
-  std::optional<Tabment> cell(column& c, const text& x) {
-    const std::string_view txt = x.view();
-    if (txt.empty()) return std::nullopt;
-    if (!x.owned)
-      if (auto kept = c.cache.find(txt)) return std::move(kept->cell);
-    value v;
-    try {
-      v = Tab2tbt::text::typed_value(std::string(txt), c.type, !c.bare);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const Velk::Exn&) {
-      return std::nullopt;
-    }
-    const value_kind kind = v.kind();
-    Tabment t = c.bare ? El_tab(std::move(v)) : Tag0(c.tag, El_tab(std::move(v)));
-    if (!x.owned) c.cache.keep(txt, t, kind);
-    return t;
+  // The cell of column k typed by its type (typed_line_cell).
+  static std::optional<Tabment> cell(column& c, const text& x) {
+    return typed_line_cell(c.cache, c.tag, c.bare, c.type, x);
   }
 
   cell_typer* by_look_;
@@ -2634,12 +2644,7 @@ class nested_rows_reader {
     std::string type;
     cell_cache cache;
   };
-  struct text {
-    std::string own;  // a quoted text that holds a doubled quote
-    bool owned = false;
-    std::string_view plain;
-    std::string_view view() const { return owned ? std::string_view(own) : plain; }
-  };
+  using text = line_text;
 
   // The kinds of the values of the open record's rows, column by column:
   // false once a column holds two kinds.
@@ -2690,19 +2695,7 @@ class nested_rows_reader {
   // The texts of the line split and typed by the columns: false where their
   // number differs or one does not fit.
   bool cells(std::string_view l, std::vector<column>& cols, std::vector<Tabment>& out) {
-    texts_.clear();
-    if (cols.size() == 1) {
-      // The one value takes the whole line; a text written in quotes comes
-      // without them.
-      size_t q = 0;
-      std::optional<text> c;
-      if (l.front() == '"') c = quoted_text_at(l, 0, q);
-      if (c && q + 1 == l.size()) texts_.push_back(std::move(*c));
-      else texts_.push_back({std::string(), false, l});
-    } else if (!split(l)) {
-      return false;
-    }
-    if (texts_.size() != cols.size()) return false;
+    if (!split_line(l, cols.size(), texts_) || texts_.size() != cols.size()) return false;
     out.clear();
     for (size_t k = 0; k < cols.size(); ++k) {
       std::optional<Tabment> c = cell(cols[k], texts_[k]);
@@ -2712,56 +2705,11 @@ class nested_rows_reader {
     return true;
   }
 
-  static std::optional<text> quoted_text_at(std::string_view l, size_t p, size_t& q) {
-    const size_t close = l.find('"', p + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    if (close + 1 >= l.size() || l[close + 1] != '"') {
-      q = close;
-      return text{std::string(), false, l.substr(p + 1, close - p - 1)};
-    }
-    std::optional<std::string> c = quoted_at(std::string(l), p, q);
-    if (!c) return std::nullopt;
-    return text{std::move(*c), true, {}};
-  }
-
-  bool split(std::string_view l) {
-    size_t p = 0;
-    while (p < l.size()) {
-      if (l[p] == '"') {
-        size_t q = 0;
-        std::optional<text> c = quoted_text_at(l, p, q);
-        if (!c) return false;
-        texts_.push_back(std::move(*c));
-        p = q + 1;
-        continue;
-      }
-      size_t q = l.find(' ', p);
-      if (q == std::string_view::npos) q = l.size();
-      if (q > p) texts_.push_back({std::string(), false, l.substr(p, q - p)});
-      p = q + 1;
-    }
-    return true;
-  }
-
   // A cell typed by its column's type (an order number is left to the
   // general reading, which may turn its column's numbers into such).
   static std::optional<Tabment> cell(column& c, const text& x) {
-    const std::string_view txt = x.view();
-    if (txt.empty()) return std::nullopt;
-    if (!x.owned)
-      if (auto kept = c.cache.find(txt)) return std::move(kept->cell);
-    value v;
-    try {
-      v = Tab2tbt::text::typed_value(std::string(txt), c.type, true);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const Velk::Exn&) {
-      return std::nullopt;
-    }
-    const value_kind kind = v.kind();
-    if (kind == value_kind::Onr_v) return std::nullopt;
-    Tabment t = Tag0(c.tag, El_tab(std::move(v)));
-    if (!x.owned) c.cache.keep(txt, t, kind);
+    std::optional<Tabment> t = typed_line_cell(c.cache, c.tag, false, c.type, x);
+    if (t && t->tag_tbt().el().kind() == value_kind::Onr_v) return std::nullopt;
     return t;
   }
 
