@@ -28,9 +28,11 @@ constexpr std::array<entry, count> list{{
      "an .hsq text of rows of single values of level 0 under META rules of base types (a list's rows extended by a "
      "computed column as they are read, before a following statement tests them; the columns that statement does not "
      "read only checked against their types, not typed, in the rows it drops; the rows after the first offered by "
-     "their texts to a statement that takes them)",
+     "their texts to a statement that takes them); also a list of records of plain cells of base types followed by "
+     "one list of rows of single values of base types, each record made at once with its rows",
      "a line of a deeper level or another number of cells, an empty or untyped cell, an unclosed quote, a bag "
-     "holding equal rows written otherwise (-0. beside 0.)",
+     "holding equal rows written otherwise (-0. beside 0.); for records with a list: .hsqh, sets and bags, optional "
+     "or inline parts, two nested levels, a row before the first record, a byte below blank, an order number",
      "the hsq reading level by level, typed and built into the rules"},
     {hsq_own_rows, "hsq_own_rows", "io/hsq/tab2tbt_hsq.cpp",
      "an .hsq text without META rules whose scheme line names each value of a row by a name of its own",

@@ -1497,6 +1497,86 @@ namespace {
 // its failure. The test of a row request (Formats::row_request) drops rows
 // after their cells are typed (what is known of the columns is that of
 // every row); withdrawn, it leaves the text to be read without it.
+// A cell's text in a line of the body read in one pass.
+struct line_text {
+  std::string own;          // the text of a quoted cell that holds a doubled quote
+  bool quoted = false;      // written in quotes (the text without them)
+  bool owned = false;       // the text is own
+  std::string_view plain;   // the text of any other cell, in the line
+  std::string_view view() const { return owned ? std::string_view(own) : plain; }
+};
+
+// The quoted text that begins at l[p] (a double quote), as quoted_at
+// reads it: a view into the line unless a doubled quote stands for one.
+// q is left at the closing quote; nothing when no quote closes it.
+std::optional<line_text> quoted_text_at(std::string_view l, size_t p, size_t& q) {
+  const size_t close = l.find('"', p + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  if (close + 1 >= l.size() || l[close + 1] != '"') {
+    q = close;
+    return line_text{std::string(), true, false, l.substr(p + 1, close - p - 1)};
+  }
+  std::optional<std::string> c = quoted_at(std::string(l), p, q);
+  if (!c) return std::nullopt;
+  return line_text{std::move(*c), true, true, {}};
+}
+
+// The cells of a line of `columns` values into out: for one column the
+// whole line (a text written in quotes comes without them), else words
+// between blanks, a quoted text one cell. False where a quote is not
+// closed.
+bool split_line(std::string_view l, size_t columns, std::vector<line_text>& out) {
+  out.clear();
+  if (columns == 1) {
+    size_t q = 0;
+    std::optional<line_text> c;
+    if (l.front() == '"') c = quoted_text_at(l, 0, q);
+    if (c && q + 1 == l.size()) out.push_back(std::move(*c));
+    else out.push_back({std::string(), false, false, l});
+    return true;
+  }
+  size_t p = 0;
+  while (p < l.size()) {
+    if (l[p] == '"') {
+      size_t q = 0;
+      std::optional<line_text> c = quoted_text_at(l, p, q);
+      if (!c) return false;
+      out.push_back(std::move(*c));
+      p = q + 1;
+      continue;
+    }
+    size_t q = l.find(' ', p);
+    if (q == std::string_view::npos) q = l.size();
+    if (q > p) out.push_back({std::string(), false, false, l.substr(p, q - p)});
+    p = q + 1;
+  }
+  return true;
+}
+
+// A cell's text typed by its column's type, under the column's name unless
+// the column is bare; nothing for an empty text or one that does not fit.
+// (A text of the line is kept by the cache while the body is read; a
+// quoted text types as the same text unquoted.)
+std::optional<Tabment> typed_line_cell(cell_cache& cache, const shared_name& tag, bool bare, const std::string& type,
+                                       const line_text& x) {
+  const std::string_view txt = x.view();
+  if (txt.empty()) return std::nullopt;
+  if (!x.owned)
+    if (auto kept = cache.find(txt)) return std::move(kept->cell);
+  value v;
+  try {
+    v = Tab2tbt::text::typed_value(std::string(txt), type, !bare);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const Velk::Exn&) {
+    return std::nullopt;
+  }
+  const value_kind kind = v.kind();
+  Tabment t = bare ? El_tab(std::move(v)) : Tag0(tag, El_tab(std::move(v)));
+  if (!x.owned) cache.keep(txt, t, kind);
+  return t;
+}
+
 class value_rows_reader {
  public:
   // names: the columns, in order; types: each column's base type (by the
@@ -1600,19 +1680,7 @@ class value_rows_reader {
     l = l.substr(0, end);
     if (l.empty()) return true;  // a blank line adds nothing
     if (l.front() == ' ') return false;
-    texts_.clear();
-    if (cols_.size() == 1) {
-      // The one value takes the whole line; a text written in quotes comes
-      // without them.
-      size_t q = 0;
-      std::optional<text> c;
-      if (l.front() == '"') c = quoted_text_at(l, 0, q);
-      if (c && q + 1 == l.size()) texts_.push_back(std::move(*c));
-      else texts_.push_back({std::string(), false, false, l});
-    } else if (!split(l)) {
-      return false;
-    }
-    if (texts_.size() != cols_.size()) return false;
+    if (!split_line(l, cols_.size(), texts_) || texts_.size() != cols_.size()) return false;
     // An empty cell is left to the general reading (a cell of a column
     // not typed here too).
     if (by_look_ == nullptr)
@@ -1759,74 +1827,16 @@ class value_rows_reader {
     else c.kinds = ~0u;
   }
 
-  struct text {
-    std::string own;          // the text of a quoted cell that holds a doubled quote
-    bool quoted = false;      // written in quotes (the text without them)
-    bool owned = false;       // the text is own
-    std::string_view plain;   // the text of any other cell, in the line
-    std::string_view view() const { return owned ? std::string_view(own) : plain; }
-  };
-
-  // The quoted text that begins at l[p] (a double quote), as quoted_at
-  // reads it: a view into the line unless a doubled quote stands for one.
-  // q is left at the closing quote; nothing when no quote closes it.
-  static std::optional<text> quoted_text_at(std::string_view l, size_t p, size_t& q) {
-    const size_t close = l.find('"', p + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    if (close + 1 >= l.size() || l[close + 1] != '"') {
-      q = close;
-      return text{std::string(), true, false, l.substr(p + 1, close - p - 1)};
-    }
-    std::optional<std::string> c = quoted_at(std::string(l), p, q);
-    if (!c) return std::nullopt;
-    return text{std::move(*c), true, true, {}};
-  }
-
-  // The cells of a line of several values: words between blanks, a quoted
-  // text one cell.
-  bool split(std::string_view l) {
-    size_t p = 0;
-    while (p < l.size()) {
-      if (l[p] == '"') {
-        size_t q = 0;
-        std::optional<text> c = quoted_text_at(l, p, q);
-        if (!c) return false;
-        texts_.push_back(std::move(*c));
-        p = q + 1;
-        continue;
-      }
-      size_t q = l.find(' ', p);
-      if (q == std::string_view::npos) q = l.size();
-      if (q > p) texts_.push_back({std::string(), false, false, l.substr(p, q - p)});
-      p = q + 1;
-    }
-    return true;
-  }
+  using text = line_text;
 
   // The cell of column k typed by look, as the general reading types it.
   std::optional<Tabment> looked(size_t k, const text& x) {
     return by_look_->cell(cols_[k].name, 0, k, x.view(), x.quoted);
   }
 
-  // (A text of the line is kept by the cache while the body is read; a
-  // quoted text types as the same text unquoted.)
-  std::optional<Tabment> cell(column& c, const text& x) {
-    const std::string_view txt = x.view();
-    if (txt.empty()) return std::nullopt;
-    if (!x.owned)
-      if (auto kept = c.cache.find(txt)) return std::move(kept->cell);
-    value v;
-    try {
-      v = Tab2tbt::text::typed_value(std::string(txt), c.type, !c.bare);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const Velk::Exn&) {
-      return std::nullopt;
-    }
-    const value_kind kind = v.kind();
-    Tabment t = c.bare ? El_tab(std::move(v)) : Tag0(c.tag, El_tab(std::move(v)));
-    if (!x.owned) c.cache.keep(txt, t, kind);
-    return t;
+  // The cell of column k typed by its type (typed_line_cell).
+  static std::optional<Tabment> cell(column& c, const text& x) {
+    return typed_line_cell(c.cache, c.tag, c.bare, c.type, x);
   }
 
   cell_typer* by_look_;
@@ -2510,6 +2520,233 @@ std::optional<Tabment> own_value_rows(hsq_parts& p, Formats::row_request* reques
   });
 }
 
+// The one-pass reading of an .hsq text under META rules whose table is a
+// list of records of plain cells followed by one list of rows of single
+// values ("TABMENT ! ID,CITY,ORDERS l" with "ORDERS ! SKU,QTY l", each
+// value of a base type): every line of level 0 a record's cells, every line
+// of level 1 a row of the newest record's list. The cells are split and
+// typed as the general reading splits them and types them by the rules'
+// types, and each record is made at once in the form the general reading
+// gives it once its levels are reduced, it is typed and built into the
+// rules: the record's cells under their names, then its list under the
+// list's name (its rows noted as rows of single values where they are).
+// Nothing where the general reading might answer differently: a line of
+// another level or another number of cells, a row before the first record,
+// an empty cell, a cell that does not fit its type, a byte below blank
+// (the general reading's levels are counted by blanks alone).
+struct nested_plan {
+  std::vector<std::string> outer;  // the record's cells, in order
+  std::vector<std::string> inner;  // the row's cells, in order
+  std::vector<std::string> outer_types;
+  std::vector<std::string> inner_types;
+  std::string list_name;  // the rule of the nested list
+  scheme outer_elem;      // the element scheme of the top list (by the rules)
+  scheme inner_elem;      // the element scheme of the nested list (by the rules)
+};
+
+// The base types a cell is read as here.
+bool plain_type(const std::string& t) { return t == "ZAHL" || t == "PZAHL" || t == "TEXT" || t == "WORT"; }
+
+// The names of the members of a tuple of names (at least two), or nothing.
+std::optional<std::vector<std::string>> names_of_tuple(const scheme& s, size_t least) {
+  if (s.kind() != scheme_kind::Tuple_s || s.schemes().size() < least) return std::nullopt;
+  std::vector<std::string> out;
+  for (const scheme& c : s.schemes()) {
+    if (c.kind() != scheme_kind::Inj) return std::nullopt;
+    out.push_back(c.inj_name());
+  }
+  return out;
+}
+
+std::optional<nested_plan> nested_plan_of(const HsqStruct& hs) {
+  const scheme& fs = hs.file_scheme;
+  if (fs.kind() != scheme_kind::Coll_s || fs.coll_sym() != List || fs.coll_elem().kind() != scheme_kind::Tuple_s)
+    return std::nullopt;
+  const std::vector<scheme>& members = fs.coll_elem().schemes();
+  if (members.size() < 2) return std::nullopt;
+  const scheme& nested = members.back();
+  if (nested.kind() != scheme_kind::Coll_s || nested.coll_sym() != List) return std::nullopt;
+  std::optional<std::vector<std::string>> inner = names_of_tuple(nested.coll_elem(), 2);
+  if (!inner) return std::nullopt;
+  nested_plan p;
+  p.inner = std::move(*inner);
+  for (size_t i = 0; i + 1 < members.size(); ++i) {
+    if (members[i].kind() != scheme_kind::Inj) return std::nullopt;
+    p.outer.push_back(members[i].inj_name());
+  }
+  // The rules: the top a list of the record's names and the list's name,
+  // the list a list of its rows' names, every cell a base type.
+  const scheme top = Scheme_util::type_n("TABMENT", hs.dtd);
+  if (top.kind() != scheme_kind::Coll_s || top.coll_sym() != List) return std::nullopt;
+  const std::optional<std::vector<std::string>> top_names = names_of_tuple(top.coll_elem(), 2);
+  if (!top_names || top_names->size() != p.outer.size() + 1 ||
+      !std::equal(p.outer.begin(), p.outer.end(), top_names->begin()))
+    return std::nullopt;
+  p.list_name = top_names->back();
+  const scheme list = Scheme_util::type_n(p.list_name, hs.dtd);
+  if (list.kind() != scheme_kind::Coll_s || list.coll_sym() != List) return std::nullopt;
+  const std::optional<std::vector<std::string>> row_names = names_of_tuple(list.coll_elem(), 2);
+  if (!row_names || *row_names != p.inner) return std::nullopt;
+  p.outer_elem = top.coll_elem();
+  p.inner_elem = list.coll_elem();
+  std::vector<std::string> all = p.outer;
+  all.insert(all.end(), p.inner.begin(), p.inner.end());
+  all.push_back(p.list_name);
+  for (size_t i = 0; i < all.size(); ++i) {
+    const std::string& n = all[i];
+    if (Value_util::is_value_name(n) || n == "MIXE" || n == "TABMENT" ||
+        std::find(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(i), n) != all.begin() + static_cast<std::ptrdiff_t>(i))
+      return std::nullopt;
+    if (i + 1 == all.size()) break;
+    const scheme t = Scheme_util::type_n(n, hs.dtd);
+    if (t.kind() != scheme_kind::Inj || !plain_type(t.inj_name())) return std::nullopt;
+    (i < p.outer.size() ? p.outer_types : p.inner_types).push_back(t.inj_name());
+  }
+  return p;
+}
+
+class nested_rows_reader {
+ public:
+  nested_rows_reader(const nested_plan& plan, size_t lines) : plan_(plan), outer_tag_(plan.list_name) {
+    for (size_t k = 0; k < plan.outer.size(); ++k)
+      outer_.push_back(column{shared_name(plan.outer[k]), plan.outer_types[k], cell_cache(lines)});
+    for (size_t k = 0; k < plan.inner.size(); ++k)
+      inner_.push_back(column{shared_name(plan.inner[k]), plan.inner_types[k], cell_cache(lines)});
+    // What a list of the rows is known to be where its columns each hold
+    // values of one kind (as noted_list finds it by a walk): rows of single
+    // values unless a name is a number-format tag, names upper case unless
+    // one has a lower-case letter.
+    for (const std::string& n : plan.inner) {
+      if (Types_util::is_format_tag(n)) value_facts_ = 0;
+      if (Tab_oper::name_has_lower(n)) value_facts_ &= static_cast<uint8_t>(~coll_facts::names_upper);
+    }
+    kinds_.resize(plan.inner.size());
+  }
+
+  // The records of the body, in line order; nothing where the general
+  // reading reads it, and for a body without records.
+  std::optional<std::vector<Tabment>> read(std::string_view body) {
+    size_t pos = 0;
+    while (body.size() - pos > 1) {
+      size_t nl = body.find('\n', pos);
+      if (nl == std::string_view::npos) nl = body.size();
+      if (!line(body.substr(pos, nl - pos))) return std::nullopt;
+      pos = std::min(nl + 1, body.size());
+    }
+    if (!open_) return std::nullopt;
+    close();
+    return std::move(records_);
+  }
+
+ private:
+  struct column {
+    shared_name tag;
+    std::string type;
+    cell_cache cache;
+  };
+  using text = line_text;
+
+  // The kinds of the values of the open record's rows, column by column:
+  // false once a column holds two kinds.
+  void note_kinds() {
+    for (size_t k = 0; k < row_.size(); ++k) {
+      const value_kind v = row_[k].tag_tbt().el().kind();
+      if (rows_.empty()) kinds_[k] = v;
+      else if (kinds_[k] != v) one_kind_ = false;
+    }
+  }
+
+  bool line(std::string_view l) {
+    size_t end = l.size();
+    while (end > 0 && Util::is_whitespace(l[end - 1])) --end;
+    l = l.substr(0, end);
+    if (l.empty()) return true;
+    for (const char c : l)
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+    if (l.front() != ' ') {
+      if (open_) close();
+      if (!cells(l, outer_, cells_)) return false;
+      open_ = true;
+      return true;
+    }
+    if (!open_ || l.size() < 2 || l[1] == ' ') return false;
+    row_.clear();
+    if (!cells(l.substr(1), inner_, row_)) return false;
+    note_kinds();
+    rows_.push_back(Tuple_t_moved(row_));
+    return true;
+  }
+
+  // The record made of its cells and its rows.
+  void close() {
+    const auto k = static_cast<int64_t>(rows_.size());
+    Tabment list = k == 0   ? Coll_t(List, plan_.inner_elem, Empty_c)
+                   : k == 1 ? Coll_t(List, plan_.inner_elem, One_c(std::move(rows_.front())))
+                   : one_kind_ && value_facts_ != 0
+                       ? Coll_t_known(List, plan_.inner_elem, List_c(clist{k, std::move(rows_)}), value_facts_)
+                       : Coll_t(List, plan_.inner_elem, List_c(clist{k, std::move(rows_)}));
+    rows_ = std::vector<Tabment>();
+    one_kind_ = true;
+    cells_.push_back(Tag0(outer_tag_, std::move(list)));
+    records_.push_back(Tuple_t_moved(cells_));
+    cells_.clear();
+  }
+
+  // The texts of the line split and typed by the columns: false where their
+  // number differs or one does not fit.
+  bool cells(std::string_view l, std::vector<column>& cols, std::vector<Tabment>& out) {
+    if (!split_line(l, cols.size(), texts_) || texts_.size() != cols.size()) return false;
+    out.clear();
+    for (size_t k = 0; k < cols.size(); ++k) {
+      std::optional<Tabment> c = cell(cols[k], texts_[k]);
+      if (!c) return false;
+      out.push_back(std::move(*c));
+    }
+    return true;
+  }
+
+  // A cell typed by its column's type (an order number is left to the
+  // general reading, which may turn its column's numbers into such).
+  static std::optional<Tabment> cell(column& c, const text& x) {
+    std::optional<Tabment> t = typed_line_cell(c.cache, c.tag, false, c.type, x);
+    if (t && t->tag_tbt().el().kind() == value_kind::Onr_v) return std::nullopt;
+    return t;
+  }
+
+  const nested_plan& plan_;
+  shared_name outer_tag_;
+  std::vector<column> outer_;
+  std::vector<column> inner_;
+  std::vector<text> texts_;
+  std::vector<Tabment> cells_;  // the open record's cells
+  std::vector<Tabment> row_;
+  std::vector<Tabment> rows_;  // the open record's rows
+  std::vector<value_kind> kinds_;  // of the open record's rows' columns
+  bool one_kind_ = true;           // each column of its rows holds one kind
+  uint8_t value_facts_ = coll_facts::value_rows | coll_facts::names_upper;
+  bool open_ = false;
+  std::vector<Tabment> records_;
+};
+
+// The table read in one pass from records of plain cells and one list of
+// rows of single values under META rules (nested_rows_reader); nothing
+// where the plan refuses or a line does not fit it.
+std::optional<Tabment> nested_value_rows(hsq_parts& p, bool horizontal) {
+  if (horizontal) return std::nullopt;
+  return Fast_path::run(Fast_ways::way::hsq_meta_rows, [&] { return nested_plan_of(p.hs); },
+                        [&](const nested_plan& plan) -> std::optional<Tabment> {
+                          nested_rows_reader reader(plan, p.lines);
+                          std::optional<std::vector<Tabment>> records =
+                              Value_util::timed_typing([&] { return reader.read(p.body_view()); });
+                          if (!records) return Fast_path::give_up;
+                          p.drop_body();
+                          const auto k = static_cast<int64_t>(records->size());
+                          return Coll_t(List, plan.outer_elem,
+                                        k == 1 ? One_c(std::move(records->front()))
+                                               : List_c(clist{k, std::move(*records)}));
+                        });
+}
+
 // The rows read level by level and typed: the values were typed as they were
 // read; only where a text could not be typed then does the typing of the
 // whole Tabment run.
@@ -2580,6 +2817,9 @@ Tabment read_hsq(bool content, const std::string& name, const std::string& given
   std::optional<Tabment> r = one_pass(request);
   if (!r && request != nullptr && request->withdrawn) r = one_pass(nullptr);
   if (r && src.has_meta) return named_after(src.file, horizontal, *r);
+  if (!r && src.has_meta) {
+    if (std::optional<Tabment> n = nested_value_rows(p, horizontal)) return named_after(src.file, horizontal, *n);
+  }
   if (!r) r = rows_by_levels(p, horizontal);
   return named_after(src.file, horizontal, structured(std::move(*r), p.hs, src.has_meta));
 }

@@ -150,6 +150,18 @@ TEST(FastPaths, HsqAnswersAsTheGeneralReaderDoes) {
   for (const char* t : {"A l\nx y\n\"q\"\n\"\"\n3\n", "A m\nb\na\nb\n", "a b\nc\n", "ZAHL,WORT l\n1 a\n",
                         "A,A l\n1 2\n"})
     texts.push_back(t);
+  // Records of cells with a list of rows of single values, read in one
+  // pass; and where such a text is left to the general path (a row before
+  // the first record, a line two levels deep or of another number of
+  // cells, a cell that does not fit its type, an empty cell, a tab).
+  const std::string nested =
+      "<META!\nTABMENT ! ID,CITY,ORDERS l\nID ! ZAHL\nCITY ! TEXT\nORDERS ! SKU,QTY l\nSKU ! WORT\nQTY ! PZAHL\n!META>\n";
+  for (const char* rows : {"1 \"A b\" \n a 1 \n b -0.\n2 \"x \"\"q\"\"\"\n3 C\n c 0.\n", "1 A\n", "1 A\n a 2.50\n",
+                           "1 A\r\n a 1\r\n\n  \n2 B\r\n", " a 1\n1 A\n", "1 A\n  a 1\n", "1 A\n a 1 2\n",
+                           "x A\n", "1 A\n a x\n", "1 \"\"\n", "1 A\n\ta 1\n", "1 \"A\n a 1\n", "1 A B\n"})
+    texts.push_back(nested + rows);
+  texts.push_back("<META!\nTABMENT ! CITY,ORDERS l\nCITY ! TEXT\nORDERS ! SKU,QTY l\nSKU ! WORT\nQTY ! ZAHL\n!META>\n"
+                  "Nord heim 5\n a 1\n\"  x \"\n b 2\n");
   texts.push_back("<META!\nTABMENT ! ZAHL m\n!META>\n3\n1\n3\n\"2\"\n");
   texts.push_back("<META!\nTABMENT ! K m\nK ! WORT\n!META>\nb\n\"a b\"\n\"\"\"\"\n");
   ASSERT_GT(texts.size(), 40u);
