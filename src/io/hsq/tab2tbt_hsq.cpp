@@ -1497,6 +1497,20 @@ namespace {
 // its failure. The test of a row request (Formats::row_request) drops rows
 // after their cells are typed (what is known of the columns is that of
 // every row); withdrawn, it leaves the text to be read without it.
+// Hands each line of the body (ended by the newline the reading puts
+// after it) to line, in order; false as soon as line gives false.
+template <typename Line>
+bool each_body_line(std::string_view body, Line&& line) {
+  size_t pos = 0;
+  while (body.size() - pos > 1) {
+    size_t nl = body.find('\n', pos);
+    if (nl == std::string_view::npos) nl = body.size();
+    if (!line(body.substr(pos, nl - pos))) return false;
+    pos = std::min(nl + 1, body.size());
+  }
+  return true;
+}
+
 // A cell's text in a line of the body read in one pass.
 struct line_text {
   std::string own;          // the text of a quoted cell that holds a doubled quote
@@ -1613,13 +1627,7 @@ class value_rows_reader {
   // The rows of the body, in line order; nothing where the general reading
   // reads it, and for a body without rows.
   std::optional<std::vector<Tabment>> read(std::string_view body) {
-    size_t pos = 0;
-    while (body.size() - pos > 1) {
-      size_t nl = body.find('\n', pos);
-      if (nl == std::string_view::npos) nl = body.size();
-      if (!line(body.substr(pos, nl - pos))) return std::nullopt;
-      pos = std::min(nl + 1, body.size());
-    }
+    if (!each_body_line(body, [this](std::string_view l) { return line(l); })) return std::nullopt;
     if (rows_.empty()) return std::nullopt;
     if (test_ != nullptr && test_->rows_done) {
       test_->rows_done();
@@ -2626,13 +2634,7 @@ class nested_rows_reader {
   // The records of the body, in line order; nothing where the general
   // reading reads it, and for a body without records.
   std::optional<std::vector<Tabment>> read(std::string_view body) {
-    size_t pos = 0;
-    while (body.size() - pos > 1) {
-      size_t nl = body.find('\n', pos);
-      if (nl == std::string_view::npos) nl = body.size();
-      if (!line(body.substr(pos, nl - pos))) return std::nullopt;
-      pos = std::min(nl + 1, body.size());
-    }
+    if (!each_body_line(body, [this](std::string_view l) { return line(l); })) return std::nullopt;
     if (!open_) return std::nullopt;
     close();
     return std::move(records_);

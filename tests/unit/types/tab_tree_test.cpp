@@ -338,6 +338,19 @@ TEST(CountedTree, AddMapFilter) {
   EXPECT_EQ(none.cs, Bag_minus);
 }
 
+// The map of many under each symbol of a tree gives the same tree (count,
+// shape, soundness) in one pass as with the images inserted one by one.
+static void expect_map_as_insertion(const char* what, const Tab_tree::Fn& f, const ctree& many) {
+  for (const collsym sym : {Set, Bag, AnySet}) {
+    const ctree fast = Tab_tree::cmap(f, many, sym);
+    const Fast_ways::switched_off general{Fast_ways::way::ascending_images};
+    const ctree inserted = Tab_tree::cmap(f, many, sym);
+    EXPECT_EQ(fast.count, inserted.count) << what << " " << static_cast<int>(sym);
+    EXPECT_EQ(shape(fast.tree), shape(inserted.tree)) << what << " " << static_cast<int>(sym);
+    EXPECT_EQ(Tab_tree::check(fast), Tab_tree::check(inserted)) << what;
+  }
+}
+
 // The images of a map made into a tree in one pass where they ascend give
 // the tree of inserting them one by one: images that keep ascending, that
 // stop midway, equal ones, and values of several kinds, which the order
@@ -366,15 +379,7 @@ TEST(CountedTree, MapOfAscendingImagesAsInsertion) {
       {"pairs equal", by([](int64_t n) { return n / 2; })},
       {"texts among numbers", as_text},
   };
-  for (const auto& m : maps)
-    for (const collsym sym : {Set, Bag, AnySet}) {
-      const ctree fast = Tab_tree::cmap(m.f, many, sym);
-      const Fast_ways::switched_off general{Fast_ways::way::ascending_images};
-      const ctree inserted = Tab_tree::cmap(m.f, many, sym);
-      EXPECT_EQ(fast.count, inserted.count) << m.what << " " << static_cast<int>(sym);
-      EXPECT_EQ(shape(fast.tree), shape(inserted.tree)) << m.what << " " << static_cast<int>(sym);
-      EXPECT_EQ(Tab_tree::check(fast), Tab_tree::check(inserted)) << m.what;
-    }
+  for (const auto& m : maps) expect_map_as_insertion(m.what, m.f, many);
   // Texts and numbers alternating: each greater than the one before it,
   // yet not than every element of the tree's right edge.
   const ctree mixed = Tab_tree::list_to_ctree_bag({I(1), I(2), I(3), I(4), I(5), I(6)}, Bag);
@@ -444,14 +449,7 @@ TEST(CountedTree, MapOfChainedRowsAsInsertion) {
       {"falls back at 100", [&](const Tabment& x) { return row(S("k"), I(n_of(x) == 100 ? 5 : n_of(x))); }},
       {"untagged", [&](const Tabment& x) { return Tuple_t({S("k"), I(n_of(x) / 2), I(n_of(x) % 2)}); }},
   };
-  for (const auto& m : maps)
-    for (const collsym sym : {Set, Bag, AnySet}) {
-      const ctree fast = Tab_tree::cmap(m.f, many, sym);
-      const Fast_ways::switched_off general{Fast_ways::way::ascending_images};
-      const ctree inserted = Tab_tree::cmap(m.f, many, sym);
-      EXPECT_EQ(fast.count, inserted.count) << m.what << " " << static_cast<int>(sym);
-      EXPECT_EQ(shape(fast.tree), shape(inserted.tree)) << m.what << " " << static_cast<int>(sym);
-    }
+  for (const auto& m : maps) expect_map_as_insertion(m.what, m.f, many);
 }
 
 // ---- special insertion ---------------------------------------------------------
