@@ -1310,6 +1310,18 @@ std::optional<Tabment> reduced_cells_record(const tuple_members& l, int depth, r
   return Tuple_t(std::move(out));
 }
 
+// What a list of rows of single values is known to be by the names of its
+// rows' cells: nothing where a name is a number-format tag (such a cell is
+// no single value), the names upper case unless one has a lower-case letter.
+uint8_t value_rows_facts(const std::vector<const std::string*>& names) {
+  uint8_t facts = coll_facts::value_rows | coll_facts::names_upper;
+  for (const std::string* n : names) {
+    if (Types_util::is_format_tag(*n)) return 0;
+    if (Tab_oper::name_has_lower(*n)) facts &= static_cast<uint8_t>(~coll_facts::names_upper);
+  }
+  return facts;
+}
+
 // A list of records reduced. Where its records are rows of single values
 // (a record's nested list of orders, say), the list says so: the walks
 // that follow (the normalisation, the rules of the elements, the tag walks
@@ -1319,13 +1331,15 @@ Tabment noted_list(const scheme& s, tabc contents) {
   if (!Types_util::rows_of_single_values(l)) return l;
   // Every row has the names of the first.
   const Tabment& first = Types_util::tabc_first(l.coll_contents());
-  const auto lower = [](const Tabment& c) {
-    return c.kind() == tbt_kind::Tag0 && Tab_oper::name_has_lower(c.tag_name());
+  std::vector<const std::string*> names;
+  const auto name = [&names](const Tabment& c) {
+    if (c.kind() == tbt_kind::Tag0) names.push_back(&c.tag_name());
   };
-  const bool upper = first.kind() == tbt_kind::Tuple_t ? std::none_of(first.tuple().begin(), first.tuple().end(), lower)
-                                                      : !lower(first);
-  return Coll_t_known(List, s, l.coll_contents(),
-                      upper ? coll_facts::value_rows | coll_facts::names_upper : coll_facts::value_rows);
+  if (first.kind() == tbt_kind::Tuple_t)
+    std::for_each(first.tuple().begin(), first.tuple().end(), name);
+  else
+    name(first);
+  return Coll_t_known(List, s, l.coll_contents(), value_rows_facts(names));
 }
 
 Tabment reduce_t(const Tabment& t, int depth, reduce_memo* memo) {
@@ -2552,9 +2566,6 @@ struct nested_plan {
   scheme inner_elem;      // the element scheme of the nested list (by the rules)
 };
 
-// The base types a cell is read as here.
-bool plain_type(const std::string& t) { return t == "ZAHL" || t == "PZAHL" || t == "TEXT" || t == "WORT"; }
-
 // The names of the members of a tuple of names (at least two), or nothing.
 std::optional<std::vector<std::string>> names_of_tuple(const scheme& s, size_t least) {
   if (s.kind() != scheme_kind::Tuple_s || s.schemes().size() < least) return std::nullopt;
@@ -2573,42 +2584,42 @@ std::optional<nested_plan> nested_plan_of(const HsqStruct& hs) {
   const std::vector<scheme>& members = fs.coll_elem().schemes();
   if (members.size() < 2) return std::nullopt;
   const scheme& nested = members.back();
-  if (nested.kind() != scheme_kind::Coll_s || nested.coll_sym() != List) return std::nullopt;
-  std::optional<std::vector<std::string>> inner = names_of_tuple(nested.coll_elem(), 2);
-  if (!inner) return std::nullopt;
-  nested_plan p;
-  p.inner = std::move(*inner);
-  for (size_t i = 0; i + 1 < members.size(); ++i) {
-    if (members[i].kind() != scheme_kind::Inj) return std::nullopt;
-    p.outer.push_back(members[i].inj_name());
-  }
+  if (nested.kind() != scheme_kind::Coll_s || nested.coll_sym() != List ||
+      !names_of_tuple(nested.coll_elem(), 2))
+    return std::nullopt;
+  const dtd target = structure_rules(hs.dtd);
+  if (!flat::meta_rules_readable(target)) return std::nullopt;
   // The rules: the top a list of the record's names and the list's name,
-  // the list a list of its rows' names, every cell a base type.
-  const scheme top = Scheme_util::type_n("TABMENT", hs.dtd);
+  // the list a list of its rows' names.
+  const scheme top = Scheme_util::type_n("TABMENT", target);
   if (top.kind() != scheme_kind::Coll_s || top.coll_sym() != List) return std::nullopt;
   const std::optional<std::vector<std::string>> top_names = names_of_tuple(top.coll_elem(), 2);
-  if (!top_names || top_names->size() != p.outer.size() + 1 ||
-      !std::equal(p.outer.begin(), p.outer.end(), top_names->begin()))
-    return std::nullopt;
+  if (!top_names) return std::nullopt;
+  nested_plan p;
   p.list_name = top_names->back();
-  const scheme list = Scheme_util::type_n(p.list_name, hs.dtd);
-  if (list.kind() != scheme_kind::Coll_s || list.coll_sym() != List) return std::nullopt;
-  const std::optional<std::vector<std::string>> row_names = names_of_tuple(list.coll_elem(), 2);
-  if (!row_names || *row_names != p.inner) return std::nullopt;
+  if (p.list_name == "MIXE" || p.list_name == "TABMENT" || Value_util::is_value_name(p.list_name))
+    return std::nullopt;
+  const scheme list = Scheme_util::type_n(p.list_name, target);
+  if (list.kind() != scheme_kind::Coll_s || list.coll_sym() != List || !names_of_tuple(list.coll_elem(), 2))
+    return std::nullopt;
   p.outer_elem = top.coll_elem();
   p.inner_elem = list.coll_elem();
-  std::vector<std::string> all = p.outer;
-  all.insert(all.end(), p.inner.begin(), p.inner.end());
-  all.push_back(p.list_name);
-  for (size_t i = 0; i < all.size(); ++i) {
-    const std::string& n = all[i];
-    if (Value_util::is_value_name(n) || n == "MIXE" || n == "TABMENT" ||
-        std::find(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(i), n) != all.begin() + static_cast<std::ptrdiff_t>(i))
-      return std::nullopt;
-    if (i + 1 == all.size()) break;
-    const scheme t = Scheme_util::type_n(n, hs.dtd);
-    if (t.kind() != scheme_kind::Inj || !plain_type(t.inj_name())) return std::nullopt;
-    (i < p.outer.size() ? p.outer_types : p.inner_types).push_back(t.inj_name());
+  // The file's cells are the rules' names, each once and of a base type, as
+  // the one-pass reading of rows of single values takes them; a cell named
+  // by a base type (a bare value) is left to the general reading.
+  std::vector<scheme> want(top.coll_elem().schemes().begin(), top.coll_elem().schemes().end() - 1);
+  std::vector<scheme> have(members.begin(), members.end() - 1);
+  const size_t outer = want.size();
+  if (have.size() != outer) return std::nullopt;
+  want.insert(want.end(), list.coll_elem().schemes().begin(), list.coll_elem().schemes().end());
+  have.insert(have.end(), nested.coll_elem().schemes().begin(), nested.coll_elem().schemes().end());
+  std::optional<std::vector<std::string>> types = flat::meta_column_types(want, have, {p.list_name}, hs.dtd, target);
+  if (!types) return std::nullopt;
+  for (size_t k = 0; k < want.size(); ++k) {
+    const std::string& n = want[k].inj_name();
+    if (Value_util::is_value_name(n)) return std::nullopt;
+    (k < outer ? p.outer : p.inner).push_back(n);
+    (k < outer ? p.outer_types : p.inner_types).push_back((*types)[k]);
   }
   return p;
 }
@@ -2621,13 +2632,10 @@ class nested_rows_reader {
     for (size_t k = 0; k < plan.inner.size(); ++k)
       inner_.push_back(column{shared_name(plan.inner[k]), plan.inner_types[k], cell_cache(lines)});
     // What a list of the rows is known to be where its columns each hold
-    // values of one kind (as noted_list finds it by a walk): rows of single
-    // values unless a name is a number-format tag, names upper case unless
-    // one has a lower-case letter.
-    for (const std::string& n : plan.inner) {
-      if (Types_util::is_format_tag(n)) value_facts_ = 0;
-      if (Tab_oper::name_has_lower(n)) value_facts_ &= static_cast<uint8_t>(~coll_facts::names_upper);
-    }
+    // values of one kind (as noted_list finds it by a walk).
+    std::vector<const std::string*> names;
+    for (const std::string& n : plan.inner) names.push_back(&n);
+    value_facts_ = value_rows_facts(names);
     kinds_.resize(plan.inner.size());
   }
 
@@ -2725,7 +2733,7 @@ class nested_rows_reader {
   std::vector<Tabment> rows_;  // the open record's rows
   std::vector<value_kind> kinds_;  // of the open record's rows' columns
   bool one_kind_ = true;           // each column of its rows holds one kind
-  uint8_t value_facts_ = coll_facts::value_rows | coll_facts::names_upper;
+  uint8_t value_facts_ = 0;
   bool open_ = false;
   std::vector<Tabment> records_;
 };

@@ -996,14 +996,46 @@ std::optional<Tabment> read(const scheme& s, const std::string& z, std::string_v
   return Coll_t_known(List, e, List_c(clist{n, std::move(rows)}), facts);
 }
 
-std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, const dtd& target) {
-  if (!takes(s, tabh)) return std::nullopt;
+bool meta_rules_readable(const dtd& target) {
   // Rules that the restructuring of the general reader refuses or reads in
   // its own way, also where the table's own rules do not reach them (a
   // cycle of rules, ".." names, any-collections): the general reader
   // answers, so that both fail alike.
-  if (Scheme_util::recursive_dtd(target) || Scheme_util::containsdotdot_dtd(target) || Scheme_util::any_in_dtd(target))
-    return std::nullopt;
+  return !Scheme_util::recursive_dtd(target) && !Scheme_util::containsdotdot_dtd(target) &&
+         !Scheme_util::any_in_dtd(target);
+}
+
+std::optional<std::vector<std::string>> meta_column_types(const std::vector<scheme>& want,
+                                                          const std::vector<scheme>& have,
+                                                          const std::vector<std::string>& taken, const dtd& d,
+                                                          const dtd& target) {
+  if (want.size() != have.size()) return std::nullopt;
+  std::vector<std::string> types;
+  for (size_t k = 0; k < want.size(); ++k) {
+    if (want[k].kind() != scheme_kind::Inj || have[k].kind() != scheme_kind::Inj) return std::nullopt;
+    const std::string& n = want[k].inj_name();
+    if (n != have[k].inj_name()) return std::nullopt;
+    for (size_t j = 0; j < k; ++j)
+      if (want[j].inj_name() == n) return std::nullopt;
+    if (std::find(taken.begin(), taken.end(), n) != taken.end()) return std::nullopt;
+    if (n == "MIXE") return std::nullopt;
+    if (is_base_name(n)) {
+      types.push_back(n);
+      continue;
+    }
+    const scheme r = Scheme_util::type_n(n, d);
+    if (r.kind() != scheme_kind::Inj || n == "TABMENT" ||
+        Scheme_util::type_n(n, target).kind() != scheme_kind::Empty_s)
+      return std::nullopt;
+    const std::string& b = r.inj_name();
+    if (b == "MIXE" || !is_base_name(b)) return std::nullopt;
+    types.push_back(b);
+  }
+  return types;
+}
+
+std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, const dtd& target) {
+  if (!takes(s, tabh) || !meta_rules_readable(target)) return std::nullopt;
   meta_plan p;
   p.line = s;
   scheme root = Scheme_util::type_n("TABMENT", target);
@@ -1030,31 +1062,12 @@ std::optional<meta_plan> meta_plan_of(const scheme& s, bool tabh, const dtd& d, 
   if (row.kind() != scheme_kind::Inj && row.kind() != scheme_kind::Tuple_s) return std::nullopt;
   // The columns of the scheme line are the rules' names, in their order,
   // each once, each a base type or a name whose rule is one.
-  const std::vector<scheme> want = leaves(row);
-  const std::vector<scheme> have = leaves(s.coll_elem());
-  if (want.size() != have.size()) return std::nullopt;
-  for (size_t k = 0; k < want.size(); ++k) {
-    if (want[k].kind() != scheme_kind::Inj) return std::nullopt;
-    const std::string& n = want[k].inj_name();
-    if (n != have[k].inj_name()) return std::nullopt;
-    for (size_t j = 0; j < k; ++j)
-      if (want[j].inj_name() == n) return std::nullopt;
-    for (const std::string& t : p.tags)
-      if (t == n) return std::nullopt;
-    if (n == p.row_tag) return std::nullopt;
-    if (n == "MIXE") return std::nullopt;
-    if (is_base_name(n)) {
-      p.types.push_back(n);
-      continue;
-    }
-    const scheme r = Scheme_util::type_n(n, d);
-    if (r.kind() != scheme_kind::Inj || n == "TABMENT" ||
-        Scheme_util::type_n(n, target).kind() != scheme_kind::Empty_s)
-      return std::nullopt;
-    const std::string& b = r.inj_name();
-    if (b == "MIXE" || !is_base_name(b)) return std::nullopt;
-    p.types.push_back(b);
-  }
+  std::vector<std::string> taken = p.tags;
+  if (!p.row_tag.empty()) taken.push_back(p.row_tag);
+  std::optional<std::vector<std::string>> types =
+      meta_column_types(leaves(row), leaves(s.coll_elem()), taken, d, target);
+  if (!types) return std::nullopt;
+  p.types = std::move(*types);
   return p;
 }
 

@@ -56,6 +56,19 @@ struct meta_plan {
   std::vector<std::string> types;  // each column's base type
 };
 
+// Whether the rules of structures are of the kind the one-pass readings
+// take (no cycle, no ".." names, no any-collections).
+bool meta_rules_readable(const Types::dtd& target);
+
+// The base type of each column: the rules' names want are the scheme line's
+// names have, in the same order, each once, none of the names taken, none
+// "MIXE", each a base type or a name whose rule in d is one (and that has
+// no rule of structures in target); otherwise nothing.
+std::optional<std::vector<std::string>> meta_column_types(const std::vector<Types::scheme>& want,
+                                                          const std::vector<Types::scheme>& have,
+                                                          const std::vector<std::string>& taken,
+                                                          const Types::dtd& d, const Types::dtd& target);
+
 // The plan when the rules d (target: its rules of structures) describe that
 // form for the scheme line's scheme s; otherwise nothing.
 std::optional<meta_plan> meta_plan_of(const Types::scheme& s, bool tabh, const Types::dtd& d,

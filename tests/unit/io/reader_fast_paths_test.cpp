@@ -162,6 +162,17 @@ TEST(FastPaths, HsqAnswersAsTheGeneralReaderDoes) {
     texts.push_back(nested + rows);
   texts.push_back("<META!\nTABMENT ! CITY,ORDERS l\nCITY ! TEXT\nORDERS ! SKU,QTY l\nSKU ! WORT\nQTY ! ZAHL\n!META>\n"
                   "Nord heim 5\n a 1\n\"  x \"\n b 2\n");
+  // Every base type in the nested rows and the records (truth values and
+  // order numbers are left to the general path); a record's cell named by a
+  // base type; the record's names split otherwise than the rules'.
+  for (const char* rules : {"K ! RATIO\nL ! BAR\nROWS ! A,B,C l\nA ! BAR\nB ! RATIO\nC ! PZAHL\n",
+                            "K ! RATIO\nL ! BOOL\nROWS ! A,B,C l\nA ! BAR\nB ! ONR\nC ! BOOL\n"})
+    for (const char* rows : {"1/2 |\n | 3/4 -0.\n | -1/3 2\n2 |\n", "1/2 true\n | 1 true\n",
+                             "0.5 1\n | 7 0\n", "1/2 x\n", "1/2 |\n x 1 1.5\n"})
+      texts.push_back("<META!\nTABMENT ! K,L,ROWS l\n" + std::string(rules) + "!META>\n" + rows);
+  texts.push_back("<META!\nTABMENT ! ZAHL,ROWS l\nROWS ! A,B l\nA ! WORT\nB ! ZAHL\n!META>\n1\n a 1\n");
+  texts.push_back("<META!\nTABMENT ! K,ROWS l\nK ! ZAHL\nROWS ! A,B l\nA ! WORT\nB ! ZAHL\n!META>\n"
+                  "K,A ! B l\n1 a\n 2\n");
   texts.push_back("<META!\nTABMENT ! ZAHL m\n!META>\n3\n1\n3\n\"2\"\n");
   texts.push_back("<META!\nTABMENT ! K m\nK ! WORT\n!META>\nb\n\"a b\"\n\"\"\"\"\n");
   ASSERT_GT(texts.size(), 40u);
