@@ -29,11 +29,15 @@
 // offers the rows after the first by the texts of their cells: where the
 // new column's number follows from the texts the extension reads as it
 // follows from their cells, the groups count the row by its texts and that
-// number, and the row is neither typed nor extended. A row the pass cannot
-// extend, or a column whose values are of several kinds, withdraws the
-// request while the rows come; where the extension over the rows kept
-// cannot be told to be the one over every row, the file is read again as
-// without the request.
+// number, and the row is neither typed nor extended. Before a selection,
+// such a table offers them too: where the new columns' numbers and the
+// numbers of the file's cells the test reads follow from the texts, a row
+// the test drops at those numbers is dropped as it stands, neither typed
+// nor extended (a row it keeps is typed, extended and tested as any
+// other). A row the pass cannot extend, or a column whose values are of
+// several kinds, withdraws the request while the rows come; where the
+// extension over the rows kept cannot be told to be the one over every
+// row, the file is read again as without the request.
 #include "runvelk/streamed_ext.hpp"
 
 #include <algorithm>
@@ -52,6 +56,7 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/norm.hpp"
 #include "core/types/scheme_equal.hpp"
+#include "core/types/strint.hpp"
 #include "core/value/numbers.hpp"
 #include "core/util/depth_guard.hpp"
 #include "core/util/fast_ways.hpp"
@@ -244,6 +249,19 @@ class cell_places {
     places_.emplace_back(&column, at);
     return at;
   }
+  // place in the rows of the naming learnt last, not asked again (rows of
+  // one naming all through, such as a table's rows under META rules with
+  // the new cells after them); false where none was learnt yet.
+  bool learnt_place(const std::string& column, std::optional<size_t>& at) {
+    if (held_.empty()) return false;
+    for (const auto& [name, k] : places_)
+      if (name == &column) {
+        at = k;
+        return true;
+      }
+    at = place(held_, column);
+    return true;
+  }
 
  private:
   bool same_names(std::span<const Tabment> cells) const {
@@ -385,6 +403,82 @@ bool counted_as_texts(chain_state& st, const std::vector<std::string_view>& text
   return st.maker->texts_numbers(texts, types, st.added) && st.groups->take_texts(texts, types, st.added);
 }
 
+// The order of a number of a row worked out from its texts against a
+// number constant, as number_order orders the cell of that number against
+// it (Tab_oper::cmp_simple_v).
+int number_against(const Stroke::row_number& n, const value& c) {
+  if (!n.decimal && c.kind() == value_kind::Int_v) {
+    int64_t k = 0;
+    if (Strint::inline_value(c.as_int(), k)) return n.i < k ? -1 : (n.i > k ? 1 : 0);
+  } else if (n.decimal && c.kind() == value_kind::Float_v) {
+    const double x = n.f, y = c.as_float();
+    if (!std::isnan(x) && !std::isnan(y)) return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  // (Numbers of two kinds, a large integer, NaN: by the cell's value.)
+  try {
+    return Tab_oper::cmp_simple_v(n.decimal ? Float_v(n.f) : Int_v(Strint::of_int(n.i)), c);
+  } catch (const std::exception&) {
+    return Row_condition::no_cell;
+  }
+}
+
+// Whether a row given by its texts (see Formats::row_request::take_texts)
+// is one the selection's test drops, decided from the texts as it decides
+// the row typed and extended: where the rows so far were all extended,
+// every column holds values of one kind so far, which the row's text gives
+// too (as one_kind_each checks the rows typed), the new cells' numbers
+// follow from the texts as from the row's cells, each comparison's column
+// lies where it lies in the rows tested before, and every number the test
+// reads is written plainly. Any other row is typed, extended and tested.
+bool dropped_as_texts(chain_state& st, const std::vector<std::string_view>& texts,
+                      const std::vector<std::string>& types) {
+  if (!st.maker->extending || types.size() != texts.size() || st.kinds.size() <= texts.size()) return false;
+  if (st.text_types.size() != types.size()) {
+    st.text_types.clear();
+    for (const std::string& t : types) st.text_types.push_back(type_of_texts(t));
+  }
+  for (size_t k = 0; k < texts.size(); ++k) {
+    const std::optional<value_kind> kind = text_kind(texts[k], st.text_types[k]);
+    if (!kind || st.kinds[k] != 1u << static_cast<unsigned>(*kind)) return false;
+  }
+  if (!st.maker->texts_numbers(texts, types, st.added) || texts.size() + st.added.size() != st.kinds.size())
+    return false;
+  for (size_t j = 0; j < st.added.size(); ++j) {
+    const value_kind kind = st.added[j].decimal ? value_kind::Float_v : value_kind::Int_v;
+    if (st.kinds[texts.size() + j] != 1u << static_cast<unsigned>(kind)) return false;
+  }
+  bool unsure = false;
+  const auto order = [&](const Row_condition::node& c) {
+    std::optional<size_t> at;
+    if (!st.places.learnt_place(c.column, at)) {
+      unsure = true;
+      return Row_condition::no_cell;
+    }
+    if (!at) return Row_condition::no_cell;
+    const auto number = [](value_kind k) { return k == value_kind::Int_v || k == value_kind::Float_v; };
+    if (!number(c.constant.kind())) return Row_condition::no_cell;
+    Stroke::row_number n;
+    if (*at >= texts.size()) {
+      n = st.added[*at - texts.size()];
+    } else if (st.kinds[*at] == 1u << static_cast<unsigned>(value_kind::Int_v)) {
+      const std::optional<int64_t> x = Stroke::plain_int(texts[*at]);
+      if (!x) unsure = true;
+      n.i = x.value_or(0);
+    } else if (st.kinds[*at] == 1u << static_cast<unsigned>(value_kind::Float_v)) {
+      const std::optional<double> x = Stroke::plain_decimal(texts[*at]);
+      if (!x) unsure = true;
+      n.decimal = true;
+      n.f = x.value_or(0.0);
+    } else {
+      // (A cell of no number.)
+      return Row_condition::no_cell;
+    }
+    return unsure ? Row_condition::no_cell : number_against(n, c.constant);
+  };
+  const Row_condition::truth t = Row_condition::decide(*st.test, order);
+  return !unsure && t == Row_condition::truth::no;
+}
+
 // Whether every column of the cells held values of one kind so far.
 bool one_kind_each(std::vector<unsigned>& kinds, const Formats::row_cells& cells) {
   if (kinds.empty()) kinds.assign(cells.size(), 0);
@@ -436,6 +530,13 @@ std::optional<streamed_read> chained_read(const tree_com& after, const std::stri
     if (st->groups && Fast_ways::on(Fast_ways::way::extended_row_texts))
       request.take_texts = [&st, &request](const std::vector<std::string_view>& texts) {
         return counted_as_texts(*st, texts, request.types);
+      };
+    // The rows after the first that the selection's test drops are
+    // dropped from their texts where they can be, neither typed nor
+    // extended.
+    if (st->test && Fast_ways::on(Fast_ways::way::extended_row_texts))
+      request.take_texts = [&st, &request](const std::vector<std::string_view>& texts) {
+        return dropped_as_texts(*st, texts, request.types);
       };
     request.keep = [&st, &request](const Formats::row_cells& cells) {
       if (!st->maker->extending || !one_kind_each(st->kinds, cells)) {

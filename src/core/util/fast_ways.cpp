@@ -212,12 +212,14 @@ constexpr std::array<entry, count> list{{
     {extended_row_texts, "extended_row_texts", "runvelk/streamed_ext.cpp",
      "rows after the first of a .tab or .hsq text under META rules or of a .csv file that `streamed_extension` "
      "extends by columns of sums, differences, products and remainders (`row_numbers`) and a streamed gib then "
-     "counts: the new columns' numbers worked out from the texts of the cells they read (and the numbers of the new "
-     "columns before them) and handed to the groups with the texts (`typed_row_texts`), a key among the new columns "
-     "by its number",
+     "counts, or a selection by comparisons with numbers then tests: the new columns' numbers worked out from the "
+     "texts of the cells they read (and the numbers of the new columns before them) and handed to the groups with "
+     "the texts (`typed_row_texts`), a key among the new columns by its number; or the selection's comparisons "
+     "decided on those numbers and on the numbers of the file's cells it reads, a row it drops neither typed nor "
+     "extended",
      "a text not written plainly or of another kind than the first row's cell, a key among the new columns of NaN, "
      "where `row_numbers` leaves the row to the operators or the groups leave it to the typing (as under "
-     "`typed_row_texts`): the row is then typed and extended",
+     "`typed_row_texts`), a row the selection keeps or cannot decide so: the row is then typed and extended",
      "the typing of the cells the extension reads and the new cell made, at every row"},
     {tab_write_tuples, "tab_write_tuples", "io/tab/tabment2table.cpp",
      "the tab and tabh forms of a collection of rows whose members are single values or tuples of single values under "

@@ -344,17 +344,15 @@ TEST_F(Streamed_ext, NumbersOfTheRowAnswerAsTheOperators) {
   }
 }
 
-// A computed column grouped by gib right after it, over a table under META
-// rules whose rows after the first the groups count from the texts of their
-// cells and the new column's number worked out from them: answers and
-// failure lines as the general way's and as those of the rows typed and
-// extended one by one, for products of integers and decimals, a decimal
-// plus an integer constant, negatives, integers beyond 53 and 63 bits,
-// decimals of many digits or written otherwise, an integer among decimals,
-// a text that fails, keys of words, texts and integers and of the new
-// column, a bag's and a set's rows, and rows read in pieces.
-TEST_F(Streamed_ext, ComputedColumnsGroupedFromTheirTexts) {
-  const test_builders::Scratch_dir tmp;
+namespace {
+
+// Tables under META rules whose rows after the first may be taken from the
+// texts of their cells: what they hold, and their text.
+struct texts_table {
+  const char* what;
+  std::string text;
+};
+std::vector<texts_table> tables_of_texts() {
   const std::vector<std::string> names{"NR", "K", "T", "Q", "P", "R", "B"};
   const std::string rules = "NR ! ZAHL\nK ! WORT\nT ! TEXT\nQ ! ZAHL\nP ! PZAHL\nR ! PZAHL\nB ! ZAHL\n";
   const auto rows = [](int n, std::vector<std::string> late = {}, int at = 0) {
@@ -373,10 +371,7 @@ TEST_F(Streamed_ext, ComputedColumnsGroupedFromTheirTexts) {
     return r;
   };
   const std::string l = "NR,K,T,Q,P,R,B l";
-  const struct {
-    const char* what;
-    std::string text;
-  } tables[] = {
+  return {
       {"a list", table(l, names, "l", rows(300), rules)},
       {"read in pieces", table(l, names, "l", rows(9000), rules)},
       {"a bag", table("NR,K,T,Q,P,R,B b", names, "b", rows(300), rules)},
@@ -397,7 +392,24 @@ TEST_F(Streamed_ext, ComputedColumnsGroupedFromTheirTexts) {
       {"a word among the integers", table(l, names, "l", rows(9000, {"7", "k1", "o", "x", "0.5", "0.5", "1"}, 8500), rules)},
       {"a word among the unread decimals", table(l, names, "l", rows(300, {"7", "k1", "o", "2", "0.5", "y", "1"}, 250), rules)},
       {"a new key late", table(l, names, "l", rows(300, {"7", "k9", "Am See", "2", "0.5", "0.5", "1"}, 280), rules)},
+      {"negative zeros", table(l, names, "l", rows(300, {"7", "k1", "o", "-0", "-0.0", "0.5", "-0"}, 40), rules)},
   };
+}
+
+}  // namespace
+
+// A computed column grouped by gib right after it, over a table under META
+// rules whose rows after the first the groups count from the texts of their
+// cells and the new column's number worked out from them: answers and
+// failure lines as the general way's and as those of the rows typed and
+// extended one by one, for products of integers and decimals, a decimal
+// plus an integer constant, negatives, integers beyond 53 and 63 bits,
+// decimals of many digits or written otherwise, an integer among decimals,
+// a text that fails, keys of words, texts and integers and of the new
+// column, a bag's and a set's rows, and rows read in pieces.
+TEST_F(Streamed_ext, ComputedColumnsGroupedFromTheirTexts) {
+  const test_builders::Scratch_dir tmp;
+  const std::vector<texts_table> tables = tables_of_texts();
   const char* programs[] = {
       "V := Q * P\ngib (K, V) m V := V ! ++\n",
       "V := P + 3\ngib (T, V) m V := V ! ++\n",
@@ -456,4 +468,40 @@ TEST_F(Streamed_ext, EqualRowsOfASetAreExtendedOnce) {
       const std::string p = std::string(file) + "\n" + program;
       EXPECT_EQ(run("tab", "no", p), run_general("tab", "no", p)) << p;
     }
+}
+
+// A computed column selected right after it by comparisons with numbers,
+// over the tables of the test before: the rows the selection drops are
+// dropped from the texts of their cells and the new columns' numbers worked
+// out from them. Answers and failure lines as the general way's and as
+// those of the rows typed, extended and tested one by one, for comparisons
+// of every kind with integers and decimals, of the new columns and of the
+// file's, joined and negated, that keep no row but the first, every row,
+// or some; a column of texts compared with a number.
+TEST_F(Streamed_ext, ComputedColumnsSelectedFromTheirTexts) {
+  const test_builders::Scratch_dir tmp;
+  const char* programs[] = {
+      "V := Q * P\nsel V > 100.0\n",
+      "V := P + 3\nsel V >= 700.0 & Q < 10\n",
+      "V := Q * B\nsel V < 0 or NR > 290\n",
+      "V := NR rest 7\nsel (V = 3) not\n",
+      "V := Q * P\nW := V * R\nsel W <= 2.5 & B > 0\n",
+      "V := Q * P\nsel V > 100000000000.0\n",
+      "V := Q * P\nsel V > -1000000000000.0\n",
+      "V := B * B\nsel V > 5\n",
+      "V := Q * P\nsel V > 40\n",
+      "V := Q + 1\nsel V < 2.5\n",
+      "V := Q * 2\nsel P > 100.0 & V = 10 or P = 0.0\n",
+      "V := Q * 2\nsel T > 5 & V < 10\n",
+  };
+  for (const texts_table& t : tables_of_texts()) {
+    test_builders::write_file("rows.tab", t.text);
+    for (const char* x : programs) {
+      const std::string program = "rows.tab\n" + std::string(x);
+      const std::string fast = run("tab", "both", program);
+      EXPECT_EQ(fast, run_general("tab", "both", program)) << t.what << ": " << program;
+      const Fast_ways::switched_off typed({Fast_ways::way::extended_row_texts});
+      EXPECT_EQ(fast, run("tab", "both", program)) << t.what << ": " << program;
+    }
+  }
 }
