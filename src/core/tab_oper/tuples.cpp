@@ -179,6 +179,8 @@ struct Tag_walk {
   bool replaced = false;  // a collection took an element scheme unlike its own
   bool unwalked = false;  // a part was kept without a look inside
   bool rebuilt = false;   // a collection's contents were built anew
+  bool empty_met = false; // an empty collection was met (its scheme kept)
+  bool rows_renamed = false;  // rows kept unseen under a scheme unlike their own
   // The walk leaves a tag over a value as it is, so a collection whose
   // builder knows its elements as rows of single values comes back alike
   // without a look at each row (omit_inner_tags_t; not where format tags go).
@@ -213,9 +215,13 @@ struct Tag_walk {
       case tbt_kind::Tuple_t:
         return detail::map_tuple(t, [&](const Tabment& c) { return again(c); });
       case tbt_kind::Coll_t: {
-        if (t.coll_contents().kind() == tabc_kind::Empty_c) return t;
+        if (t.coll_contents().kind() == tabc_kind::Empty_c) {
+          empty_met = true;
+          return t;
+        }
         std::optional<tabc> changed;
-        if (!rows_stay(t)) changed = detail::map_contents(again, t.coll_sym(), t.coll_contents());
+        const bool stay = rows_stay(t);
+        if (!stay) changed = detail::map_contents(again, t.coll_sym(), t.coll_contents());
         if (changed) rebuilt = true;
         const tabc& walked = changed ? *changed : t.coll_contents();
         // A collection of mixed values keeps its scheme: the type of one
@@ -226,6 +232,7 @@ struct Tag_walk {
         if (!alike) replaced = true;
         // A collection that keeps its elements and its element scheme is kept.
         if (!changed && alike) return t;
+        if (stay) rows_renamed = true;
         return Coll_t(t.coll_sym(), now, walked);
       }
       case tbt_kind::Alternate_t:
@@ -243,17 +250,18 @@ struct Tag_walk {
 };
 
 // The tag walk of t, then the replacement of the schemes of its empty
-// collections. A walk that replaced no element scheme by another, looked
-// inside every part and kept every collection's contents (taking tags off
-// and rebuilding tuples only) leaves nothing to replace: every tree in its
-// result came back alike from its element mapping, so the replacement walk
-// would give the result back as it is.
+// collections. A walk that looked inside every part and kept every
+// collection's contents (taking tags off and rebuilding tuples only) leaves
+// nothing to replace where it replaced no element scheme by another or met
+// no empty collection (nor kept rows unseen under a new scheme): every tree
+// in its result came back alike from its element mapping, so the
+// replacement walk would give the result back as it is.
 template <class AtTag>
 Tabment tag_walk(oper_ctx& ctx, const Tabment& t, const AtTag& at_tag, bool cells_stay = false) {
   Tag_walk<AtTag> w{ctx, at_tag};
   w.cells_stay = cells_stay;
   Tabment walked = w.walk(t, 0);
-  if (!w.replaced && !w.unwalked && !w.rebuilt) return walked;
+  if (!w.unwalked && !w.rebuilt && (!w.replaced || (!w.empty_met && !w.rows_renamed))) return walked;
   return replace_empty_c_s(ctx, walked);
 }
 

@@ -9,6 +9,7 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/convert.hpp"
 #include "core/tab_oper/norm.hpp"
+#include "core/tab_oper/norm_map.hpp"
 #include "core/tab_oper/untag.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/tab_tree.hpp"
@@ -221,6 +222,11 @@ std::string horizontal_text(const colu_table& ct, int64_t col, const tabc& c) {
   return out;
 }
 
+// Deeper schemes and parts are counted through the rules.
+constexpr int leaves_depth = 200;
+
+int64_t tabment_leaves(const Tabment& x, int depth);
+
 struct Walk {
   colu_table& ct;
   bool tabh;
@@ -253,6 +259,21 @@ struct Walk {
   bool in_rounds = false;
   // Per column: 1 a decimal or ratio met, 2 another cell.
   std::vector<uint8_t> met = {};
+  // Whether the column-tagged Tabment built so far is in the normal form
+  // (Tab_oper::norm_t gives it back as it is): false from the first part
+  // built that norm_t might change or that the walk did not build itself.
+  bool normal = true;
+  // The last element scheme found normal (its node).
+  const void* normal_scheme = nullptr;
+  // Whether every tag of the column-tagged Tabment built so far is known to
+  // hold a value or a part of one leaf, none of them TABMENT (the test of
+  // column_counter::tags_hold_leaves, made on the parts as they are built).
+  bool leaves = true;
+  void check_normal(const scheme& s) {
+    if (!normal || s.node() == normal_scheme) return;
+    if (Scheme_util::normal_s(s).node() != s.node()) normal = false;
+    else normal_scheme = s.node();
+  }
   void note(int64_t i, bool tail) {
     if (i < 0) return;
     const auto k = static_cast<size_t>(i);
@@ -283,11 +304,26 @@ scheme numbered_scheme(Walk& w, int64_t i, const scheme& s) {
 
 Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth);
 
+// A collection the walk built of contents walked (tabc_map_cont) and the
+// element scheme es: normal where es is and the contents keep their form
+// under sym. A tree made by the contents builders holds its elements in
+// ascending order (strictly where it was made as a set), so it would come
+// back alike from being made anew; its elements were noted one by one.
+void note_contents(Walk& w, collsym sym, const tabc& walked, const scheme& es) {
+  w.check_normal(es);
+  if (!Tab_oper::detail::keeps_form(sym, walked)) w.normal = false;
+}
+
 Tabment walk_coll(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth) {
   colu_table& ct = w.ct;
   const tabc& c = x.coll_contents();
-  if (c.kind() == tabc_kind::Empty_c) return x;
+  if (c.kind() == tabc_kind::Empty_c) {
+    if (!w.measure_only) w.check_normal(x.coll_scheme());
+    return x;
+  }
   if (is_horizontal(w.tabh, x.coll_scheme())) {
+    // Its elements are kept as they are, unseen.
+    if (!w.measure_only) w.normal = w.leaves = false;
     if (w.measured) return x;
     if (w.one_round) w.note(i, false);
     const int64_t n = ulen(horizontal_text(ct, i, c));
@@ -319,6 +355,7 @@ Tabment walk_coll(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int 
     const tabc walked = Types_util::tabc_map_cont(f, x.coll_sym(), c);
     if (first) w.measured = false;
     const scheme es = numbered_scheme(w, i, x.coll_scheme());
+    note_contents(w, x.coll_sym(), walked, es);
     return Coll_t(x.coll_sym(), es, walked);
   }
   const auto measure = [&] {
@@ -348,6 +385,7 @@ Tabment walk_coll(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int 
   }
   const tabc walked = Types_util::tabc_map_cont(f, x.coll_sym(), c);
   const scheme es = numbered_scheme(w, i, x.coll_scheme());
+  note_contents(w, x.coll_sym(), walked, es);
   --w.coll_level;
   return Coll_t(x.coll_sym(), es, walked);
 }
@@ -367,12 +405,14 @@ Tabment walk_alt(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int d
   }
   Tabment y = walk(w, chosen, fmt, x.alt_tbt(), depth + 1);
   if (w.measure_only) return Empty_t;
+  w.normal = false;
   return Alternate_t(numbered, std::move(y));
 }
 
 Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth) {
   check_depth(depth, "colu_tab0");
   w.limits.step();
+  if (depth >= leaves_depth && !w.measure_only) w.leaves = false;
   switch (x.kind()) {
     case tbt_kind::Empty_t:
       return x;
@@ -397,6 +437,12 @@ Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth
         c += w.count(y);
       }
       if (w.measure_only) return Empty_t;
+      // norm_t takes out empty parts, opens tuples within tuples and
+      // unwraps a tuple of one member.
+      if (w.normal && (out.size() < 2 || std::any_of(out.begin(), out.end(), [](const Tabment& r) {
+                         return r.kind() == tbt_kind::Empty_t || r.kind() == tbt_kind::Tuple_t;
+                       })))
+        w.normal = false;
       return Tuple_t(std::move(out));
     }
     case tbt_kind::Coll_t:
@@ -408,6 +454,13 @@ Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth
       const fmt_opt f = Types_util::is_format_tag(n) ? with_ftag(fmt, n) : fmt;
       Tabment r = walk(w, i, f, x.tag_tbt(), depth + 1);
       if (w.measure_only) return Empty_t;
+      if (w.leaves) {
+        // A tag built below is none of TABMENT while the leaves hold: one
+        // leaf, as a value is.
+        const tbt_kind rk = r.kind();
+        const int64_t k = rk == tbt_kind::El_tab || rk == tbt_kind::Tag0 ? 1 : tabment_leaves(r, depth + 1);
+        if (k < 0 || k > 1 || std::string_view(n) == "TABMENT") w.leaves = false;
+      }
       return Tag0(n, std::move(r));
     }
   }
@@ -558,9 +611,6 @@ const dtd& column_counter::dtd() {
 }
 
 namespace {
-
-// Deeper schemes and parts are counted through the rules.
-constexpr int leaves_depth = 200;
 
 // The leaves of s as names_s lists them (names, MIXE, MIX); -1 where one is
 // the name TABMENT, or s is deeper than leaves_depth.
@@ -911,11 +961,18 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, const text_choices
     Walk w{ct, tabh, d, column_counter(d), 0, false, {}, {}};
     w.one_round = true;
     Tabment tagged = walk(w, 1, nullptr, t1, 0);
+    bool normal = w.normal;
+    bool leaves = w.leaves;
     if (w.in_rounds) {
       ct = fresh;
-      tagged = colu_tab0(ct, tabh, 1, d, nullptr, t1);
+      Walk again{ct, tabh, d, column_counter(d), 0, false, {}, {}};
+      tagged = walk(again, 1, nullptr, t1, 0);
+      normal = again.normal;
+      leaves = again.leaves;
     }
-    r = Tab_oper::norm_t(tagged);
+    // What the walk built in the normal form is normal already.
+    r = normal ? tagged : Tab_oper::norm_t(tagged);
+    if (normal && leaves) ct.leaves_held_by = r;
   }
   set_arrays(ct, cs);
   int64_t j = 1;

@@ -88,6 +88,11 @@ struct colu_table {
   bool tabh = false;
   // The writer's choices for the cells of the table.
   text_choices how;
+  // The column-tagged table colu_tab built, where its walk found that every
+  // tag of it holds a value or a part of one leaf, none of them TABMENT
+  // (column_counter::tags_hold_leaves): its rows are then counted without
+  // a second walk to learn that. Empty_t otherwise.
+  Types::Tabment leaves_held_by;
 };
 
 // Checked access to a column-table array: Invalid_argument "index out of

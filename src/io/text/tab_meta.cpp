@@ -680,7 +680,10 @@ struct Rows {
         tabh(h),
         whole(t),
         counter([this]() -> const dtd& { return rules(); },
-                [this] { return column_counter::tags_hold_leaves(whole); }) {}
+                [this] {
+                  return (whole.kind() != tbt_kind::Empty_t && whole.node() == ct.leaves_held_by.node()) ||
+                         column_counter::tags_hold_leaves(whole);
+                }) {}
   Rows(const Rows&) = delete;
   Rows& operator=(const Rows&) = delete;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/scheme/dtd.hpp"
+#include "core/tab_oper/norm.hpp"
 #include "core/scheme/scheme_text.hpp"
 #include "core/types/types_print.hpp"
 #include "io/text/tab_columns.hpp"
@@ -113,4 +114,54 @@ TEST(TabColumns, LeafRulesAndTagsThatHoldLeaves) {
   EXPECT_TRUE(T2::column_counter::tags_hold_leaves(Tup({Tg("A", Tg("B", I(1))), Tg("C", Lst(Inj("D"), {}))})));
   EXPECT_FALSE(T2::column_counter::tags_hold_leaves(Tup({Tg("TABMENT", I(1))})));
   EXPECT_FALSE(T2::column_counter::tags_hold_leaves(Lst(Inj("P"), {Tg("P", Tup({I(1), I(2)}))})));
+}
+
+// The column-tagged table of the tab form is in the normal form, whether
+// its walk vouches for that or it is normalised (a tuple within a tuple is
+// opened); where the walk of a normal table found that every tag holds a
+// leaf, the rows' counter takes its word, and so it is.
+TEST(TabColumns, TaggedTableIsNormalAndItsLeavesAsNoted) {
+  const scheme kv = Tuple_s({Inj("K"), Inj("V")});
+  const scheme abc = Tuple_s({Inj("A"), Inj("B"), Inj("C")});
+  const auto row = [](int64_t a, const std::string& b, double c) {
+    return Tup({Tg("A", I(a)), Tg("B", T(b)), Tg("C", F(c))});
+  };
+  const scheme gs = Tuple_s({Inj("K"), Inj("V"), Coll_s(List, abc)});
+  const Tabment groups = Col(AnySet, gs,
+                             {Tup({Tg("K", W("x")), Tg("V", I(1)), Lst(abc, {row(1, "a", 1.5)})}),
+                              Tup({Tg("K", W("y")), Tg("V", I(2)), Lst(abc, {row(2, "B", -0.0), row(3, "b", 0.0)})})});
+  struct Case {
+    const char* what;
+    Tabment table;
+    bool leaves_noted;
+  };
+  const Case cases[] = {
+      {"groups with lists of rows", groups, true},
+      {"a set of rows", Col(Set, kv, {Tup({Tg("K", I(2)), Tg("V", T("b"))}), Tup({Tg("K", I(1)), Tg("V", T("a"))})}),
+       true},
+      {"an empty list beside a value", Tup({Tg("V", I(1)), Coll_t(List, kv, Empty_c)}), true},
+      {"a tuple within a tuple", Lst(Tuple_s({Inj("K"), Inj("A"), Inj("B")}),
+                                     {Tup({Tg("K", I(1)), Tup({Tg("A", I(2)), Tg("B", I(3))})})}),
+       false},
+      {"a tag over a tuple", Lst(Tuple_s({Inj("P"), Inj("V")}), {Tup({Tg("P", Tup({I(1), I(2)})), Tg("V", I(3))})}),
+       false},
+      {"a tag named TABMENT over a value", Lst(kv, {Tup({Tg("TABMENT", I(1)), Tg("V", I(2))})}), false},
+      {"alternatives", Lst(Alternate_s({Inj("K"), kv}),
+                           {Alternate_t({Inj("K"), kv}, Tg("K", I(1))),
+                            Alternate_t({Inj("K"), kv}, Tup({Tg("K", I(2)), Tg("V", I(3))}))}),
+       false},
+  };
+  for (const Case& c : cases) {
+    T2::colu_table ct;
+    Tabment tagged;
+    try {
+      tagged = T2::colu_tab(ct, false, c.table);
+    } catch (const std::exception&) {
+      continue;  // no columns for it: nothing written either way
+    }
+    EXPECT_EQ(Tab_oper::norm_t(tagged).node(), tagged.node()) << c.what << ": " << Types_print::pptbt(tagged);
+    const bool noted = ct.leaves_held_by.node() == tagged.node();
+    if (noted) EXPECT_TRUE(T2::column_counter::tags_hold_leaves(tagged)) << c.what;
+    if (c.leaves_noted) EXPECT_TRUE(noted) << c.what;
+  }
 }
