@@ -216,6 +216,7 @@ class carried_check {
   // check_one_line, each text record passed once: a large table's cells
   // share few of them.
   void checked_line(const value& v, const std::string& name) {
+    if (value_word::is_int(v.word())) return;  // an integer has no line end
     const Rc_base* box = v.box();
     if (box != nullptr && passed_.has(box)) return;
     check_one_line(v, name);
@@ -322,6 +323,9 @@ bool opens_with_collection(const Tabment& t) {
   return false;
 }
 
+// The value of a cell: a value, or a tag over one.
+const value& cell_value(const Tabment& c) { return c.kind() == tbt_kind::Tag0 ? c.tag_tbt().el() : c.el(); }
+
 struct Writer {
   bool horizontal;
   std::string out;
@@ -404,9 +408,12 @@ struct Writer {
       const std::string one = seg1(f, comps[0], depth + 1);
       out += one.empty() ? std::string("_") : one;
     } else {
-      out += record_segment(coll ? Tuple_t(std::vector<Tabment>(comps.begin(), comps.begin() + static_cast<std::ptrdiff_t>(k)))
-                                 : t,
-                            every_digit);
+      // Each cell as record_segment writes it (under no format), appended
+      // in place rather than through a record of the k cells.
+      for (size_t c = 0; c < k; ++c) {
+        if (c > 0) out += ' ';
+        append_record_value(out, cell_value(comps[c]), every_digit);
+      }
       out += ' ';
     }
     if (coll) segments(f, level + 1, Tab_oper::norm_t(comps[k]), depth + 1);
@@ -829,8 +836,6 @@ bool values_read_back(const Tabment& t, int depth) {
   }
 }
 
-
-const value& cell_value(const Tabment& c) { return c.kind() == tbt_kind::Tag0 ? c.tag_tbt().el() : c.el(); }
 
 // values_read_back for rows of single values, each text record asked once.
 bool cells_read_back(const Tabment& rows) {
