@@ -723,6 +723,21 @@ std::optional<Tabment> in_file_scheme(const Tabment& t, const scheme& s, int dep
   }
 }
 
+// Whether s holds no collection but lists.
+bool lists_only(const scheme& s, int depth) {
+  check_depth(depth, "hsq");
+  switch (s.kind()) {
+    case scheme_kind::Inj:
+    case scheme_kind::Empty_s: return true;
+    case scheme_kind::Coll_s: return s.coll_sym() == List && lists_only(s.coll_elem(), depth + 1);
+    case scheme_kind::Tuple_s:
+      for (const scheme& c : s.schemes())
+        if (!lists_only(c, depth + 1)) return false;
+      return true;
+    default: return false;
+  }
+}
+
 bool is_optional_name(const scheme& s) {
   return s.kind() == scheme_kind::Coll_s && s.coll_sym() == S1 && s.coll_elem().kind() == scheme_kind::Inj;
 }
@@ -791,7 +806,16 @@ void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
     std::optional<Tabment> t2 = in_file_scheme(Tab_oper::norm_t(t1), p.file, 0);
     p.lines_t = t2 ? std::move(*t2) : Stroke::gib_s(t1, p.file);
   } else {
-    p.lines_t = Stroke::gib_s(t1, p.file);
+    // Where the file scheme holds no collection but lists (and no name at
+    // two places, as above), the gib appends one new element to a list for
+    // every row it places, in their order, and merges none: a table that
+    // follows the file scheme place by place comes back as it stands, its
+    // element schemes (still naming the tags of its nested lists) taken
+    // from the file scheme. Any other table goes to the gib.
+    std::optional<Tabment> t2;
+    if (Fast_ways::on(Fast_ways::way::hsq_write_cells) && lists_only(p.file, 0))
+      t2 = in_file_scheme(Tab_oper::norm_t(t1), p.file, 0);
+    p.lines_t = t2 ? std::move(*t2) : Stroke::gib_s(t1, p.file);
   }
   // Lines that are t itself have the rules already derived from t.
   p.line_rules = p.walked_rules && p.lines_t.node() == p.walked ? std::move(*p.walked_rules)

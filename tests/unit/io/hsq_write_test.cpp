@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/types/types_print.hpp"
+#include "core/util/fast_ways.hpp"
 #include "io/tab/tab2tbt.hpp"
 #include "io/tab/tabment2table.hpp"
 #include "io/hsq/tabment2table_hsq.hpp"
@@ -351,6 +352,55 @@ TEST(HsqWrite, LargeFileInPieces) {
   EXPECT_EQ(quiet_text_of_failure([&] { Tabment2table::hsq_file_write(false, Lst(kt, t), collect); }),
             "Der Text der Zelle T enthaelt einen Zeilenumbruch, den die Form hsq nicht tragen kann: \"x\\ny\"");
   EXPECT_FALSE(pieces.empty());
+}
+
+// Records with a nested list under its name (as the reader gives them, the
+// list's name still in the record scheme): every record keeps its line and
+// its own elements, in order, whether records of equal values stand side by
+// side, a list is empty, or a list holds lists; the same text as the
+// general placement of the rows into the lines' scheme.
+TEST(HsqWrite, RecordsWithNamedNestedLists) {
+  const scheme orders = Tuple_s({Inj("SKU"), Inj("QTY")});
+  const scheme cust = Tuple_s({Inj("ID"), Inj("CITY"), Inj("ORDERS")});
+  const auto order = [](const std::string& sku, int64_t q) { return Tup({Tg("SKU", W(sku)), Tg("QTY", I(q))}); };
+  const auto customer = [&](int64_t id, const std::string& city, std::vector<Tabment> o) {
+    return Tup({Tg("ID", I(id)), Tg("CITY", T(city)), Tg("ORDERS", Lst(orders, std::move(o)))});
+  };
+  const Tabment flat = Lst(cust, {customer(1, "a b", {order("s1", 1), order("s2", 2)}), customer(1, "a b", {order("s1", 1)}),
+                                  customer(2, "c", {}), customer(1, "a b", {order("s3", 3)})});
+  const scheme inner = Tuple_s({Inj("C"), Inj("Y")});
+  const auto elem = [&](const std::string& c, std::vector<int64_t> ds) {
+    std::vector<Tabment> l;
+    for (int64_t d : ds) l.push_back(Tg("D", I(d)));
+    return Tup({Tg("C", W(c)), Tg("Y", Lst(Inj("D"), std::move(l)))});
+  };
+  const Tabment deep = Lst(Tuple_s({Inj("A"), Inj("X")}),
+                           {Tup({Tg("A", I(1)), Tg("X", Lst(inner, {elem("c1", {4, 5}), elem("c2", {})}))}),
+                            Tup({Tg("A", I(2)), Tg("X", Lst(inner, {}))}),
+                            Tup({Tg("A", I(3)), Tg("X", Lst(inner, {elem("c3", {6})}))})});
+  const struct {
+    const char* what;
+    Tabment t;
+    bool horizontal;
+    std::string lines;
+  } cases[] = {
+      {"customers", flat, false,
+       "1 \"a b\" \n s1 1 \n s2 2 \n1 \"a b\" \n s1 1 \n2 c \n1 \"a b\" \n s3 3 "},
+      {"customers, hsqh", flat, true,
+       "1 \"a b\" \n s1 1 \n s2 2 \n1 \"a b\" \n s1 1 \n2 c \n1 \"a b\" \n s3 3 "},
+      {"lists in lists", deep, false, "1\n c1\n  4 \n  5 \n c2\n2\n3\n c3\n  6 "},
+      {"lists in lists, hsqh", deep, true, "1\n c1\n  4 5 \n c2\n  \n2\n3\n c3\n  6 "},
+  };
+  for (const auto& c : cases) {
+    const std::string no = Tabment2table::tabment2hsq(c.horizontal, 0, "no", c.t, {}, nullptr);
+    EXPECT_EQ(no, "\n\n" + c.lines) << c.what;
+    const std::string both = Tabment2table::tabment2hsq(c.horizontal, 0, "both", c.t, {}, nullptr);
+    const std::string file = Tabment2table::hsq_file_text(c.horizontal, c.t);
+    const Fast_ways::switched_off general({Fast_ways::way::hsq_write_cells});
+    EXPECT_EQ(Tabment2table::tabment2hsq(c.horizontal, 0, "no", c.t, {}, nullptr), no) << c.what;
+    EXPECT_EQ(Tabment2table::tabment2hsq(c.horizontal, 0, "both", c.t, {}, nullptr), both) << c.what;
+    EXPECT_EQ(Tabment2table::hsq_file_text(c.horizontal, c.t), file) << c.what;
+  }
 }
 
 }  // namespace
