@@ -144,9 +144,10 @@ constexpr std::array<entry, count> list{{
      "rows that are no rows of single values",
      "the cell pass naming each cell's row and column"},
     {hsq_write_cells, "hsq_write_cells", "io/hsq/tabment2table_hsq.cpp",
-     "the hsq form of rows of single values written straight from their cells",
-     "rows that are no rows of single values",
-     "the walk over the levels of the table"},
+     "the hsq form of rows of single values written straight from their cells; and a table whose lines' scheme "
+     "holds no collection but lists placed into that scheme as it stands, place by place",
+     "rows that are no rows of single values; a table that does not follow the lines' scheme place by place",
+     "the walk over the levels of the table; the gib of the table into the lines' scheme"},
     {rgb_tuples, "rgb_tuples", "io/formats.cpp",
      "an answer of rows of single values under grouping tags in a form that joins tuples into words",
      "a tuple under a tag, contents that change their form",
