@@ -42,6 +42,17 @@ std::string run_general(const std::string& form, const std::string& meta, const 
   return run(form, meta, program);
 }
 
+// The answer (form tab, META both) of a program whose rows may be taken
+// from their texts, checked against the general way's and against that of
+// the rows typed and extended one by one.
+std::string answer_as_typed(const std::string& program, const std::string& what) {
+  const std::string fast = run("tab", "both", program);
+  EXPECT_EQ(fast, run_general("tab", "both", program)) << what << ": " << program;
+  const Fast_ways::switched_off typed({Fast_ways::way::extended_row_texts});
+  EXPECT_EQ(fast, run("tab", "both", program)) << what << ": " << program;
+  return fast;
+}
+
 using runvelk_test::aligned;
 using runvelk_test::table;
 
@@ -431,10 +442,7 @@ TEST_F(Streamed_ext, ComputedColumnsGroupedFromTheirTexts) {
     test_builders::write_file("rows.tab", t.text);
     for (const char* x : programs) {
       const std::string program = "rows.tab\n" + std::string(x);
-      const std::string fast = run("tab", "both", program);
-      EXPECT_EQ(fast, run_general("tab", "both", program)) << t.what << ": " << program;
-      const Fast_ways::switched_off typed({Fast_ways::way::extended_row_texts});
-      EXPECT_EQ(fast, run("tab", "both", program)) << t.what << ": " << program;
+      const std::string fast = answer_as_typed(program, t.what);
       if (std::string(t.what).find("a word") != std::string::npos) {
         EXPECT_NE(fast.find("Zeile"), std::string::npos) << t.what << ": " << program << fast;
       }
@@ -497,11 +505,7 @@ TEST_F(Streamed_ext, ComputedColumnsSelectedFromTheirTexts) {
   for (const texts_table& t : tables_of_texts()) {
     test_builders::write_file("rows.tab", t.text);
     for (const char* x : programs) {
-      const std::string program = "rows.tab\n" + std::string(x);
-      const std::string fast = run("tab", "both", program);
-      EXPECT_EQ(fast, run_general("tab", "both", program)) << t.what << ": " << program;
-      const Fast_ways::switched_off typed({Fast_ways::way::extended_row_texts});
-      EXPECT_EQ(fast, run("tab", "both", program)) << t.what << ": " << program;
+      answer_as_typed("rows.tab\n" + std::string(x), t.what);
     }
   }
 }
