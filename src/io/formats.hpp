@@ -88,9 +88,11 @@ class row_maker {
 
 struct row_request {
   // Keep this row? Asked for every row as it comes; a row it answers false
-  // for is not kept, except the first, which is always kept (the table's
-  // scheme and rules stay those of the whole file; what the reader notes
-  // of the columns is that of every row). None: every row is kept.
+  // for is not kept, except the first, which is always kept, and a row a
+  // reader keeps so that the table's scheme and rules stay those of the
+  // whole file (a .csv file's first value of an optional column); what the
+  // reader notes of the columns is that of every row. The statement's own
+  // test runs over the table read. None: every row is kept.
   std::function<bool(const row_cells& cells)> keep;
   // Where given, the columns keep reads: the cells of others may come
   // empty, and be typed only for the rows kept.

@@ -862,6 +862,9 @@ class table_builder {
     // (A test of texts given with a maker works out what the maker adds
     // itself.)
     by_texts_ = r.take_texts != nullptr;
+    unheld_.clear();
+    for (size_t j = 0; j < kept_; ++j)
+      if (cols_[j].optional) unheld_.push_back(j);
     r.types.clear();
     for (size_t j = 0; j < kept_ && by_texts_; ++j) {
       const column& c = cols_[j];
@@ -879,9 +882,13 @@ class table_builder {
   // request is withdrawn.
   bool add_fed(const std::vector<std::string_view>& cells) {
     Formats::row_request& r = *request_;
+    // A row holding the first value of an optional column is kept whatever
+    // the request says (see holds_unheld).
+    const bool needed = holds_unheld(cells);
+    if (needed) hold(cells);
     // (Every cell of a row here fits its column's type: the rows that
     // change the columns' plan never come.)
-    if (by_texts_ && !rows_.empty()) {
+    if (by_texts_ && !rows_.empty() && !needed) {
       texts_.assign(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(kept_));
       const bool taken = r.take_texts(texts_);
       if (r.withdrawn) return false;
@@ -904,7 +911,7 @@ class table_builder {
       const bool extended = maker_ != nullptr && make();
       const bool keep = r.keep(comps_);
       if (r.withdrawn) return false;
-      if (!keep && !rows_.empty()) return true;
+      if (!keep && !rows_.empty() && !needed) return true;
       if (!all_typed)
         for (size_t j = 0; j < tested_.size(); ++j)
           if (!tested_[j]) comps_[j] = cols_[j].component(cells[j]);
@@ -923,6 +930,21 @@ class table_builder {
 
   // Whether the rows kept were extended by the request's maker.
   bool made() const { return maker_ != nullptr && made_; }
+
+  // The table's rules must be those of every row, as the statement after
+  // the read passes them on (a later statement may name any column). An
+  // optional column has a rule only where a row holds a value of it: the
+  // first row holding one is therefore kept even where the request's test
+  // drops it. The statement's own test runs over the table read and drops
+  // it again.
+  bool holds_unheld(const std::vector<std::string_view>& cells) const {
+    for (const size_t j : unheld_)
+      if (!cells[j].empty()) return true;
+    return false;
+  }
+  void hold(const std::vector<std::string_view>& cells) {
+    std::erase_if(unheld_, [&cells](size_t j) { return !cells[j].empty(); });
+  }
 
   Tabment finish() {
     const size_t n = rows_.size();
@@ -960,6 +982,7 @@ class table_builder {
   bool made_ = false;
   bool by_texts_ = false;
   std::vector<std::string_view> texts_;
+  std::vector<size_t> unheld_;  // the optional columns no row kept holds a value of
 };
 
 }  // namespace

@@ -154,6 +154,40 @@ TEST_F(Fed_rows, CsvKeysCountedByTheirTextsAnswerAsTheGeneralWay) {
   EXPECT_EQ(offered, (std::vector<std::string>{"b 2", "c1 3.5", "si 4"}));
 }
 
+// An optional column (a number column with empty cells) has its rule
+// from the rows that hold a value of it. The statement after a selection
+// is handed the rules of every row of the file, so the rows the test drops
+// must not take the column's rule with them: a later statement may still
+// name it, over no rows or over rows that hold none of its values.
+TEST_F(Fed_rows, CsvOptionalColumnKeepsItsRuleWhereTheTestDropsItsValues) {
+  const test_builders::Scratch_dir tmp;
+  const std::string files[] = {
+      "v;b;k\n4/2;;-0\nno;-0;-0\n9;100;1\nsi;-1;\n10;7;2\n",
+      "v,b,k\n" + lines(6000, [](int i) {
+        return std::string(i % 3 ? "x" : "y") + "," + (i % 3 ? std::to_string(i % 7 - 3) : "") + "," +
+               std::to_string(i % 5);
+      }),
+  };
+  const char* programs[] = {
+      "sel V = \"zz\"\nsel B = -1\n",
+      "sel V > \"x\"\nsel B = -1\n",
+      "sel V = \"4/2\"\nB2 := B + 1\n",
+      "sel V = \"y\"\nsel B = 1\n",
+      "sel V = \"y\"\nB2 := B * 2\n++1\n",
+      "sel K = 4\nsel B > 0\n",
+      "X := K + 1\nsel V = \"y\"\nsel B = 1\n",
+      "X := K + 1\nsel X > 90\nsel B = 1\n",
+      "sel V = \"y\"\ngib (V, B) m B := B ! ++\n",
+  };
+  for (const std::string& f : files) {
+    test_builders::write_file("o.csv", f);
+    for (const char* p : programs) {
+      const std::string program = std::string("o.csv\n") + p;
+      EXPECT_EQ(run(program), test_builders::general_way([&] { return run(program); })) << program << f.substr(0, 40);
+    }
+  }
+}
+
 TEST_F(Fed_rows, JsonAnswersAsTheGeneralWay) {
   const test_builders::Scratch_dir tmp;
   const struct {
