@@ -25,8 +25,13 @@
 // selection's test drops it where its condition fails at the row), so that
 // neither table is built whole. The reader then keeps the first row (the
 // gib's answer comes from the groups) or the rows the test keeps (the
-// selection decides them). Before a gib, a table typed column by column
-// offers the rows after the first by the texts of their cells: where the
+// selection decides them). Where such a selection is followed by such a
+// gib, each row is extended, tested and, where the test keeps it, counted:
+// the reader keeps the first row and the first of each group, the
+// selection runs over them and the gib's answer comes from the groups (a
+// row the test cannot decide withdraws the request). Before a gib, a table
+// typed column by column offers the rows after the first by the texts of
+// their cells: where the
 // new column's number follows from the texts the extension reads as it
 // follows from their cells, the groups count the row by its texts and that
 // number, and the row is neither typed nor extended. Before a selection,
@@ -34,7 +39,8 @@
 // numbers of the file's cells the test reads follow from the texts, a row
 // the test drops at those numbers is dropped as it stands, neither typed
 // nor extended (a row it keeps is typed, extended and tested as any
-// other). A row the pass cannot extend, or a column whose values are of
+// other; where a gib follows the selection, a row it keeps at those
+// numbers is counted from its texts). A row the pass cannot extend, or a column whose values are of
 // several kinds, withdraws the request while the rows come; where the
 // extension over the rows kept cannot be told to be the one over every
 // row, the file is read again as without the request.
@@ -386,7 +392,7 @@ std::optional<value_kind> text_kind(std::string_view text, text_type type) {
 // extension works the new numbers out from the texts as from the row's
 // cells, and the groups take the row's texts and those numbers.
 bool counted_as_texts(chain_state& st, const std::vector<std::string_view>& texts,
-                      const std::vector<std::string>& types) {
+                      const std::vector<std::string>& types, bool numbers_made = false) {
   if (!st.maker->extending || st.read.size() != texts.size() || types.size() != texts.size() ||
       st.kinds.size() <= texts.size())
     return false;
@@ -400,7 +406,8 @@ bool counted_as_texts(chain_state& st, const std::vector<std::string_view>& text
     const std::optional<value_kind> kind = text_kind(texts[k], st.text_types[k]);
     if (!kind || st.kinds[k] != 1u << static_cast<unsigned>(*kind)) return false;
   }
-  return st.maker->texts_numbers(texts, types, st.added) && st.groups->take_texts(texts, types, st.added);
+  return (numbers_made || st.maker->texts_numbers(texts, types, st.added)) &&
+         st.groups->take_texts(texts, types, st.added);
 }
 
 // The order of a number of a row worked out from its texts against a
@@ -422,30 +429,35 @@ int number_against(const Stroke::row_number& n, const value& c) {
   }
 }
 
-// Whether a row given by its texts (see Formats::row_request::take_texts)
-// is one the selection's test drops, decided from the texts as it decides
+// What the selection's test says of a row given by its texts (see
+// Formats::row_request::take_texts), decided from the texts as it decides
 // the row typed and extended: where the rows so far were all extended,
-// every column holds values of one kind so far, which the row's text gives
-// too (as one_kind_each checks the rows typed), the new cells' numbers
-// follow from the texts as from the row's cells, each comparison's column
-// lies where it lies in the rows tested before, and every number the test
-// reads is written plainly. Any other row is typed, extended and tested.
-bool dropped_as_texts(chain_state& st, const std::vector<std::string_view>& texts,
-                      const std::vector<std::string>& types) {
-  if (!st.maker->extending || types.size() != texts.size() || st.kinds.size() <= texts.size()) return false;
+// every column typed so far (every column where the reader types them all)
+// holds values of one kind so far, which the row's text gives too (as
+// one_kind_each checks the rows typed), the new cells' numbers follow from
+// the texts as from the row's cells (left in st.added), each comparison's
+// column lies where it lies in the rows tested before, and every number
+// the test reads is written plainly. None for any other row, which is
+// typed, extended and tested.
+std::optional<Row_condition::truth> texts_truth(chain_state& st, const std::vector<std::string_view>& texts,
+                                                const std::vector<std::string>& types) {
+  if (!st.maker->extending || types.size() != texts.size() || st.kinds.size() <= texts.size() ||
+      (!st.read.empty() && st.read.size() != texts.size()))
+    return std::nullopt;
   if (st.text_types.size() != types.size()) {
     st.text_types.clear();
     for (const std::string& t : types) st.text_types.push_back(type_of_texts(t));
   }
   for (size_t k = 0; k < texts.size(); ++k) {
+    if (!st.read.empty() && !st.read[k]) continue;
     const std::optional<value_kind> kind = text_kind(texts[k], st.text_types[k]);
-    if (!kind || st.kinds[k] != 1u << static_cast<unsigned>(*kind)) return false;
+    if (!kind || st.kinds[k] != 1u << static_cast<unsigned>(*kind)) return std::nullopt;
   }
   if (!st.maker->texts_numbers(texts, types, st.added) || texts.size() + st.added.size() != st.kinds.size())
-    return false;
+    return std::nullopt;
   for (size_t j = 0; j < st.added.size(); ++j) {
     const value_kind kind = st.added[j].decimal ? value_kind::Float_v : value_kind::Int_v;
-    if (st.kinds[texts.size() + j] != 1u << static_cast<unsigned>(kind)) return false;
+    if (st.kinds[texts.size() + j] != 1u << static_cast<unsigned>(kind)) return std::nullopt;
   }
   bool unsure = false;
   const auto order = [&](const Row_condition::node& c) {
@@ -476,7 +488,25 @@ bool dropped_as_texts(chain_state& st, const std::vector<std::string_view>& text
     return unsure ? Row_condition::no_cell : number_against(n, c.constant);
   };
   const Row_condition::truth t = Row_condition::decide(*st.test, order);
-  return !unsure && t == Row_condition::truth::no;
+  if (unsure) return std::nullopt;
+  return t;
+}
+
+// Whether a row given by its texts is one the selection's test drops (see
+// texts_truth).
+bool dropped_as_texts(chain_state& st, const std::vector<std::string_view>& texts,
+                      const std::vector<std::string>& types) {
+  return texts_truth(st, texts, types) == Row_condition::truth::no;
+}
+
+// Whether a row given by its texts is dropped by the selection's test or
+// kept by it and counted by the groups after it (see texts_truth and
+// counted_as_texts).
+bool tested_and_counted_as_texts(chain_state& st, const std::vector<std::string_view>& texts,
+                                 const std::vector<std::string>& types) {
+  const std::optional<Row_condition::truth> t = texts_truth(st, texts, types);
+  if (!t || *t == Row_condition::truth::open) return false;
+  return *t == Row_condition::truth::no || counted_as_texts(st, texts, types, true);
 }
 
 // Whether every column of the cells held values of one kind so far.
@@ -496,8 +526,9 @@ bool one_kind_each(std::vector<unsigned>& kinds, const Formats::row_cells& cells
 }
 
 // The read of the file for the extension and the statement after it (a
-// gib of groups or a selection by numbers), or nothing.
-std::optional<streamed_read> chained_read(const tree_com& after, const std::string& name,
+// gib of groups or a selection by numbers, and a gib of groups after that
+// selection: next, the statement after it, if any), or nothing.
+std::optional<streamed_read> chained_read(const tree_com& after, const tree_com* next, const std::string& name,
                                           const std::shared_ptr<ext_maker>& maker, std::vector<std::string> reads,
                                           std::vector<std::string> columns) {
   auto st = std::make_shared<chain_state>();
@@ -511,51 +542,74 @@ std::optional<streamed_read> chained_read(const tree_com& after, const std::stri
   } else {
     st->test = plan_numbers(after);
     if (!st->test) return std::nullopt;
+    // A gib that groups after the selection takes the rows its test keeps.
+    if (next != nullptr && next->kind() == tc_kind::TCStroke && Fast_ways::on(Fast_ways::way::streamed_gib) &&
+        Fast_ways::on(Fast_ways::way::streamed_chain))
+      if (std::optional<Stroke::group_plan> plan = plan_groups(next->as<tc_stroke_r>()))
+        st->groups = std::make_shared<Stroke::row_groups>(std::move(*plan));
   }
   streamed_read out;
   out.read = [name, st, reads](const Tabment&) {
     Formats::row_request request;
     request.add = st->maker.get();
-    // The columns of a gib's rows dropped that neither the extension nor
-    // the gib reads are only checked against their types.
+    // The columns of a gib's rows dropped that neither the extension, the
+    // selection's test nor the gib reads are only checked against their
+    // types.
     if (st->groups)
       request.reads = [&st, &request, &reads](const std::string& n) {
         const bool grouped = st->groups->reads(n, request.symbol);
-        const bool read = grouped || std::find(reads.begin(), reads.end(), n) != reads.end();
+        const bool read = grouped || std::find(reads.begin(), reads.end(), n) != reads.end() ||
+                          (st->test && reads_column(*st->test, n));
         st->read.push_back(read);
         return read;
       };
     // The rows after the first are counted from their texts where they
     // can be.
-    if (st->groups && Fast_ways::on(Fast_ways::way::extended_row_texts))
+    if (st->groups && !st->test && Fast_ways::on(Fast_ways::way::extended_row_texts))
       request.take_texts = [&st, &request](const std::vector<std::string_view>& texts) {
         return counted_as_texts(*st, texts, request.types);
       };
     // The rows after the first that the selection's test drops are
     // dropped from their texts where they can be, neither typed nor
     // extended.
-    if (st->test && Fast_ways::on(Fast_ways::way::extended_row_texts))
+    if (st->test && !st->groups && Fast_ways::on(Fast_ways::way::extended_row_texts))
       request.take_texts = [&st, &request](const std::vector<std::string_view>& texts) {
         return dropped_as_texts(*st, texts, request.types);
+      };
+    // Both: a row the test drops is dropped, one it keeps counted, from
+    // their texts where they can be.
+    if (st->test && st->groups && Fast_ways::on(Fast_ways::way::extended_row_texts))
+      request.take_texts = [&st, &request](const std::vector<std::string_view>& texts) {
+        return tested_and_counted_as_texts(*st, texts, request.types);
       };
     request.keep = [&st, &request](const Formats::row_cells& cells) {
       if (!st->maker->extending || !one_kind_each(st->kinds, cells)) {
         request.withdrawn = true;
         return true;
       }
-      if (st->test) {
-        const bool keep = Row_condition::decide(*st->test, [&cells, &st](const Row_condition::node& c) {
-                            return number_order(cells, c, st->places);
-                          }) != Row_condition::truth::no;
-        // (The first row is kept whatever the test says.)
-        if (keep || st->kept == 0) ++st->kept;
-        return keep;
-      }
       // (The new columns, which follow the file's, are asked of the groups
       // after them, before the first row.)
-      if (request.reads && !st->told) {
+      if (st->groups && request.reads && !st->told) {
         for (const std::string& c : st->columns) st->groups->reads(c, request.symbol);
         st->told = true;
+      }
+      if (st->test) {
+        const Row_condition::truth t = Row_condition::decide(*st->test, [&cells, &st](const Row_condition::node& c) {
+          return number_order(cells, c, st->places);
+        });
+        if (!st->groups) {
+          const bool keep = t != Row_condition::truth::no;
+          // (The first row is kept whatever the test says.)
+          if (keep || st->kept == 0) ++st->kept;
+          return keep;
+        }
+        // The groups take the rows the test keeps; a row it cannot decide
+        // here withdraws the request.
+        if (t == Row_condition::truth::no) return false;
+        if (t == Row_condition::truth::open) {
+          request.withdrawn = true;
+          return true;
+        }
       }
       const bool keep = st->groups->take(cells, request.symbol);
       if (st->groups->spoiled()) request.withdrawn = true;
@@ -596,6 +650,12 @@ std::optional<streamed_read> chained_read(const tree_com& after, const std::stri
       if (!st->used || st->again) return next(cur);
       return cur;
     });
+  // A selection before the gib runs over the table read (the rows the
+  // groups took first; its answer goes to the gib, which answers by the
+  // groups), or over the whole table where it was read again.
+  if (st->test && st->groups)
+    out.later.push_back(
+        [](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) { return next(cur); });
   if (st->groups)
     out.later.push_back([st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
       if (!st->used || st->again) return next(cur);
@@ -649,7 +709,8 @@ std::optional<streamed_read> extended_read_for_next(const env& e, const std::vec
   auto maker = std::make_shared<ext_maker>(std::move(passes));
   const size_t after = read + 1 + exts.size();
   if (after < block.size())
-    if (std::optional<streamed_read> chained = chained_read(block[after], name, maker, reads, columns))
+    if (std::optional<streamed_read> chained = chained_read(
+            block[after], after + 1 < block.size() ? &block[after + 1] : nullptr, name, maker, reads, columns))
       return chained;
   struct plain_state {
     bool extended = false;  // the table read has the new cells

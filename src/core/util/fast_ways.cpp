@@ -67,11 +67,13 @@ constexpr std::array<entry, count> list{{
      "a file read and then extended by a column of sums, differences, products and remainders (`rest`) of columns, "
      "integers and decimals, or by several such columns one after the other, each reading the columns of the file or "
      "those added before it; where a gib of groups or a selection by comparisons with numbers follows, each row "
-     "extended and then grouped or tested as it is read",
+     "extended and then grouped or tested as it is read, and where such a selection and then such a gib follow, each "
+     "row extended, tested and, where kept, grouped as it is read",
      "rows of another form, a table named like the new column, a row the pass cannot extend, a column of values of "
      "several kinds, a set's row holding a text whose new cells the operators make (texts equal but for case would "
      "be extended apart), "
-     "a selection that keeps one row (the file is then read as without it, from the place of its rows)",
+     "a selection that keeps one row, a row a selection before a gib cannot decide (the file is then read as without "
+     "it, from the place of its rows)",
      "the whole table read, then the extension over it"},
     {picture_places, "picture_places", "runvelk/streamed_count.cpp",
      "a picture read and then selected by comparisons of X and Y with numbers",
@@ -217,10 +219,11 @@ constexpr std::array<entry, count> list{{
      "texts of the cells they read (and the numbers of the new columns before them) and handed to the groups with "
      "the texts (`typed_row_texts`), a key among the new columns by its number; or the selection's comparisons "
      "decided on those numbers and on the numbers of the file's cells it reads, a row it drops neither typed nor "
-     "extended",
+     "extended (before a gib after the selection, a row it keeps counted from the same numbers)",
      "a text not written plainly or of another kind than the first row's cell, a key among the new columns of NaN, "
      "where `row_numbers` leaves the row to the operators or the groups leave it to the typing (as under "
-     "`typed_row_texts`), a row the selection keeps or cannot decide so: the row is then typed and extended",
+     "`typed_row_texts`), a row the selection cannot decide so, or keeps where no gib follows: the row is then typed "
+     "and extended",
      "the typing of the cells the extension reads and the new cell made, at every row"},
     {tab_write_tuples, "tab_write_tuples", "io/tab/tabment2table.cpp",
      "the tab and tabh forms of a collection of rows whose members are single values or tuples of single values under "

@@ -219,6 +219,26 @@ TEST_F(Streamed_ext, WhichProgramsExtendAsRead) {
     EXPECT_EQ(Runvelk::Streamed::file_read_for_next(e, p.as<tc_block_r>().body, 0).has_value(), c.streams)
         << c.program;
   }
+  // The statements after the extension the read answers for: a selection
+  // then a gib of groups both (the gib's answer from the groups), a
+  // selection alone none (it runs over the rows kept).
+  const struct {
+    const char* program;
+    size_t later;
+  } chains[] = {
+      {"rows.tab\nX := A + C\nsel X > 1\ngib (B, S) m S := X ! ++\n", 2},
+      {"rows.tab\nX := A + C\nY := X * 2\nsel Y > 1\ngib (B, S) m S := X ! ++\n", 3},
+      {"rows.tab\nX := A + C\nsel X > 1\n", 0},
+      {"rows.tab\nX := A + C\nsel X > 1\n++1\n", 0},
+      {"rows.tab\nX := A + C\ngib (B, S) m S := X ! ++\n", 1},
+  };
+  for (const auto& c : chains) {
+    const tree_com p = Velk_parser::parse_string(c.program);
+    const env e = Runvelk::toplevel_env(std::nullopt, Types::Empty_t);
+    const auto read = Runvelk::Streamed::file_read_for_next(e, p.as<tc_block_r>().body, 0);
+    ASSERT_TRUE(read.has_value()) << c.program;
+    EXPECT_EQ(read->later.size(), c.later) << c.program;
+  }
 }
 
 namespace {
@@ -508,4 +528,46 @@ TEST_F(Streamed_ext, ComputedColumnsSelectedFromTheirTexts) {
       answer_as_typed("rows.tab\n" + std::string(x), t.what);
     }
   }
+}
+
+// A computed column, a selection of it by comparisons with numbers and a
+// gib of groups, one after the other: the rows the test keeps are counted
+// as they are read, those it drops are dropped, both from their texts where
+// they can be. Answers and failure lines as the general way's and as those
+// of the rows typed, extended, tested and counted one by one, over the
+// tables of the tests before (a csv and an .hsq file of the same rows too),
+// for tests that keep no row, every row or some, of the new column and of
+// the file's, a key among the new columns, a test of a column the gib does
+// not read, and a first row the test drops.
+TEST_F(Streamed_ext, ComputedColumnsSelectedThenGroupedFromTheirTexts) {
+  const test_builders::Scratch_dir tmp;
+  const char* programs[] = {
+      "V := Q * P\nsel V > 100.0\ngib (K, S) m S := V ! ++\n",
+      "V := P + 3\nsel V >= 700.0 & Q < 10\ngib (T, N) m N := NR ! ++1\n",
+      "V := Q * B\nsel V < 0 or NR > 290\ngib (K, V, S) m S := P ! ++\n",
+      "V := NR rest 7\nsel (V = 3) not\ngib (V, A) m A := P ! ++:\n",
+      "V := Q * P\nW := V * R\nsel W <= 2.5 & B > 0\ngib (K, S) m S := W ! ++\n",
+      "V := Q * P\nsel V > 100000000000.0\ngib (K, S) m S := V ! ++\n",
+      "V := Q * P\nsel V > -1000000000000.0\ngib (K, S) m S := V ! ++\n",
+      "V := Q + 1\nsel NR > 1\ngib (K, S) m S := V ! ++\n",
+      "V := Q * 2\nsel T > 5 & V < 10\ngib (K, S) m S := V ! ++\n",
+      "V := Q - 1\nsel B < 0\ngib S S := V ! ++\n",
+  };
+  for (const texts_table& t : tables_of_texts()) {
+    test_builders::write_file("rows.tab", t.text);
+    for (const char* x : programs) answer_as_typed("rows.tab\n" + std::string(x), t.what);
+  }
+  // The same rows as a .csv file (lower-case names) and a plain .hsq.
+  std::string csv = "nr,k,t,q,p,r,b\n", hsq = "<META!\nTABMENT ! NR,K,T,Q,P,R,B l\n"
+                                                "NR ! ZAHL\nK ! WORT\nT ! TEXT\nQ ! ZAHL\nP ! PZAHL\nR ! PZAHL\nB ! ZAHL\n!META>\n";
+  for (int i = 0; i < 400; ++i) {
+    const std::string q = std::to_string(i % 61 - 20), p = std::to_string(i % 17) + "." + std::to_string(i % 10) + "5";
+    const std::string k = "k" + std::to_string(i * 7 % 5), b = std::to_string((i % 5) * 1000003 - 2000000);
+    csv += std::to_string(i + 1) + "," + k + ",Am Feld " + std::to_string(i % 4) + "," + q + "," + p + ",0.5," + b + "\n";
+    hsq += std::to_string(i + 1) + " " + k + " \"Am Feld " + std::to_string(i % 4) + "\" " + q + " " + p + " 0.5 " + b + "\n";
+  }
+  test_builders::write_file("rows.csv", csv);
+  test_builders::write_file("rows.hsq", hsq);
+  for (const char* file : {"rows.csv", "rows.hsq"})
+    for (const char* x : programs) answer_as_typed(std::string(file) + "\n" + x, file);
 }
