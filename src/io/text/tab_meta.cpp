@@ -720,6 +720,12 @@ struct Rows {
   // row: x is a row (the whole Tabment, or an element of a collection
   // other than an optional one), which an optional value may key.
   CurP make(const Tabment& x, int depth, bool row = true);
+  // Cursors done with, kept for the next ones made: a table writes a few
+  // cursors per row, of a few shapes.
+  std::vector<CurP> spare;
+  CurP take();
+  // c and its parts go to spare, reset as a new cursor is; c is null after.
+  void recycle(CurP& c);
   void make_coll(Cur& c, const Tabment& x);
   int64_t count(const Cur& c) const;
   Cur& first_of(Cur& c, int depth);
@@ -759,9 +765,33 @@ bool Rows::value_first(const scheme& e) {
   return x.kind() == scheme_kind::Tuple_s && !x.schemes().empty() && value_column(x.schemes().front());
 }
 
+CurP Rows::take() {
+  if (spare.empty()) return std::make_unique<Cur>();
+  CurP c = std::move(spare.back());
+  spare.pop_back();
+  return c;
+}
+
+void Rows::recycle(CurP& c) {
+  if (!c) return;
+  CurP p = std::move(c);
+  for (CurP& k : p->kids) recycle(k);
+  recycle(p->first);
+  // Everything as a new cursor has it; the lists keep their room.
+  std::vector<CurP> kids = std::move(p->kids);
+  std::vector<int64_t> counts = std::move(p->counts);
+  kids.clear();
+  counts.clear();
+  *p = Cur{};
+  p->kids = std::move(kids);
+  p->counts = std::move(counts);
+  constexpr size_t kept = 256;
+  if (spare.size() < kept) spare.push_back(std::move(p));
+}
+
 CurP Rows::make(const Tabment& x, int depth, bool row) {
   check_depth(depth, "tabstr");
-  auto c = std::make_unique<Cur>();
+  CurP c = take();
   c->kind = x.kind();
   c->src = x;
   switch (x.kind()) {
@@ -886,7 +916,7 @@ void Rows::next(Cur& c, int depth) {
   if (n == 0) return;
   if (n == 1 && c.src.coll_sym() == S1) {
     c.emptied = true;
-    c.first.reset();
+    recycle(c.first);
     return;
   }
   Cur& e = first_of(c, depth);
@@ -896,7 +926,7 @@ void Rows::next(Cur& c, int depth) {
       next(e, depth + 1);
     } else {
       ++c.idx;
-      c.first.reset();
+      recycle(c.first);
     }
     return;
   }
@@ -944,7 +974,7 @@ void Rows::next(Cur& c, int depth) {
   } else {
     c.remaining = rest;
   }
-  c.first.reset();
+  recycle(c.first);
   if (c.remaining.kind() != tabc_kind::Tree_c) {
     c.tree_mode = false;
     c.elems = std::make_shared<const std::vector<Tabment>>(Types_util::tabc_to_list(c.remaining));
