@@ -2,6 +2,7 @@
 #include "io/text/tab_columns.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <charconv>
 #include <ostream>
@@ -298,6 +299,20 @@ struct Walk {
     if (Scheme_util::normal_s(s).node() != s.node()) normal = false;
     else normal_scheme = s.node();
   }
+  // The names of the column tags over values (column number and type), by
+  // column and kind of value: made once, shared by every tag of them.
+  std::vector<std::array<std::optional<shared_name>, 8>> value_tags;
+  static constexpr int64_t value_tags_kept = 1024;
+  Tabment value_tag(int64_t i, const Tabment& x) {
+    const auto k = static_cast<size_t>(x.el().kind());
+    if (i < 0 || i >= value_tags_kept || k >= 8)
+      return Tag0(Scheme_util::str_of_int3(i) + Tab_tree::type_v(x.el()), x);
+    const auto at = static_cast<size_t>(i);
+    if (at >= value_tags.size()) value_tags.resize(at + 1);
+    std::optional<shared_name>& n = value_tags[at][k];
+    if (!n) n.emplace(Scheme_util::str_of_int3(i) + Tab_tree::type_v(x.el()));
+    return Tag0(*n, x);
+  }
   void note(int64_t i, bool tail) {
     if (i < 0) return;
     const auto k = static_cast<size_t>(i);
@@ -450,7 +465,7 @@ Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth
         measure(w.ct, i, fmt, x.el());
       }
       if (w.measure_only) return Empty_t;
-      return Tag0(Scheme_util::str_of_int3(i) + Tab_tree::type_v(x.el()), x);
+      return w.value_tag(i, x);
     case tbt_kind::Tuple_t: {
       std::vector<Tabment> out;
       if (!w.measure_only) out.reserve(x.tuple().size());

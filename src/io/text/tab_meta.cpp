@@ -528,7 +528,8 @@ fmt_opt with_ftag(const fmt_opt& fmt, const std::string& tag) {
 
 bool is_minus(collsym c) { return c == Set_minus || c == Bag_minus; }
 
-// The remaining part of a Tabment while its rows are written.
+// The remaining part of a Tabment while its rows are written. (Rows::recycle
+// resets every member for the cursor's next use.)
 struct Cur {
   tbt_kind kind = tbt_kind::Empty_t;
   Tabment src;                      // the Tabment as it was when the cursor was made
@@ -777,14 +778,23 @@ void Rows::recycle(CurP& c) {
   CurP p = std::move(c);
   for (CurP& k : p->kids) recycle(k);
   recycle(p->first);
-  // Everything as a new cursor has it; the lists keep their room.
-  std::vector<CurP> kids = std::move(p->kids);
-  std::vector<int64_t> counts = std::move(p->counts);
-  kids.clear();
-  counts.clear();
-  *p = Cur{};
-  p->kids = std::move(kids);
-  p->counts = std::move(counts);
+  // Everything as a new cursor has it (every member of Cur); the lists
+  // keep their room.
+  Cur& r = *p;
+  r.kind = tbt_kind::Empty_t;
+  r.src = Tabment();
+  r.value_tag = r.shown = false;
+  r.kids.clear();
+  r.counts.clear();
+  r.horizontal = r.emptied = r.tree_mode = false;
+  if (r.remaining.kind() != tabc_kind::Empty_c) r.remaining = tabc();
+  r.elems.reset();
+  r.idx = 0;
+  r.optional_key = r.key_written = r.first_in_place = r.held = r.lead_places = false;
+  if (r.held_lead.node() != nullptr) r.held_lead = Tabment();
+  if (r.blanked.node() != nullptr) r.blanked = Tabment();
+  if (r.made.node() != nullptr) r.made = Tabment();
+  r.made_from = nullptr;
   constexpr size_t kept = 256;
   if (spare.size() < kept) spare.push_back(std::move(p));
 }
