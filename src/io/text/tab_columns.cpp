@@ -2,6 +2,7 @@
 #include "io/text/tab_columns.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <charconv>
 #include <ostream>
@@ -112,6 +113,30 @@ std::string quoted_text(const std::string& s) {
 
 int64_t ulen(const std::string& s) { return Utf8_util::length_unicode(s); }
 
+uint64_t bits_of(double f) {
+  uint64_t b = 0;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+// The text of the decimal v under no format tag, as text_of gives it, taken
+// from the table's kept texts where it is there.
+std::string decimal_text(const colu_table& ct, const value& v) {
+  const std::string_view k = ct.decimals.find(bits_of(v.as_float()), ct.how.exact_decimals);
+  if (!k.empty()) return std::string(k);
+  return text_of(nullptr, v, ct.how.exact_decimals);
+}
+
+// The same, keeping a text made for the cells written later.
+std::string kept_decimal_text(colu_table& ct, const value& v) {
+  const uint64_t b = bits_of(v.as_float());
+  const std::string_view k = ct.decimals.find(b, ct.how.exact_decimals);
+  if (!k.empty()) return std::string(k);
+  std::string s = text_of(nullptr, v, ct.how.exact_decimals);
+  ct.decimals.keep(b, ct.how.exact_decimals, s);
+  return s;
+}
+
 // Appends the text of an integer under no format tag, as the number
 // formatter writes it: the sign when negative, then the digits without
 // leading zeros; "0" for zero ("-0" for a zero written negative).
@@ -185,7 +210,7 @@ void measure(colu_table& ct, int64_t i, const fmt_opt& fmt, const value& v) {
       return;
     case value_kind::Float_v: {
       // length_float1 and length_float2 of one text.
-      const std::string s = text_of(fmt, v, ct.how.exact_decimals);
+      const std::string s = fmt ? text_of(fmt, v, ct.how.exact_decimals) : kept_decimal_text(ct, v);
       const int64_t lead = lead_at(s, '.');
       widen(ct, i, lead, find_byte(s, '.') < 0 ? 1 : ulen(s) - lead);
       return;
@@ -273,6 +298,20 @@ struct Walk {
     if (!normal || s.node() == normal_scheme) return;
     if (Scheme_util::normal_s(s).node() != s.node()) normal = false;
     else normal_scheme = s.node();
+  }
+  // The names of the column tags over values (column number and type), by
+  // column and kind of value: made once, shared by every tag of them.
+  std::vector<std::array<std::optional<shared_name>, 8>> value_tags;
+  static constexpr int64_t value_tags_kept = 1024;
+  Tabment value_tag(int64_t i, const Tabment& x) {
+    const auto k = static_cast<size_t>(x.el().kind());
+    if (i < 0 || i >= value_tags_kept || k >= 8)
+      return Tag0(Scheme_util::str_of_int3(i) + Tab_tree::type_v(x.el()), x);
+    const auto at = static_cast<size_t>(i);
+    if (at >= value_tags.size()) value_tags.resize(at + 1);
+    std::optional<shared_name>& n = value_tags[at][k];
+    if (!n) n.emplace(Scheme_util::str_of_int3(i) + Tab_tree::type_v(x.el()));
+    return Tag0(*n, x);
   }
   void note(int64_t i, bool tail) {
     if (i < 0) return;
@@ -426,7 +465,7 @@ Tabment walk(Walk& w, int64_t i, const fmt_opt& fmt, const Tabment& x, int depth
         measure(w.ct, i, fmt, x.el());
       }
       if (w.measure_only) return Empty_t;
-      return Tag0(Scheme_util::str_of_int3(i) + Tab_tree::type_v(x.el()), x);
+      return w.value_tag(i, x);
     case tbt_kind::Tuple_t: {
       std::vector<Tabment> out;
       if (!w.measure_only) out.reserve(x.tuple().size());
@@ -600,6 +639,49 @@ std::string tupel_h(const Tabment& t, const fmt_opt& fmt, bool exact, int depth)
 
 bool is_horizontal(bool tabh, const scheme& s) { return tabh && s.kind() == scheme_kind::Inj; }
 
+size_t decimal_texts::home(uint64_t bits) const {
+  // Fibonacci hashing over a power-of-two table.
+  return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 32) & (slots_.size() - 1);
+}
+
+std::string_view decimal_texts::find(uint64_t bits, bool exact) const {
+  if (used_ == 0 || exact != exact_) return {};
+  for (size_t i = home(bits);; i = (i + 1) & (slots_.size() - 1)) {
+    const slot& s = slots_[i];
+    if (s.len == 0) return {};
+    if (s.bits == bits) return {store_.data() + s.at, s.len};
+  }
+}
+
+void decimal_texts::grow() {
+  std::vector<slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, slot{});
+  for (const slot& s : old) {
+    if (s.len == 0) continue;
+    size_t i = home(s.bits);
+    while (slots_[i].len != 0) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = s;
+  }
+}
+
+void decimal_texts::keep(uint64_t bits, bool exact, std::string_view text) {
+  if (text.empty() || text.size() > 255 || store_.size() + text.size() > UINT32_MAX) return;
+  if (used_ > 0 && exact != exact_) {
+    slots_.clear();
+    store_.clear();
+    used_ = 0;
+  }
+  exact_ = exact;
+  if (used_ >= most) return;
+  if ((used_ + 1) * 2 > slots_.size()) grow();
+  size_t i = home(bits);
+  for (; slots_[i].len != 0; i = (i + 1) & (slots_.size() - 1))
+    if (slots_[i].bits == bits) return;
+  slots_[i] = slot{bits, static_cast<uint32_t>(store_.size()), static_cast<uint8_t>(text.size())};
+  store_.append(text);
+  ++used_;
+}
+
 int64_t column_count(const Tabment& x, const dtd& d) {
   return static_cast<int64_t>(
       Scheme_util::names_s(Scheme_util::replace2_s(Tab_tree::type_t(x), d)).size());
@@ -738,7 +820,16 @@ int64_t column_counter::operator()(const Tabment& x) {
   if (leaves_) {
     // No rule replaces a name by more than one leaf: the leaves of the
     // scheme are its columns (the rules are asked only for the name
-    // TABMENT).
+    // TABMENT). The collections of a table's rows share their scheme.
+    if (x.kind() == tbt_kind::Coll_t) {
+      const scheme& e = x.coll_scheme();
+      if (leaf_coll_n_ >= 0 && e.node() == leaf_coll_.node()) return leaf_coll_n_;
+      const int64_t n = tabment_leaves(x, 0);
+      if (n < 0) return counted(x);
+      leaf_coll_ = e;
+      leaf_coll_n_ = n;
+      return n;
+    }
     const int64_t n = tabment_leaves(x, 0);
     if (n >= 0) return n;
   }
@@ -1293,7 +1384,8 @@ int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const
         break;
     }
   }
-  const std::string s = text_of(fmt, v, ct.how.exact_decimals);
+  const std::string s =
+      !fmt && v.kind() == value_kind::Float_v ? decimal_text(ct, v) : text_of(fmt, v, ct.how.exact_decimals);
   const int64_t lead = at(ct.value_width, col).first;
   int64_t pad = 0;
   if (v.kind() == value_kind::Int_v) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,35 @@ struct text_choices {
   Unsaveable_notes* notes = nullptr;
 };
 
+// The texts of decimals by their bits (a decimal's text under no format tag
+// depends on nothing else but whether it is written with every digit,
+// text_choices::exact_decimals, which the texts are kept for), made once while a table is measured and read
+// again when its cells are written. At most `most` texts are kept, so that
+// a table of ever new decimals costs a bounded store; a text not kept is
+// made again where it is written.
+class decimal_texts {
+ public:
+  static constexpr size_t most = size_t{1} << 18;
+  // The text kept for bits; empty where none is (no decimal has an empty
+  // text). The view lasts until the next keep.
+  std::string_view find(uint64_t bits, bool exact) const;
+  void keep(uint64_t bits, bool exact, std::string_view text);
+  size_t size() const { return used_; }
+
+ private:
+  struct slot {
+    uint64_t bits = 0;
+    uint32_t at = 0;
+    uint8_t len = 0;  // 0: free
+  };
+  size_t home(uint64_t bits) const;
+  void grow();
+  std::vector<slot> slots_;
+  std::string store_;
+  size_t used_ = 0;
+  bool exact_ = false;
+};
+
 struct colu_table {
   int64_t colu_anz = 0;
   int64_t hl_anz = 0;
@@ -93,6 +123,9 @@ struct colu_table {
   // (column_counter::tags_hold_leaves): its rows are then counted without
   // a second walk to learn that. Empty_t otherwise.
   Types::Tabment leaves_held_by;
+  // The texts of the decimals measured under no format tag, as the cells
+  // write them (with how.exact_decimals as it is while they are measured).
+  decimal_texts decimals;
 };
 
 // Checked access to a column-table array: Invalid_argument "index out of
@@ -199,6 +232,10 @@ class column_counter {
     int64_t n;
   };
   std::vector<coll_count> by_coll_;
+  // Under leaf rules: the element scheme of the collection counted last
+  // (held, so that its node stays its own) and its count.
+  Types::scheme leaf_coll_;
+  int64_t leaf_coll_n_ = -1;
 };
 // Whether a collection of element scheme s is written into one cell.
 bool is_horizontal(bool tabh, const Types::scheme& s);

@@ -528,7 +528,8 @@ fmt_opt with_ftag(const fmt_opt& fmt, const std::string& tag) {
 
 bool is_minus(collsym c) { return c == Set_minus || c == Bag_minus; }
 
-// The remaining part of a Tabment while its rows are written.
+// The remaining part of a Tabment while its rows are written. (Rows::recycle
+// resets every member for the cursor's next use.)
 struct Cur {
   tbt_kind kind = tbt_kind::Empty_t;
   Tabment src;                      // the Tabment as it was when the cursor was made
@@ -720,6 +721,12 @@ struct Rows {
   // row: x is a row (the whole Tabment, or an element of a collection
   // other than an optional one), which an optional value may key.
   CurP make(const Tabment& x, int depth, bool row = true);
+  // Cursors done with, kept for the next ones made: a table writes a few
+  // cursors per row, of a few shapes.
+  std::vector<CurP> spare;
+  CurP take();
+  // c and its parts go to spare, reset as a new cursor is; c is null after.
+  void recycle(CurP& c);
   void make_coll(Cur& c, const Tabment& x);
   int64_t count(const Cur& c) const;
   Cur& first_of(Cur& c, int depth);
@@ -759,9 +766,42 @@ bool Rows::value_first(const scheme& e) {
   return x.kind() == scheme_kind::Tuple_s && !x.schemes().empty() && value_column(x.schemes().front());
 }
 
+CurP Rows::take() {
+  if (spare.empty()) return std::make_unique<Cur>();
+  CurP c = std::move(spare.back());
+  spare.pop_back();
+  return c;
+}
+
+void Rows::recycle(CurP& c) {
+  if (!c) return;
+  CurP p = std::move(c);
+  for (CurP& k : p->kids) recycle(k);
+  recycle(p->first);
+  // Everything as a new cursor has it (every member of Cur); the lists
+  // keep their room.
+  Cur& r = *p;
+  r.kind = tbt_kind::Empty_t;
+  r.src = Tabment();
+  r.value_tag = r.shown = false;
+  r.kids.clear();
+  r.counts.clear();
+  r.horizontal = r.emptied = r.tree_mode = false;
+  if (r.remaining.kind() != tabc_kind::Empty_c) r.remaining = tabc();
+  r.elems.reset();
+  r.idx = 0;
+  r.optional_key = r.key_written = r.first_in_place = r.held = r.lead_places = false;
+  if (r.held_lead.node() != nullptr) r.held_lead = Tabment();
+  if (r.blanked.node() != nullptr) r.blanked = Tabment();
+  if (r.made.node() != nullptr) r.made = Tabment();
+  r.made_from = nullptr;
+  constexpr size_t kept = 256;
+  if (spare.size() < kept) spare.push_back(std::move(p));
+}
+
 CurP Rows::make(const Tabment& x, int depth, bool row) {
   check_depth(depth, "tabstr");
-  auto c = std::make_unique<Cur>();
+  CurP c = take();
   c->kind = x.kind();
   c->src = x;
   switch (x.kind()) {
@@ -886,7 +926,7 @@ void Rows::next(Cur& c, int depth) {
   if (n == 0) return;
   if (n == 1 && c.src.coll_sym() == S1) {
     c.emptied = true;
-    c.first.reset();
+    recycle(c.first);
     return;
   }
   Cur& e = first_of(c, depth);
@@ -896,7 +936,7 @@ void Rows::next(Cur& c, int depth) {
       next(e, depth + 1);
     } else {
       ++c.idx;
-      c.first.reset();
+      recycle(c.first);
     }
     return;
   }
@@ -944,7 +984,7 @@ void Rows::next(Cur& c, int depth) {
   } else {
     c.remaining = rest;
   }
-  c.first.reset();
+  recycle(c.first);
   if (c.remaining.kind() != tabc_kind::Tree_c) {
     c.tree_mode = false;
     c.elems = std::make_shared<const std::vector<Tabment>>(Types_util::tabc_to_list(c.remaining));

@@ -5,7 +5,9 @@
 // whose parts differ from element to element, and that name TABMENT.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -163,5 +165,45 @@ TEST(TabColumns, TaggedTableIsNormalAndItsLeavesAsNoted) {
     const bool noted = ct.leaves_held_by.node() == tagged.node();
     if (noted) EXPECT_TRUE(T2::column_counter::tags_hold_leaves(tagged)) << c.what;
     if (c.leaves_noted) EXPECT_TRUE(noted) << c.what;
+  }
+}
+
+namespace {
+
+uint64_t bits(double f) {
+  uint64_t b = 0;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+}  // namespace
+
+// The kept texts of decimals: found by their bits alone (0. and -0., NaNs of
+// other payloads stay apart), only for the digits they were made with, the
+// same after the store has grown, and never more than `most` of them.
+TEST(TabColumns, DecimalTextsKeptByTheirBits) {
+  T2::decimal_texts k;
+  EXPECT_TRUE(k.find(bits(1.5), false).empty());
+  const double nan1 = std::numeric_limits<double>::quiet_NaN();
+  const double nan2 = -nan1;
+  const std::vector<std::pair<double, std::string>> cases = {
+      {0.0, "0."}, {-0.0, "-0."}, {1.5, "1.5"}, {nan1, "nan"}, {nan2, "-nan"}, {1e300, "1.e+300"}};
+  for (const auto& [f, t] : cases) k.keep(bits(f), false, t);
+  for (const auto& [f, t] : cases) EXPECT_EQ(k.find(bits(f), false), t) << t;
+  EXPECT_TRUE(k.find(bits(1.5), true).empty());
+  k.keep(bits(1.5), false, "other");  // the first text stays
+  EXPECT_EQ(k.find(bits(1.5), false), "1.5");
+  // Texts made with every digit replace those of the display.
+  k.keep(bits(0.1), true, "0.1");
+  EXPECT_TRUE(k.find(bits(1.5), false).empty());
+  EXPECT_EQ(k.find(bits(0.1), true), "0.1");
+  T2::decimal_texts many;
+  const size_t n = T2::decimal_texts::most + 10;
+  for (size_t i = 0; i < n; ++i) many.keep(bits(static_cast<double>(i) + 0.25), false, std::to_string(i));
+  EXPECT_EQ(many.size(), T2::decimal_texts::most);
+  for (size_t i = 0; i < n; i += 997) {
+    const std::string_view t = many.find(bits(static_cast<double>(i) + 0.25), false);
+    if (i < T2::decimal_texts::most) EXPECT_EQ(t, std::to_string(i));
+    else EXPECT_TRUE(t.empty());
   }
 }
