@@ -162,6 +162,7 @@ class carried_check {
       case tbt_kind::Tag0: {
         const std::string& n = t.tag_name();
         const Tabment& x = t.tag_tbt();
+        if (tags_stay_ && x.kind() != tbt_kind::El_tab && !stays_over_format(n, x)) tags_stay_ = false;
         if (format_name(n)) {
           walk(x, name, top, depth + 1);
           return;
@@ -180,13 +181,27 @@ class carried_check {
         walk(x, n, top, depth + 1);
         return;
       }
+      case tbt_kind::Alternate_t:
+        tags_stay_ = false;
+        return;
       default:
         return;
     }
   }
 
+  // Whether every tag the walk met is one that untag_all_but_colu_t keeps (a
+  // tag right over a value, or a name over a format tag), with no
+  // alternative and no collection of mixed values met: the untagging then
+  // gives the table back as it is.
+  bool tags_stay() const { return tags_stay_; }
+
  private:
+  static bool stays_over_format(const std::string& n, const Tabment& x) {
+    return x.kind() == tbt_kind::Tag0 && !format_name(n) && format_name(x.tag_name());
+  }
+
   void mixed_values(const Tabment& t, const std::string& name, bool top, int depth) {
+    tags_stay_ = false;
     const std::string coll = name.empty() ? std::string("MIXE") : name;
     if (!top) refuse("die Kollektion gemischter Werte " + coll + " innerhalb einer Zeile");
     Types_util::tabc_iter(
@@ -246,6 +261,7 @@ class carried_check {
   bool horizontal_;
   std::string form_;  // made once: every tagged cell's check names it
   bool line_ends_only_;
+  bool tags_stay_ = true;
   const std::string no_name_;
 };
 
@@ -837,8 +853,11 @@ bool collections_of_collections(const scheme& s, int depth) {
 // (carried_check), and with_rules: their rules (only the level name lines
 // of an answer with META read them).
 void add_lines(hsq_parts& p, const Tabment& t, bool horizontal, bool with_rules) {
-  carried_check(p.rules, horizontal, horizontal ? "hsqh" : "hsq").walk(t, "", true, 0);
-  const Tabment t1 = Scheme_util::untag_all_but_colu_t(t);
+  carried_check check(p.rules, horizontal, horizontal ? "hsqh" : "hsq");
+  check.walk(t, "", true, 0);
+  // Where the check met only tags that stay, the untagging would walk every
+  // row to give t back.
+  const Tabment t1 = check.tags_stay() ? t : Scheme_util::untag_all_but_colu_t(t);
   // Rebuilt by its names only where its structure is not yet the file
   // scheme and its names tell its rows and columns apart: a name that
   // stands on two levels ("TYPE" of a record and of its nested records)
