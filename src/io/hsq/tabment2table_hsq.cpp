@@ -86,6 +86,10 @@ void check_one_line(const value& v, const std::string& name) {
                shown_text(s) + "\"");
 }
 
+// Whether n is the name of a format tag: every one begins with "_", which
+// tells most names apart here, without a call.
+bool format_name(const std::string& n) { return !n.empty() && n[0] == '_' && Types_util::is_format_tag(n); }
+
 // A value under number-format tags, or null.
 const Tabment* value_under_formats(const Tabment& t) {
   const Tabment* x = &t;
@@ -128,7 +132,10 @@ class carried_check {
   // line_ends_only: only the texts with line ends are looked for.
   carried_check(const dtd& rules, bool horizontal, const char* form, bool line_ends_only = false)
       : horizontal_(horizontal), form_(form), line_ends_only_(line_ends_only) {
-    for (const auto& r : rules) rules_.emplace(r.first, r.second);
+    for (const auto& r : rules) {
+      rules_.emplace(r.first, r.second);
+      any_mix_ = any_mix_ || r.second.kind() == scheme_kind::Mix_s;
+    }
   }
 
   void walk(const Tabment& t, const std::string& name, bool top, int depth) {
@@ -154,24 +161,47 @@ class carried_check {
         return;
       case tbt_kind::Tag0: {
         const std::string& n = t.tag_name();
-        if (Types_util::is_format_tag(n)) {
-          walk(t.tag_tbt(), name, top, depth + 1);
+        const Tabment& x = t.tag_tbt();
+        if (tags_stay_ && x.kind() != tbt_kind::El_tab && !stays_over_format(n, x)) tags_stay_ = false;
+        if (format_name(n)) {
+          walk(x, name, top, depth + 1);
           return;
         }
-        // (A value right under its tag fits every rule but MIX.)
-        if (const scheme* r = rule_of(n);
-            r != nullptr && (r->kind() == scheme_kind::Mix_s || t.tag_tbt().kind() != tbt_kind::El_tab))
-          check_tagged_part(form_, n, *r, t.tag_tbt());
-        walk(t.tag_tbt(), n, top, depth + 1);
+        // A value right under its tag fits every rule but MIX: where no rule
+        // is MIX, its name is not looked up.
+        if (x.kind() == tbt_kind::El_tab) {
+          if (const scheme* r = any_mix_ ? rule_of(n) : nullptr; r != nullptr && r->kind() == scheme_kind::Mix_s)
+            check_tagged_part(form_, n, *r, x);
+          // The cell, as the walk below its tag would check it.
+          check_depth(depth + 1, "hsq");
+          checked_line(x.el(), n);
+          return;
+        }
+        if (const scheme* r = rule_of(n)) check_tagged_part(form_, n, *r, x);
+        walk(x, n, top, depth + 1);
         return;
       }
+      case tbt_kind::Alternate_t:
+        tags_stay_ = false;
+        return;
       default:
         return;
     }
   }
 
+  // Whether every tag the walk met is one that untag_all_but_colu_t keeps (a
+  // tag right over a value, or a name over a format tag), with no
+  // alternative and no collection of mixed values met: the untagging then
+  // gives the table back as it is.
+  bool tags_stay() const { return tags_stay_; }
+
  private:
+  static bool stays_over_format(const std::string& n, const Tabment& x) {
+    return x.kind() == tbt_kind::Tag0 && !format_name(n) && format_name(x.tag_name());
+  }
+
   void mixed_values(const Tabment& t, const std::string& name, bool top, int depth) {
+    tags_stay_ = false;
     const std::string coll = name.empty() ? std::string("MIXE") : name;
     if (!top) refuse("die Kollektion gemischter Werte " + coll + " innerhalb einer Zeile");
     Types_util::tabc_iter(
@@ -224,12 +254,14 @@ class carried_check {
   }
 
   std::unordered_map<std::string, scheme> rules_;
+  bool any_mix_ = false;  // whether a rule is MIX
   const std::string* last_name_ = nullptr;
   const scheme* last_rule_ = nullptr;
   passed_texts passed_;
   bool horizontal_;
   std::string form_;  // made once: every tagged cell's check names it
   bool line_ends_only_;
+  bool tags_stay_ = true;
   const std::string no_name_;
 };
 
@@ -326,6 +358,26 @@ bool opens_with_collection(const Tabment& t) {
 // The value of a cell: a value, or a tag over one.
 const value& cell_value(const Tabment& c) { return c.kind() == tbt_kind::Tag0 ? c.tag_tbt().el() : c.el(); }
 
+// Appends v as append_record_value does (under no format), a text that
+// needs its quotes quoted in place rather than through a text of its own.
+void append_cell_text(std::string& out, const value& v) {
+  if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v) {
+    append_record_value(out, v, every_digit);
+    return;
+  }
+  const std::string& s = v.as_text();
+  if (stands_bare(s)) {
+    out += s;
+    return;
+  }
+  out += '"';
+  for (const char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
 struct Writer {
   bool horizontal;
   std::string out;
@@ -394,8 +446,8 @@ struct Writer {
   bool cells_record(const fmt_opt& f, int64_t level, const Tabment& t, int depth) {
     const auto& comps = t.tuple();
     const auto cell = [](const Tabment& c) {
-      return c.kind() == tbt_kind::El_tab || (c.kind() == tbt_kind::Tag0 && c.tag_tbt().kind() == tbt_kind::El_tab &&
-                                              !Types_util::is_format_tag(c.tag_name()));
+      return c.kind() == tbt_kind::El_tab ||
+             (c.kind() == tbt_kind::Tag0 && c.tag_tbt().kind() == tbt_kind::El_tab && !format_name(c.tag_name()));
     };
     size_t k = 0;
     while (k < comps.size() && cell(comps[k])) ++k;
@@ -412,7 +464,7 @@ struct Writer {
       // in place rather than through a record of the k cells.
       for (size_t c = 0; c < k; ++c) {
         if (c > 0) out += ' ';
-        append_record_value(out, cell_value(comps[c]), every_digit);
+        append_cell_text(out, cell_value(comps[c]));
       }
       out += ' ';
     }
@@ -576,7 +628,7 @@ struct hsq_parts {
   const Tabment* rows = nullptr;  // t's rows of single values under tags, if it is such
   dtd rules;        // the rules of t, its tags of structures included
   scheme file;      // the scheme the lines follow
-  dtd line_rules;   // the rules of the table as the lines hold it
+  dtd line_rules;   // the rules of the table as the lines hold it (where asked for)
   Tabment lines_t;  // that table (not set for rows written straight)
   // The rules derived from t by its walk (rules before they were taken
   // apart), kept while the lines may be t itself: the lines' rules are then
@@ -689,6 +741,21 @@ std::optional<Tabment> in_file_scheme(const Tabment& t, const scheme& s, int dep
     case scheme_kind::Coll_s: {
       if (t.kind() != tbt_kind::Coll_t || t.coll_sym() != s.coll_sym()) return std::nullopt;
       const scheme& e = s.coll_elem();
+      // A list whose elements all follow e as they stand keeps its contents
+      // (a nested list read from a file differs in its element scheme
+      // alone): looked at first, without building a list of the same
+      // elements.
+      if (const tabc& c = t.coll_contents(); s.coll_sym() == List && c.kind() == tabc_kind::List_c) {
+        bool kept = true;
+        Types_util::tabc_iter(
+            [&](const Tabment& x) {
+              if (!kept) return;
+              const std::optional<Tabment> y = in_file_scheme(x, e, depth + 1);
+              kept = y && y->node() == x.node();
+            },
+            c);
+        if (kept) return Types_util::equal_s(t.coll_scheme(), e) ? t : Coll_t(List, e, c);
+      }
       bool fits = true;
       bool same = true;
       const tabc k = Types_util::tabc_map_cont(
@@ -707,13 +774,18 @@ std::optional<Tabment> in_file_scheme(const Tabment& t, const scheme& s, int dep
     case scheme_kind::Tuple_s: {
       const std::vector<scheme>& l = s.schemes();
       if (t.kind() != tbt_kind::Tuple_t || t.tuple().size() != l.size()) return std::nullopt;
+      // The members, gathered from the first one that changes.
       std::vector<Tabment> out;
-      out.reserve(l.size());
       bool same = true;
       for (size_t i = 0; i < l.size(); ++i) {
         std::optional<Tabment> y = in_file_scheme(t.tuple()[i], l[i], depth + 1);
         if (!y) return std::nullopt;
-        same = same && y->node() == t.tuple()[i].node();
+        if (same && y->node() == t.tuple()[i].node()) continue;
+        if (same) {
+          same = false;
+          out.reserve(l.size());
+          out.assign(t.tuple().begin(), t.tuple().begin() + static_cast<std::ptrdiff_t>(i));
+        }
         out.push_back(std::move(*y));
       }
       if (same) return t;
@@ -777,11 +849,15 @@ bool collections_of_collections(const scheme& s, int depth) {
   }
 }
 
-// The lines of t and their rules, after checking that the lines carry every
-// part of it (carried_check).
-void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
-  carried_check(p.rules, horizontal, horizontal ? "hsqh" : "hsq").walk(t, "", true, 0);
-  const Tabment t1 = Scheme_util::untag_all_but_colu_t(t);
+// The lines of t, after checking that the lines carry every part of it
+// (carried_check), and with_rules: their rules (only the level name lines
+// of an answer with META read them).
+void add_lines(hsq_parts& p, const Tabment& t, bool horizontal, bool with_rules) {
+  carried_check check(p.rules, horizontal, horizontal ? "hsqh" : "hsq");
+  check.walk(t, "", true, 0);
+  // Where the check met only tags that stay, the untagging would walk every
+  // row to give t back.
+  const Tabment t1 = check.tags_stay() ? t : Scheme_util::untag_all_but_colu_t(t);
   // Rebuilt by its names only where its structure is not yet the file
   // scheme and its names tell its rows and columns apart: a name that
   // stands on two levels ("TYPE" of a record and of its nested records)
@@ -818,8 +894,9 @@ void add_lines(hsq_parts& p, const Tabment& t, bool horizontal) {
     p.lines_t = t2 ? std::move(*t2) : Stroke::gib_s(t1, p.file);
   }
   // Lines that are t itself have the rules already derived from t.
-  p.line_rules = p.walked_rules && p.lines_t.node() == p.walked ? std::move(*p.walked_rules)
-                                                                 : Scheme_util::dtd_t(p.lines_t, true);
+  if (with_rules)
+    p.line_rules = p.walked_rules && p.lines_t.node() == p.walked ? std::move(*p.walked_rules)
+                                                                   : Scheme_util::dtd_t(p.lines_t, true);
   p.walked_rules.reset();
 }
 
@@ -1022,7 +1099,7 @@ void write_file_text(text_out& out, bool horizontal, const Tabment& t) {
     append_value_rows(out, *p.rows, meta);
     return;
   }
-  add_lines(p, t, horizontal);
+  add_lines(p, t, horizontal, false);
   const std::string line = scheme_line();
   if (!line.empty()) {
     out.text = line + lines_of(horizontal, t);
@@ -1087,7 +1164,7 @@ std::string tabment2hsq(bool horizontal, int64_t, const std::string& meta, const
   const bool straight = straight_rows(p, horizontal);
   std::string lines;
   if (!straight) {
-    add_lines(p, t, horizontal);
+    add_lines(p, t, horizontal, meta != "no");
     lines = Util::left_trim(lines_of(horizontal, p.lines_t));
   }
   std::string out;
