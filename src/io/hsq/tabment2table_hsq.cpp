@@ -358,26 +358,6 @@ bool opens_with_collection(const Tabment& t) {
 // The value of a cell: a value, or a tag over one.
 const value& cell_value(const Tabment& c) { return c.kind() == tbt_kind::Tag0 ? c.tag_tbt().el() : c.el(); }
 
-// Appends v as append_record_value does (under no format), a text that
-// needs its quotes quoted in place rather than through a text of its own.
-void append_cell_text(std::string& out, const value& v) {
-  if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v) {
-    append_record_value(out, v, every_digit);
-    return;
-  }
-  const std::string& s = v.as_text();
-  if (stands_bare(s)) {
-    out += s;
-    return;
-  }
-  out += '"';
-  for (const char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
 struct Writer {
   bool horizontal;
   std::string out;
@@ -464,7 +444,7 @@ struct Writer {
       // in place rather than through a record of the k cells.
       for (size_t c = 0; c < k; ++c) {
         if (c > 0) out += ' ';
-        append_cell_text(out, cell_value(comps[c]));
+        append_record_value(out, cell_value(comps[c]), every_digit);
       }
       out += ' ';
     }

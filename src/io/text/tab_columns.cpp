@@ -1325,7 +1325,14 @@ void append_record_value(std::string& out, const value& v, bool exact_decimals) 
         out += s;
         return;
       }
-      break;
+      // In double quotes, each of its own doubled, appended in place.
+      out += '"';
+      for (const char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+      }
+      out += '"';
+      return;
     }
     case value_kind::Int_v:
       append_plain_int(out, v.as_int());
