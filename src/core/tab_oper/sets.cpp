@@ -330,23 +330,21 @@ std::optional<tabments> match_by_keys(const tabments& la, const tabments& lb, bo
 std::optional<tabments> match_by_cells(const tabments& la, const tabments& lb, bool keep_matched,
                                        bool& strictly_ascending) {
   if (lb.empty() || !Fast_ways::on(Fast_ways::way::typed_row_keys)) return std::nullopt;
-  tabments both;
-  both.reserve(la.size() + lb.size());
-  both.insert(both.end(), lb.begin(), lb.end());
-  both.insert(both.end(), la.begin(), la.end());
-  if (both.size() >= UINT32_MAX) return std::nullopt;
-  const std::optional<Cmp_rows::row_keys> keys = Cmp_rows::row_keys::of(both);
+  // The keys of lb's rows, then la's.
+  const std::size_t nb = lb.size();
+  const std::size_t all = nb + la.size();
+  if (all >= UINT32_MAX) return std::nullopt;
+  const std::optional<Cmp_rows::row_keys> keys = Cmp_rows::row_keys::of(lb, la);
   if (!keys || keys->any_nan()) return std::nullopt;
   // Both lists ascending (the elements of sets and bags): one merge.
-  const std::size_t nb = lb.size();
   const auto ascending = [&keys](std::size_t from, std::size_t to) {
     for (std::size_t i = from + 1; i < to; ++i)
       if (keys->cmp(i - 1, i) > 0) return false;
     return true;
   };
-  if (ascending(0, nb) && ascending(nb, both.size())) {
+  if (ascending(0, nb) && ascending(nb, all)) {
     strictly_ascending = true;
-    for (std::size_t i = nb + 1; i < both.size() && strictly_ascending; ++i)
+    for (std::size_t i = nb + 1; i < all && strictly_ascending; ++i)
       strictly_ascending = keys->cmp(i - 1, i) < 0;
     tabments r;
     std::size_t j = 0;

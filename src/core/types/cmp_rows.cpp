@@ -44,14 +44,11 @@ uint64_t mix(uint64_t x) {
   return x;
 }
 
-// The number of a tag node's name where it has one (the names of a reader's
-// cells, Types::shared_name), else 0: two tags of numbers other than 0 have
-// one name exactly when their numbers are equal.
-uint16_t tag_number(const Tabment& c) {
-  if (!Tabment::is_node(c.word())) return 0;
-  const Types::Tbt_node* const n = c.node();
-  return n->kind == tbt_kind::Tag0 ? n->name_no : 0;
-}
+// The number of a tag's name where it has one (the names of a reader's
+// cells, Types::shared_name, numbered on first asking), else 0: two tags of
+// numbers other than 0 have one name exactly when their numbers are equal,
+// so a row's tags are told by their numbers without their texts.
+uint16_t tag_number(const Tabment& c) { return c.kind() == tbt_kind::Tag0 ? c.tag_name_no() : 0; }
 
 // Whether a cell's tag name (none: nullptr) is the first row's at its place.
 bool same_tag(const std::string* name, const std::string* first) {
@@ -184,9 +181,10 @@ uint64_t hash_cell(cell_kind k, cell c) {
   return 0;
 }
 
-std::optional<row_keys> row_keys::of(const std::vector<Tabment>& rows) {
-  if (rows.empty()) return std::nullopt;
-  const Tabment& first = rows.front();
+template <class At>
+std::optional<row_keys> row_keys::of_rows(std::size_t n, const At& at) {
+  if (n == 0) return std::nullopt;
+  const Tabment& first = at(0);
   const bool tuple = first.kind() == tbt_kind::Tuple_t;
   row_keys r;
   r.width_ = tuple ? first.tuple().size() : 1;
@@ -204,19 +202,21 @@ std::optional<row_keys> row_keys::of(const std::vector<Tabment>& rows) {
     r.kinds_.push_back(*ck);
   }
   // (The cells are all written before they are read: no zeros first.)
-  r.rows_ = rows.size();
-  r.cells_.reset(new cell[rows.size() * r.width_]);
+  r.rows_ = n;
+  r.cells_.reset(new cell[n * r.width_]);
   const tag_row_form form(first, r.width_);
   const auto key_rows = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
-      const Tabment& row = rows[i];
+      const Tabment& row = at(i);
       if (const Tabment* elems = form.cells_of(row)) {
         if (!cells_of_row(elems, r.kinds_.data(), r.width_, &r.cells_[i * r.width_])) return false;
         continue;
       }
-      if ((row.kind() == tbt_kind::Tuple_t) != tuple || (tuple && row.tuple().size() != r.width_)) return false;
+      if ((row.kind() == tbt_kind::Tuple_t) != tuple) return false;
+      const Tabment* const xs = tuple ? row.tuple().data() : &row;
+      if (tuple && row.tuple().size() != r.width_) return false;
       for (std::size_t k = 0; k < r.width_; ++k) {
-        const Tabment& x = tuple ? row.tuple()[k] : row;
+        const Tabment& x = xs[k];
         cell& out = r.cells_[i * r.width_ + k];
         // A tag of a numbered name is told by its number.
         if (const uint16_t no = numbers[k] != 0 ? tag_number(x) : 0; no != 0) {
@@ -232,8 +232,18 @@ std::optional<row_keys> row_keys::of(const std::vector<Tabment>& rows) {
     }
     return true;
   };
-  if (!in_blocks(rows.size(), key_rows)) return std::nullopt;
+  if (!in_blocks(n, key_rows)) return std::nullopt;
   return r;
+}
+
+std::optional<row_keys> row_keys::of(const std::vector<Tabment>& rows) {
+  return of_rows(rows.size(), [&rows](std::size_t i) -> const Tabment& { return rows[i]; });
+}
+
+std::optional<row_keys> row_keys::of(const std::vector<Tabment>& first, const std::vector<Tabment>& then) {
+  const std::size_t n = first.size();
+  return of_rows(n + then.size(),
+                 [&first, &then, n](std::size_t i) -> const Tabment& { return i < n ? first[i] : then[i - n]; });
 }
 
 std::optional<row_keys> row_keys::of_places(const std::vector<Tabment>& rows, std::span<const std::size_t> places) {

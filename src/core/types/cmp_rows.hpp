@@ -66,6 +66,10 @@ class row_keys {
   // The keys of the rows, or nothing where a row is not of the first row's
   // form and kinds (or there is no row).
   static std::optional<row_keys> of(const std::vector<Types::Tabment>& rows);
+  // The same of the rows of first followed by those of then, numbered so,
+  // without a list of both.
+  static std::optional<row_keys> of(const std::vector<Types::Tabment>& first,
+                                    const std::vector<Types::Tabment>& then);
   // The keys of tuple rows by their cells at the places given, in the
   // order of the keys: nothing where a row is not a tuple of the first
   // row's form (as many cells, each a value or a value under a tag, the
@@ -96,6 +100,9 @@ class row_keys {
   // How many bytes all the first cells begin with, where they are texts or
   // words (texts folded); else 0.
   std::size_t common_head() const;
+  // of, of the n rows at (0) .. at (n - 1).
+  template <class At>
+  static std::optional<row_keys> of_rows(std::size_t n, const At& at);
 
   std::size_t width_ = 0;
   std::size_t rows_ = 0;

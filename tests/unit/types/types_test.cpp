@@ -711,6 +711,13 @@ TEST(RowsOfTags, TypedKeysAsOfTagNodes) {
     ASSERT_EQ(plain_keys.has_value(), k.keyed) << k.what;
     ASSERT_EQ(by_places.has_value(), k.keyed) << k.what;
     ASSERT_EQ(plain_by_places.has_value(), k.keyed) << k.what;
+    // The rows in two lists, either way round, keyed as the one list.
+    const auto half = static_cast<std::ptrdiff_t>(k.rows.size() / 2);
+    const std::vector<Tabment> front(k.rows.begin(), k.rows.begin() + half), back(k.rows.begin() + half, k.rows.end());
+    const auto two = Cmp_rows::row_keys::of(front, back);
+    ASSERT_EQ(two.has_value(), k.keyed) << k.what;
+    ASSERT_EQ(Cmp_rows::row_keys::of(back, front).has_value(), k.keyed) << k.what;
+    ASSERT_EQ(Cmp_rows::row_keys::of({}, k.rows).has_value(), k.keyed) << k.what;
     if (!k.keyed) continue;
     for (std::size_t i = 0; i < k.rows.size(); ++i)
       for (std::size_t j = 0; j < k.rows.size(); ++j) {
@@ -718,6 +725,7 @@ TEST(RowsOfTags, TypedKeysAsOfTagNodes) {
         EXPECT_EQ(keys->cmp(i, j), (sign > 0) - (sign < 0)) << k.what << " " << i << " " << j;
         EXPECT_EQ(plain_keys->cmp(i, j), keys->cmp(i, j)) << k.what;
         EXPECT_EQ(by_places->cmp(i, j), plain_by_places->cmp(i, j)) << k.what;
+        EXPECT_EQ(two->cmp(i, j), keys->cmp(i, j)) << k.what;
       }
   }
 }
