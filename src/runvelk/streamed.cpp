@@ -121,6 +121,21 @@ bool twin_floats(const Formats::row_cells& cells) {
   return false;
 }
 
+// Whether the test reads a text of the row (a TEXT value, or a cell not
+// under a tag of its own). A set holds one of two texts equal but for case,
+// which the test's comparisons may tell apart: the rows the test keeps,
+// read one by one, may then keep the other. A read into a tree gives up on
+// such a row.
+bool tests_a_text(const Row_condition::node& test, const Formats::row_cells& cells) {
+  for (const Tabment& c : cells) {
+    const bool tagged = c.kind() == tbt_kind::Tag0;
+    const Tabment& v = tagged ? c.tag_tbt() : c;
+    if (v.kind() != tbt_kind::El_tab || v.el().kind() != Types::value_kind::String_v) continue;
+    if (!tagged || reads_column(test, c.tag_name())) return true;
+  }
+  return false;
+}
+
 // Whether a text may be typed as a negative zero (a minus, then a zero or a
 // point): its row is then offered as cells (see twin_floats).
 bool maybe_negative_zero(std::string_view t) { return t.size() >= 2 && t[0] == '-' && (t[1] == '0' || t[1] == '.'); }
@@ -133,7 +148,8 @@ streamed_read selected_read(const std::string& name, const condition& test) {
                          Formats::row_request request;
                          row_kinds kinds;
                          request.keep = [&test, &request, &kinds](const Formats::row_cells& cells) {
-                           if (into_tree(request) && (!kinds.same(cells) || twin_floats(cells))) {
+                           if (into_tree(request) &&
+                               (!kinds.same(cells) || twin_floats(cells) || tests_a_text(*test, cells))) {
                              request.withdrawn = true;
                              return true;
                            }
@@ -175,7 +191,7 @@ streamed_read grouped_read(const std::string& name, const condition& test, group
     if (test) by_texts.emplace(test);
     request.keep = [&g, &request, &test, &by_texts](const Formats::row_cells& cells) {
       if (test) {
-        if (into_tree(request) && twin_floats(cells)) {
+        if (into_tree(request) && (twin_floats(cells) || tests_a_text(*test, cells))) {
           request.withdrawn = true;
           return true;
         }

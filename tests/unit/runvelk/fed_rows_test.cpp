@@ -269,6 +269,37 @@ TEST_F(Fed_rows, HsqAnswersAsTheGeneralWay) {
   }
 }
 
+// A set holds one of two texts equal but for case, and a selection's
+// comparisons may tell them apart: the rows of a set the test keeps, read
+// one by one, must not bring back the other. Sets and bags of texts, words
+// and texts beside numbers, with and without META rules, selected alone,
+// then counted or grouped.
+TEST_F(Fed_rows, SetOfTextsEqualButForCaseAnswersAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const char* const texts[] = {"a b", "Eva", "1 2", "eva", "Eva", "no", "eva", "10", "NO", "a b"};
+  std::string plain = "Cm\n", meta = "<META!\nTABMENT ! C m\nC ! TEXT\n!META>\n",
+              words = "<META!\nTABMENT ! C,N b\nC ! WORT\nN ! ZAHL\n!META>\n",
+              pairs = "<META!\nTABMENT ! C,N m\nC ! TEXT\nN ! ZAHL\n!META>\n";
+  for (int i = 0; i < 40; ++i) {
+    const std::string t = texts[i % 10];
+    plain += "\"" + t + "\"\n";
+    meta += "\"" + t + "\"\n";
+    words += (t.find(' ') == std::string::npos ? t : "w" + std::to_string(i % 3)) + " " + std::to_string(i % 4) + "\n";
+    pairs += "\"" + t + "\" " + std::to_string(i % 3) + "\n";
+  }
+  const std::pair<const char*, std::string> files[] = {
+      {"t.hsq", plain}, {"m.hsq", meta}, {"w.hsq", words}, {"p.hsq", pairs}};
+  const char* programs[] = {"sel C >= \"a b\"\n", "sel C >= \"a b\"\n++1\n", "sel C < \"Eva\"\ngib (C, C) b\n",
+                            "sel C = \"eva\"\n", "sel C > \"E\"\ngib (C, N) m N := C ! ++1\n"};
+  for (const auto& [name, text] : files) {
+    test_builders::write_file(name, text);
+    for (const char* p : programs) {
+      const std::string program = std::string(name) + "\n" + p;
+      EXPECT_EQ(run(program), test_builders::general_way([&] { return run(program); })) << program;
+    }
+  }
+}
+
 // Rows of an .hsq text with decimals under META rules, which a gib or a
 // selection after a computed column reads a few columns of: the rows are
 // offered by their texts, the columns no statement reads only checked.
