@@ -111,6 +111,8 @@
 #   gibstats   gib (WEEK, M, V) m M := UNIT ! median V := QTY ! variance /
 #              python3 csv.reader into a dict of two lists, each group's
 #              median by sorting and its variance by two passes
+#   extselgib  V := UNIT - DISC, sel V > 50.0 (keeps about four fifths),
+#              gib (CITY, S) m S := V ! ++ / python3 a dict keyed by city
 #
 # The growth rows, each at the three sizes of its own (the names ONLY and
 # SKIP take):
@@ -241,6 +243,7 @@ velk_prog gibcsv sales.csv 'gib (SKU, N, Q) m N := ID ! ++1 Q := QTY ! ++'
 velk_prog ext2gib sales.tab 'V := QTY * UNIT' 'T := V * TAX' 'gib (TAX, WEEK, S) m S := T ! ++'
 velk_prog sortdesc sales.tab 'gib (UNIT, ID) m-'
 velk_prog gibstats sales.tab 'gib (WEEK, M, V) m M := UNIT ! median V := QTY ! variance'
+velk_prog extselgib sales.tab 'V := UNIT - DISC' 'sel V > 50.0' 'gib (CITY, S) m S := V ! ++'
 velk_prog gibdesc sales.tab 'gib (ID, SKU) l-' '++1'
 velk_prog tabnest sales.tab 'gib (WEEK, (SKU, QTY l)) m'
 velk_prog anyset sales.tab 'gib (SKU, WEEK) s'
@@ -332,6 +335,12 @@ k = (float(tax), int(week))
 acc[k] = acc.get(k, 0.0) + int(qty) * float(unit) * float(tax)' '
 for k in sorted(acc):
     print(*k, acc[k])'
+py_rows extselgib '
+v = float(unit) - float(disc)
+if v > 50.0:
+    acc[city] = acc.get(city, 0.0) + v' '
+for k in sorted(acc):
+    print(k, acc[k])'
 py_rows gibstats '
 g = acc.get(week)
 if g is None:
@@ -585,7 +594,7 @@ EOF
 
 sized_rows="gibmax sellike selindex selor selnot jointext tabjoin diff inter bigsum xmlout htmlout giblist jsongib
   selcnttext selcntdec selcntcomp dec3sum json8 selcols selavg gibkey selwordor seljson selcsv selcsvout seljsonout
-  gibcsv ext2gib sortdesc gibstats"
+  gibcsv ext2gib sortdesc gibstats extselgib"
 for n in $sizes; do
   for row in $sized_rows; do
     wanted "$row" "$n" || continue
@@ -771,6 +780,7 @@ for n in $sizes; do
   both "ext2gib/$n" "two columns, gib by two keys / python3 dict" "$n"
   both "sortdesc/$n" "gib into m- (descending) / sqlite3 ORDER BY" "$n"
   both "gibstats/$n" "gib median + variance per key / python3" "$n"
+  both "extselgib/$n" "column, sel on it, gib / python3 dict" "$n"
 done
 for g in "flatten:$flatten_sizes:nested .json flattened into a list / python3" \
   "natjoin:$natjoin_sizes:.hsq with a list join .tab / python3" \

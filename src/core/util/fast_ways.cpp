@@ -51,7 +51,7 @@ constexpr std::array<entry, count> list{{
      "ratios, texts or words joined by & and or and negated by not; `like`, and comparisons of a value computed from "
      "one column (`textindex`, + - * with a constant)",
      "another condition, a file read elsewhere in the program, a reader that keeps every row, a set's or bag's row of "
-     "other kinds than the first or holding a negative zero or a NaN",
+     "other kinds than the first or holding a negative zero or a NaN, or a text the test reads",
      "the whole table read, then the selection over it"},
     {streamed_gib, "streamed_gib", "runvelk/streamed.cpp",
      "a file read and then grouped by gib into a set of keys, or without keys into one element, with any aggregate "
