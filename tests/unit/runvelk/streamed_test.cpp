@@ -478,6 +478,10 @@ TEST_F(Streamed, SelectionBeforeGroupsAnswersAsTheGeneralWay) {
                                                             {"b", "2"}, {"a", "2e3"}, {"b", "-12"}, {"a", "0"}})},
       {"a word among integers", plain_table(kv, "l", {{"a", "1"}, {"b", "2"}, {"a", "x"}, {"b", "3"}})},
       {"an empty cell", plain_table(kv, "l", {{"a", "1"}, {"b", ""}, {"a", "3"}})},
+      // The first column is made order numbers by a later row: "1.10" is then
+      // the order number, not the decimal 1.1.
+      {"order numbers in the first column", plain_table(kv, "l", {{"1.2", "3"}, {"1.10", "-3"}, {"1.10", "-3"},
+                                                                  {"1.2", "-3"}, {"1.2.3", "-1"}, {"1.10", "-0"}})},
       {"one row", plain_table(kv, "l", {{"a", "1"}})},
       {"no rows", plain_table(kv, "l", {})},
   };
