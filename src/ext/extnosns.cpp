@@ -837,7 +837,14 @@ class Engine {
     pending.begin = pend_.size();
     for (const reg& r : node.ext_with) pend_.push_back({r.first, r.second, Empty_t});
     pending.end = pend_.size();
-    if (node.ext_real != erweitern::False) fill(pending, id(n), rows.value(row_leaves_));
+    // Where the new elements are values under the new name, the tag a
+    // value may come under is taken off again: the values are computed
+    // without it.
+    const bool bare = takes_cells(node, pending);
+    const auto value = [&](const Expression::Row_binding::leaves& l) {
+      return bare ? rows.cell_value(l) : rows.value(l);
+    };
+    if (node.ext_real != erweitern::False) fill(pending, id(n), value(row_leaves_));
     // The new row is gathered in the room of the rows before it. Its
     // parts keep their handles (a member of the row of tags a reader made
     // keeps that row's node: the rows share it), so the new row takes
@@ -855,7 +862,7 @@ class Engine {
       const Tabment& x = parts[i];
       if (a(children[i]).ext_real != erweitern::False) {
         rows.at_part(y, i, row_leaves_, part_leaves_);
-        fill(pending, id(children[i]), rows.value(part_leaves_));
+        fill(pending, id(children[i]), value(part_leaves_));
       }
       uint16_t no = 0;
       bool strip = false;
@@ -893,10 +900,8 @@ class Engine {
   // tag of a single value. False, with nothing appended, for the other
   // additions. The failure of a missing value is get_add's.
   bool new_cells(const annot_nosns& node, pending_range pending, std::vector<Tabment>& out, bool& cells) {
-    if (info(node) != info_kind::Ext || !name_tag_) return false;
+    if (!takes_cells(node, pending)) return false;
     if (name_no_ < 0) name_no_ = name_tag_->number();
-    for (size_t i = pending.begin; i < pending.end; ++i)
-      if (pend_[i].optional) return false;
     cells = true;
     for (size_t i = pending.begin; i < pending.end; ++i) {
       const pending_add& p = pend_[i];
@@ -913,6 +918,14 @@ class Engine {
       out.push_back(l.element);
       row_nos_.push_back(static_cast<uint16_t>(name_no_));
     }
+    return true;
+  }
+
+  // Whether new_cells takes the pending additions of the node.
+  bool takes_cells(const annot_nosns& node, pending_range pending) const {
+    if (info(node) != info_kind::Ext || !name_tag_) return false;
+    for (size_t i = pending.begin; i < pending.end; ++i)
+      if (pend_[i].optional) return false;
     return true;
   }
 
