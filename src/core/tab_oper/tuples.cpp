@@ -150,13 +150,42 @@ const agg_entry agg_table[] = {
     {"Op1_minusminus", minusminus_t},
 };
 
+// Whether the type of x (Tab_tree::type_t) equals s, asked without
+// building the type: the rows of a collection mostly carry the element
+// scheme it already has. Tuples are descended as the type's walk descends
+// them, so that a nesting too deep fails there as it does here.
+bool typed_as(const Tabment& x, const scheme& s, int depth) {
+  switch (x.kind()) {
+    case tbt_kind::Empty_t:
+      return s.kind() == scheme_kind::Empty_s;
+    case tbt_kind::Tuple_t: {
+      check_depth(depth, "type_t");
+      if (s.kind() != scheme_kind::Tuple_s || s.schemes().size() != x.tuple().size()) return false;
+      for (size_t i = 0; i < x.tuple().size(); ++i)
+        if (!typed_as(x.tuple()[i], s.schemes()[i], depth + 1)) return false;
+      return true;
+    }
+    case tbt_kind::Coll_t:
+      return s.kind() == scheme_kind::Coll_s && s.coll_sym() == x.coll_sym() &&
+             generic_equal(s.coll_elem(), x.coll_scheme());
+    case tbt_kind::Tag0:
+      return s.kind() == scheme_kind::Inj && s.inj_name() == x.tag_name();
+    case tbt_kind::El_tab:
+    case tbt_kind::Alternate_t:
+      return generic_equal(Tab_tree::type_t(x), s);
+  }
+  return generic_equal(Tab_tree::type_t(x), s);
+}
+
 // The element scheme the walked elements give: that of the first one that
 // is not empty. An element without contents (such as the one that the
 // number readers leave for texts without a number) tells nothing of the
-// other elements' type; only a collection of such elements has none.
-scheme element_scheme(const tabc& c) {
+// other elements' type; only a collection of such elements has none. Where
+// the first element's type is the scheme the collection had (known), that
+// scheme is given back itself.
+scheme element_scheme(const tabc& c, const scheme& known) {
   const Tabment& first = Types_util::tabc_first(c);
-  if (first.kind() != tbt_kind::Empty_t) return Tab_tree::type_t(first);
+  if (first.kind() != tbt_kind::Empty_t) return typed_as(first, known, 0) ? known : Tab_tree::type_t(first);
   std::optional<scheme> found;
   Types_util::tabc_iter(
       [&](const Tabment& x) {
@@ -226,7 +255,8 @@ struct Tag_walk {
         const tabc& walked = changed ? *changed : t.coll_contents();
         // A collection of mixed values keeps its scheme: the type of one
         // element does not name the others.
-        const scheme now = t.coll_scheme().kind() == scheme_kind::Mixe_s ? t.coll_scheme() : element_scheme(walked);
+        const scheme now = t.coll_scheme().kind() == scheme_kind::Mixe_s ? t.coll_scheme()
+                                                                          : element_scheme(walked, t.coll_scheme());
         minibibo_add(ctx, t.coll_scheme(), now);
         const bool alike = generic_equal(now, t.coll_scheme());
         if (!alike) replaced = true;
