@@ -31,19 +31,18 @@
 // selection runs over them and the gib's answer comes from the groups (a
 // row the test cannot decide withdraws the request). Before a gib, a table
 // typed column by column offers the rows after the first by the texts of
-// their cells: where the
-// new column's number follows from the texts the extension reads as it
-// follows from their cells, the groups count the row by its texts and that
-// number, and the row is neither typed nor extended. Before a selection,
-// such a table offers them too: where the new columns' numbers and the
-// numbers of the file's cells the test reads follow from the texts, a row
-// the test drops at those numbers is dropped as it stands, neither typed
-// nor extended (a row it keeps is typed, extended and tested as any
-// other; where a gib follows the selection, a row it keeps at those
-// numbers is counted from its texts). A row the pass cannot extend, or a column whose values are of
-// several kinds, withdraws the request while the rows come; where the
-// extension over the rows kept cannot be told to be the one over every
-// row, the file is read again as without the request.
+// their cells: where the new column's number follows from the texts the
+// extension reads as it follows from their cells, the groups count the row
+// by its texts and that number, and the row is neither typed nor extended.
+// Before a selection, such a table offers them too: where the new columns'
+// numbers and the numbers of the file's cells the test reads follow from
+// the texts, a row the test drops at those numbers is dropped as it stands,
+// neither typed nor extended (a row it keeps is typed, extended and tested
+// as any other; where a gib follows the selection, a row it keeps at those
+// numbers is counted from its texts). A row the pass cannot extend, or a
+// column whose values are of several kinds, withdraws the request while the
+// rows come; where the extension over the rows kept cannot be told to be
+// the one over every row, the file is read again as without the request.
 #include "runvelk/streamed_ext.hpp"
 
 #include <algorithm>
