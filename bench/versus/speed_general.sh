@@ -113,6 +113,8 @@
 #              median by sorting and its variance by two passes
 #   extselgib  V := UNIT - DISC, sel V > 50.0 (keeps about four fifths),
 #              gib (CITY, S) m S := V ! ++ / python3 a dict keyed by city
+#   selextgib  sel WEEK < 40 (keeps three quarters), V := QTY * UNIT, gib
+#              (CITY, S) m S := V ! ++ / python3 a dict keyed by city
 #
 # The growth rows, each at the three sizes of its own (the names ONLY and
 # SKIP take):
@@ -244,6 +246,7 @@ velk_prog ext2gib sales.tab 'V := QTY * UNIT' 'T := V * TAX' 'gib (TAX, WEEK, S)
 velk_prog sortdesc sales.tab 'gib (UNIT, ID) m-'
 velk_prog gibstats sales.tab 'gib (WEEK, M, V) m M := UNIT ! median V := QTY ! variance'
 velk_prog extselgib sales.tab 'V := UNIT - DISC' 'sel V > 50.0' 'gib (CITY, S) m S := V ! ++'
+velk_prog selextgib sales.tab 'sel WEEK < 40' 'V := QTY * UNIT' 'gib (CITY, S) m S := V ! ++'
 velk_prog gibdesc sales.tab 'gib (ID, SKU) l-' '++1'
 velk_prog tabnest sales.tab 'gib (WEEK, (SKU, QTY l)) m'
 velk_prog anyset sales.tab 'gib (SKU, WEEK) s'
@@ -339,6 +342,11 @@ py_rows extselgib '
 v = float(unit) - float(disc)
 if v > 50.0:
     acc[city] = acc.get(city, 0.0) + v' '
+for k in sorted(acc):
+    print(k, acc[k])'
+py_rows selextgib '
+if int(week) < 40:
+    acc[city] = acc.get(city, 0.0) + int(qty) * float(unit)' '
 for k in sorted(acc):
     print(k, acc[k])'
 py_rows gibstats '
@@ -594,7 +602,7 @@ EOF
 
 sized_rows="gibmax sellike selindex selor selnot jointext tabjoin diff inter bigsum xmlout htmlout giblist jsongib
   selcnttext selcntdec selcntcomp dec3sum json8 selcols selavg gibkey selwordor seljson selcsv selcsvout seljsonout
-  gibcsv ext2gib sortdesc gibstats extselgib"
+  gibcsv ext2gib sortdesc gibstats extselgib selextgib"
 for n in $sizes; do
   for row in $sized_rows; do
     wanted "$row" "$n" || continue
@@ -781,6 +789,7 @@ for n in $sizes; do
   both "sortdesc/$n" "gib into m- (descending) / sqlite3 ORDER BY" "$n"
   both "gibstats/$n" "gib median + variance per key / python3" "$n"
   both "extselgib/$n" "column, sel on it, gib / python3 dict" "$n"
+  both "selextgib/$n" "sel, a column, gib / python3 dict" "$n"
 done
 for g in "flatten:$flatten_sizes:nested .json flattened into a list / python3" \
   "natjoin:$natjoin_sizes:.hsq with a list join .tab / python3" \

@@ -124,7 +124,11 @@ struct Evaluator {
     result r{known, cur};
     std::deque<Streamed_then> then;
     for (size_t i = 0; i < b.body.size(); ++i) {
-      result next = sub(streamed_or_as_is(b, i, then), r.second, r.first);
+      auto handed = std::make_shared<handed_on>();
+      result next = sub(streamed_or_as_is(b, i, then, handed), r.second, r.first);
+      // A statement run by a read's step hands on what it would alone,
+      // where its answer is the step's.
+      if (handed->answer && next.second.word() == handed->answer->word()) next.first = handed->known;
       if (program && i + 1 == b.body.size()) keep_until_answered(std::move(r.second));
       r = std::move(next);
       if (Util::debug_verbose)
@@ -144,13 +148,25 @@ struct Evaluator {
   // (Streamed): run the same way, under the same line. then: what the read
   // before asks of the runs of this statement and those after it; what
   // this read asks of the next ones.
+  // handed: where a step runs the statement, its answer and the rules it
+  // hands on.
   using Streamed_then = Streamed::streamed_read::step;
-  tree_com streamed_or_as_is(const tc_block_r& b, size_t i, std::deque<Streamed_then>& then) const {
+  struct handed_on {
+    std::optional<Tabment> answer;
+    known_dtd known;
+  };
+  tree_com streamed_or_as_is(const tc_block_r& b, size_t i, std::deque<Streamed_then>& then,
+                             const std::shared_ptr<handed_on>& handed) const {
     if (!then.empty()) {
       Streamed_then before = std::move(then.front());
       then.pop_front();
-      return TC(tc_r{b.body[i].line(), [this, before = std::move(before), s = b.body[i]](const Tabment& cur) {
-                       return before(cur, [&](const Tabment& t) { return sub(s, t, std::nullopt).second; });
+      return TC(tc_r{b.body[i].line(), [this, before = std::move(before), s = b.body[i], handed](const Tabment& cur) {
+                       return before(cur, [&](const Tabment& t) {
+                         result r = sub(s, t, std::nullopt);
+                         handed->answer = r.second;
+                         handed->known = r.first;
+                         return r.second;
+                       });
                      }});
     }
     if (!program || trace || Util::debug_verbose) return b.body[i];

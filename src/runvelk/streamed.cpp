@@ -28,6 +28,7 @@
 
 #include "core/stroke/row_groups.hpp"
 #include "core/tab_oper/colnum.hpp"
+#include "core/types/cmp_tab.hpp"
 #include "core/util/fast_ways.hpp"
 #include "core/value/numbers.hpp"
 #include "runvelk/streamed_count.hpp"
@@ -123,18 +124,40 @@ bool twin_floats(const Formats::row_cells& cells) {
 
 // Whether the test reads a text of the row (a TEXT value, or a cell not
 // under a tag of its own). A set holds one of two texts equal but for case,
-// which the test's comparisons may tell apart: the rows the test keeps,
+// which the test's comparisons may tell apart: the rows the test kept,
 // read one by one, may then keep the other. A read into a tree gives up on
-// such a row.
-bool tests_a_text(const Row_condition::node& test, const Formats::row_cells& cells) {
-  for (const Tabment& c : cells) {
-    const bool tagged = c.kind() == tbt_kind::Tag0;
-    const Tabment& v = tagged ? c.tag_tbt() : c;
-    if (v.kind() != tbt_kind::El_tab || v.el().kind() != Types::value_kind::String_v) continue;
-    if (!tagged || reads_column(test, c.tag_name())) return true;
+// such a row. Whether the test reads a column is worked out once per
+// column place and name, not at every row.
+class text_reads {
+ public:
+  explicit text_reads(const Row_condition::node& test) : test_(test) {}
+
+  bool in(const Formats::row_cells& cells) {
+    if (reads_.size() < cells.size()) reads_.resize(cells.size());
+    for (size_t k = 0; k < cells.size(); ++k) {
+      const Tabment& c = cells[k];
+      const bool tagged = c.kind() == tbt_kind::Tag0;
+      const Tabment& v = tagged ? c.tag_tbt() : c;
+      if (v.kind() != tbt_kind::El_tab || v.el().kind() != Types::value_kind::String_v) continue;
+      if (!tagged || reads(k, c.tag_name())) return true;
+    }
+    return false;
   }
-  return false;
-}
+
+ private:
+  struct known {
+    std::string name;
+    bool reads = false;
+    bool told = false;
+  };
+  bool reads(size_t k, const std::string& name) {
+    known& at = reads_[k];
+    if (!at.told || at.name != name) at = known{name, reads_column(test_, name), true};
+    return at.reads;
+  }
+  const Row_condition::node& test_;
+  std::vector<known> reads_;
+};
 
 // Whether a text may be typed as a negative zero (a minus, then a zero or a
 // point): its row is then offered as cells (see twin_floats).
@@ -142,26 +165,46 @@ bool maybe_negative_zero(std::string_view t) { return t.size() >= 2 && t[0] == '
 
 // The read for a selection alone: the rows the test drops are not kept.
 // Rows that go into a tree are all read whole, and a row of other kinds
-// than the first withdraws the request (see row_kinds).
+// than the first withdraws the request (see row_kinds). Where the rows go
+// into a list, the test decided every row (none it could not decide) and
+// the list read holds as many rows as the test kept, at least one (the
+// reader kept none the test drops: the first row, say), the list read is
+// the selection's answer: the selection over it would keep every row.
+// Otherwise the selection runs over the table read (its answer of no rows
+// is the empty table, not the empty list read).
 streamed_read selected_read(const std::string& name, const condition& test) {
-  return streamed_read{[name, test](const Tabment&) {
-                         Formats::row_request request;
-                         row_kinds kinds;
-                         request.keep = [&test, &request, &kinds](const Formats::row_cells& cells) {
-                           if (into_tree(request) &&
-                               (!kinds.same(cells) || twin_floats(cells) || tests_a_text(*test, cells))) {
-                             request.withdrawn = true;
-                             return true;
-                           }
-                           return decide_row(*test, cells) != Row_condition::truth::no;
-                         };
-                         request.reads = [&test, &request](const std::string& n) {
-                           return into_tree(request) || reads_column(*test, n);
-                         };
-                         return read_file(name, request);
-                       },
-                       nullptr,
-                       {}};
+  auto decided = std::make_shared<bool>(false);  // every row kept, kept for sure
+  streamed_read out;
+  out.read = [name, test, decided](const Tabment&) {
+    Formats::row_request request;
+    row_kinds kinds;
+    text_reads texts(*test);
+    bool open = false;
+    int64_t kept = 0;  // the rows the test keeps
+    request.keep = [&test, &request, &kinds, &texts, &open, &kept](const Formats::row_cells& cells) {
+      if (into_tree(request) && (!kinds.same(cells) || twin_floats(cells) || texts.in(cells))) {
+        request.withdrawn = true;
+        return true;
+      }
+      const Row_condition::truth t = decide_row(*test, cells);
+      if (t == Row_condition::truth::open) open = true;
+      if (t == Row_condition::truth::yes) ++kept;
+      return t != Row_condition::truth::no;
+    };
+    request.reads = [&test, &request](const std::string& n) { return into_tree(request) || reads_column(*test, n); };
+    Tabment t = read_file(name, request);
+    // (The list read may be named: the list under its tag.)
+    const Tabment& rows = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
+    *decided = request.used && !request.withdrawn && !open && !into_tree(request) && kept > 0 &&
+               rows.kind() == tbt_kind::Coll_t && Cmp_tab::tabc_len(rows.coll_contents()) == kept;
+    return t;
+  };
+  out.then = [decided](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+    if (!*decided) return next(cur);
+    *decided = false;
+    return cur;
+  };
+  return out;
 }
 
 // The columns a read for the groups g (after the test, where given) reads:
@@ -188,10 +231,14 @@ streamed_read grouped_read(const std::string& name, const condition& test, group
   out.read = [name, test, g, kept](const Tabment&) {
     Formats::row_request request;
     std::optional<text_test> by_texts;
-    if (test) by_texts.emplace(test);
-    request.keep = [&g, &request, &test, &by_texts](const Formats::row_cells& cells) {
+    std::optional<text_reads> texts;
+    if (test) {
+      by_texts.emplace(test);
+      texts.emplace(*test);
+    }
+    request.keep = [&g, &request, &test, &by_texts, &texts](const Formats::row_cells& cells) {
       if (test) {
-        if (into_tree(request) && (twin_floats(cells) || tests_a_text(*test, cells))) {
+        if (into_tree(request) && (twin_floats(cells) || texts->in(cells))) {
           request.withdrawn = true;
           return true;
         }

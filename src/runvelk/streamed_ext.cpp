@@ -29,7 +29,12 @@
 // gib, each row is extended, tested and, where the test keeps it, counted:
 // the reader keeps the first row and the first of each group, the
 // selection runs over them and the gib's answer comes from the groups (a
-// row the test cannot decide withdraws the request). Before a gib, a table
+// row the test cannot decide withdraws the request). A selection by such
+// comparisons of the file's columns right before the extensions, with such
+// a gib after them, is taken the same way: each row is extended, tested
+// and, where kept, counted (the test reads none of the new columns; the
+// selection then runs over the rows kept, extended, and the extensions
+// take its answer as it stands). Before a gib, a table
 // typed column by column offers the rows after the first by the texts of
 // their cells: where the new column's number follows from the texts the
 // extension reads as it follows from their cells, the groups count the row
@@ -355,17 +360,6 @@ struct chain_state {
   std::vector<text_type> text_types;  // per column, the type its texts are typed as
 };
 
-// Whether the text is digits around one point, with a minus sign or none.
-bool digits_around_point(std::string_view s) {
-  size_t i = !s.empty() && s.front() == '-' ? 1 : 0;
-  const size_t first = i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-  if (i == first || i == s.size() || s[i] != '.') return false;
-  const size_t point = ++i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-  return i > point && i == s.size();
-}
-
 // The kind of the value the reader types a text of a column read as, under
 // its base type, where the text tells it: the type's own kind under ZAHL,
 // WORT and TEXT; under PZAHL an integer for one written plainly, a decimal
@@ -378,7 +372,8 @@ std::optional<value_kind> text_kind(std::string_view text, text_type type) {
     case text_type::other: return std::nullopt;
     case text_type::pzahl: break;
   }
-  if (digits_around_point(text)) return value_kind::Float_v;
+  using Value_util::plain_shape;
+  if (Value_util::plain_shape_of(text) == plain_shape::decimal) return value_kind::Float_v;
   if (Stroke::plain_int(text)) return value_kind::Int_v;
   return std::nullopt;
 }
@@ -526,14 +521,30 @@ bool one_kind_each(std::vector<unsigned>& kinds, const Formats::row_cells& cells
 
 // The read of the file for the extension and the statement after it (a
 // gib of groups or a selection by numbers, and a gib of groups after that
-// selection: next, the statement after it, if any), or nothing.
+// selection: next, the statement after it, if any), or nothing. Where
+// test_first, after is a selection by numbers before the extensions and
+// next the gib after them: each row is extended, tested by the columns of
+// the file and, where the test keeps it, counted, as where the selection
+// follows the extensions (the test reads none of the new columns).
 std::optional<streamed_read> chained_read(const tree_com& after, const tree_com* next, const std::string& name,
                                           const std::shared_ptr<ext_maker>& maker, std::vector<std::string> reads,
-                                          std::vector<std::string> columns) {
+                                          std::vector<std::string> columns, bool test_first = false) {
   auto st = std::make_shared<chain_state>();
   st->columns = std::move(columns);
   st->maker = maker;
-  if (after.kind() == tc_kind::TCStroke) {
+  if (test_first) {
+    // (The test of a column the extensions make would fail in the general
+    // way: it is left to it.)
+    st->test = plan_numbers(after);
+    if (!st->test || next == nullptr || next->kind() != tc_kind::TCStroke ||
+        !Fast_ways::on(Fast_ways::way::streamed_gib) || !Fast_ways::on(Fast_ways::way::streamed_chain))
+      return std::nullopt;
+    for (const std::string& c : st->columns)
+      if (reads_column(*st->test, c)) return std::nullopt;
+    std::optional<Stroke::group_plan> plan = plan_groups(next->as<tc_stroke_r>());
+    if (!plan) return std::nullopt;
+    st->groups = std::make_shared<Stroke::row_groups>(std::move(*plan));
+  } else if (after.kind() == tc_kind::TCStroke) {
     if (!Fast_ways::on(Fast_ways::way::streamed_gib)) return std::nullopt;
     std::optional<Stroke::group_plan> plan = plan_groups(after.as<tc_stroke_r>());
     if (!plan) return std::nullopt;
@@ -625,22 +636,44 @@ std::optional<streamed_read> chained_read(const tree_com& after, const tree_com*
     if (!st->used) st->maker->abandon();
     return t;
   };
-  out.then = [name, st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+  // The file as read without the request, where the extension over the
+  // rows kept is not known to be the one over every row.
+  const auto read_again = [name, st] {
+    st->again = true;
+    Formats::row_request plain;
+    // (Its console lines were written by the first read.)
+    Trace::Held dropped;
+    const Trace::Hold hold(dropped);
+    return read_file(name, plain);
+  };
+  if (test_first) {
+    // The selection runs over the table read, extended (it reads none of
+    // the new columns); the extensions then take its answer as it stands,
+    // and the gib answers by the groups.
+    out.then = [st, read_again](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+      if (!st->used) return next(cur);
+      if (std::optional<Tabment> t = st->maker->finish(cur, true)) return next(Tab_oper::normal2_t(*t));
+      return next(read_again());
+    };
+    for (size_t k = 0; k < st->columns.size(); ++k)
+      out.later.push_back([st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+        if (!st->used || st->again) return next(cur);
+        return cur;
+      });
+    out.later.push_back([st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+      if (!st->used || st->again) return next(cur);
+      return st->groups->finish();
+    });
+    return out;
+  }
+  out.then = [st, read_again](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
     if (!st->used) return next(cur);
     // (The gib's answer comes from the groups: the table of the first row
     // tells that the new cells are the extension's.)
     if (std::optional<Tabment> t = st->maker->finish(cur, st->groups != nullptr)) return Tab_oper::normal2_t(*t);
     // The extension over the rows kept is not known to be the one over
     // every row: the file as read without the request.
-    st->again = true;
-    Formats::row_request plain;
-    // (Its console lines were written by the first read.)
-    Tabment whole = [&] {
-      Trace::Held dropped;
-      const Trace::Hold hold(dropped);
-      return read_file(name, plain);
-    }();
-    return next(whole);
+    return next(read_again());
   };
   // The extensions after the first: their columns are in the table the
   // first one gave, or they run as always where it was read again.
@@ -674,7 +707,12 @@ std::optional<streamed_read> extended_read_for_next(const env& e, const std::vec
     bool flag;
   };
   std::vector<extension> exts;
-  for (size_t i = read + 1; i < block.size() && block[i].kind() == tc_kind::TCExt; ++i) {
+  // A selection by numbers right after the read, before the extensions, is
+  // taken where a gib follows them (see chained_read's test_first).
+  const bool test_first = read + 1 < block.size() && block[read + 1].kind() == tc_kind::TCSelection3 &&
+                          Fast_ways::on(Fast_ways::way::streamed_chain);
+  const size_t first = read + 1 + (test_first ? 1 : 0);
+  for (size_t i = first; i < block.size() && block[i].kind() == tc_kind::TCExt; ++i) {
     const tc_ext_r& r = block[i].as<tc_ext_r>();
     if (!r.at.empty()) break;
     auto [column, x] = named_expression(r.expr);
@@ -706,7 +744,10 @@ std::optional<streamed_read> extended_read_for_next(const env& e, const std::vec
     names_read(x.x, reads);
   }
   auto maker = std::make_shared<ext_maker>(std::move(passes));
-  const size_t after = read + 1 + exts.size();
+  const size_t after = first + exts.size();
+  if (test_first)
+    return chained_read(block[read + 1], after < block.size() ? &block[after] : nullptr, name, maker, reads,
+                        columns, true);
   if (after < block.size())
     if (std::optional<streamed_read> chained = chained_read(
             block[after], after + 1 < block.size() ? &block[after + 1] : nullptr, name, maker, reads, columns))

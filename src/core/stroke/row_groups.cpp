@@ -561,13 +561,7 @@ std::optional<int64_t> plain_int(std::string_view s) {
 }
 
 std::optional<double> plain_decimal(std::string_view s) {
-  size_t i = !s.empty() && s.front() == '-' ? 1 : 0;
-  const size_t first = i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-  if (i == first || i == s.size() || s[i] != '.') return std::nullopt;
-  const size_t point = ++i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-  if (i == point || i != s.size()) return std::nullopt;
+  if (Value_util::plain_shape_of(s) != Value_util::plain_shape::decimal) return std::nullopt;
   // (Both round to the nearest double; a text beyond the range is left to
   // the typing.)
   double x = 0.0;

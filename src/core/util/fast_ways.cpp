@@ -67,13 +67,14 @@ constexpr std::array<entry, count> list{{
      "a file read and then extended by a column of sums, differences, products and remainders (`rest`) of columns, "
      "integers and decimals, or by several such columns one after the other, each reading the columns of the file or "
      "those added before it; where a gib of groups or a selection by comparisons with numbers follows, each row "
-     "extended and then grouped or tested as it is read, and where such a selection and then such a gib follow, each "
-     "row extended, tested and, where kept, grouped as it is read",
+     "extended and then grouped or tested as it is read, and where such a selection and then such a gib follow, or "
+     "such a selection comes before the extensions and such a gib after them, each row extended, tested and, where "
+     "kept, grouped as it is read",
      "rows of another form, a table named like the new column, a row the pass cannot extend, a column of values of "
      "several kinds, a set's row holding a text whose new cells the operators make (texts equal but for case would "
      "be extended apart), "
-     "a selection that keeps one row, a row a selection before a gib cannot decide (the file is then read as without "
-     "it, from the place of its rows)",
+     "a selection that keeps one row, a selection before the extensions that reads a new column, a row a selection "
+     "before a gib cannot decide (the file is then read as without it, from the place of its rows)",
      "the whole table read, then the extension over it"},
     {picture_places, "picture_places", "runvelk/streamed_count.cpp",
      "a picture read and then selected by comparisons of X and Y with numbers",

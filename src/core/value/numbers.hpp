@@ -41,6 +41,22 @@ std::optional<Types::ratio> fraction_of_text(std::string_view s);
 // reader, which drops leading zeros up to a sign, it takes no "0-99".
 bool integer_text(std::string_view s);
 
+// The shape of a number written plainly, as the fast readers tell it from a
+// cell's text: an optional minus and digits (an integer), the same with
+// digits on both sides of one point (a decimal), or anything else.
+enum class plain_shape : uint8_t { integer, decimal, other };
+inline plain_shape plain_shape_of(std::string_view s) {
+  size_t i = !s.empty() && s.front() == '-' ? 1 : 0;
+  const size_t first = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i == first) return plain_shape::other;
+  if (i == s.size()) return plain_shape::integer;
+  if (s[i] != '.') return plain_shape::other;
+  const size_t point = ++i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  return i > point && i == s.size() ? plain_shape::decimal : plain_shape::other;
+}
+
 // ------------------------------------------------------------ number texts
 
 // A decimal text (as the float printer writes it, or with an unsigned

@@ -653,22 +653,10 @@ Tabment table_without_rows(const std::vector<std::string>& names, size_t named) 
   return Coll_t(List, scheme_of_names(upper), Empty_c);
 }
 
-// An optional minus and digits (an integer and a float to both readings,
-// and a word), digits around one point (a float and a word, no integer), or
-// another text.
-enum class plain_number : uint8_t { integer, decimal, other };
-
-plain_number plain_number_of(std::string_view s) {
-  size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
-  const size_t first = i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-  if (i == first) return plain_number::other;
-  if (i == s.size()) return plain_number::integer;
-  if (s[i] != '.') return plain_number::other;
-  const size_t point = ++i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-  return i > point && i == s.size() ? plain_number::decimal : plain_number::other;
-}
+// A plain integer is an integer and a float to both readings (and a word),
+// digits around one point a float and a word (no integer).
+using Value_util::plain_shape;
+using Value_util::plain_shape_of;
 
 struct column {
   bool word = true, flt = true, boo = true, integ = true;
@@ -692,10 +680,10 @@ struct column {
     if (boo && !is_bool(c)) boo = false;
     // Most number cells are plain digits, or digits around one point: both
     // readings are known from the text, without reading the number.
-    switch (plain_number_of(c)) {
-      case plain_number::integer: return;
-      case plain_number::decimal: integ = false; return;
-      case plain_number::other: break;
+    switch (plain_shape_of(c)) {
+      case plain_shape::integer: return;
+      case plain_shape::decimal: integ = false; return;
+      case plain_shape::other: break;
     }
     if (word && !is_wort(c)) word = false;
     if (flt && !is_float(c)) flt = false;
@@ -719,7 +707,7 @@ struct column {
       case column_type::Pzahl: {
         // Digits around one point (the common decimal cell) read as the
         // float reading reads them, both rounding to the nearest double.
-        if (plain_number_of(c) != plain_number::other) {
+        if (plain_shape_of(c) != plain_shape::other) {
           double x = 0.0;
           const auto r = std::from_chars(c.data(), c.data() + c.size(), x);
           if (r.ec == std::errc() && r.ptr == c.data() + c.size()) return Float_v(x);

@@ -615,20 +615,6 @@ class reader {
     return true;
   }
 
-  // Whether a text is an integer or digits around one point, with a minus
-  // sign or none.
-  static bool plain_number(std::string_view t) {
-    size_t i = !t.empty() && t[0] == '-' ? 1 : 0;
-    const size_t first = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    if (i == first) return false;
-    if (i == t.size()) return true;
-    if (t[i] != '.') return false;
-    const size_t point = ++i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    return i > point && i == t.size();
-  }
-
   // Whether the row test takes the row from its texts (a text in double
   // quotes leaves it to the typing, which gives it to the general reader).
   template <class Text>
@@ -637,7 +623,9 @@ class reader {
     // numbers (first_column_onr): a first cell not written as a plain number
     // is typed, so that an order number is noted.
     const unsigned numbers = bit(value_kind::Int_v) | bit(value_kind::Float_v) | bit(value_kind::Onr_v);
-    if ((first_kinds_ & ~numbers) == 0 && !plain_number(cell_text(0))) return false;
+    using Value_util::plain_shape;
+    if ((first_kinds_ & ~numbers) == 0 && Value_util::plain_shape_of(cell_text(0)) == plain_shape::other)
+      return false;
     texts_.clear();
     for (size_t k = 0; k < cols_.size(); ++k) {
       texts_.push_back(cell_text(k));

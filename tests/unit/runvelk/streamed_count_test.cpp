@@ -17,6 +17,7 @@
 #include "core/util/fast_ways.hpp"
 #include "parser/velk_parser.hpp"
 #include "runvelk/streamed.hpp"
+#include "runvelk/streamed_count.hpp"
 #include "../scratch_dir.hpp"
 #include "noise_picture.hpp"
 #include "wired_suite.hpp"
@@ -247,7 +248,7 @@ TEST_F(StreamedCount, WhichProgramsTakeThePlaces) {
       {"pic.jpg\ngib (RGB, N) m N := X ! ++1\n", true},
       {"pic.jpg\ngib (RGB, N) m N := Y ! ++1\n1 + 1\n", true},
       {"pic.jpg\ngib S S := RGB nth 1 ! ++1\n", false},  // a count of a channel
-      {"pic.jpg\ngib S S := X ! ++\n", true},           // a sum of decimals: the rows' grouping without keys
+      {"pic.jpg\ngib S S := X ! ++\n", false},          // a sum of decimals: left to the rows' grouping
       {"pic.jpg\ngib (N, RGB) m N := X ! ++1\n", false}, // the key second
       {"pic.jpg\ngib (RGB, N) b N := X ! ++1\n", false}, // a bag keeps every row
       {"pic.jpg\nsel ZAHL > 250\n++1\n", true},       // the channels by their type
@@ -264,7 +265,7 @@ TEST_F(StreamedCount, WhichProgramsTakeThePlaces) {
   for (const auto& c : cases) {
     const tree_com p = Velk_parser::parse_string(c.program);
     const std::optional<Runvelk::Streamed::streamed_read> r =
-        Runvelk::Streamed::file_read_for_next(e, p.as<tc_block_r>().body, 0);
-    EXPECT_EQ(r.has_value() && r->then != nullptr, c.counted) << c.program;
+        Runvelk::Streamed::counted_read_for_next(e, p.as<tc_block_r>().body, 0);
+    EXPECT_EQ(r.has_value(), c.counted) << c.program;
   }
 }

@@ -231,6 +231,12 @@ TEST_F(Streamed_ext, WhichProgramsExtendAsRead) {
       {"rows.tab\nX := A + C\nsel X > 1\n", 0},
       {"rows.tab\nX := A + C\nsel X > 1\n++1\n", 0},
       {"rows.tab\nX := A + C\ngib (B, S) m S := X ! ++\n", 1},
+      // A selection before the extensions: each extension and the gib.
+      {"rows.tab\nsel A > 1\nX := A + C\ngib (B, S) m S := X ! ++\n", 2},
+      {"rows.tab\nsel A > 1\nX := A + C\nY := X * 2\ngib (B, S) m S := Y ! ++\n", 3},
+      // No gib after them, or a test of a new column: the selection alone.
+      {"rows.tab\nsel A > 1\nX := A + C\n", 0},
+      {"rows.tab\nsel X > 1\nX := A + C\ngib (B, S) m S := X ! ++\n", 0},
   };
   for (const auto& c : chains) {
     const tree_com p = Velk_parser::parse_string(c.program);
@@ -552,6 +558,12 @@ TEST_F(Streamed_ext, ComputedColumnsSelectedThenGroupedFromTheirTexts) {
       "V := Q + 1\nsel NR > 1\ngib (K, S) m S := V ! ++\n",
       "V := Q * 2\nsel T > 5 & V < 10\ngib (K, S) m S := V ! ++\n",
       "V := Q - 1\nsel B < 0\ngib S S := V ! ++\n",
+      // The selection before the extensions.
+      "sel Q > 5\nV := Q * P\ngib (K, S) m S := V ! ++\n",
+      "sel NR > 290 or B < 0\nV := P + 3\nW := V * Q\ngib (T, N, S) m N := NR ! ++1 S := W ! ++\n",
+      "sel P < 8.0\nV := NR rest 7\ngib (V, A) m A := P ! ++:\n",
+      "sel Q > 1000\nV := Q * P\ngib (K, S) m S := V ! ++\n",
+      "sel V > 1\nV := Q * P\ngib (K, S) m S := V ! ++\n",  // V is not there yet
   };
   for (const texts_table& t : tables_of_texts()) {
     test_builders::write_file("rows.tab", t.text);

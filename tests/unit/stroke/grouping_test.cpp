@@ -475,15 +475,18 @@ TEST(KeyCode, EqualKeysShareTheCodeAndFormsKeepKindsApart) {
       const auto cb = key_hash(b);
       ASSERT_TRUE(ca && cb) << show(a);
       EXPECT_NE(ca->form, 0u) << show(a);
-      if (Cmp_tab::cmp_tabment(a, b) == 0) EXPECT_EQ(ca->hash, cb->hash) << show(a) << " " << show(b);
+      if (Cmp_tab::cmp_tabment(a, b) == 0) {
+        EXPECT_EQ(ca->hash, cb->hash) << show(a) << " " << show(b);
+      }
       const bool same = ca->form == cb->form && Stroke::insert_detail::same_form(a, b);
       if (!same) continue;
       // One total order among keys of one form: antisymmetric and transitive.
       EXPECT_EQ(Cmp_tab::cmp_tabment(a, b), -Cmp_tab::cmp_tabment(b, a)) << show(a) << " " << show(b);
       for (const Tabment& c : keys)
         if (Stroke::insert_detail::same_form(a, c) && Cmp_tab::cmp_tabment(a, b) <= 0 &&
-            Cmp_tab::cmp_tabment(b, c) <= 0)
+            Cmp_tab::cmp_tabment(b, c) <= 0) {
           EXPECT_LE(Cmp_tab::cmp_tabment(a, c), 0) << show(a) << " " << show(b) << " " << show(c);
+        }
     }
   // A float and the integer it equals have different forms: never one index.
   const auto f = key_hash(Tg("A", F(3.0)));
