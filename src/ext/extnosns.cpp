@@ -874,7 +874,8 @@ class Engine {
     // The new row is gathered in the room of the rows before it. Its
     // parts keep their handles (a member of the row of tags a reader made
     // keeps that row's node: the rows share it), so the new row takes
-    // no more room than its own handles and new values.
+    // no more room than its own handles and new values; a new row of tags
+    // (below) holds their elements instead.
     std::vector<Tabment> out;
     out.swap(row_room_);
     out.resize(parts.size());
