@@ -150,3 +150,46 @@ TEST(Views, WideTableTakesEveryColumn) {
       EXPECT_TRUE(generic_equal(got[i], rows[i])) << "row " << i;
   }
 }
+
+// The form of the rows a grouping places: a row of tags (as the readers
+// and the extension make rows) is told by its names' numbers where the form
+// holds numbers for all its names, and by the texts otherwise; either way
+// a row fits exactly when its names, their order and its values' kinds are
+// the form's.
+TEST(RowForm, RowsOfTagsFitAsRowsOfPlainTags) {
+  using cells = std::vector<std::pair<std::string, Tabment>>;
+  const auto tag_row = [](const cells& c) {
+    std::vector<uint16_t> names;
+    std::vector<Tabment> elems;
+    for (const auto& [n, v] : c) {
+      names.push_back(shared_name(n).number());
+      elems.push_back(v);
+    }
+    return Tag_row_moved(names.data(), elems);
+  };
+  const auto plain_row = [](const cells& c) {
+    std::vector<Tabment> l;
+    for (const auto& [n, v] : c) l.push_back(Tg(n, v));
+    return Tu(std::move(l));
+  };
+  const cells form = {{"A", I(1)}, {"B", F(2.5)}, {"C", I(3)}};
+  const struct {
+    cells row;
+    bool fits;
+  } cases[] = {
+      {{{"A", I(7)}, {"B", F(0.5)}, {"C", I(-1)}}, true},
+      {{{"A", I(7)}, {"D", F(0.5)}, {"C", I(-1)}}, false},  // another name
+      {{{"A", F(7)}, {"B", F(0.5)}, {"C", I(-1)}}, false},  // another kind
+      {{{"B", F(0.5)}, {"A", I(7)}, {"C", I(-1)}}, false},  // another order
+      {{{"A", I(7)}, {"B", F(0.5)}}, false},                // fewer
+  };
+  for (const bool numbered_form : {true, false}) {
+    Stroke::row_form f;
+    ASSERT_TRUE(f.take(numbered_form ? tag_row(form) : plain_row(form)));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(show(plain_row(c.row)) + (numbered_form ? " against a row of tags" : " against plain tags"));
+      EXPECT_EQ(f.fits(tag_row(c.row)), c.fits);
+      EXPECT_EQ(f.fits(plain_row(c.row)), c.fits);
+    }
+  }
+}
