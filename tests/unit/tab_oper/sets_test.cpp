@@ -638,7 +638,9 @@ TEST(OnePass, DifferenceAndIntersectionOfOrderedSetsMerge) {
       ASSERT_EQ(got.coll_contents().kind(), tabc_kind::Tree_c) << k.what << " " << except;
       EXPECT_TRUE(generic_equal(got.coll_contents().tree(), rule.coll_contents().tree())) << k.what << " " << except;
       EXPECT_TRUE(generic_equal(got.coll_contents().tree(), off->coll_contents().tree())) << k.what << " " << except;
-      EXPECT_EQ(got.coll_knows(coll_facts::ascending), k.merged && k.c == Set) << k.what << " " << except;
+      // The merge notes the order of a set's rows kept (not where the ways are off).
+      const bool merging = Fast_ways::on(Fast_ways::way::typed_row_keys);
+      EXPECT_EQ(got.coll_knows(coll_facts::ascending), merging && k.c == Set) << k.what << " " << except;
     }
   }
 }
