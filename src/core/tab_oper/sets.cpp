@@ -10,7 +10,9 @@
 // hash table (lists of integers held in their handles compare their words
 // alone, rows of single values of one form the typed keys of their cells);
 // the answer is the one the scan would give, and no comparison could fail
-// there. Every other pair of lists is scanned as the rules say.
+// there. Two sets or bags whose builders ordered their rows of single values
+// are merged in the order of their trees instead, the cells compared in
+// place. Every other pair of lists is scanned as the rules say.
 #include "core/tab_oper/sets.hpp"
 
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include "core/types/cmp_rows.hpp"
 #include "core/types/cmp_tab.hpp"
 #include "core/types/contents.hpp"
+#include "core/types/strint.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
 #include "core/scheme/scheme_forget.hpp"
@@ -385,6 +388,158 @@ std::optional<tabments> match_by_cells(const tabments& la, const tabments& lb, b
   return r;
 }
 
+// ------------------------------------------------- ordered rows merged
+
+// The collection ele2coll_t makes of an operand, where it is a set or bag
+// held in a tree whose builder knew its elements to be rows of single
+// values (coll_facts::value_rows) in ascending order (coll_facts::ascending);
+// else nullptr.
+const Tabment* ordered_value_rows(const Tabment& t) {
+  const Tabment* x = &t;
+  if (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
+  if (x->kind() != tbt_kind::Coll_t || (x->coll_sym() != Set && x->coll_sym() != Bag)) return nullptr;
+  if (x->coll_contents().kind() != tabc_kind::Tree_c) return nullptr;
+  if (!x->coll_knows(coll_facts::ascending) || !x->coll_knows(coll_facts::value_rows)) return nullptr;
+  return x;
+}
+
+// The form of the rows of a merge: a value or a tuple of `width` cells
+// (values, or values under tags, whatever the tags), the kinds of the
+// cells place by place.
+struct row_form {
+  bool tuple = false;
+  std::size_t width = 0;
+  std::vector<Cmp_rows::cell_kind> kinds;
+
+  // The form of a row; false where it has none that keys take.
+  bool of(const Tabment& row) {
+    tuple = row.kind() == tbt_kind::Tuple_t;
+    width = tuple ? row.tuple().size() : 1;
+    if (width == 0) return false;
+    for (std::size_t k = 0; k < width; ++k) {
+      const std::string* name = nullptr;
+      const value* v = Cmp_rows::cell_value(tuple ? row.tuple()[k] : row, &name);
+      if (v == nullptr) return false;
+      const std::optional<Cmp_rows::cell_kind> ck = Cmp_rows::kind_of(*v);
+      if (!ck) return false;
+      kinds.push_back(*ck);
+    }
+    return true;
+  }
+
+  // The cells of a row of this form, tags looked through, into out; false
+  // where the row is of another form, holds an integer not held inline or
+  // a NaN.
+  bool cells(const Tabment& row, Cmp_rows::cell* out) const {
+    const Tabment* elems = nullptr;
+    const uint16_t* names = nullptr;
+    if (tuple && row.tag_row_parts(elems, names)) {
+      if (row.tuple().size() != width) return false;
+      for (std::size_t k = 0; k < width; ++k)
+        if (elems[k].kind() != tbt_kind::El_tab || !cell(elems[k].el(), k, out[k])) return false;
+      return true;
+    }
+    if ((row.kind() == tbt_kind::Tuple_t) != tuple) return false;
+    const Tabment* const xs = tuple ? row.tuple().data() : &row;
+    if (tuple && row.tuple().size() != width) return false;
+    for (std::size_t k = 0; k < width; ++k) {
+      const Tabment* x = &xs[k];
+      if (x->kind() == tbt_kind::Tag0) x = &x->tag_tbt();
+      if (x->kind() != tbt_kind::El_tab || !cell(x->el(), k, out[k])) return false;
+    }
+    return true;
+  }
+
+ private:
+  // The cell of v at place k, of the place's kind; false for another kind,
+  // an integer not held inline or a NaN.
+  bool cell(const value& v, std::size_t k, Cmp_rows::cell& out) const {
+    switch (kinds[k]) {
+      case Cmp_rows::cell_kind::integer:
+        return v.kind() == value_kind::Int_v && Strint::inline_value(v.as_int(), out.i);
+      case Cmp_rows::cell_kind::decimal:
+        if (v.kind() != value_kind::Float_v) return false;
+        out.f = v.as_float();
+        return out.f == out.f;
+      case Cmp_rows::cell_kind::text:
+        if (v.kind() != value_kind::String_v) return false;
+        out.t = &v.as_text();
+        return true;
+      case Cmp_rows::cell_kind::word:
+        if (v.kind() != value_kind::Stringi_v) return false;
+        out.t = &v.as_text();
+        return true;
+    }
+    return false;
+  }
+};
+
+// The elements of a (below ele2coll_t's tag) matched or not matched by an
+// element of b of their own, where both are sets or bags of rows of single
+// values in ascending order (ordered_value_rows) and the rows of both are
+// of one form but for their tags: the Tabment order among such rows is the
+// order of their cells, and the value equality the equality of their cells,
+// so one merge of the two trees' elements in their order matches them, no
+// row keyed or copied but those kept. Nothing where another row is met (a
+// row of another form, an integer not held inline, a NaN) or the operands
+// are no such sets. strictly_ascending: a's rows ascend strictly (a is a
+// set, or a bag without equal rows), and so do those kept.
+std::optional<tabments> match_ordered(const Tabment& a, const Tabment& b, bool keep_matched,
+                                      bool& strictly_ascending) {
+  if (!Fast_ways::on(Fast_ways::way::typed_row_keys)) return std::nullopt;
+  const Tabment* const x = ordered_value_rows(a);
+  const Tabment* const y = ordered_value_rows(b);
+  if (x == nullptr || y == nullptr) return std::nullopt;
+  std::vector<const Tabment*> la, lb;
+  tree_elements(x->coll_contents().tree().tree, la);
+  tree_elements(y->coll_contents().tree().tree, lb);
+  if (la.empty() || lb.empty() || la.size() >= UINT32_MAX || lb.size() >= UINT32_MAX) return std::nullopt;
+  row_form form;
+  if (!form.of(*la.front())) return std::nullopt;
+  const std::size_t w = form.width;
+  std::vector<Cmp_rows::cell> cells(3 * w);
+  Cmp_rows::cell* ca = cells.data();
+  Cmp_rows::cell* before = cells.data() + w;  // the cells of la[i - 1]
+  Cmp_rows::cell* const cb = cells.data() + 2 * w;
+  // A set's rows ascend strictly; a bag's are compared with the next.
+  const bool bag = x->coll_sym() == Bag;
+  bool strictly = true;
+  // The rows a little ahead are asked for early: their nodes lie anywhere.
+  constexpr std::size_t ahead = 8;
+  tabments r;
+  std::size_t j = 0;
+  bool b_read = false;  // cb holds the cells of lb[j]
+  for (std::size_t i = 0; i < la.size(); ++i) {
+    if (i + ahead < la.size()) la[i + ahead]->prefetch();
+    if (!form.cells(*la[i], ca)) return std::nullopt;
+    if (bag && i > 0 && strictly) strictly = Cmp_rows::cmp_cells(form.kinds.data(), before, ca, w) < 0;
+    int c = 1;
+    while (j < lb.size()) {
+      if (!b_read) {
+        if (j + ahead < lb.size()) lb[j + ahead]->prefetch();
+        if (!form.cells(*lb[j], cb)) return std::nullopt;
+        b_read = true;
+      }
+      c = Cmp_rows::cmp_cells(form.kinds.data(), ca, cb, w);
+      if (c <= 0) break;
+      ++j;
+      b_read = false;
+    }
+    const bool matched = j < lb.size() && c == 0;
+    if (matched) {
+      ++j;
+      b_read = false;
+    }
+    if (matched == keep_matched) r.push_back(*la[i]);
+    std::swap(ca, before);
+  }
+  // The rows of b not reached are of the form too, or the merge says nothing.
+  for (; j < lb.size(); ++j)
+    if (!form.cells(*lb[j], cb)) return std::nullopt;
+  strictly_ascending = strictly;
+  return r;
+}
+
 // The elements of la matched or not matched by an element of lb of their
 // own, by the scans of mem_set_t and omit_one_ts.
 tabments match_by_scan(const tabments& la, const tabments& lb, bool keep_matched) {
@@ -606,6 +761,8 @@ Tabment except_t_def1(collsym c, const Tabment& a, const Tabment& b) {
   if (cb.kind() == tbt_kind::Empty_t || ca.kind() == tbt_kind::Empty_t) return Empty_t;
   const scheme s = Scheme_util::red(Tab_tree::type_t(ca));
   bool strictly_ascending = false;
+  if (std::optional<tabments> kept = match_ordered(a, b, false, strictly_ascending))
+    return kept_elements(c, s, std::move(*kept), strictly_ascending, a);
   tabments kept = match(Scheme_util::tbt2list(ca), Scheme_util::tbt2list(cb), false, strictly_ascending);
   return kept_elements(c, s, std::move(kept), strictly_ascending, a);
 }
@@ -686,6 +843,8 @@ Tabment intersect_t_def1(collsym c, const Tabment& a, const Tabment& b) {
   if (cb.kind() == tbt_kind::Empty_t || ca.kind() == tbt_kind::Empty_t) return Empty_t;
   const scheme s = Scheme_util::red(Tab_tree::type_t(ca));
   bool strictly_ascending = false;
+  if (std::optional<tabments> kept = match_ordered(a, b, true, strictly_ascending))
+    return kept_elements(c, s, std::move(*kept), strictly_ascending, a);
   tabments kept = match(Scheme_util::tbt2list(ca), Scheme_util::tbt2list(cb), true, strictly_ascending);
   return kept_elements(c, s, std::move(kept), strictly_ascending, a);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -553,6 +554,93 @@ TEST(OnePass, DifferenceAndIntersectionOfAscendingRows) {
       if (k.noted) {
         EXPECT_EQ(omit_inner_tags_t(ctx, got).node(), got.node()) << k.what;
       }
+    }
+  }
+}
+
+// Sets and bags whose builders ordered their rows of single values (as the
+// table readers note it) are merged in the order of their trees: the
+// answers and trees are those of the rule taken literally and of the ways
+// off, also where b's rows carry other tags or texts differ in letter case
+// alone. A row the merge cannot compare in place (integers against
+// decimals, a NaN, an integer not held inline) leaves the operands to the
+// general matching, whose result notes no order.
+TEST(OnePass, DifferenceAndIntersectionOfOrderedSetsMerge) {
+  const shared_name lot("LOT"), n("N");
+  const uint16_t pair_names[] = {lot.number(), n.number()};
+  // Row k: a TEXT (letter case by `upper`), an integer or a decimal, and
+  // where wide a decimal, under the names given (none: a row of tags).
+  const auto row = [&](int k, bool upper, bool wide, const char* names, Tabment second) {
+    std::vector<Tabment> cells{Txt((upper && k % 2 ? "LOS " : "Los ") + std::to_string(100000 + k / 2)),
+                               std::move(second)};
+    if (wide) cells.push_back(P(k % 7 * 0.5));
+    if (names == nullptr) return Tag_row_moved(pair_names, cells);
+    for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = Tg(std::string(1, names[i]), std::move(cells[i]));
+    return Tu(std::move(cells));
+  };
+  const auto rows = [&](int from, int count, bool upper, bool wide, const char* names, bool decimals = false) {
+    tabments l;
+    for (int i = 0; i < count; ++i) {
+      const int k = from + (i * 7919) % count;
+      l.push_back(row(k, upper, wide, names, decimals ? P(k % 3 + (k % 4 == 0 ? 0.5 : 0.0)) : Z(k % 3)));
+    }
+    return l;
+  };
+  const auto ordered = [](collsym c, const tabments& l) {
+    const Tabment t = Tr(c, Tab_tree::type_t(l.front()), l);
+    return Coll_t_known(c, t.coll_scheme(), t.coll_contents(), coll_facts::ascending | coll_facts::value_rows);
+  };
+  const auto with = [](tabments l, Tabment x) {
+    l.push_back(std::move(x));
+    return l;
+  };
+  struct Case {
+    const char* what;
+    collsym c;
+    Tabment a, b;
+    bool merged;
+  };
+  tabments twice = rows(0, 1500, false, true, "LNW");
+  const tabments again = rows(0, 300, false, true, "LNW");
+  twice.insert(twice.end(), again.begin(), again.end());
+  const Case cases[] = {
+      {"sets, letter case", Set, ordered(Set, rows(0, 3000, false, true, "LNW")),
+       ordered(Set, rows(1000, 3000, true, true, "LNW")), true},
+      {"rows of tags", Set, ordered(Set, rows(0, 3000, true, false, nullptr)),
+       ordered(Set, rows(0, 1500, false, false, nullptr)), true},
+      {"other tags", Set, ordered(Set, rows(0, 3000, false, true, "LNW")),
+       ordered(Set, rows(500, 2000, false, true, "XYZ")), true},
+      {"a bag with equal rows", Bag, ordered(Bag, twice), ordered(Set, rows(200, 2000, true, true, "LNW")), true},
+      {"a set against a bag", Set, ordered(Set, rows(0, 2000, false, true, "LNW")), ordered(Bag, twice), true},
+      {"integers and decimals", Set, ordered(Set, rows(0, 2000, false, true, "LNW")),
+       ordered(Set, rows(0, 2000, false, true, "LNW", true)), false},
+      {"a NaN", Set, ordered(Set, with(rows(0, 2000, false, true, "LNW"), Tu({Tg("L", Txt("Los 100001")), Tg("N", Z(1)), Tg("W", P(std::nan(""))) }))),
+       ordered(Set, rows(0, 2000, false, true, "LNW")), false},
+      {"a large integer", Set, ordered(Set, rows(0, 2000, false, true, "LNW")),
+       ordered(Set, with(rows(0, 2000, false, true, "LNW"), Tu({Tg("L", Txt("Los 100002")), Tg("N", Zs("99999999999999999999")), Tg("W", P(0.5))}))), false},
+  };
+  for (const Case& k : cases) {
+    const scheme s = k.a.coll_scheme();
+    const tabments la = Scheme_util::tbt2list(k.a), lb = Scheme_util::tbt2list(k.b);
+    for (const bool except : {true, false}) {
+      const auto op = [&] { return except ? except_t_def1(k.c, k.a, k.b) : intersect_t_def1(k.c, k.a, k.b); };
+      const Tabment got = op();
+      const Tabment rule = Scheme_util::tbtl2tbt(k.c, s, except ? except_l(la, lb) : intersect0_l(la, lb));
+      std::optional<Tabment> off;
+      {
+        const Fast_ways::switched_off all;
+        off = op();
+      }
+      // (Texts: a NaN is unequal to itself.)
+      EXPECT_EQ(str(got), str(rule)) << k.what << " " << except;
+      EXPECT_EQ(str(got), str(*off)) << k.what << " " << except;
+      if (!k.merged) continue;
+      ASSERT_EQ(got.coll_contents().kind(), tabc_kind::Tree_c) << k.what << " " << except;
+      EXPECT_TRUE(generic_equal(got.coll_contents().tree(), rule.coll_contents().tree())) << k.what << " " << except;
+      EXPECT_TRUE(generic_equal(got.coll_contents().tree(), off->coll_contents().tree())) << k.what << " " << except;
+      // The merge notes the order of a set's rows kept (not where the ways are off).
+      const bool merging = Fast_ways::on(Fast_ways::way::typed_row_keys);
+      EXPECT_EQ(got.coll_knows(coll_facts::ascending), merging && k.c == Set) << k.what << " " << except;
     }
   }
 }
