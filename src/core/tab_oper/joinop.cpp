@@ -328,15 +328,25 @@ std::optional<Tabment> rows_join(const Tabment& a, const b_frame& f, sel_index& 
   const auto tagged_value = [](const Tabment& x) {
     return x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab;
   };
+  // A form may end in the collections that ride along (as many as the
+  // rides' schemes, each of its ride's symbol and scheme).
   std::vector<const std::string*> form;  // its names (of an element alive in elements)
   std::vector<std::size_t> form_conditions;  // the places of its conditions
+  std::size_t form_rides = 0;
   names form_common;
   const auto of_form = [&](std::span<const Tabment> cs) {
-    if (form.empty() || cs.size() != form.size()) return false;
-    for (std::size_t i = 0; i < cs.size(); ++i) {
+    const std::size_t k = form.size();
+    if (form.empty() || cs.size() != k + form_rides) return false;
+    for (std::size_t i = 0; i < k; ++i) {
       if (!tagged_value(cs[i])) return false;
       const std::string& n = cs[i].tag_name();
       if (&n != form[i] && n != *form[i]) return false;
+    }
+    for (std::size_t j = 0; j < form_rides; ++j) {
+      const Tabment& x = cs[k + j];
+      if (x.kind() != tbt_kind::Coll_t || ride_schemes[j].first != x.coll_sym() ||
+          !generic_equal(ride_schemes[j].second, x.coll_scheme()))
+        return false;
     }
     return true;
   };
@@ -345,9 +355,11 @@ std::optional<Tabment> rows_join(const Tabment& a, const b_frame& f, sel_index& 
     const std::span<const Tabment> all_comps = components(e);
     std::span<const Tabment> comps = all_comps;
     const names* com = &form_common;
-    if (ride_schemes.empty() && of_form(all_comps)) {
+    if (of_form(all_comps)) {
       seen = true;
+      comps = all_comps.first(form.size());
       rides.clear();
+      for (std::size_t j = 0; j < form_rides; ++j) rides.push_back(&all_comps[form.size() + j]);
       conditions.clear();
       for (const std::size_t i : form_conditions) conditions.push_back(&comps[i]);
     } else {
@@ -376,11 +388,16 @@ std::optional<Tabment> rows_join(const Tabment& a, const b_frame& f, sel_index& 
         conditions.push_back(&x);
       }
       com = &common;
-      if (rides.empty() && std::all_of(comps.begin(), comps.end(), tagged_value)) {
+      // The rides, if any, follow the row's own components.
+      bool rides_last = true;
+      for (std::size_t j = 0; j < rides.size(); ++j)
+        rides_last = rides_last && rides[j] == &all_comps[comps.size() + j];
+      if (rides_last && std::all_of(comps.begin(), comps.end(), tagged_value)) {
         form.clear();
         for (const Tabment& x : comps) form.push_back(&x.tag_name());
         form_conditions.clear();
         for (const Tabment* x : conditions) form_conditions.push_back(static_cast<std::size_t>(x - comps.data()));
+        form_rides = rides.size();
         form_common = common;
       }
     }

@@ -190,7 +190,7 @@ class Normaliser {
       const scheme first = scheme_of_first(t);
       if (!Types_util::equal_s(first, es)) es = first;
     }
-    es = Scheme_util::normal_s(es);
+    es = normal_scheme(es);
     if (rows_stay(t)) {
       if (same(es, t.coll_scheme())) return t;
       // The rows are those of t: what t's builder knew of them still holds.
@@ -204,6 +204,17 @@ class Normaliser {
     std::optional<tabc> after = elements(s, before, depth);
     if (!after && !cleaned && same(es, t.coll_scheme())) return t;
     return Types::Coll_t(s, std::move(es), after ? std::move(*after) : before);
+  }
+
+  // The normal form of a collection's element scheme. The collections
+  // nested in the rows of one table mostly share one scheme node, so the
+  // last one met is kept with its normal form (a scheme never changes, and
+  // its normal form depends on nothing else).
+  scheme normal_scheme(const scheme& s) const {
+    if (last_scheme_ && same(last_scheme_->first, s)) return last_scheme_->second;
+    scheme n = Scheme_util::normal_s(s);
+    last_scheme_.emplace(s, n);
+    return n;
   }
 
   Tabment alternate(const Tabment& t, int depth) const {
@@ -227,6 +238,7 @@ class Normaliser {
   }
 
   Coll_rule rule_;
+  mutable std::optional<std::pair<scheme, scheme>> last_scheme_;
 };
 
 // ------------------------------------------------------ fragment schemes

@@ -148,6 +148,11 @@ inline std::optional<Types::tabc> map_contents(const F& f, Types::collsym s, con
   }
   if (!changed && keeps_form(s, c) && (list || inserts_alike(s, tree_elems))) return std::nullopt;
   if (!changed) images = *olds;
+  // A list under a symbol that keeps it a list holds the images in its
+  // order, as the builders would list them.
+  if (list && s != Types::Set && s != Types::Bag && images.size() >= 2 &&
+      static_cast<std::size_t>(c.list().count) == images.size())
+    return Types_util::tablist_to_tabcontainer(std::move(images));
   // The builders visit the elements in the order above; each gets its image.
   std::size_t k = 0;
   return Types_util::tabc_map_cont(

@@ -214,6 +214,43 @@ struct Tag_walk {
   // builder knows its elements as rows of single values comes back alike
   // without a look at each row (omit_inner_tags_t; not where format tags go).
   bool cells_stay = false;
+  bool tree_rebuilt = false;  // contents built anew as a tree
+  // The schemes of the empty collections met (each node once in a row), and
+  // whether there were too many to keep.
+  std::vector<scheme> empty_schemes;
+  bool many_empty = false;
+  // The former scheme last handed to the replacement list: the list keeps
+  // the first pair of a scheme, so handing the same node again adds nothing.
+  std::optional<scheme> last_added;
+
+  void replacement(const scheme& old, const scheme& now) {
+    if (last_added && detail::same(*last_added, old)) return;
+    minibibo_add(ctx, old, now);
+    last_added = old;
+  }
+
+  void empty_seen(const scheme& s) {
+    empty_met = true;
+    if (many_empty || (!empty_schemes.empty() && detail::same(empty_schemes.back(), s))) return;
+    if (empty_schemes.size() >= 64) {
+      many_empty = true;
+      empty_schemes.clear();
+      return;
+    }
+    empty_schemes.push_back(s);
+  }
+
+  // Whether the replacement walk would give the walked Tabment back as it
+  // is: the walk looked inside every part, built no tree anew and kept no
+  // rows unseen under a new scheme (so every tree in its result comes back
+  // alike from its element mapping), and no empty collection met has a
+  // scheme that the replacement list replaces. Lists rebuilt with other
+  // elements need nothing of that walk.
+  bool replacement_keeps(const oper_ctx& c) const {
+    if (unwalked || tree_rebuilt || rows_renamed || many_empty) return false;
+    return std::all_of(empty_schemes.begin(), empty_schemes.end(),
+                       [&c](const scheme& s) { return detail::same(filt(c, s), s); });
+  }
 
   // Whether the elements of t are known to come back alike from the walk:
   // rows of single values, the first a cell or a tuple of cells, in
@@ -245,19 +282,22 @@ struct Tag_walk {
         return detail::map_tuple(t, [&](const Tabment& c) { return again(c); });
       case tbt_kind::Coll_t: {
         if (t.coll_contents().kind() == tabc_kind::Empty_c) {
-          empty_met = true;
+          empty_seen(t.coll_scheme());
           return t;
         }
         std::optional<tabc> changed;
         const bool stay = rows_stay(t);
         if (!stay) changed = detail::map_contents(again, t.coll_sym(), t.coll_contents());
-        if (changed) rebuilt = true;
+        if (changed) {
+          rebuilt = true;
+          if (changed->kind() == tabc_kind::Tree_c) tree_rebuilt = true;
+        }
         const tabc& walked = changed ? *changed : t.coll_contents();
         // A collection of mixed values keeps its scheme: the type of one
         // element does not name the others.
         const scheme now = t.coll_scheme().kind() == scheme_kind::Mixe_s ? t.coll_scheme()
                                                                           : element_scheme(walked, t.coll_scheme());
-        minibibo_add(ctx, t.coll_scheme(), now);
+        replacement(t.coll_scheme(), now);
         const bool alike = generic_equal(now, t.coll_scheme());
         if (!alike) replaced = true;
         // A collection that keeps its elements and its element scheme is kept.
@@ -292,6 +332,7 @@ Tabment tag_walk(oper_ctx& ctx, const Tabment& t, const AtTag& at_tag, bool cell
   w.cells_stay = cells_stay;
   Tabment walked = w.walk(t, 0);
   if (!w.unwalked && !w.rebuilt && (!w.replaced || (!w.empty_met && !w.rows_renamed))) return walked;
+  if (w.replacement_keeps(ctx)) return walked;
   return replace_empty_c_s(ctx, walked);
 }
 

@@ -267,8 +267,29 @@ TEST(Join, NestedListsRideAlongAsTheGeneralRulesPutThem) {
   for (int i = 0; i < 6; ++i)
     regions.push_back(T({G("CITY", Tx("Town " + std::to_string(i))), G("REGION", W("r" + std::to_string(i % 2)))}));
   const Types::scheme rs = S::T({S::I("CITY"), S::I("REGION")});
+  // Rows whose nested lists differ from the first row's (another scheme,
+  // another symbol, a second list, none) after rows of one form.
+  const auto mixed = [&](int kind) {
+    std::vector<Tabment> rows;
+    for (int i = 0; i < 30; ++i) {
+      const Tabment id = G("ID", Z(i));
+      const Tabment city = G("CITY", Tx("Town " + std::to_string(i % 7)));
+      if (i % 4 != 3) {
+        rows.push_back(T({id, city, orders(i, "Q")}));
+        continue;
+      }
+      switch (kind) {
+        case 0: rows.push_back(T({id, city, orders(i, "R")})); break;
+        case 1: rows.push_back(T({id, city, Coll(Types::Bag, inner_s, {})})); break;
+        case 2: rows.push_back(T({id, city, orders(i, "Q"), orders(i + 1, "Q")})); break;
+        default: rows.push_back(T({id, city})); break;
+      }
+    }
+    return Coll(Types::List, Tab_tree::type_t(rows.front()), rows);
+  };
   const Tabment a_cases[] = {customers(Types::List, false, "Q"), customers(Types::List, true, "Q"),
-                             customers(Types::List, false, "REGION"), customers(Types::Set, false, "Q")};
+                             customers(Types::List, false, "REGION"), customers(Types::Set, false, "Q"),
+                             mixed(0), mixed(1), mixed(2), mixed(3)};
   for (const Tabment& a : a_cases) {
     for (const Types::collsym cb : {Types::Set, Types::Bag, Types::List}) {
       const Tabment b = Coll(cb, rs, regions);

@@ -77,6 +77,29 @@ TEST(NormT, SharesUnchangedSubtrees) {
   EXPECT_EQ(l.coll_contents().list().elems[2].node(), e1.node());
 }
 
+// The lists nested in the rows of one table: each gets the normal form of
+// its own scheme, whether the row before held a list of the same scheme
+// node, of another node, or of a scheme that is normal already.
+TEST(NormT, NestedListsEachTakeTheNormalFormOfTheirScheme) {
+  const scheme odd = Ts({I("ZAHL"), Empty_s});  // normalises to ZAHL
+  const scheme normal = I("WORT");
+  std::vector<Tabment> rows;
+  for (int i = 0; i < 6; ++i) {
+    const bool w = i % 3 == 2;
+    const Tabment inner = w ? Li(normal, {Txt("w")}) : Li(odd, {Tu({Z(i)})});
+    rows.push_back(Tu({Tg("ID", Z(i)), inner}));
+  }
+  const Tabment t = Li(Ts({I("ID"), Cs(List, odd)}), rows);
+  EXPECT_EQ(str(norm_t(t)),
+            "List([ID; List(ZAHL)]){[ID:0; List(ZAHL){0}]; [ID:1; List(ZAHL){1}]; "
+            "[ID:2; List(WORT){\"w\"}]; [ID:3; List(ZAHL){3}]; [ID:4; List(ZAHL){4}]; "
+            "[ID:5; List(WORT){\"w\"}]}");
+  // A normal list scheme keeps its node, also right after a list whose
+  // scheme changed.
+  const Tabment r = norm_t(t);
+  EXPECT_EQ(r.coll_contents().list().elems[2].tuple()[1].node(), rows[2].tuple()[1].node());
+}
+
 TEST(NormT, AListInATreeSymbolIsRebuiltAsATree) {
   // List contents under a set symbol take the tree form even when no
   // element changes, as every contents mapping does.

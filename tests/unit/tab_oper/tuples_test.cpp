@@ -7,6 +7,7 @@
 
 #include "core/tab_oper/add.hpp"
 #include "core/tab_oper/stats.hpp"
+#include "core/tab_oper/tagging.hpp"
 #include "core/value/numbers.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/util/run_limits.hpp"
@@ -137,6 +138,41 @@ TEST(OmitInnerTags, KeepsTagsAboveValues) {
   // Every call starts with an empty replacement list.
   minibibo_add(ctx, I("OTHER"), I("STALE"));
   EXPECT_EQ(str(omit_inner_tags_t(ctx, Li(I("OTHER"), {}))), "List(OTHER){}");
+}
+
+// Rows whose tagged nested lists lose their tags, some of them empty, in a
+// list, a set and a bag: the result holds nothing that the replacement of
+// the empty collections' schemes would still change, and an empty list
+// whose scheme the walk replaced elsewhere takes the new scheme.
+TEST(OmitInnerTags, NestedListsInRowsLeaveNothingToReplace) {
+  const scheme order_s = Ts({I("SKU"), I("QTY")});
+  const auto orders = [&](int i) {
+    std::vector<Tabment> l;
+    for (int k = 0; k < i % 3; ++k) l.push_back(Tu({Tg("SKU", Txt("a" + std::to_string(i + k))), Tg("QTY", Z(k))}));
+    return Li(order_s, l);
+  };
+  const Tabment person = Tg("PERSON", Tu({Tg("NAME", Txt("n")), Tg("AGE", Z(5))}));
+  for (const collsym c : {List, Set, Bag}) {
+    std::vector<Tabment> rows;
+    for (int i = 0; i < 12; ++i) rows.push_back(Tu({Tg("ID", Z(i)), Tg("CITY", Txt("c")), Tg("ORDERS", orders(i))}));
+    const Tabment table = c == List ? Li(Ts({I("ID"), I("CITY"), I("ORDERS")}), rows)
+                                    : Tr(c, Ts({I("ID"), I("CITY"), I("ORDERS")}), rows);
+    oper_ctx ctx;
+    const Tabment got = omit_inner_tags_t(ctx, Tg("C", table));
+    EXPECT_EQ(replace_empty_c_s(ctx, got).node(), got.node()) << str(got);
+    const std::string s = str(got);
+    EXPECT_EQ(s.find("ORDERS"), std::string::npos) << s;
+    EXPECT_NE(s.find("[ID:1; CITY:\"c\"; List([SKU; QTY]){[SKU:\"a1\"; QTY:0]}]"), std::string::npos) << s;
+    EXPECT_NE(s.find("[ID:0; CITY:\"c\"; List([SKU; QTY]){}]"), std::string::npos) << s;
+  }
+  // The empty list of the second row has the scheme that the first row's
+  // list gave up.
+  const Tabment rows = Li(Ts({I("ID"), I("P")}), {Tu({Tg("ID", Z(1)), Tg("P", Li(I("PERSON"), {person}))}),
+                                                 Tu({Tg("ID", Z(2)), Tg("P", Li(I("PERSON"), {}))})});
+  oper_ctx ctx;
+  EXPECT_EQ(str(omit_inner_tags_t(ctx, rows)),
+            "List([ID; List([NAME; AGE])]){[ID:1; List([NAME; AGE]){[NAME:\"n\"; AGE:5]}]; "
+            "[ID:2; List([NAME; AGE]){}]}");
 }
 
 // A list nested thousands deep: the walk takes a step per level (the
