@@ -217,11 +217,11 @@ struct Tag_walk {
   bool tree_rebuilt = false;  // contents built anew as a tree
   // The schemes of the empty collections met (each node once in a row), and
   // whether there were too many to keep.
-  std::vector<scheme> empty_schemes;
+  std::vector<scheme> empty_schemes = {};
   bool many_empty = false;
   // The former scheme last handed to the replacement list: the list keeps
   // the first pair of a scheme, so handing the same node again adds nothing.
-  std::optional<scheme> last_added;
+  std::optional<scheme> last_added = {};
 
   void replacement(const scheme& old, const scheme& now) {
     if (last_added && detail::same(*last_added, old)) return;

@@ -301,7 +301,7 @@ struct Walk {
   }
   // The names of the column tags over values (column number and type), by
   // column and kind of value: made once, shared by every tag of them.
-  std::vector<std::array<std::optional<shared_name>, 8>> value_tags;
+  std::vector<std::array<std::optional<shared_name>, 8>> value_tags = {};
   static constexpr int64_t value_tags_kept = 1024;
   Tabment value_tag(int64_t i, const Tabment& x) {
     const auto k = static_cast<size_t>(x.el().kind());
