@@ -67,6 +67,7 @@ Row_binding::Row_binding(const env& env, const std::optional<dtd>& d, opentags& 
     : env_(env), d_(d), o_(o), memo_(memo), e_(e), tagged_tuples_(tagged_tuples) {
   usable_ = d_.has_value() && compile(e_, 1);
   if (!usable_) return;
+  find_comparison();
   for (const ex& x : leaf_ex_) {
     const v_r& r = x.as<v_r>();
     given_.push_back(&r.current);
@@ -335,11 +336,15 @@ void Row_binding::at_value(const Tabment& row, size_t i, const leaves& in, leave
   }
 }
 
-void Row_binding::at_member(const Tabment& row, size_t i, size_t j, const leaves& in, leaves& out) const {
-  const Tabment& m = member_of(row.tuple()[i], static_cast<uint32_t>(j));
+void Row_binding::at_member(const Tabment& m, size_t i, size_t j, const leaves& in, leaves& out) const {
   const std::vector<place>& w = cur_->member[i][j];
   out.resize(in.size());
   for (size_t k = 0; k < in.size(); ++k) out[k] = w[k].where == at::Part ? &m : in[k];
+}
+
+bool Row_binding::member_binds(size_t i, size_t j) const {
+  const std::vector<place>& w = cur_->member[i][j];
+  return std::any_of(w.begin(), w.end(), [](const place& p) { return p.where == at::Part; });
 }
 
 bool Row_binding::same(const leaves& a, const leaves& b) {
@@ -370,24 +375,33 @@ const Strint::t* tagged_int(const Tabment& t) {
 
 }  // namespace
 
-bool Row_binding::int_comparison(const leaves& l, bool& truth) const {
+void Row_binding::find_comparison() {
   const std::vector<leaf_program::step>& s = program_.steps;
   if (s.size() != 3 || s[2].kind != leaf_program::step_kind::Binary || s[0].kind == leaf_program::step_kind::Binary ||
       s[1].kind == leaf_program::step_kind::Binary || s[0].kind == leaf_program::step_kind::Unary ||
-      s[1].kind == leaf_program::step_kind::Unary)
-    return false;
-  const oper2 op = s[2].op2;
-  if (!Row_condition::is_comparison(op)) return false;
-  const auto operand = [&](const leaf_program::step& x) -> const Tabment& {
-    return x.kind == leaf_program::step_kind::Leaf ? *l[x.leaf] : x.constant;
-  };
+      s[1].kind == leaf_program::step_kind::Unary || !Row_condition::is_comparison(s[2].op2))
+    return;
+  comparison_shape& c = comparison_;
+  c.op = s[2].op2;
   // The first operand is evaluated second.
-  const Strint::t* a = tagged_int(operand(s[1]));
-  const Strint::t* b = tagged_int(operand(s[0]));
+  c.first_leaf = s[1].kind == leaf_program::step_kind::Leaf;
+  c.second_leaf = s[0].kind == leaf_program::step_kind::Leaf;
+  c.first = s[1].leaf;
+  c.second = s[0].leaf;
+  c.first_int = c.first_leaf ? nullptr : tagged_int(s[1].constant);
+  c.second_int = c.second_leaf ? nullptr : tagged_int(s[0].constant);
+  c.usable = true;
+}
+
+bool Row_binding::int_comparison(const leaves& l, bool& truth) const {
+  const comparison_shape& c = comparison_;
+  if (!c.usable) return false;
+  const Strint::t* a = c.first_leaf ? tagged_int(*l[c.first]) : c.first_int;
+  const Strint::t* b = c.second_leaf ? tagged_int(*l[c.second]) : c.second_int;
   if (a == nullptr || b == nullptr) return false;
   // The comparison operators and the equality compare two integers by
   // their values, below their tags.
-  truth = Row_condition::holds(op, Strint::compare(*a, *b));
+  truth = Row_condition::holds(c.op, Strint::compare(*a, *b));
   return true;
 }
 

@@ -97,8 +97,12 @@ class Row_binding {
   // the tagged part i.
   void at_value(const Types::Tabment& row, size_t i, const leaves& in, leaves& out) const;
   // The binding `in` (at_value's of part i, a tag over a tuple) bound again
-  // at the tuple's member j, the part's tag still open.
-  void at_member(const Types::Tabment& row, size_t i, size_t j, const leaves& in, leaves& out) const;
+  // at the tuple's member j, the part's tag still open; member is that
+  // member of the row.
+  void at_member(const Types::Tabment& member, size_t i, size_t j, const leaves& in, leaves& out) const;
+  // Whether at_member (i, j) binds some name reference at the member: where
+  // it binds none, its binding is `in` itself.
+  bool member_binds(size_t i, size_t j) const;
   // Both bindings give every name reference the same current node.
   static bool same(const leaves& a, const leaves& b);
   // val_ex of the binding.
@@ -147,6 +151,20 @@ class Row_binding {
     std::vector<std::vector<std::vector<place>>> member;  // per part over a tuple, per member, per leaf
   };
 
+  // The shape of an expression that compares two operands, each a name
+  // reference or a constant, worked out once: the comparison and, per
+  // operand, its leaf or the integer of its constant (null where the
+  // constant holds no integer).
+  struct comparison_shape {
+    bool usable = false;
+    Syntax::oper2 op = Syntax::Op2_eq;
+    bool first_leaf = false, second_leaf = false;
+    size_t first = 0, second = 0;  // leaves
+    const Strint::t* first_int = nullptr;
+    const Strint::t* second_int = nullptr;
+  };
+  void find_comparison();
+
   bool compile(const Syntax::ex& x, size_t depth);
   bool cell(const Types::Tabment& x) const;
   static bool same_form(const part_form& f, const Types::Tabment& v);
@@ -165,6 +183,7 @@ class Row_binding {
   const bool tagged_tuples_;
   bool one_form_ = false;
   leaf_program program_;
+  comparison_shape comparison_;
   std::vector<Syntax::ex> leaf_ex_;            // the name references, in leaf order
   std::vector<const Types::Tabment*> given_;  // their currents as they came
   std::vector<bool> searched_;                // bound by a search at each step

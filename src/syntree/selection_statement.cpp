@@ -13,6 +13,7 @@
 #include "syntree/selection_statement.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -354,9 +355,12 @@ class Walker {
         rows_->at_value(y, i, part_, value_);
         h = !Expression::Row_binding::same(value_, part_) && holds(value_);
         if (h || !p.value_follow) continue;
+        // A member where the binding binds nothing is bound as the value
+        // was: the same binding, not evaluated again.
+        const auto& members = parts[i].tag_tbt().tuple();
         for (size_t j = 0; j < p.member_marked.size() && !h; ++j) {
-          if (!p.member_marked[j]) continue;
-          rows_->at_member(y, i, j, value_, member_);
+          if (!p.member_marked[j] || !rows_->member_binds(i, j)) continue;
+          rows_->at_member(members[j], i, j, value_, member_);
           h = !Expression::Row_binding::same(member_, value_) && holds(member_);
         }
       }
@@ -369,7 +373,7 @@ class Walker {
       bool follow = false;
       bool value_marked = false;
       bool value_follow = false;  // the condition reads data below the value
-      std::vector<bool> member_marked;  // per member of the tuple below: the condition reads data there
+      std::vector<uint8_t> member_marked;  // per member of the tuple below: the condition reads data there
     };
     // Every part whose value the condition reads below is a tag over a
     // tuple of the members marked (else the row is left to truth).

@@ -181,8 +181,12 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
         if (tagged_tuples && p.tag_tbt().kind() == tbt_kind::Tuple_t)
           for (size_t j = 0; j < p.tag_tbt().tuple().size(); ++j) {
             Row_binding::leaves l3;
-            rb.at_member(r, i, j, l2, l3);
+            rb.at_member(p.tag_tbt().tuple()[j], i, j, l2, l3);
             const ex b3 = occupy_ex(en, rules, open, b2, p.tag_tbt().tuple()[j]);
+            // A member where nothing is bound gives the value's binding.
+            if (!rb.member_binds(i, j)) {
+              EXPECT_TRUE(same_currents(b3, b2)) << at << " member " << i << "." << j;
+            }
             EXPECT_EQ(outcome([&] { return rb.value(l3); }), outcome([&] { return Expression::val_ex(en, b3); }))
                 << at << " member " << i << "." << j;
             EXPECT_EQ(Row_binding::same(l3, l2), same_currents(b3, b2)) << at << " member " << i << "." << j;
