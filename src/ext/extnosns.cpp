@@ -741,19 +741,7 @@ class Engine {
     bool met = false;
     std::vector<uint16_t> names;
     std::vector<value_kind> kinds;
-    // see for a row of tags under the names nos (row: its tags).
     void see(const std::vector<uint16_t>& nos, const std::vector<Tabment>& row) {
-      see_as(nos, row, [](const Tabment& x) -> const Tabment& { return x.tag_tbt(); });
-    }
-    // see for the row of tags of the names nos over the elements of row.
-    void see_values(const std::vector<uint16_t>& nos, const std::vector<Tabment>& row) {
-      see_as(nos, row, [](const Tabment& x) -> const Tabment& { return x; });
-    }
-
-   private:
-    // value_of: a part of the row's value.
-    template <class Value_of>
-    void see_as(const std::vector<uint16_t>& nos, const std::vector<Tabment>& row, const Value_of& value_of) {
       if (!same) return;
       if (std::find(nos.begin(), nos.end(), 0) != nos.end()) {
         same = false;
@@ -764,7 +752,7 @@ class Engine {
         names = nos;
         kinds.clear();
         for (const Tabment& x : row) {
-          const Tabment& v = value_of(x);
+          const Tabment& v = x.tag_tbt();
           if (v.kind() != tbt_kind::El_tab) {
             same = false;
             return;
@@ -778,12 +766,38 @@ class Engine {
         return;
       }
       for (size_t i = 0; i < row.size(); ++i) {
-        const Tabment& v = value_of(row[i]);
+        const Tabment& v = row[i].tag_tbt();
         if (v.kind() != tbt_kind::El_tab || v.el().kind() != kinds[i]) {
           same = false;
           return;
         }
       }
+    }
+    // see for the row of tags of the names nos over the elements of row.
+    void see_values(const std::vector<uint16_t>& nos, const std::vector<Tabment>& row) {
+      if (!same) return;
+      if (!met) {
+        met = true;
+        names = nos;
+        kinds.clear();
+        for (const Tabment& v : row) {
+          if (v.kind() != tbt_kind::El_tab) {
+            same = false;
+            return;
+          }
+          kinds.push_back(v.el().kind());
+        }
+        return;
+      }
+      if (nos.size() != names.size() || !std::equal(nos.begin(), nos.end(), names.begin())) {
+        same = false;
+        return;
+      }
+      for (size_t i = 0; i < row.size(); ++i)
+        if (row[i].kind() != tbt_kind::El_tab || row[i].el().kind() != kinds[i]) {
+          same = false;
+          return;
+        }
     }
   };
 
