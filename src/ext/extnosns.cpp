@@ -773,32 +773,6 @@ class Engine {
         }
       }
     }
-    // see for the row of tags of the names nos over the elements of row.
-    void see_values(const std::vector<uint16_t>& nos, const std::vector<Tabment>& row) {
-      if (!same) return;
-      if (!met) {
-        met = true;
-        names = nos;
-        kinds.clear();
-        for (const Tabment& v : row) {
-          if (v.kind() != tbt_kind::El_tab) {
-            same = false;
-            return;
-          }
-          kinds.push_back(v.el().kind());
-        }
-        return;
-      }
-      if (nos.size() != names.size() || !std::equal(nos.begin(), nos.end(), names.begin())) {
-        same = false;
-        return;
-      }
-      for (size_t i = 0; i < row.size(); ++i)
-        if (row[i].kind() != tbt_kind::El_tab || row[i].el().kind() != kinds[i]) {
-          same = false;
-          return;
-        }
-    }
   };
 
   bool cell_row_node(nref n) {
@@ -874,8 +848,7 @@ class Engine {
     // The new row is gathered in the room of the rows before it. Its
     // parts keep their handles (a member of the row of tags a reader made
     // keeps that row's node: the rows share it), so the new row takes
-    // no more room than its own handles and new values; a new row of tags
-    // (below) holds their elements instead.
+    // no more room than its own handles and new values.
     std::vector<Tabment> out;
     out.swap(row_room_);
     out.resize(parts.size());
@@ -885,50 +858,24 @@ class Engine {
     const Tabment* elems = nullptr;
     const uint16_t* nos = nullptr;
     if (!y.tag_row_parts(elems, nos)) nos = nullptr;
-    // Where every part keeps a tag of a numbered name and the new elements
-    // are values under the new name (numbered too), the new row is made a
-    // row of tags, as a reader makes a table's rows: the parts' elements
-    // and the new values go into the row's own node under their names'
-    // numbers, with no tag node of their own, and the extension or grouping
-    // that reads the row next tells its names by their numbers. The parts
-    // are gathered bare (their elements) while that holds; a part that is
-    // no such tag puts back those gathered before it.
-    bool tags_row = tag_row_width(node, pending, parts.size());
     for (size_t i = parts.size(); i-- > 0;) {
       const Tabment& x = parts[i];
       if (a(children[i]).ext_real != erweitern::False) {
         rows.at_part(y, i, row_leaves_, part_leaves_);
         fill(pending, id(children[i]), value(part_leaves_));
       }
-      // A tag's name number, where it has one, tells the name without
-      // reading its text; a member of a row of tags is a tag with one.
-      uint16_t no = nos != nullptr ? nos[i] : 0;
+      uint16_t no = 0;
       bool strip = false;
-      if (no != 0) {
-        strip = cell_value_tag(i, no, x);
-      } else if (x.kind() == tbt_kind::Tag0) {
-        no = x.tag_name_no();
+      if (x.kind() == tbt_kind::Tag0) {
+        // A tag's name number, where it has one, tells the name without
+        // reading its text.
+        no = nos != nullptr && nos[i] != 0 ? nos[i] : x.tag_name_no();
         strip = no != 0 ? cell_value_tag(i, no, x) : cell_value_tag(i, x.tag_name());
       }
       row_nos_[i] = strip ? 0 : no;
-      if (tags_row && row_nos_[i] == 0) {
-        tags_row = false;
-        for (size_t j = i + 1; j < parts.size(); ++j) out[j] = parts[j];
-      }
-      out[i] = strip || tags_row ? x.tag_tbt() : x;
+      out[i] = strip ? x.tag_tbt() : x;
     }
     const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts.size());
-    if (tags_row) {
-      tag_row_cells(pending, out, cells);
-      std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
-                  out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
-      std::rotate(row_nos_.begin() + static_cast<std::ptrdiff_t>(at),
-                  row_nos_.begin() + static_cast<std::ptrdiff_t>(parts.size()), row_nos_.end());
-      if (forms.same) forms.see_values(row_nos_, out);
-      result = Tag_row_moved(row_nos_.data(), out);
-      row_room_.swap(out);
-      return true;
-    }
     if (!new_cells(node, pending, out, cells)) {
       inserted(node, pending, out);
       cells = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end(), cell);
@@ -944,33 +891,6 @@ class Engine {
     result = Tuple_t_moved(out);
     row_room_.swap(out);
     return true;
-  }
-
-  // Whether a row of cells of width parts, each a tag of a numbered name,
-  // becomes a row of tags with the new elements of the node: where
-  // new_cells takes them, the new name is numbered and the row is not too
-  // wide.
-  bool tag_row_width(const annot_nosns& node, pending_range pending, size_t width) {
-    if (!takes_cells(node, pending)) return false;
-    const size_t n = width + (pending.end - pending.begin);
-    if (n < 2 || n > max_tag_row) return false;
-    if (name_no_ < 0) name_no_ = name_tag_->number();
-    return name_no_ != 0;
-  }
-
-  // The new values of a row of tags (see tag_row_width) appended bare to
-  // out, the new name's number to row_nos_ for each. The failure of a
-  // missing value is get_add's; cells as new_cells sets it.
-  void tag_row_cells(pending_range pending, std::vector<Tabment>& out, bool& cells) {
-    for (size_t i = pending.begin; i < pending.end; ++i)
-      if (pend_[i].value.kind() == tbt_kind::Empty_t) throw Extcommon::Not_total();
-    cells = true;
-    for (size_t i = pending.begin; i < pending.end; ++i) {
-      Tabment v = Extcommon::strip_tag(pend_[i].value);
-      if (v.kind() != tbt_kind::El_tab) cells = false;
-      out.push_back(std::move(v));
-      row_nos_.push_back(static_cast<uint16_t>(name_no_));
-    }
   }
 
   // The new elements of a row of cells, appended to out, where they are

@@ -10,7 +10,6 @@
 #include "core/stroke/access.hpp"
 #include "core/stroke/schemes.hpp"
 
-#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -501,7 +500,6 @@ bool row_form::take(const Tabment& x) {
     kinds_.push_back(c.tag_tbt().el().kind());
     at_.push_back(&c.tag_name());
   }
-  numbered_ = std::find(nos_.begin(), nos_.end(), 0) == nos_.end();
   row_ = x;
   fitted_ = x;
   taken_ = true;
@@ -513,18 +511,6 @@ bool row_form::fits(const Tabment& x) const {
   if (x.node() == fitted_.node()) return true;
   const auto& l = x.tuple();
   if (l.size() != names_.size()) return false;
-  // A row of tags holds its names' numbers (none 0) and its elements side
-  // by side: where the form's names all have numbers, they are compared
-  // there, without a look at each member.
-  const Tabment* elems = nullptr;
-  const uint16_t* nos = nullptr;
-  if (numbered_ && x.tag_row_parts(elems, nos)) {
-    if (!std::equal(nos, nos + l.size(), nos_.begin())) return false;
-    for (size_t j = 0; j < l.size(); ++j)
-      if (elems[j].kind() != tbt_kind::El_tab || elems[j].el().kind() != kinds_[j]) return false;
-    fitted_ = x;
-    return true;
-  }
   for (size_t j = 0; j < l.size(); ++j) {
     if (l[j].kind() != tbt_kind::Tag0) return false;
     const Tabment& v = l[j].tag_tbt();

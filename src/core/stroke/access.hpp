@@ -68,7 +68,6 @@ class row_form {
   std::vector<Types::value_kind> kinds_;
   // The names' numbers (0: the name has none).
   std::vector<uint16_t> nos_;
-  bool numbered_ = false;  // no number in nos_ is 0
   // The row the form was taken from, held, so that a later row whose names
   // are the same texts is told by their addresses.
   std::vector<const std::string*> at_;

@@ -279,61 +279,6 @@ TEST_F(Ext_cells, RowsOfNumberedTagsKeepTheirFormAndRules) {
   EXPECT_EQ(run_line(none, "X := C + 1"), "List{[A; B; C; X]}[]");
 }
 
-// The new rows of rows of tags are rows of tags again where every part
-// keeps its tag and the new value is a single value under its name: what
-// the next extension or grouping reads by the names' numbers. A part under
-// a type name (which the walk unwraps) or a value that may be missing
-// leaves the row a tuple of its own. The answers are those over plain rows.
-TEST_F(Ext_cells, RowsOfTagsStayRowsOfTags) {
-  using cells = std::vector<std::pair<std::string, Tabment>>;
-  const auto table = [](const std::vector<cells>& rows, bool numbered) {
-    std::vector<Tabment> l;
-    std::vector<scheme> names;
-    for (const auto& [n, v] : rows.front()) names.push_back(I(n));
-    for (const cells& r : rows) {
-      std::vector<Tabment> tags;
-      for (const auto& [n, v] : r) tags.push_back(G(n, v));
-      l.push_back(numbered ? numbered_row(r) : U(tags));
-    }
-    return coll(List, T(names), l);
-  };
-  const std::vector<cells> ab = {{{"A", Z(1)}, {"B", W("x")}}, {{"A", Z(2)}, {"B", W("y")}}};
-  const std::vector<cells> typed = {{{"A", Z(1)}, {"ZAHL", Z(7)}}, {{"A", Z(2)}, {"ZAHL", Z(8)}}};
-  const struct {
-    const std::vector<cells>& rows;
-    std::string line;
-    bool tag_rows;
-  } cases[] = {
-      {ab, "X := A + 1", true},
-      {ab, "X := B", true},
-      {ab, "X := A * 2.5", true},
-      {ab, "X := 10 : (A - 2)", false},  // missing in one row: an optional column
-      {typed, "X := A + 1", false},      // ZAHL gives way to its value
-  };
-  for (const auto& c : cases) {
-    const Tabment t = table(c.rows, true);
-    EXPECT_EQ(run_line(t, c.line), run_line(table(c.rows, false), c.line)) << c.line;
-    const env e = Runvelk::toplevel_env(std::nullopt, t);
-    const ext_helpers::extension x = ext_helpers::extension_of(c.line);
-    const Tabment r = Ext::ext1(e, x.name, x.expr, {}, t, Scheme_util::dtd_t(t), false);
-    // a second extension reads the new rows as it reads plain ones
-    const ext_helpers::extension y = ext_helpers::extension_of("Y := A + 3");
-    const Tabment r2 = Ext::ext1(e, y.name, y.expr, {}, r, Scheme_util::dtd_t(r), false);
-    EXPECT_EQ(tabment_text::text(r2),
-              tabment_text::text(Ext::ext1(e, y.name, y.expr, {},
-                                           Ext::ext1(e, x.name, x.expr, {}, table(c.rows, false),
-                                                     Scheme_util::dtd_t(t), false),
-                                           Scheme_util::dtd_t(r), false)))
-        << c.line;
-    for (const Tabment& row : {r, r2}) {
-      const Tabment* elems = nullptr;
-      const uint16_t* nos = nullptr;
-      for (const Tabment& el : row.coll_contents().list().elems)
-        EXPECT_EQ(el.tag_row_parts(elems, nos), c.tag_rows) << c.line << " " << tabment_text::text(el);
-    }
-  }
-}
-
 // The debug print of the marked tree of a recursive scheme: every node once
 // in pre-order, a block per node indented by its depth, nothing below the
 // recursion end (which names the node it repeats).
