@@ -500,6 +500,20 @@ TEST(OnePass, SetOperatorsOnLargeSetsAreTheRulesTakenLiterally) {
 // knew of them); the answers and tree shapes are those of the ways off and
 // of the rule taken literally. A bag with equal rows takes the general
 // building, without the note.
+// The difference (except) or intersection of a and b: as the operator
+// gives it, as the rule taken literally gives it, and with every way off.
+struct set_answers {
+  Tabment got, rule, off;
+};
+set_answers answers_of(collsym c, const scheme& s, const Tabment& a, const Tabment& b, bool except) {
+  const tabments la = Scheme_util::tbt2list(a), lb = Scheme_util::tbt2list(b);
+  const auto op = [&] { return except ? except_t_def1(c, a, b) : intersect_t_def1(c, a, b); };
+  set_answers r{op(), Scheme_util::tbtl2tbt(c, s, except ? except_l(la, lb) : intersect0_l(la, lb)), Empty_t};
+  const Fast_ways::switched_off all;
+  r.off = op();
+  return r;
+}
+
 TEST(OnePass, DifferenceAndIntersectionOfAscendingRows) {
   const shared_name lot("LOT"), n("N");
   const uint16_t names[] = {lot.number(), n.number()};
@@ -532,23 +546,15 @@ TEST(OnePass, DifferenceAndIntersectionOfAscendingRows) {
       {"a bag with equal rows", Bag, known(Bag, twice), known(Set, rows(0, 2000, 3)), false},
   };
   for (const Case& k : cases) {
-    const tabments la = Scheme_util::tbt2list(k.a), lb = Scheme_util::tbt2list(k.b);
     for (const bool except : {true, false}) {
-      const auto op = [&] { return except ? except_t_def1(k.c, k.a, k.b) : intersect_t_def1(k.c, k.a, k.b); };
-      const Tabment got = op();
-      const Tabment rule = Scheme_util::tbtl2tbt(k.c, s, except ? except_l(la, lb) : intersect0_l(la, lb));
-      std::optional<Tabment> off;
-      {
-        const Fast_ways::switched_off all;
-        off = op();
-      }
+      const auto [got, rule, off] = answers_of(k.c, s, k.a, k.b, except);
       ASSERT_EQ(got.coll_contents().kind(), tabc_kind::Tree_c) << k.what;
       EXPECT_TRUE(generic_equal(got, rule)) << k.what << " " << except;
-      EXPECT_TRUE(generic_equal(got.coll_contents().tree(), off->coll_contents().tree())) << k.what << " " << except;
+      EXPECT_TRUE(generic_equal(got.coll_contents().tree(), off.coll_contents().tree())) << k.what << " " << except;
       EXPECT_TRUE(generic_equal(got.coll_contents().tree(), rule.coll_contents().tree())) << k.what << " " << except;
       EXPECT_EQ(got.coll_knows(coll_facts::ascending), k.noted) << k.what << " " << except;
       EXPECT_EQ(got.coll_knows(coll_facts::value_rows), k.noted) << k.what << " " << except;
-      EXPECT_FALSE(off->coll_knows(coll_facts::ascending)) << k.what;
+      EXPECT_FALSE(off.coll_knows(coll_facts::ascending)) << k.what;
       // The tag walk of a join keeps a set whose rows are known to ascend.
       oper_ctx ctx;
       if (k.noted) {
@@ -621,23 +627,15 @@ TEST(OnePass, DifferenceAndIntersectionOfOrderedSetsMerge) {
   };
   for (const Case& k : cases) {
     const scheme s = k.a.coll_scheme();
-    const tabments la = Scheme_util::tbt2list(k.a), lb = Scheme_util::tbt2list(k.b);
     for (const bool except : {true, false}) {
-      const auto op = [&] { return except ? except_t_def1(k.c, k.a, k.b) : intersect_t_def1(k.c, k.a, k.b); };
-      const Tabment got = op();
-      const Tabment rule = Scheme_util::tbtl2tbt(k.c, s, except ? except_l(la, lb) : intersect0_l(la, lb));
-      std::optional<Tabment> off;
-      {
-        const Fast_ways::switched_off all;
-        off = op();
-      }
+      const auto [got, rule, off] = answers_of(k.c, s, k.a, k.b, except);
       // (Texts: a NaN is unequal to itself.)
       EXPECT_EQ(str(got), str(rule)) << k.what << " " << except;
-      EXPECT_EQ(str(got), str(*off)) << k.what << " " << except;
+      EXPECT_EQ(str(got), str(off)) << k.what << " " << except;
       if (!k.merged) continue;
       ASSERT_EQ(got.coll_contents().kind(), tabc_kind::Tree_c) << k.what << " " << except;
       EXPECT_TRUE(generic_equal(got.coll_contents().tree(), rule.coll_contents().tree())) << k.what << " " << except;
-      EXPECT_TRUE(generic_equal(got.coll_contents().tree(), off->coll_contents().tree())) << k.what << " " << except;
+      EXPECT_TRUE(generic_equal(got.coll_contents().tree(), off.coll_contents().tree())) << k.what << " " << except;
       // The merge notes the order of a set's rows kept (not where the ways are off).
       const bool merging = Fast_ways::on(Fast_ways::way::typed_row_keys);
       EXPECT_EQ(got.coll_knows(coll_facts::ascending), merging && k.c == Set) << k.what << " " << except;
