@@ -532,19 +532,7 @@ std::optional<streamed_read> chained_read(const tree_com& after, const tree_com*
   auto st = std::make_shared<chain_state>();
   st->columns = std::move(columns);
   st->maker = maker;
-  if (test_first) {
-    // (The test of a column the extensions make would fail in the general
-    // way: it is left to it.)
-    st->test = plan_numbers(after);
-    if (!st->test || next == nullptr || next->kind() != tc_kind::TCStroke ||
-        !Fast_ways::on(Fast_ways::way::streamed_gib) || !Fast_ways::on(Fast_ways::way::streamed_chain))
-      return std::nullopt;
-    for (const std::string& c : st->columns)
-      if (reads_column(*st->test, c)) return std::nullopt;
-    std::optional<Stroke::group_plan> plan = plan_groups(next->as<tc_stroke_r>());
-    if (!plan) return std::nullopt;
-    st->groups = std::make_shared<Stroke::row_groups>(std::move(*plan));
-  } else if (after.kind() == tc_kind::TCStroke) {
+  if (after.kind() == tc_kind::TCStroke) {
     if (!Fast_ways::on(Fast_ways::way::streamed_gib)) return std::nullopt;
     std::optional<Stroke::group_plan> plan = plan_groups(after.as<tc_stroke_r>());
     if (!plan) return std::nullopt;
@@ -557,6 +545,12 @@ std::optional<streamed_read> chained_read(const tree_com& after, const tree_com*
         Fast_ways::on(Fast_ways::way::streamed_chain))
       if (std::optional<Stroke::group_plan> plan = plan_groups(next->as<tc_stroke_r>()))
         st->groups = std::make_shared<Stroke::row_groups>(std::move(*plan));
+    // A selection before the extensions needs the gib after them; a test
+    // of a column they make would fail in the general way: left to it.
+    if (test_first && !st->groups) return std::nullopt;
+    if (test_first)
+      for (const std::string& c : st->columns)
+        if (reads_column(*st->test, c)) return std::nullopt;
   }
   streamed_read out;
   out.read = [name, st, reads](const Tabment&) {
