@@ -48,8 +48,9 @@ inline bool keeps_form(Types::collsym s, const Types::tabc& c) {
 // The sign of Cmp_tab::cmp_tabment(a, b) for rows of cells (a value or a
 // tag over one, or tuples of as many such cells), compared cell by cell as
 // that order does: the values first, then the names of the tags; the full
-// comparison for any other pair.
-inline int cmp_rows_of_cells(const Types::Tabment& a, const Types::Tabment& b) {
+// comparison for any other pair. from: the cells before it are known to be
+// equal (values and tag names), so the comparison starts there; 0 for all.
+inline int cmp_rows_of_cells(const Types::Tabment& a, const Types::Tabment& b, std::size_t from = 0) {
   using Types::tbt_kind;
   const auto value_of = [](const Types::Tabment& x) -> const Types::value* {
     if (x.kind() == tbt_kind::El_tab) return &x.el();
@@ -67,6 +68,9 @@ inline int cmp_rows_of_cells(const Types::Tabment& a, const Types::Tabment& b) {
     const int c = Cmp_tab::cmp_value(*v, *w);
     if (c != 0) return c < 0 ? -1 : 1;
     if (x.kind() != tbt_kind::Tag0) return 0;
+    // Names of one number are one name; others are compared as texts.
+    const uint16_t nx = x.tag_name_no();
+    if (nx != 0 && nx == y.tag_name_no()) return 0;
     const int n = x.tag_name().compare(y.tag_name());  // bytes unsigned, a prefix first
     return n < 0 ? -1 : n > 0 ? 1 : 0;
   };
@@ -74,14 +78,28 @@ inline int cmp_rows_of_cells(const Types::Tabment& a, const Types::Tabment& b) {
       !same(a, b)) {
     const auto& x = a.tuple();
     const auto& y = b.tuple();
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      const int c = cells(x[i], y[i]);
+    // Rows of tags hold their cells' values and names' numbers in place.
+    const Types::Tabment* ex = nullptr;
+    const Types::Tabment* ey = nullptr;
+    const uint16_t* nx = nullptr;
+    const uint16_t* ny = nullptr;
+    const bool tag_rows = a.tag_row_parts(ex, nx) && b.tag_row_parts(ey, ny);
+    for (std::size_t i = from; i < x.size(); ++i) {
+      int c;
+      if (tag_rows && ex[i].kind() == tbt_kind::El_tab && ey[i].kind() == tbt_kind::El_tab &&
+          !same(ex[i], ey[i])) {
+        c = Cmp_tab::cmp_value(ex[i].el(), ey[i].el());
+        c = c < 0 ? -1 : c > 0 ? 1 : 0;
+        if (c == 0 && (nx[i] == 0 || nx[i] != ny[i])) c = cells(x[i], y[i]);
+      } else {
+        c = cells(x[i], y[i]);
+      }
       if (c == 2) return Cmp_tab::cmp_tabment(a, b);
       if (c != 0) return c;
     }
     return 0;
   }
-  if (a.kind() != tbt_kind::Tuple_t && b.kind() != tbt_kind::Tuple_t) {
+  if (from == 0 && a.kind() != tbt_kind::Tuple_t && b.kind() != tbt_kind::Tuple_t) {
     const int c = cells(a, b);
     if (c != 2) return c;
   }

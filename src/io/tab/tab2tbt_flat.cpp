@@ -99,16 +99,21 @@ std::vector<scheme> leaves(const scheme& e) {
   return e.schemes();
 }
 
-// The place of a row in the order of Tabments, as far as its first two
-// cells tell it cheaply. A cell gives its key by its type: a word by its
-// first eight bytes, a text by its first eight bytes folded as the text
-// order folds them, an integer by its value, a truth value by itself. Cells
-// whose keys differ are in the order of their keys; cells of equal keys are
-// equal when both keys are exact, and need the full comparison otherwise.
+// The place of a row in the order of Tabments, as far as its first cells
+// tell it cheaply, in two words. A cell gives its key by its type: a word
+// by its first eight bytes, a text by its first eight bytes folded as the
+// text order folds them, an integer by its value, a truth value by itself.
+// The words belong to the first two cells, or both to the first where that
+// is a text or word column whose texts are mostly longer than eight bytes
+// (its first sixteen bytes then). Keys whose words differ are in the order
+// of their words; where the words are equal, the cells they cover are equal
+// when the words are exact, and need the full comparison otherwise.
 struct order_key {
   uint64_t k[2] = {0, 0};
   uint32_t row = 0;
-  // Per cell: its key is exact; bit 2: the row has no further cells.
+  // Per word: equal words say the cells up to there are equal (for the
+  // first of a text's two words: go on to the second); bit 2: the words
+  // cover every cell of the row.
   uint8_t exact = 0;
 };
 
@@ -118,48 +123,68 @@ bool sortable_type(const std::string& t) {
   return t == "WORT" || t == "TEXT" || t == "ZAHL" || t == "PZAHL" || t == "BOOL" || t == "BAR";
 }
 
+// The column types as the keys tell them apart.
+enum class key_type : uint8_t { word, text, integer, truth, bar, other };
+
+key_type key_type_of(const std::string& t) {
+  if (t == "WORT") return key_type::word;
+  if (t == "TEXT") return key_type::text;
+  if (t == "ZAHL") return key_type::integer;
+  if (t == "BOOL") return key_type::truth;
+  if (t == "BAR") return key_type::bar;
+  return key_type::other;
+}
+
 char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The key of bytes [from, from + 8) of a text (folded for a text, as they
+// are for a word), zeros past its end; false where a zero byte is among
+// them (it would pad too).
+bool text_word(std::string_view txt, size_t from, bool fold, uint64_t& key) {
+  key = 0;
+  bool clean = true;
+  for (size_t i = from; i < from + 8; ++i) {
+    const char c = i < txt.size() ? (fold ? folded(txt[i]) : txt[i]) : '\0';
+    if (i < txt.size() && c == '\0') clean = false;
+    key = (key << 8) | static_cast<unsigned char>(c);
+  }
+  return clean;
+}
 
 // The key of a cell of the value v (txt: its text, for a text value);
 // false when it is not exact.
-bool cell_key(const std::string& type, std::string_view txt, const value& v, uint64_t& key) {
-  if (type == "WORT" || type == "TEXT") {
-    const bool fold = type == "TEXT";
-    key = 0;
-    bool exact = txt.size() <= 8;
-    for (size_t i = 0; i < 8; ++i) {
-      const char c = i < txt.size() ? (fold ? folded(txt[i]) : txt[i]) : '\0';
-      if (i < txt.size() && c == '\0') exact = false;  // a zero byte pads too
-      key = (key << 8) | static_cast<unsigned char>(c);
-    }
-    return exact;
-  }
-  if (type == "ZAHL") {
-    // A machine integer held in the value itself is its key; any other goes
-    // the long way.
-    int64_t n = 0;
-    if (!Strint::inline_value(v.as_int(), n) || n < Velk_int::min_int || n > Velk_int::max_int) {
-      try {
-        n = Velk_int::int_of_big_int(v.as_int());
-      } catch (const std::exception&) {
-        key = Strint::sign(v.as_int()) ? UINT64_MAX : 0;
+bool cell_key(key_type type, std::string_view txt, const value& v, uint64_t& key) {
+  switch (type) {
+    case key_type::word:
+    case key_type::text:
+      return text_word(txt, 0, type == key_type::text, key) && txt.size() <= 8;
+    case key_type::integer: {
+      // A machine integer held in the value itself is its key; any other goes
+      // the long way.
+      int64_t n = 0;
+      if (!Strint::inline_value(v.as_int(), n) || n < Velk_int::min_int || n > Velk_int::max_int) {
+        try {
+          n = Velk_int::int_of_big_int(v.as_int());
+        } catch (const std::exception&) {
+          key = Strint::sign(v.as_int()) ? UINT64_MAX : 0;
+          return false;
+        }
+        // Equal to the machine integer, yet not the same value (-0 beside 0):
+        // the key orders it, the whole value tells it apart.
+        key = static_cast<uint64_t>(n) ^ (uint64_t{1} << 63);
         return false;
       }
-      // Equal to the machine integer, yet not the same value (-0 beside 0):
-      // the key orders it, the whole value tells it apart.
       key = static_cast<uint64_t>(n) ^ (uint64_t{1} << 63);
-      return false;
+      return true;
     }
-    key = static_cast<uint64_t>(n) ^ (uint64_t{1} << 63);
-    return true;
-  }
-  if (type == "BOOL") {
-    key = v.as_bool() ? 1 : 0;
-    return true;
-  }
-  if (type == "BAR") {
-    key = 0;
-    return true;
+    case key_type::truth:
+      key = v.as_bool() ? 1 : 0;
+      return true;
+    case key_type::bar:
+      key = 0;
+      return true;
+    case key_type::other:
+      break;
   }
   key = 0;
   return false;
@@ -1136,8 +1161,9 @@ tab_tree balanced_tree(std::vector<Tabment>& rows, const std::vector<uint32_t>& 
 // from the sorted rows at once. ascending: the tree is that of inserting
 // the sorted rows one after the other instead.
 // order: the rows' order where the typed keys gave it (then keys is empty).
+// text_span: the keys' two words are those of the first cell's text.
 tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_key>& keys, bool ascending,
-                     const std::optional<std::vector<uint32_t>>& order) {
+                     const std::optional<std::vector<uint32_t>>& order, bool text_span) {
   const auto tree_of = [&rows, sym, ascending](const std::vector<uint32_t>& order) -> tabc {
     if (order.size() == 1) return One_c(rows[order.front()]);
     const auto count = static_cast<int64_t>(order.size());
@@ -1148,14 +1174,17 @@ tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_
     return Tree_c(ctree{count, sym, balanced_tree(rows, order)});
   };
   if (order) return tree_of(*order);
-  // Where the keys do not decide, the rows are compared cell by cell.
-  const auto cmp = [&rows](const order_key& x, const order_key& y) {
+  // Where the keys do not decide, the rows are compared cell by cell from
+  // the first cell the equal words leave open.
+  const size_t open_at[2] = {0, text_span ? size_t{0} : size_t{1}};
+  const size_t covered = text_span ? 1 : 2;
+  const auto cmp = [&rows, &open_at, covered](const order_key& x, const order_key& y) {
     const unsigned both = x.exact & y.exact;
     for (int i = 0; i < 2; ++i) {
       if (x.k[i] != y.k[i]) return x.k[i] < y.k[i] ? -1 : 1;
-      if ((both & (1u << i)) == 0) return Tab_oper::detail::cmp_rows_of_cells(rows[x.row], rows[y.row]);
+      if ((both & (1u << i)) == 0) return Tab_oper::detail::cmp_rows_of_cells(rows[x.row], rows[y.row], open_at[i]);
     }
-    if ((both & 4) == 0) return Tab_oper::detail::cmp_rows_of_cells(rows[x.row], rows[y.row]);
+    if ((both & 4) == 0) return Tab_oper::detail::cmp_rows_of_cells(rows[x.row], rows[y.row], covered);
     return 0;
   };
   // Equal rows in line order; sorting in place needs no second array.
@@ -1180,24 +1209,69 @@ tabc sorted_contents(collsym sym, std::vector<Tabment>& rows, std::vector<order_
 
 namespace {
 
-// The order keys of the first two cells of every row of single values
-// typed by the plan, as the cells' values give them (a text's key is its
-// text, a number's its value).
-std::vector<order_key> keys_of_rows(const meta_plan& p, const std::vector<Tabment>& rows) {
+// The text of a row's cell k (a value or a value under a tag), or nothing
+// where the cell holds no text.
+std::optional<std::string_view> cell_text_of(const Tabment& r, size_t k) {
+  const bool tuple = r.kind() == tbt_kind::Tuple_t;
+  if (tuple ? k >= r.tuple().size() : k > 0) return std::nullopt;
+  const Tabment& c = tuple ? r.tuple()[k] : r;
+  const value& v = c.kind() == tbt_kind::Tag0 ? c.tag_tbt().el() : c.el();
+  if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v) return std::nullopt;
+  return std::string_view(v.as_text());
+}
+
+// Whether the keys' two words go to the first cell: a text or word column
+// whose texts, in a sample of the rows, are mostly longer than one word.
+bool first_text_spans(const meta_plan& p, const std::vector<Tabment>& rows) {
+  if (p.types.empty() || rows.empty()) return false;
+  const key_type t = key_type_of(p.types.front());
+  if (t != key_type::text && t != key_type::word) return false;
+  constexpr size_t samples = 256;
+  const size_t step = std::max<size_t>(1, rows.size() / samples);
+  size_t seen = 0;
+  size_t long_ones = 0;
+  for (size_t i = 0; i < rows.size(); i += step) {
+    ++seen;
+    const std::optional<std::string_view> txt = cell_text_of(rows[i], 0);
+    if (txt && txt->size() > 8) ++long_ones;
+  }
+  return 2 * long_ones > seen;
+}
+
+// The order keys of every row of single values typed by the plan, as the
+// cells' values give them (a text's key is its text, a number's its value).
+// text_span: both words are the first cell's (first_text_spans).
+std::vector<order_key> keys_of_rows(const meta_plan& p, const std::vector<Tabment>& rows, bool text_span) {
   std::vector<order_key> keys(rows.size());
+  std::vector<key_type> types;
+  for (size_t k = 0; k < 2; ++k) types.push_back(k < p.types.size() ? key_type_of(p.types[k]) : key_type::other);
+  const bool fold = types[0] == key_type::text;
   const auto key_of = [&](size_t i) {
     const Tabment& r = rows[i];
     const bool tuple = r.kind() == tbt_kind::Tuple_t;
     const size_t m = tuple ? r.tuple().size() : 1;
     order_key& key = keys[i];
     key.row = static_cast<uint32_t>(i);
+    const auto value_at = [&](size_t k) -> const value& {
+      const Tabment& c = tuple ? r.tuple()[k] : r;
+      return c.kind() == tbt_kind::Tag0 ? c.tag_tbt().el() : c.el();
+    };
+    if (text_span) {
+      // The first sixteen bytes of the first cell's text.
+      if (m == 1) key.exact = 4;
+      const value& v = value_at(0);
+      if (v.kind() != value_kind::String_v && v.kind() != value_kind::Stringi_v) return;  // keys 0, not exact
+      const std::string_view txt(v.as_text());
+      if (text_word(txt, 0, fold, key.k[0])) key.exact |= 1;
+      if (text_word(txt, 8, fold, key.k[1]) && txt.size() <= 16) key.exact |= 2;
+      return;
+    }
     if (m == 1) key.exact = 2 | 4;
     if (m == 2) key.exact = 4;
     for (size_t k = 0; k < m && k < 2; ++k) {
-      const Tabment& c = tuple ? r.tuple()[k] : r;
-      const value& v = c.kind() == tbt_kind::Tag0 ? c.tag_tbt().el() : c.el();
+      const value& v = value_at(k);
       const bool texty = v.kind() == value_kind::String_v || v.kind() == value_kind::Stringi_v;
-      if (cell_key(p.types[k], texty ? std::string_view(v.as_text()) : std::string_view(), v, key.k[k]))
+      if (cell_key(types[k], texty ? std::string_view(v.as_text()) : std::string_view(), v, key.k[k]))
         key.exact |= static_cast<uint8_t>(1 << k);
     }
   };
@@ -1230,17 +1304,21 @@ Tabment shape(const meta_plan& p, bool sort, std::vector<Tabment>& rows, std::ve
   // Rows the typed keys order (most rows of single values) are ordered
   // without the reader's own keys and the comparisons of whole rows.
   std::optional<std::vector<uint32_t>> order;
+  bool text_span = false;
   if (sort && rows.size() > 1) {
     if (p.row_tag.empty() && Fast_ways::on(Fast_ways::way::typed_row_keys))
       order = Cmp_rows::ordered_rows(rows, p.sym == Set);
-    if (!order) keys = keys_of_rows(p, rows);
+    if (!order) {
+      text_span = first_text_spans(p, rows);
+      keys = keys_of_rows(p, rows, text_span);
+    }
     // The typed keys' order is the Tabment order: the tree's rows ascend.
     if (order && (p.sym == Set || p.sym == Bag)) facts |= coll_facts::ascending;
   }
   if (!p.row_tag.empty())
     for (Tabment& x : rows) x = Tag0(p.row_tag, std::move(x));
   if (sort && rows.size() > 1) {
-    Tabment t = coll(p.sym, elem, sorted_contents(p.sym, rows, keys, made.has_value(), order));
+    Tabment t = coll(p.sym, elem, sorted_contents(p.sym, rows, keys, made.has_value(), order, text_span));
     std::vector<order_key>().swap(keys);
     std::vector<Tabment>().swap(rows);
     for (auto it = p.tags.rbegin(); it != p.tags.rend(); ++it) t = Tag0(*it, t);
