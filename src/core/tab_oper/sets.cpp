@@ -16,6 +16,7 @@
 #include "core/tab_oper/sets.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -182,6 +183,16 @@ class Keyer {
       case value_kind::Bar:
         return true;
       case value_kind::Int_v: {
+        // An integer held in the value is written straight into the key, as
+        // its canonical text.
+        int64_t n = 0;
+        if (Strint::inline_value(v.as_int(), n)) {
+          char b[24];
+          const auto end = std::to_chars(b, b + sizeof b, n).ptr;
+          put_size(k, static_cast<uint64_t>(end - b));
+          k.append(b, end);
+          return true;
+        }
         const std::string s = Strint::string_of_strint(v.as_int());
         if (!canonical_int_text(s)) return false;
         put_text(k, s);
@@ -200,10 +211,13 @@ class Keyer {
         k += v.as_bool() ? '1' : '0';
         return true;
       case value_kind::String_v: {
-        std::string s = v.as_text();
-        for (char& c : s)
-          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        put_text(k, s);
+        // Folded into the key in place.
+        const std::string& s = v.as_text();
+        put_size(k, s.size());
+        const std::size_t at = k.size();
+        k += s;
+        for (std::size_t i = at; i < k.size(); ++i)
+          if (k[i] >= 'A' && k[i] <= 'Z') k[i] = static_cast<char>(k[i] - 'A' + 'a');
         return true;
       }
       case value_kind::Stringi_v:

@@ -139,15 +139,30 @@ char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' 
 
 // The key of bytes [from, from + 8) of a text (folded for a text, as they
 // are for a word), zeros past its end; false where a zero byte is among
-// them (it would pad too).
+// them (it would pad too). The eight bytes are read as one word.
 bool text_word(std::string_view txt, size_t from, bool fold, uint64_t& key) {
-  key = 0;
-  bool clean = true;
-  for (size_t i = from; i < from + 8; ++i) {
-    const char c = i < txt.size() ? (fold ? folded(txt[i]) : txt[i]) : '\0';
-    if (i < txt.size() && c == '\0') clean = false;
-    key = (key << 8) | static_cast<unsigned char>(c);
+  constexpr uint64_t ones = 0x0101010101010101ULL;
+  constexpr uint64_t highs = 0x8080808080808080ULL;
+  const size_t n = from < txt.size() ? std::min<size_t>(8, txt.size() - from) : 0;
+  uint8_t bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  if (n > 0) std::memcpy(bytes, txt.data() + from, n);
+  // The first byte highest, as the text order reads them.
+  uint64_t w = 0;
+  for (size_t i = 0; i < 8; ++i) w = (w << 8) | bytes[i];
+  const uint64_t taken = n == 0 ? 0 : n == 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * n));
+  // A zero byte among the text's own bytes: the bytes past its end made
+  // non-zero first.
+  const uint64_t t = w | ~taken;
+  const bool clean = ((t - ones) & ~t & highs) == 0;
+  if (fold) {
+    // A-Z to a-z: the bytes of 0x41 .. 0x5a get 0x20 added.
+    const uint64_t low = w & ~highs;
+    const uint64_t from_a = low + ones * (0x80 - 'A');
+    const uint64_t past_z = low + ones * (0x80 - 'Z' - 1);
+    const uint64_t upper = from_a & ~past_z & ~w & highs;
+    w |= upper >> 2;
   }
+  key = w;
   return clean;
 }
 
