@@ -154,23 +154,40 @@ Tabment atomic(const Tabment& t0, int depth) {
 // kinds of the values only. Elements holding a value whose equality is no
 // equality of texts (ratios, order numbers, NaN, integers held in a
 // non-canonical form) or an alternate have no key.
+// The bytes of a key or shape, written in place: a buffer kept for all the
+// elements, so that writing a key allocates nothing once it is large enough.
+class key_bytes {
+ public:
+  void clear() { n_ = 0; }
+  [[gnu::always_inline]] void put(const void* p, std::size_t len) {
+    if (n_ + len > s_.size()) grow(n_ + len);
+    std::memcpy(s_.data() + n_, p, len);
+    n_ += len;
+  }
+  [[gnu::always_inline]] void put(char c) { put(&c, 1); }
+  // The last len bytes written, to change in place.
+  char* last(std::size_t len) { return s_.data() + (n_ - len); }
+  std::string_view view() const { return std::string_view(s_.data(), n_); }
+
+ private:
+  [[gnu::noinline]] void grow(std::size_t need) { s_.resize(std::max(2 * s_.size(), need + 64)); }
+  std::string s_;
+  std::size_t n_ = 0;
+};
+
 class Keyer {
  public:
-  bool key(const Tabment& t, std::string& k, std::string& shape) {
+  bool key(const Tabment& t, key_bytes& k, key_bytes& shape) {
     k.clear();
     shape.clear();
     return walk(t, k, shape, 0);
   }
 
  private:
-  static void put_size(std::string& s, uint64_t n) {
-    char b[sizeof n];
-    std::memcpy(b, &n, sizeof n);
-    s.append(b, sizeof n);
-  }
-  static void put_text(std::string& s, const std::string& x) {
+  static void put_size(key_bytes& s, uint64_t n) { s.put(&n, sizeof n); }
+  static void put_text(key_bytes& s, const std::string& x) {
     put_size(s, x.size());
-    s += x;
+    s.put(x.data(), x.size());
   }
   static bool canonical_int_text(const std::string& s) {
     const std::size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
@@ -178,7 +195,7 @@ class Keyer {
     return s[i] != '0' || (i == 0 && s.size() == 1);
   }
 
-  bool value(const value& v, std::string& k) {
+  bool value(const value& v, key_bytes& k) {
     switch (v.kind()) {
       case value_kind::Bar:
         return true;
@@ -190,7 +207,7 @@ class Keyer {
           char b[24];
           const auto end = std::to_chars(b, b + sizeof b, n).ptr;
           put_size(k, static_cast<uint64_t>(end - b));
-          k.append(b, end);
+          k.put(b, static_cast<std::size_t>(end - b));
           return true;
         }
         const std::string s = Strint::string_of_strint(v.as_int());
@@ -202,22 +219,20 @@ class Keyer {
         double f = v.as_float();
         if (f != f) return false;
         if (f == 0) f = 0;  // -0.0 equals 0.0
-        char b[sizeof f];
-        std::memcpy(b, &f, sizeof f);
-        k.append(b, sizeof f);
+        k.put(&f, sizeof f);
         return true;
       }
       case value_kind::Bool_v:
-        k += v.as_bool() ? '1' : '0';
+        k.put(v.as_bool() ? '1' : '0');
         return true;
       case value_kind::String_v: {
         // Folded into the key in place.
         const std::string& s = v.as_text();
         put_size(k, s.size());
-        const std::size_t at = k.size();
-        k += s;
-        for (std::size_t i = at; i < k.size(); ++i)
-          if (k[i] >= 'A' && k[i] <= 'Z') k[i] = static_cast<char>(k[i] - 'A' + 'a');
+        k.put(s.data(), s.size());
+        char* const f = k.last(s.size());
+        for (std::size_t i = 0; i < s.size(); ++i)
+          if (f[i] >= 'A' && f[i] <= 'Z') f[i] = static_cast<char>(f[i] - 'A' + 'a');
         return true;
       }
       case value_kind::Stringi_v:
@@ -230,25 +245,25 @@ class Keyer {
     return false;
   }
 
-  bool walk(const Tabment& t0, std::string& k, std::string& shape, int depth) {
+  bool walk(const Tabment& t0, key_bytes& k, key_bytes& shape, int depth) {
     check_depth(depth, "eq_v_t");
     const Tabment* t = &t0;
     while (t->kind() == tbt_kind::Tag0) t = &t->tag_tbt();
     switch (t->kind()) {
       case tbt_kind::Empty_t:
-        shape += 'E';
+        shape.put('E');
         return true;
       case tbt_kind::El_tab:
-        shape += static_cast<char>('a' + static_cast<int>(t->el().kind()));
+        shape.put(static_cast<char>('a' + static_cast<int>(t->el().kind())));
         return value(t->el(), k);
       case tbt_kind::Tuple_t:
-        shape += 'T';
+        shape.put('T');
         put_size(shape, t->tuple().size());
         for (const Tabment& c : t->tuple())
           if (!walk(c, k, shape, depth + 1)) return false;
         return true;
       case tbt_kind::Coll_t: {
-        shape += 'C';
+        shape.put('C');
         put_size(shape, static_cast<uint64_t>(Cmp_tab::tabc_len(t->coll_contents())));
         for (const Tabment& c : Types_util::tabc_to_array(t->coll_contents()))
           if (!walk(c, k, shape, depth + 1)) return false;
@@ -272,7 +287,7 @@ class Key_counts {
     while (size < 2 * n) size *= 2;
     slots_.assign(size, empty);
   }
-  void add(const std::string& k) {
+  void add(std::string_view k) {
     const std::size_t s = find(k);
     if (slots_[s] == empty) {
       slots_[s] = counts_.size();
@@ -283,7 +298,7 @@ class Key_counts {
     ++counts_[slots_[s]];
   }
   // Takes one element of the key when one is free.
-  bool take(const std::string& k) {
+  bool take(std::string_view k) {
     const std::size_t s = find(k);
     if (slots_[s] == empty || counts_[slots_[s]] == 0) return false;
     --counts_[slots_[s]];
@@ -296,7 +311,7 @@ class Key_counts {
     const std::size_t end = id + 1 < starts_.size() ? starts_[id + 1] : text_.size();
     return std::string_view(text_).substr(starts_[id], end - starts_[id]);
   }
-  std::size_t find(const std::string& k) const {
+  std::size_t find(std::string_view k) const {
     const std::size_t mask = slots_.size() - 1;
     std::size_t s = std::hash<std::string_view>{}(k)&mask;
     while (slots_[s] != empty && key(slots_[s]) != k) s = (s + 1) & mask;
@@ -313,26 +328,27 @@ class Key_counts {
 // of either list has no key or the shapes differ.
 std::optional<tabments> match_by_keys(const tabments& la, const tabments& lb, bool keep_matched) {
   Keyer keyer;
-  std::string shape0, shape, k;
+  key_bytes shape, k;
+  std::string shape0;
   bool first = true;
   const auto key = [&](const Tabment& x) {
     if (!keyer.key(x, k, shape)) return false;
     if (first) {
-      shape0 = shape;
+      shape0 = shape.view();
       first = false;
       return true;
     }
-    return shape == shape0;
+    return shape.view() == shape0;
   };
   Key_counts free(lb.size());
   for (const Tabment& y : lb) {
     if (!key(y)) return std::nullopt;
-    free.add(k);
+    free.add(k.view());
   }
   tabments r;
   for (const Tabment& x : la) {
     if (!key(x)) return std::nullopt;
-    if (free.take(k) == keep_matched) r.push_back(x);
+    if (free.take(k.view()) == keep_matched) r.push_back(x);
   }
   return r;
 }

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -135,8 +136,6 @@ key_type key_type_of(const std::string& t) {
   return key_type::other;
 }
 
-char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The key of bytes [from, from + 8) of a text (folded for a text, as they
 // are for a word), zeros past its end; false where a zero byte is among
 // them (it would pad too). The eight bytes are read as one word.
@@ -144,11 +143,14 @@ bool text_word(std::string_view txt, size_t from, bool fold, uint64_t& key) {
   constexpr uint64_t ones = 0x0101010101010101ULL;
   constexpr uint64_t highs = 0x8080808080808080ULL;
   const size_t n = from < txt.size() ? std::min<size_t>(8, txt.size() - from) : 0;
-  uint8_t bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  if (n > 0) std::memcpy(bytes, txt.data() + from, n);
   // The first byte highest, as the text order reads them.
   uint64_t w = 0;
-  for (size_t i = 0; i < 8; ++i) w = (w << 8) | bytes[i];
+  if (n == 8) {
+    std::memcpy(&w, txt.data() + from, 8);
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  } else {
+    for (size_t i = 0; i < n; ++i) w |= uint64_t{static_cast<unsigned char>(txt[from + i])} << (56 - 8 * i);
+  }
   const uint64_t taken = n == 0 ? 0 : n == 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * n));
   // A zero byte among the text's own bytes: the bytes past its end made
   // non-zero first.

@@ -381,6 +381,35 @@ TEST(TabMetaRows, SetsAndBagsOfUnorderedLinesAreOrdered) {
   }
 }
 
+// Rows whose first column holds texts longer than eight bytes: texts equal
+// but for case, or alike in their first eight or sixteen bytes, are ordered
+// and told apart as the Tabment order does, by the general way and the
+// fast ways alike.
+TEST(TabMetaRows, LongTextsOfSetsAreOrderedWholly) {
+  const std::string rules = "TABMENT ! LOT,N m\nLOT ! TEXT\nN ! ZAHL\n";
+  const std::string lines =
+      "Strasse 10 Nr 1    1\nstrasse 10 nr 1    1\nStrasse 10 Nr 2    1\nStrasse 10 Nr 1    2\n"
+      "Strasse 10 Nr 1X   1\nStrasse 10 Nr 1x   1\nStrasse 1          5\nStrasse            5\n"
+      "Strassenbahnhalt   3\nStrassenbahnhalte  3\nStrasse 10 Nr 1X   0\n";
+  for (const auto& [sym, count] : {std::pair<std::string, int64_t>{"m", 9}, {"b", 11}}) {
+    const std::string text = meta(rules.substr(0, rules.find(" m\n")) + " " + sym + rules.substr(rules.find("\n"))) +
+                             "LOT               ,N " + sym + "\n\n" + lines;
+    std::string seen[2];
+    for (const bool general : {false, true}) {
+      Tabment t = general ? test_builders::general_way([&] { return Tab2tbt::tab2tbt_t("", text, false); })
+                          : Tab2tbt::tab2tbt_t("", text, false);
+      deep(t, seen[general ? 1 : 0]);
+      while (t.kind() == tbt_kind::Tag0) t = t.tag_tbt();
+      ASSERT_EQ(t.kind(), tbt_kind::Coll_t) << sym;
+      EXPECT_EQ(Cmp_tab::tabc_len(t.coll_contents()), count) << sym << general;
+      const std::vector<Tabment> rows = Types_util::tabc_to_list(t.coll_contents());
+      for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_LT(Cmp_tab::cmp_tabment(rows[i - 1], rows[i]), sym == "m" ? 0 : 1) << sym << general << i;
+    }
+    EXPECT_EQ(seen[0], seen[1]) << sym;
+  }
+}
+
 // Tables without META rules: what the reader knows of its rows holds, and it
 // knows the rows of single values of the common tables.
 TEST(TabMetaRows, FactsOfTablesReadInOnePass) {
