@@ -54,10 +54,13 @@ struct leaf_program {
 // The value of the program with the leaf values given (val_ex of the
 // expression whose name references hold those values); `stack` is scratch
 // space, empty again afterwards. cell: the value without the one tag it may
-// come under (the value of a new cell).
+// come under (the value of a new cell). float_value (with cell): where that
+// value is a float that the last operator makes of two numbers, it is
+// set there and Empty_t returned, no element made for it.
 Types::Tabment val_leaf_program(const Syntax::env& e, const leaf_program& p,
                                 const Types::Tabment* const* leaves,
-                                std::vector<Types::Tabment>& stack, bool cell = false);
+                                std::vector<Types::Tabment>& stack, bool cell = false,
+                                std::optional<double>* float_value = nullptr);
 
 class Row_binding {
  public:
@@ -110,6 +113,10 @@ class Row_binding {
   // The value of the binding without the tag it may come under (the value
   // of a new cell): the sum of two integer cells is made without the tag.
   Types::Tabment cell_value(const leaves& l) const;
+  // cell_value, where that is a float made by the last operator: true with
+  // the float in f, no element made (the caller makes the cell in one
+  // step); false with the value in v otherwise.
+  bool cell_float(const leaves& l, double& f, Types::Tabment& v) const;
   // Where cell_value is the sum of two integer cells: true, with the sum
   // as a number, so that the caller makes the cell in one step.
   bool cell_int(const leaves& l, Strint::t& sum) const;
