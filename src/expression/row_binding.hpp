@@ -85,6 +85,9 @@ class Row_binding {
 
   // The expression has a form this binding evaluates.
   bool usable() const { return usable_; }
+  // The form of the row that at_row took last, as a number: rows of one
+  // number have the same parts, tags and kinds of values.
+  size_t form() const { return static_cast<size_t>(cur_ - plans_.data()); }
   // The binding as the expression came (every name reference kept).
   void given(leaves& out) const { out = given_; }
 

@@ -796,15 +796,14 @@ class Engine {
     }
   };
 
-  // What the rows of a collection whose rows share one form
-  // (coll_facts::one_form) have in common at each place, learned from the
-  // first row that the binding takes: whether the part's tag gives way to
-  // its value, the number of its name as the new row keeps it, and the
-  // parts that are anchors. The same tags at the same places give the same
-  // answers for every row.
+  // What the rows of a collection of the form of its first row of cells
+  // (Row_binding::form) have in common at each place, learned from that
+  // row: whether the part's tag gives way to its value, the number of its
+  // name as the new row keeps it, and the parts that are anchors. The same
+  // tags at the same places give the same answers for every such row.
   struct row_places {
-    bool one_form = false;
     bool known = false;
+    size_t form = 0;
     std::vector<uint8_t> strip;
     std::vector<uint16_t> nos;
     std::vector<size_t> anchors;  // from the last part to the first
@@ -895,14 +894,15 @@ class Engine {
     // no more room than its own handles and new values.
     std::vector<Tabment> out;
     out.swap(row_room_);
-    out.resize(parts.size());
+    out.clear();
     out.reserve(parts.size() + (pending.end - pending.begin));
     row_nos_.resize(parts.size());
     // The members of a row of tags: their names' numbers.
     const Tabment* elems = nullptr;
     const uint16_t* nos = nullptr;
     if (!y.tag_row_parts(elems, nos)) nos = nullptr;
-    const bool known = places.known && places.strip.size() == parts.size();
+    const bool known = places.known && places.form == rows.form() && places.strip.size() == parts.size();
+    const bool learn = !places.known;
     if (known) {
       for (size_t i : places.anchors) {
         rows.at_part(y, i, row_leaves_, part_leaves_);
@@ -913,12 +913,14 @@ class Engine {
         // The members of a row of tags count the row's node: one count
         // for all of them.
         Tabment::add_counts(parts[0].word(), static_cast<uint32_t>(parts.size()));
-        for (size_t i = 0; i < parts.size(); ++i) out[i] = Tabment::adopt(parts[i].word());
+        for (size_t i = 0; i < parts.size(); ++i) out.emplace_back(Tabment::adopt(parts[i].word()));
       } else {
-        for (size_t i = 0; i < parts.size(); ++i) out[i] = places.strip[i] != 0 ? parts[i].tag_tbt() : parts[i];
+        for (size_t i = 0; i < parts.size(); ++i)
+          out.emplace_back(places.strip[i] != 0 ? parts[i].tag_tbt() : parts[i]);
       }
     } else {
-      if (places.one_form) {
+      out.resize(parts.size());
+      if (learn) {
         places.strip.assign(parts.size(), 0);
         places.nos.assign(parts.size(), 0);
         places.anchors.clear();
@@ -928,7 +930,7 @@ class Engine {
         if (a(children[i]).ext_real != erweitern::False) {
           rows.at_part(y, i, row_leaves_, part_leaves_);
           put(id(children[i]), part_leaves_);
-          if (places.one_form) places.anchors.push_back(i);
+          if (learn) places.anchors.push_back(i);
         }
         uint16_t no = 0;
         bool strip = false;
@@ -940,12 +942,15 @@ class Engine {
         }
         row_nos_[i] = strip ? 0 : no;
         out[i] = strip ? x.tag_tbt() : x;
-        if (places.one_form) {
+        if (learn) {
           places.strip[i] = strip ? 1 : 0;
           places.nos[i] = row_nos_[i];
         }
       }
-      places.known = places.one_form;
+      if (learn) {
+        places.known = true;
+        places.form = rows.form();
+      }
     }
     const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts.size());
     if (!new_cells(node, pending, out, cells)) {
@@ -1128,7 +1133,6 @@ class Engine {
         // tags of the form of the first.
         row_forms forms;
         row_places places;
-        places.one_form = rows && t.coll_knows(coll_facts::one_form);
         tabc c2 = node.follow
                       ? Extcommon::map_contents(
                             [&](const Tabment& y) {
