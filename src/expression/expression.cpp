@@ -385,6 +385,17 @@ Tabment val_leaf_program(const env& e, const leaf_program& p, const Tabment* con
         return std::move(*r);
       }
     }
+    if (cell && &s == last && s.kind == leaf_program::step_kind::Unary && s.op1 == Op1_sum) {
+      // The sum of a single number, alone or under a tag, is the number:
+      // the cell's value is the operand's own element.
+      const Tabment& x = *st[n - 1];
+      const Tabment& v = x.kind() == tbt_kind::Tag0 ? x.tag_tbt() : x;
+      if (v.kind() == tbt_kind::El_tab && Tab_oper::detail::is_number(v.el().kind())) {
+        Tabment r = v;
+        stack.clear();
+        return r;
+      }
+    }
     switch (s.kind) {
       case leaf_program::step_kind::Leaf: st[n++] = leaves[s.leaf]; break;
       case leaf_program::step_kind::Constant: st[n++] = &s.constant; break;
