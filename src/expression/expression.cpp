@@ -15,6 +15,7 @@
 
 #include "core/stroke/driver.hpp"
 #include "core/tab_oper/add.hpp"
+#include "core/tab_oper/arith_detail.hpp"
 #include "core/tab_oper/colnum.hpp"
 #include "core/tab_oper/forget.hpp"
 #include "core/tab_oper/norm.hpp"
@@ -312,10 +313,46 @@ std::optional<Tabment> number_cell(oper2 op, const Tabment& a, const Tabment& b)
 
 Tabment untagged(Tabment t) { return t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t; }
 
+// The operand of a float step: a float, or an integer that a double holds
+// exactly (what the value rules turn it into beside a float).
+bool float_operand(const value& v, bool& is_float, double& d) {
+  is_float = v.kind() == value_kind::Float_v;
+  if (is_float) {
+    d = v.as_float();
+    return true;
+  }
+  const std::optional<double> x = Tab_oper::detail::exact_double(v);
+  if (!x) return false;
+  d = *x;
+  return true;
+}
+
+// number_cell (op, a, b) where it is a float: a and b single numbers, at
+// least one of them a float and the other a float or an integer that a
+// double holds exactly, op one of +, - and *. The value rules give the
+// machine's operation on the two doubles then, and addition and
+// multiplication leave a single float as it is. False for everything else.
+bool float_cell(oper2 op, const Tabment& a, const Tabment& b, double& out) {
+  if (op != Op2_plus && op != Op2_minus && op != Op2_mult) return false;
+  const Tabment& x = a.kind() == tbt_kind::Tag0 ? a.tag_tbt() : a;
+  if (x.kind() != tbt_kind::El_tab) return false;
+  const Tabment& y = b.kind() == tbt_kind::Tag0 ? b.tag_tbt() : b;
+  if (y.kind() != tbt_kind::El_tab) return false;
+  bool fx = false, fy = false;
+  double p = 0, q = 0;
+  if (!float_operand(x.el(), fx, p) || !float_operand(y.el(), fy, q) || (!fx && !fy)) return false;
+  switch (op) {
+    case Op2_plus: out = p + q; break;
+    case Op2_minus: out = p - q; break;
+    default: out = p * q; break;
+  }
+  return true;
+}
+
 }  // namespace
 
 Tabment val_leaf_program(const env& e, const leaf_program& p, const Tabment* const* leaves,
-                         std::vector<Tabment>& stack, bool cell) {
+                         std::vector<Tabment>& stack, bool cell, std::optional<double>* float_value) {
   const depth_guard guard;
   oper_ctx* ctx = e.global->opers.get();
   if (p.steps.size() > short_program) {
@@ -335,10 +372,28 @@ Tabment val_leaf_program(const env& e, const leaf_program& p, const Tabment* con
   for (const leaf_program::step& s : p.steps) {
     if (cell && &s == last && s.kind == leaf_program::step_kind::Binary) {
       // The last operator makes the cell's value: two numbers give it
-      // without the tag that would be taken off again.
+      // without the tag that would be taken off again. A float the caller
+      // makes itself is handed back as the double alone.
+      double f = 0;
+      if (float_value != nullptr && float_cell(s.op2, *st[n - 1], *st[n - 2], f)) {
+        stack.clear();
+        *float_value = f;
+        return Empty_t;
+      }
       if (std::optional<Tabment> r = number_cell(s.op2, *st[n - 1], *st[n - 2])) {
         stack.clear();
         return std::move(*r);
+      }
+    }
+    if (cell && &s == last && s.kind == leaf_program::step_kind::Unary && s.op1 == Op1_sum) {
+      // The sum of a single number, alone or under a tag, is the number:
+      // the cell's value is the operand's own element.
+      const Tabment& x = *st[n - 1];
+      const Tabment& v = x.kind() == tbt_kind::Tag0 ? x.tag_tbt() : x;
+      if (v.kind() == tbt_kind::El_tab && Tab_oper::detail::is_number(v.el().kind())) {
+        Tabment r = v;
+        stack.clear();
+        return r;
       }
     }
     switch (s.kind) {

@@ -411,4 +411,17 @@ Tabment Row_binding::cell_value(const leaves& l) const {
   return val_leaf_program(env_, program_, l.data(), stack_, true);
 }
 
+bool Row_binding::cell_float(const leaves& l, double& f, Tabment& v) const {
+  Strint::t sum;
+  if (cell_int(l, sum)) {
+    v = El_tab(Int_v(std::move(sum)));
+    return false;
+  }
+  std::optional<double> g;
+  v = val_leaf_program(env_, program_, l.data(), stack_, true, &g);
+  if (!g) return false;
+  f = *g;
+  return true;
+}
+
 }  // namespace Expression

@@ -54,10 +54,13 @@ struct leaf_program {
 // The value of the program with the leaf values given (val_ex of the
 // expression whose name references hold those values); `stack` is scratch
 // space, empty again afterwards. cell: the value without the one tag it may
-// come under (the value of a new cell).
+// come under (the value of a new cell). float_value (with cell): where that
+// value is a float that the last operator makes of two numbers, it is
+// set there and Empty_t returned, no element made for it.
 Types::Tabment val_leaf_program(const Syntax::env& e, const leaf_program& p,
                                 const Types::Tabment* const* leaves,
-                                std::vector<Types::Tabment>& stack, bool cell = false);
+                                std::vector<Types::Tabment>& stack, bool cell = false,
+                                std::optional<double>* float_value = nullptr);
 
 class Row_binding {
  public:
@@ -82,6 +85,9 @@ class Row_binding {
 
   // The expression has a form this binding evaluates.
   bool usable() const { return usable_; }
+  // The form of the row that at_row took last, as a number: rows of one
+  // number have the same parts, tags and kinds of values.
+  size_t form() const { return static_cast<size_t>(cur_ - plans_.data()); }
   // The binding as the expression came (every name reference kept).
   void given(leaves& out) const { out = given_; }
 
@@ -110,6 +116,10 @@ class Row_binding {
   // The value of the binding without the tag it may come under (the value
   // of a new cell): the sum of two integer cells is made without the tag.
   Types::Tabment cell_value(const leaves& l) const;
+  // cell_value, where that is a float made by the last operator: true with
+  // the float in f, no element made (the caller makes the cell in one
+  // step); false with the value in v otherwise.
+  bool cell_float(const leaves& l, double& f, Types::Tabment& v) const;
   // Where cell_value is the sum of two integer cells: true, with the sum
   // as a number, so that the caller makes the cell in one step.
   bool cell_int(const leaves& l, Strint::t& sum) const;

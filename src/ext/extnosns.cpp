@@ -103,6 +103,10 @@ struct pending_add {
   int anchor;
   bool optional;
   Tabment value;
+  // A new cell's value that is a float, held as the double alone (value
+  // is Empty_t then): the cell is made in one step.
+  bool is_float = false;
+  double f = 0;
 };
 // The pending additions a node hands down: a range of the walk's stack of
 // them (indices, so that the stack may grow below the node).
@@ -773,6 +777,36 @@ class Engine {
         }
       }
     }
+    // The same for a row whose members other than the count new ones at
+    // `at` are known to have the form of the first row (their names and
+    // kinds): the new members are checked alone.
+    void see_new(const std::vector<Tabment>& row, size_t at, size_t count) {
+      if (!same) return;
+      if (row.size() != names.size()) {
+        same = false;
+        return;
+      }
+      for (size_t i = at; i < at + count; ++i) {
+        const Tabment& v = row[i].tag_tbt();
+        if (v.kind() != tbt_kind::El_tab || v.el().kind() != kinds[i]) {
+          same = false;
+          return;
+        }
+      }
+    }
+  };
+
+  // What the rows of a collection of the form of its first row of cells
+  // (Row_binding::form) have in common at each place, learned from that
+  // row: whether the part's tag gives way to its value, the number of its
+  // name as the new row keeps it, and the parts that are anchors. The same
+  // tags at the same places give the same answers for every such row.
+  struct row_places {
+    bool known = false;
+    size_t form = 0;
+    std::vector<uint8_t> strip;
+    std::vector<uint16_t> nos;
+    std::vector<size_t> anchors;  // from the last part to the first
   };
 
   bool cell_row_node(nref n) {
@@ -826,7 +860,7 @@ class Engine {
 
   // cells: the new row is a row of cells again.
   bool cell_row(Expression::Row_binding& rows, nref n, const Tabment& y, Tabment& result,
-                bool& cells, row_forms& forms) {
+                bool& cells, row_forms& forms, row_places& places) {
     if (!rows.at_row(y, row_leaves_)) return false;
     const std::vector<nref>& children = tree_[n].children;
     const auto& parts = y.tuple();
@@ -841,39 +875,82 @@ class Engine {
     // value may come under is taken off again: the values are computed
     // without it.
     const bool bare = takes_cells(node, pending);
-    const auto value = [&](const Expression::Row_binding::leaves& l) {
-      return bare ? rows.cell_value(l) : rows.value(l);
+    const auto put = [&](int anchor, const Expression::Row_binding::leaves& l) {
+      if (!bare) {
+        fill(pending, anchor, rows.value(l));
+        return;
+      }
+      double f = 0;
+      Tabment v;
+      if (rows.cell_float(l, f, v))
+        fill_float(pending, anchor, f);
+      else
+        fill(pending, anchor, v);
     };
-    if (node.ext_real != erweitern::False) fill(pending, id(n), value(row_leaves_));
+    if (node.ext_real != erweitern::False) put(id(n), row_leaves_);
     // The new row is gathered in the room of the rows before it. Its
     // parts keep their handles (a member of the row of tags a reader made
     // keeps that row's node: the rows share it), so the new row takes
     // no more room than its own handles and new values.
     std::vector<Tabment> out;
     out.swap(row_room_);
-    out.resize(parts.size());
+    out.clear();
     out.reserve(parts.size() + (pending.end - pending.begin));
     row_nos_.resize(parts.size());
     // The members of a row of tags: their names' numbers.
     const Tabment* elems = nullptr;
     const uint16_t* nos = nullptr;
     if (!y.tag_row_parts(elems, nos)) nos = nullptr;
-    for (size_t i = parts.size(); i-- > 0;) {
-      const Tabment& x = parts[i];
-      if (a(children[i]).ext_real != erweitern::False) {
+    const bool known = places.known && places.form == rows.form() && places.strip.size() == parts.size();
+    const bool learn = !places.known;
+    if (known) {
+      for (size_t i : places.anchors) {
         rows.at_part(y, i, row_leaves_, part_leaves_);
-        fill(pending, id(children[i]), value(part_leaves_));
+        put(id(children[i]), part_leaves_);
       }
-      uint16_t no = 0;
-      bool strip = false;
-      if (x.kind() == tbt_kind::Tag0) {
-        // A tag's name number, where it has one, tells the name without
-        // reading its text.
-        no = nos != nullptr && nos[i] != 0 ? nos[i] : x.tag_name_no();
-        strip = no != 0 ? cell_value_tag(i, no, x) : cell_value_tag(i, x.tag_name());
+      std::copy(places.nos.begin(), places.nos.end(), row_nos_.begin());
+      if (nos != nullptr && std::find(places.strip.begin(), places.strip.end(), 1) == places.strip.end()) {
+        // The members of a row of tags count the row's node: one count
+        // for all of them.
+        Tabment::add_counts(parts[0].word(), static_cast<uint32_t>(parts.size()));
+        for (size_t i = 0; i < parts.size(); ++i) out.emplace_back(Tabment::adopt(parts[i].word()));
+      } else {
+        for (size_t i = 0; i < parts.size(); ++i)
+          out.emplace_back(places.strip[i] != 0 ? parts[i].tag_tbt() : parts[i]);
       }
-      row_nos_[i] = strip ? 0 : no;
-      out[i] = strip ? x.tag_tbt() : x;
+    } else {
+      out.resize(parts.size());
+      if (learn) {
+        places.strip.assign(parts.size(), 0);
+        places.nos.assign(parts.size(), 0);
+        places.anchors.clear();
+      }
+      for (size_t i = parts.size(); i-- > 0;) {
+        const Tabment& x = parts[i];
+        if (a(children[i]).ext_real != erweitern::False) {
+          rows.at_part(y, i, row_leaves_, part_leaves_);
+          put(id(children[i]), part_leaves_);
+          if (learn) places.anchors.push_back(i);
+        }
+        uint16_t no = 0;
+        bool strip = false;
+        if (x.kind() == tbt_kind::Tag0) {
+          // A tag's name number, where it has one, tells the name without
+          // reading its text.
+          no = nos != nullptr && nos[i] != 0 ? nos[i] : x.tag_name_no();
+          strip = no != 0 ? cell_value_tag(i, no, x) : cell_value_tag(i, x.tag_name());
+        }
+        row_nos_[i] = strip ? 0 : no;
+        out[i] = strip ? x.tag_tbt() : x;
+        if (learn) {
+          places.strip[i] = strip ? 1 : 0;
+          places.nos[i] = row_nos_[i];
+        }
+      }
+      if (learn) {
+        places.known = true;
+        places.form = rows.form();
+      }
     }
     const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts.size());
     if (!new_cells(node, pending, out, cells)) {
@@ -883,7 +960,11 @@ class Engine {
     }
     std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
                 out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
-    if (forms.same) {
+    if (forms.same && known && forms.met) {
+      // The parts kept have the form they had in the first row: the new
+      // cells are all there is to see.
+      forms.see_new(out, at, out.size() - parts.size());
+    } else if (forms.same) {
       std::rotate(row_nos_.begin() + static_cast<std::ptrdiff_t>(at),
                   row_nos_.begin() + static_cast<std::ptrdiff_t>(parts.size()), row_nos_.end());
       forms.see(row_nos_, out);
@@ -905,6 +986,12 @@ class Engine {
     cells = true;
     for (size_t i = pending.begin; i < pending.end; ++i) {
       const pending_add& p = pend_[i];
+      if (p.is_float) {
+        // The tag and its element in one block, as a reader makes a cell.
+        out.push_back(Tag0_el(*name_tag_, Float_v(p.f)));
+        row_nos_.push_back(static_cast<uint16_t>(name_no_));
+        continue;
+      }
       if (p.value.kind() == tbt_kind::Empty_t) throw Extcommon::Not_total();
       const Tabment v = Extcommon::strip_tag(p.value);
       if (v.kind() != tbt_kind::El_tab) cells = false;
@@ -932,6 +1019,15 @@ class Engine {
   void fill(pending_range pending, int anchor, const Tabment& v) {
     for (size_t i = pending.begin; i < pending.end; ++i)
       if (pend_[i].anchor == anchor) pend_[i].value = v;
+  }
+  // The same for a new cell's float, which new_cells makes into its cell.
+  void fill_float(pending_range pending, int anchor, double f) {
+    for (size_t i = pending.begin; i < pending.end; ++i)
+      if (pend_[i].anchor == anchor) {
+        pend_[i].value = Empty_t;
+        pend_[i].is_float = true;
+        pend_[i].f = f;
+      }
   }
 
   // Takes the pending additions of one node off the stack when its visit
@@ -1036,13 +1132,14 @@ class Engine {
         // The new rows keep one form where every element became a row of
         // tags of the form of the first.
         row_forms forms;
+        row_places places;
         tabc c2 = node.follow
                       ? Extcommon::map_contents(
                             [&](const Tabment& y) {
                               ++elements;
                               Tabment r;
                               bool cells = false;
-                              if (rows && cell_row(*rows, kid, y, r, cells, forms)) {
+                              if (rows && cell_row(*rows, kid, y, r, cells, forms, places)) {
                                 if (cells) ++cell_rows;
                                 return r;
                               }

@@ -72,6 +72,9 @@ std::vector<Tabment> cell_rows() {
       Tuple_t({tag("A", f(1.5)), tag("B", w("z")), tag("C", z(3))}),
       Tuple_t({tag("C", z(6)), tag("A", z(8))}),                     // another order
       Tuple_t({tag("A", z(1)), tag("A", z(2)), tag("C", z(3))}),     // a name twice
+      Tuple_t({tag("A", f(-2.5)), tag("B", w("r")), tag("C", z(0))}),  // a product of -0.0
+      Tuple_t({tag("A", f(0.5)), tag("B", w("s")), tag("C", z(9007199254740993))}),  // no exact double
+      Tuple_t({tag("A", f(1e300)), tag("B", w("t")), tag("C", z(1000000000))}),  // a product beyond any double
       Tuple_t({tag("A", El_tab(Int_v(Strint::strint_of_string("-123456789012345678901234567890")))),
                tag("B", w("q")), tag("C", El_tab(Int_v(Strint::strint_of_string("98765432109876543210"))))}),
   };
@@ -140,6 +143,14 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
           << at << " cell";
       const std::optional<Tabment> a = test_builders::optional_result<Velk::Exn>([&] { return rb.cell_value(l); });
       const std::optional<Tabment> b = test_builders::optional_result<Velk::Exn>([&] { return strip(rb.value(l)); });
+      // The same value where the last operator's float comes as a double.
+      EXPECT_EQ(outcome([&] {
+                  double d = 0;
+                  Tabment v;
+                  return rb.cell_float(l, d, v) ? El_tab(Float_v(d)) : v;
+                }),
+                outcome([&] { return rb.cell_value(l); }))
+          << at << " cell float";
       ASSERT_EQ(a.has_value(), b.has_value()) << at << " cell";
       if (!a) return;
       for (const Tabment* x : l)
@@ -205,7 +216,8 @@ TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
                               "TABMENT", "A~ + 1", "A = 2", "(A = 1) = (C < 5)",
                               "A + 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + C", "A < 3", "C >= A", "3 > C", "A <= 2",
                               "-5 >= C", "B < 3", "A < C + 1", "C = A", "-3 = C", "A * C", "A * C * 1.5", "C : A",
-                              "A rest C", "C div A", "A - C", "A rest 0", "A : 0", "B * 2", "A * 1"},
+                              "A rest C", "C div A", "A - C", "A rest 0", "A : 0", "B * 2", "A * 1", "A * 0.5",
+                              "0.25 - A", "A + 1.5", "C * A", "A - C - 0.5", "1.5 * C", "A * 2.5 * C", "B + 0.5"},
                              false, true);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/scheme/scheme_text.hpp"
+#include "core/types/contents.hpp"
 #include "ext/ext.hpp"
 #include "ext_helpers.hpp"
 
@@ -277,6 +278,41 @@ TEST_F(Ext_cells, RowsOfNumberedTagsKeepTheirFormAndRules) {
   // An empty table stays empty, its rules those of no row.
   const Tabment none = coll(List, T({I("A"), I("B"), I("C")}), {});
   EXPECT_EQ(run_line(none, "X := C + 1"), "List{[A; B; C; X]}[]");
+}
+
+// Rows of several forms in one table, rows of tags and plain rows among
+// them, a tag named like a value type at one place: each row is extended
+// as it would be alone, whatever the rows before it were.
+TEST_F(Ext_cells, EachRowIsExtendedAsIfAlone) {
+  const auto fl = [](double x) { return El_tab(Float_v(x)); };
+  const std::vector<Tabment> rows = {
+      numbered_row({{"A", fl(1.5)}, {"ZAHL", Z(7)}, {"C", Z(0)}}),
+      numbered_row({{"A", fl(-2.5)}, {"ZAHL", Z(3)}, {"C", Z(0)}}),
+      U({G("A", Z(4)), G("ZAHL", Z(1)), G("C", Z(2))}),
+      numbered_row({{"A", fl(0.5)}, {"ZAHL", Z(2)}, {"C", Z(9007199254740993)}}),
+      U({G("A", fl(2.0)), G("ZAHL", Z(5)), G("C", Z(3))}),
+      numbered_row({{"A", W("x")}, {"ZAHL", Z(1)}, {"C", Z(1)}}),
+      numbered_row({{"A", fl(3.25)}, {"ZAHL", Z(4)}, {"C", Z(6)}}),
+  };
+  const scheme s = T({I("A"), I("ZAHL"), I("C")});
+  const Tabment t = coll(List, s, rows);
+  const env e = Runvelk::toplevel_env(std::nullopt, t);
+  for (const std::string line : {"X := A * C", "X := A - 0.5", "X := C + A", "X := A * C * 0.5", "X := ZAHL * A",
+                                 "X := A", "X := C * 2"}) {
+    const ext_helpers::extension x = ext_helpers::extension_of(line);
+    const Tabment r = Ext::ext1(e, x.name, x.expr, {}, t, Scheme_util::dtd_t(t), false);
+    const std::vector<Tabment>& got = r.coll_contents().list().elems;
+    ASSERT_EQ(got.size(), rows.size()) << line;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Tabment one = coll(List, s, {rows[i]});
+      // under the rules of the whole table, which name the same places
+      const Tabment alone = Ext::ext1(e, x.name, x.expr, {}, one, Scheme_util::dtd_t(t), false);
+      EXPECT_EQ(tabment_text::text(got[i]), tabment_text::text(Types_util::tabc_first(alone.coll_contents())))
+          << line << " row " << i;
+    }
+  }
+  EXPECT_EQ(run_line(coll(List, s, {rows[1], rows[0]}), "X := A * C"),
+            "List{[A; ZAHL; C; X]}[(A:-2.5, 3, C:0, X:-0.), (A:1.5, 7, C:0, X:0.)]");
 }
 
 // The debug print of the marked tree of a recursive scheme: every node once
