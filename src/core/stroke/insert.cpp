@@ -113,6 +113,11 @@ class set_batch {
   // those of e (see agg_memo::agg_viewed_whole): the view is not taken again.
   template <class Into, class View>
   void add(const Tabment& kview, const Tabment& k, Into&& into, View&& view) {
+    add_keyed(kview, [&k] { return k; }, into, view);
+  }
+  // add, where the key is made by key() only for a row that starts an element.
+  template <class Key, class Into, class View>
+  void add_keyed(const Tabment& kview, Key&& key, Into&& into, View&& view) {
     const auto [i, fresh] = shape_.find_or_add(key_hash(kview), [&](int j) {
       return Cmp_tab::cmp_tabment(kview, views_[static_cast<size_t>(j)]);
     });
@@ -121,7 +126,7 @@ class set_batch {
       return;
     }
     bool kept = false;
-    Tabment e = into(k, kept);
+    Tabment e = into(key(), kept);
     if (kept) {
       views_.push_back(kview);
       elems_.push_back(std::move(e));
@@ -820,7 +825,9 @@ class inserter {
     if (x.kind() == tbt_kind::Coll_t && !is_inj_coll(p_, x.coll_sym(), x.coll_scheme()))
       return ins_all(x.coll_contents(), std::move(y), depth);
     // Merging aggregate columns.
-    if (std::optional<Tabment> r = agg_.agg_viewed_whole(p_, y, x, &kept)) return std::move(*r);
+    // y is this step's own handle: a group's running values held here
+    // alone are merged in place.
+    if (std::optional<Tabment> r = agg_.agg_viewed_whole(p_, y, x, &kept, true)) return std::move(*r);
     if (Cmp_tab::cmp_tabment(at_agg_comp_tt(p_, y), y) == 0) return agg_.agg(p_, y, x);
     // Entering the target.
     switch (y.kind()) {
@@ -1116,11 +1123,17 @@ class inserter {
     if (x.kind() == tbt_kind::Coll_t && !is_inj_coll(p_, x.coll_sym(), x.coll_scheme()))
       return false;
     occupy_memo::key_facts kf;
+    const auto into = [&](Tabment e, bool& kept) { return ins_viewed(x, std::move(e), depth + 1, kept); };
+    const auto view = [&](const Tabment& e) { return at_comp_tt(p_, e); };
+    // A row that only adds to its group needs the view of its key alone.
+    if (occupy_.planned_view(x, s, kf)) {
+      if (!kf.fits) return false;
+      b.add_keyed(kf.view, [&] { return occupy_.planned_key(x); }, into, view);
+      return true;
+    }
     const Tabment k = occupy_.occupy(p_, d_, x, s, &kf);
     if (kf.known ? !kf.fits : !has_scheme(k, s)) return false;
-    b.add(kf.known ? kf.view : at_comp_tt(p_, k), k,
-          [&](Tabment e, bool& kept) { return ins_viewed(x, std::move(e), depth + 1, kept); },
-          [&](const Tabment& e) { return at_comp_tt(p_, e); });
+    b.add(kf.known ? kf.view : at_comp_tt(p_, k), k, into, view);
     return true;
   }
 
