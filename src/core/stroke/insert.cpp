@@ -118,9 +118,8 @@ class set_batch {
   // add, where the key is made by key() only for a row that starts an element.
   template <class Key, class Into, class View>
   void add_keyed(const Tabment& kview, Key&& key, Into&& into, View&& view) {
-    const auto [i, fresh] = shape_.find_or_add(key_hash(kview), [&](int j) {
-      return Cmp_tab::cmp_tabment(kview, views_[static_cast<size_t>(j)]);
-    });
+    const auto [i, fresh] = shape_.find_or_add(
+        key_hash(kview), [&](int j) { return cmp_views(kview, views_[static_cast<size_t>(j)]); });
     if (!fresh) {
       update(static_cast<size_t>(i), into, view);
       return;
@@ -185,6 +184,31 @@ class set_batch {
     for (size_t i = 0; i < x.size(); ++i)
       if (!same_part(x[i], y[i])) return false;
     return true;
+  }
+
+  // Cmp_tab::cmp_tabment of two views. Two rows of tags of the same names
+  // (by their numbers) whose elements are single values compare as their
+  // values do, member by member, the first that differs deciding: their
+  // tags' names, compared only where the values are equal, are equal.
+  static int cmp_views(const Tabment& a, const Tabment& b) {
+    const Tabment* ea = nullptr;
+    const Tabment* eb = nullptr;
+    const uint16_t* na = nullptr;
+    const uint16_t* nb = nullptr;
+    if (a.node() != b.node() && a.tag_row_parts(ea, na) && b.tag_row_parts(eb, nb)) {
+      const size_t n = a.tuple().size();
+      if (n == b.tuple().size() && std::memcmp(na, nb, n * sizeof(uint16_t)) == 0) {
+        size_t i = 0;
+        for (; i < n; ++i) {
+          if (ea[i].kind() != tbt_kind::El_tab || eb[i].kind() != tbt_kind::El_tab) break;
+          if (ea[i].node() == eb[i].node()) continue;
+          const int c = Cmp_tab::cmp_value(ea[i].el(), eb[i].el());
+          if (c != 0) return c < 0 ? -1 : 1;
+        }
+        if (i == n) return 0;
+      }
+    }
+    return Cmp_tab::cmp_tabment(a, b);
   }
 
   static bool same_part(const Tabment& a, const Tabment& b) {
