@@ -11,11 +11,13 @@
 #include "core/stroke/schemes.hpp"
 
 #include <array>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "core/stroke/access_ops.hpp"
 #include "core/stroke/running_numbers.hpp"
+#include "core/types/grow_in_place.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
@@ -494,11 +496,13 @@ bool row_form::take(const Tabment& x) {
   kinds_.clear();
   at_.clear();
   nos_.clear();
+  numbered_ = true;
   for (const Tabment& c : x.tuple()) {
     names_.push_back(c.tag_name());
     nos_.push_back(c.tag_name_no());
     kinds_.push_back(c.tag_tbt().el().kind());
     at_.push_back(&c.tag_name());
+    if (nos_.back() == 0) numbered_ = false;
   }
   row_ = x;
   fitted_ = x;
@@ -511,6 +515,17 @@ bool row_form::fits(const Tabment& x) const {
   if (x.node() == fitted_.node()) return true;
   const auto& l = x.tuple();
   if (l.size() != names_.size()) return false;
+  // A row of tags holds its names' numbers and its elements side by side:
+  // where every name of the form has a number, the numbers tell the names.
+  const Tabment* elems = nullptr;
+  const uint16_t* nos = nullptr;
+  if (numbered_ && x.tag_row_parts(elems, nos)) {
+    if (std::memcmp(nos, nos_.data(), l.size() * sizeof(uint16_t)) != 0) return false;
+    for (size_t j = 0; j < l.size(); ++j)
+      if (elems[j].kind() != tbt_kind::El_tab || elems[j].el().kind() != kinds_[j]) return false;
+    fitted_ = x;
+    return true;
+  }
   for (size_t j = 0; j < l.size(); ++j) {
     if (l[j].kind() != tbt_kind::Tag0) return false;
     const Tabment& v = l[j].tag_tbt();
@@ -671,6 +686,50 @@ Tabment agg_memo::apply(const form_plan& f, const Tabment& t1, const Tabment& t2
   return same ? t1 : Types::Tuple_t_moved(out);
 }
 
+// A group's running tuple is made a row of tags where every part is a tag
+// of a numbered name: its values then sit in its own node, and the next
+// rows of its group merge into them there while the insertion alone holds
+// it, with no tag or tuple made per row.
+Tabment agg_memo::apply_whole(const form_plan& f, const Tabment& t1, const Tabment& t2, bool own) const {
+  if (!f.merges || f.single) return apply(f, t1, t2);
+  const size_t n = t1.tuple().size();
+  if (own) {
+    const Tabment* elems = nullptr;
+    const uint16_t* nos = nullptr;
+    if (t1.tag_row_parts(elems, nos)) {
+      auto* const node = Types::grow_in_place(static_cast<const Types::Tuple_node*>(t1.node()));
+      if (node != nullptr) {
+        Tabment* const vals = const_cast<Tabment*>(node->tag_elems());
+        const auto& row = t2.tuple();
+        for (size_t i = 0; i < n; ++i) {
+          const part& pt = f.parts[i];
+          if (pt.kind < 0) continue;
+          for (const uint32_t j : pt.from) vals[i] = merged(merge_order[pt.kind], vals[i], row[j].tag_tbt());
+        }
+        return t1;
+      }
+    }
+  }
+  if (n < 2 || n > Types::max_tag_row) return apply(f, t1, t2);
+  const auto& l1 = t1.tuple();
+  std::vector<Tabment>& vals = parts_;
+  vals.clear();
+  row_nos_.clear();
+  for (size_t i = 0; i < n; ++i) {
+    const uint16_t no = l1[i].tag_name_no();
+    if (no == 0) return apply(f, t1, t2);
+    row_nos_.push_back(no);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const part& pt = f.parts[i];
+    Tabment v = l1[i].tag_tbt();
+    if (pt.kind >= 0)
+      for (const uint32_t j : pt.from) v = merged(merge_order[pt.kind], v, t2.tuple()[j].tag_tbt());
+    vals.push_back(std::move(v));
+  }
+  return Types::Tag_row_moved(row_nos_.data(), vals);
+}
+
 // The plan skips agg_d's depth checks of the row's few levels: far below
 // the limit they raise nothing.
 constexpr int unchecked_depth = 250;
@@ -684,7 +743,7 @@ Tabment agg_memo::step(const par& p, const Tabment& t1, const Tabment& t2, int d
 }
 
 std::optional<Tabment> agg_memo::agg_viewed_whole(const par& p, const Tabment& t1, const Tabment& t2,
-                                                  bool* view_kept) {
+                                                  bool* view_kept, bool own) {
   if ((t1.kind() != tbt_kind::Tuple_t && t1.kind() != tbt_kind::Tag0) || t2.kind() != tbt_kind::Tuple_t)
     return std::nullopt;
   const form_plan* f = find(p, t1, t2);
@@ -692,7 +751,7 @@ std::optional<Tabment> agg_memo::agg_viewed_whole(const par& p, const Tabment& t
   if (view_kept) *view_kept = f->view_kept;
   // The view is t1 itself (of depth checks far below the limit), so it
   // compares equal to t1, and agg of a row merges it through the plan.
-  return apply(*f, t1, t2);
+  return apply_whole(*f, t1, t2, own);
 }
 
 // An aggregate tag merged with a collection of rows (under tags of other

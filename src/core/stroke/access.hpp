@@ -72,6 +72,8 @@ class row_form {
   // are the same texts is told by their addresses.
   std::vector<const std::string*> at_;
   Types::Tabment row_;
+  // Every name of the form has a number.
+  bool numbered_ = false;
   // The last row found to fit, held (its node is not reused meanwhile).
   mutable Types::Tabment fitted_;
   bool taken_ = false;
@@ -96,8 +98,12 @@ class agg_memo {
   // given) is set where the injected parts (at_comp_tt) of the result are
   // those of t1, the very nodes in the same places: the merge changed only
   // aggregate tags whose names are neither injected nor rule names.
+  // own: the caller's handle t1 is its own (no borrowed reference): where
+  // it alone holds t1's node, the running values are merged in place and
+  // the result is t1 itself.
   std::optional<Types::Tabment> agg_viewed_whole(const par& p, const Types::Tabment& t1,
-                                                 const Types::Tabment& t2, bool* view_kept = nullptr);
+                                                 const Types::Tabment& t2, bool* view_kept = nullptr,
+                                                 bool own = false);
 
  private:
   // A part of the running tuple: its tag name (empty for a part that is no
@@ -130,6 +136,10 @@ class agg_memo {
   const form_plan* find(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
   Types::Tabment merge(const part& pt, const Types::Tabment& x, const Types::Tabment& row) const;
   Types::Tabment apply(const form_plan& f, const Types::Tabment& t1, const Types::Tabment& t2) const;
+  // apply of a plan that keeps t1 whole (every part a tag of an aggregate
+  // or injected name); see agg_viewed_whole for own.
+  Types::Tabment apply_whole(const form_plan& f, const Types::Tabment& t1, const Types::Tabment& t2,
+                             bool own) const;
   Types::Tabment step(const par& p, const Types::Tabment& t1, const Types::Tabment& t2, int depth);
 
   row_form& rows_;
@@ -140,6 +150,9 @@ class agg_memo {
   int refused_ = 0;
   // The parts of a merged tuple, while apply makes it.
   mutable std::vector<Types::Tabment> parts_;
+  // The elements and the names' numbers of a row of tags, while apply_whole
+  // makes one.
+  mutable std::vector<uint16_t> row_nos_;
 };
 
 // The first Tag0 of that name (depth first, one element per collection,

@@ -113,15 +113,19 @@ class set_batch {
   // those of e (see agg_memo::agg_viewed_whole): the view is not taken again.
   template <class Into, class View>
   void add(const Tabment& kview, const Tabment& k, Into&& into, View&& view) {
-    const auto [i, fresh] = shape_.find_or_add(key_hash(kview), [&](int j) {
-      return Cmp_tab::cmp_tabment(kview, views_[static_cast<size_t>(j)]);
-    });
+    add_keyed(kview, [&k] { return k; }, into, view);
+  }
+  // add, where the key is made by key() only for a row that starts an element.
+  template <class Key, class Into, class View>
+  void add_keyed(const Tabment& kview, Key&& key, Into&& into, View&& view) {
+    const auto [i, fresh] = shape_.find_or_add(
+        key_hash(kview), [&](int j) { return cmp_views(kview, views_[static_cast<size_t>(j)]); });
     if (!fresh) {
       update(static_cast<size_t>(i), into, view);
       return;
     }
     bool kept = false;
-    Tabment e = into(k, kept);
+    Tabment e = into(key(), kept);
     if (kept) {
       views_.push_back(kview);
       elems_.push_back(std::move(e));
@@ -180,6 +184,31 @@ class set_batch {
     for (size_t i = 0; i < x.size(); ++i)
       if (!same_part(x[i], y[i])) return false;
     return true;
+  }
+
+  // Cmp_tab::cmp_tabment of two views. Two rows of tags of the same names
+  // (by their numbers) whose elements are single values compare as their
+  // values do, member by member, the first that differs deciding: their
+  // tags' names, compared only where the values are equal, are equal.
+  static int cmp_views(const Tabment& a, const Tabment& b) {
+    const Tabment* ea = nullptr;
+    const Tabment* eb = nullptr;
+    const uint16_t* na = nullptr;
+    const uint16_t* nb = nullptr;
+    if (a.node() != b.node() && a.tag_row_parts(ea, na) && b.tag_row_parts(eb, nb)) {
+      const size_t n = a.tuple().size();
+      if (n == b.tuple().size() && std::memcmp(na, nb, n * sizeof(uint16_t)) == 0) {
+        size_t i = 0;
+        for (; i < n; ++i) {
+          if (ea[i].kind() != tbt_kind::El_tab || eb[i].kind() != tbt_kind::El_tab) break;
+          if (ea[i].node() == eb[i].node()) continue;
+          const int c = Cmp_tab::cmp_value(ea[i].el(), eb[i].el());
+          if (c != 0) return c < 0 ? -1 : 1;
+        }
+        if (i == n) return 0;
+      }
+    }
+    return Cmp_tab::cmp_tabment(a, b);
   }
 
   static bool same_part(const Tabment& a, const Tabment& b) {
@@ -820,7 +849,9 @@ class inserter {
     if (x.kind() == tbt_kind::Coll_t && !is_inj_coll(p_, x.coll_sym(), x.coll_scheme()))
       return ins_all(x.coll_contents(), std::move(y), depth);
     // Merging aggregate columns.
-    if (std::optional<Tabment> r = agg_.agg_viewed_whole(p_, y, x, &kept)) return std::move(*r);
+    // y is this step's own handle: a group's running values held here
+    // alone are merged in place.
+    if (std::optional<Tabment> r = agg_.agg_viewed_whole(p_, y, x, &kept, true)) return std::move(*r);
     if (Cmp_tab::cmp_tabment(at_agg_comp_tt(p_, y), y) == 0) return agg_.agg(p_, y, x);
     // Entering the target.
     switch (y.kind()) {
@@ -1116,11 +1147,17 @@ class inserter {
     if (x.kind() == tbt_kind::Coll_t && !is_inj_coll(p_, x.coll_sym(), x.coll_scheme()))
       return false;
     occupy_memo::key_facts kf;
+    const auto into = [&](Tabment e, bool& kept) { return ins_viewed(x, std::move(e), depth + 1, kept); };
+    const auto view = [&](const Tabment& e) { return at_comp_tt(p_, e); };
+    // A row that only adds to its group needs the view of its key alone.
+    if (occupy_.planned_view(x, s, kf)) {
+      if (!kf.fits) return false;
+      b.add_keyed(kf.view, [&] { return occupy_.planned_key(x); }, into, view);
+      return true;
+    }
     const Tabment k = occupy_.occupy(p_, d_, x, s, &kf);
     if (kf.known ? !kf.fits : !has_scheme(k, s)) return false;
-    b.add(kf.known ? kf.view : at_comp_tt(p_, k), k,
-          [&](Tabment e, bool& kept) { return ins_viewed(x, std::move(e), depth + 1, kept); },
-          [&](const Tabment& e) { return at_comp_tt(p_, e); });
+    b.add(kf.known ? kf.view : at_comp_tt(p_, k), k, into, view);
     return true;
   }
 

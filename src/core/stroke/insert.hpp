@@ -81,6 +81,12 @@ class occupy_memo {
   // plan knows them; known stays false otherwise.
   Types::Tabment occupy(const par& p, const Types::dtd& d, const Types::Tabment& x,
                         const Types::scheme& s, key_facts* facts = nullptr, bool walked = false);
+  // Where the plan tells the key of x and its view is not the key itself:
+  // facts filled as occupy fills them, the key not made (planned_key makes
+  // it), true. False, and nothing made, otherwise.
+  bool planned_view(const Types::Tabment& x, const Types::scheme& s, key_facts& facts);
+  // The key of the row that planned_view last answered true for.
+  Types::Tabment planned_key(const Types::Tabment& x);
   // The number of the plan: the keys of one number come from one plan
   // (the same parts, by the same names and kinds).
   uint64_t plan_number() const { return plans_; }
@@ -113,6 +119,8 @@ class occupy_memo {
   // Plans that found no plan: after a few, rows go to occupy unasked.
   int refused_ = 0;
   uint64_t plans_ = 0;
+  // The parts of a key or view while it is made (kept from row to row).
+  std::vector<Types::Tabment> buf_;
 };
 
 // The key of x matches (by injected parts) one of the elements of l.

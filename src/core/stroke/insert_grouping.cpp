@@ -66,17 +66,24 @@ inline uint64_t text_hash(const std::string& s, bool folded) {
   return x;
 }
 
-// The hash of a tag's name: by its text, kept by the name's number where it
-// has one (a number stands for one text for the life of the process).
-inline uint64_t name_hash(const Tabment& t) {
-  const uint16_t no = t.tag_name_no();
-  if (no == 0) return text_hash(t.tag_name(), false);
+// The hash of a name of the number no (not 0), kept: a number stands for
+// one text for the life of the process. text() gives the text.
+template <class Text>
+inline uint64_t numbered_hash(uint16_t no, Text&& text) {
   thread_local std::vector<uint64_t> known;
   if (no >= known.size()) known.resize(std::max<size_t>(no + 1, 2 * known.size()), 0);
   uint64_t& h = known[no];
   // 0 marks a hash not yet taken; a text whose hash is 0 is hashed again.
-  if (h == 0) h = text_hash(t.tag_name(), false);
+  if (h == 0) h = text_hash(text(), false);
   return h;
+}
+
+// The hash of a tag's name: by its text, kept by the name's number where it
+// has one.
+inline uint64_t name_hash(const Tabment& t) {
+  const uint16_t no = t.tag_name_no();
+  if (no == 0) return text_hash(t.tag_name(), false);
+  return numbered_hash(no, [&t]() -> const std::string& { return t.tag_name(); });
 }
 
 // The hash h and the form f of a key, walked part by part; texts says
@@ -99,11 +106,24 @@ struct coder {
       case tbt_kind::Tag0:
         both(name_hash(t));
         return walk(t.tag_tbt(), depth + 1);
-      case tbt_kind::Tuple_t:
+      case tbt_kind::Tuple_t: {
         both(t.tuple().size());
+        // A row of tags: its members' names and elements read in place, as
+        // the walk of each member tag reads them.
+        const Tabment* elems = nullptr;
+        const uint16_t* nos = nullptr;
+        if (depth < 32 && t.tag_row_parts(elems, nos)) {
+          for (size_t i = 0; i < t.tuple().size(); ++i) {
+            both(static_cast<uint64_t>(tbt_kind::Tag0));
+            both(numbered_hash(nos[i], [&t, i]() -> const std::string& { return t.tuple()[i].tag_name(); }));
+            if (!walk(elems[i], depth + 2)) return false;
+          }
+          return true;
+        }
         for (const Tabment& x : t.tuple())
           if (!walk(x, depth + 1)) return false;
         return true;
+      }
       default: return false;
     }
   }
@@ -175,6 +195,18 @@ bool same_form(const Tabment& a, const Tabment& b) {
       const auto& x = a.tuple();
       const auto& y = b.tuple();
       if (x.size() != y.size()) return false;
+      // Two rows of tags hold their names' numbers (never 0) beside their
+      // elements: the names are told by them.
+      const Tabment* ea = nullptr;
+      const Tabment* eb = nullptr;
+      const uint16_t* na = nullptr;
+      const uint16_t* nb = nullptr;
+      if (a.tag_row_parts(ea, na) && b.tag_row_parts(eb, nb)) {
+        if (std::memcmp(na, nb, x.size() * sizeof(uint16_t)) != 0) return false;
+        for (size_t i = 0; i < x.size(); ++i)
+          if (!same_form(ea[i], eb[i])) return false;
+        return true;
+      }
       for (size_t i = 0; i < x.size(); ++i)
         if (!same_form(x[i], y[i])) return false;
       return true;

@@ -407,10 +407,10 @@ Tabment occupy_memo::occupy(const par& p, const dtd& d, const Tabment& x, const 
       if (facts && viewed_) *facts = key_facts{true, fits_, in_view_count_ == 1 ? k : Types::Empty_t};
       return k;
     }
-    std::vector<Tabment> l;
-    l.reserve(parts_.size());
+    std::vector<Tabment>& l = buf_;
+    l.clear();
     for (const part& pt : parts_) l.push_back(fill(pt));
-    Tabment k = Types::Tuple_t(std::move(l));
+    Tabment k = Types::Tuple_t_moved(l);
     if (facts && viewed_) {
       // As the view of a tuple makes it: the tuple itself when it keeps
       // every part (none of which is a tuple or empty), nothing or the one
@@ -427,11 +427,11 @@ Tabment occupy_memo::occupy(const par& p, const dtd& d, const Tabment& x, const 
           for (size_t i = 0; i < parts_.size(); ++i)
             if (in_view_[i]) facts->view = kl[i];
         } else {
-          std::vector<Tabment> v;
-          v.reserve(in_view_count_);
+          std::vector<Tabment>& v = buf_;
+          v.clear();
           for (size_t i = 0; i < parts_.size(); ++i)
             if (in_view_[i]) v.push_back(kl[i]);
-          facts->view = Types::Tuple_t(std::move(v));
+          facts->view = Types::Tuple_t_moved(v);
         }
       }
     }
@@ -448,6 +448,39 @@ Tabment occupy_memo::occupy(const par& p, const dtd& d, const Tabment& x, const 
     if (!planned_) ++refused_;
   }
   return k;
+}
+
+bool occupy_memo::planned_view(const Tabment& x, const scheme& s, key_facts& facts) {
+  if (!planned_ || !viewed_ || !tuple_ || in_view_count_ == parts_.size() || s.node() != s_.node() ||
+      generation_ != form_.generation() || !form_.fits(x))
+    return false;
+  // The view as occupy makes it of the key's parts, made of the same parts
+  // straight from the row.
+  const auto& row = x.tuple();
+  facts.known = true;
+  facts.fits = fits_;
+  if (in_view_count_ == 0) {
+    facts.view = Types::Empty_t;
+    return true;
+  }
+  std::vector<Tabment>& v = buf_;
+  v.clear();
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    if (!in_view_[i]) continue;
+    const part& pt = parts_[i];
+    v.push_back(pt.member >= 0 ? row[static_cast<size_t>(pt.member)] : pt.start);
+  }
+  facts.view = in_view_count_ == 1 ? std::move(v.front()) : Types::Tuple_t_moved(v);
+  v.clear();
+  return true;
+}
+
+Tabment occupy_memo::planned_key(const Tabment& x) {
+  const auto& row = x.tuple();
+  std::vector<Tabment>& l = buf_;
+  l.clear();
+  for (const part& pt : parts_) l.push_back(pt.member >= 0 ? row[static_cast<size_t>(pt.member)] : pt.start);
+  return Types::Tuple_t_moved(l);
 }
 
 bool in2(const par& p, const scheme& s, const Tabment& x, const std::vector<Tabment>& l,

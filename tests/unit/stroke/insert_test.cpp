@@ -876,6 +876,47 @@ TEST(Insert, RowsOfTagsGroupAsPlainRows) {
   }
 }
 
+// A group's running values are merged where they sit while the grouping
+// alone holds the group: rows of tags of numbered names, a sum and a
+// maximum per key (integers summed beyond 64 bits, decimals), give what the
+// same rows of plain tags give. A set handed to a later insertion keeps its
+// groups as they were: the groups it holds are not merged into in place.
+TEST(Insert, RunningValuesMergedInPlaceStayTheGroupings) {
+  const shared_name k("K"), s("S"), m("M");
+  const uint16_t names[] = {k.number(), s.number(), m.number()};
+  ASSERT_NE(names[1], 0);
+  // Sums of integers that grow beyond 64 bits, maxima of decimals.
+  const auto sum_value = [](int64_t i) -> Tabment {
+    return i % 3 == 1 ? El_tab(Int_v(Strint::strint_of_string("9223372036854775000"))) : I(i);
+  };
+  std::vector<Tabment> reader_rows, plain_rows;
+  for (int64_t i = 0; i < 60; ++i) {
+    std::vector<Tabment> cells{I(i % 4), sum_value(i), F(0.5 * static_cast<double>((i * 7) % 23))};
+    plain_rows.push_back(Tu({Tg("K", cells[0]), Tg("S", cells[1]), Tg("M", cells[2])}));
+    reader_rows.push_back(Tag_row_moved(names, cells));
+  }
+  const scheme row_s = Ts({J("K"), J("S"), J("M")});
+  Stroke::par p = injs({"K"});
+  p.list(Syntax_util::Sum) = {"S"};
+  p.list(Syntax_util::Max) = {"M"};
+  const dtd d = target(Coll_s(Set, Ts({J("K"), J("S"), J("M")})));
+  const Fast_ways::switched_off general;
+  const Tabment want = Stroke::stroke(Tg("T", Cl(List, row_s, plain_rows)), p, d);
+  expect_tbt(Stroke::stroke(Tg("T", Cl(List, row_s, reader_rows)), p, d), want);
+
+  const std::vector<Tabment> first(reader_rows.begin(), reader_rows.begin() + 30);
+  const std::vector<Tabment> second(reader_rows.begin() + 30, reader_rows.end());
+  const Tabment empty = Cl(Set, Ts({J("K"), J("S"), J("M")}), {});
+  const Tabment held = Stroke::insert(p, d, Cl(List, row_s, first), empty);
+  const std::string held_text = show(held);
+  const Tabment more = Stroke::insert(p, d, Cl(List, row_s, second), held);
+  EXPECT_EQ(show(held), held_text);
+  const std::vector<Tabment> plain_first(plain_rows.begin(), plain_rows.begin() + 30);
+  const std::vector<Tabment> plain_second(plain_rows.begin() + 30, plain_rows.end());
+  expect_tbt(more, Stroke::insert(p, d, Cl(List, row_s, plain_second),
+                                  Stroke::insert(p, d, Cl(List, row_s, plain_first), empty)));
+}
+
 // ---- rows into a fresh descending set or bag: all at once versus one by one.
 // A single row is placed into the collection directly, each at its place in
 // the list; a run of rows is placed at once. Equal keys and keys of mixed
