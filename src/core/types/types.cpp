@@ -36,14 +36,23 @@ struct List_s_node : Scheme_node {
   std::vector<scheme> l;
 };
 
-// Releasing a Tabment may release a long chain of nested nodes. Node
-// destructors hand their children to the reclaim loop of their thread instead
-// of releasing them in place, so that freeing deep data runs in bounded stack.
+// Releasing a Tabment may release a long chain of nested nodes. A node
+// freed within a few levels of the first one frees its children in place,
+// as their handles go; deeper down, node destructors hand the children that
+// they alone hold to the reclaim loop of their thread instead of releasing
+// them in place, so that freeing deep data runs in bounded stack.
 struct Reclaim {
   std::vector<Tabment> tbts;
   std::vector<tabc> conts;
 };
 thread_local Reclaim* reclaim_ = nullptr;
+// The nodes being freed one inside another on this thread (the reclaim loop
+// counts again from none).
+thread_local int freeing_ = 0;
+// The levels of nodes freed in place, and of those the levels whose
+// contents are (a tree of contents nests as deep as it is high).
+constexpr int freed_in_place = 32;
+constexpr int contents_in_place = 4;
 
 void drain(Reclaim& r) {
   while (!r.tbts.empty() || !r.conts.empty()) {
@@ -67,19 +76,23 @@ void defer(std::vector<T> Reclaim::*list, T&& x) {
   const Run_limits::No_throw quiet;
   Reclaim r;
   reclaim_ = &r;
+  const int outer = freeing_;
+  freeing_ = 0;
   (r.*list).push_back(std::move(x));
   drain(r);
+  freeing_ = outer;
   reclaim_ = nullptr;
 }
 
-// A child whose node this handle alone keeps alive is released by the loop.
+// A child whose node this handle alone keeps alive is released by the loop
+// once the freeing is deep; above that its handle frees it in place.
 void release_child(Tabment& t) {
-  if (!t.sole_handle()) return;
+  if (freeing_ < freed_in_place || !t.sole_handle()) return;
   defer(&Reclaim::tbts, std::move(t));
 }
 
 void release_contents(tabc& c) {
-  if (c.kind() == tabc_kind::Empty_c) return;
+  if (c.kind() == tabc_kind::Empty_c || freeing_ < contents_in_place) return;
   defer(&Reclaim::conts, std::move(c));
 }
 
@@ -137,26 +150,32 @@ const std::string& numbered_name(uint16_t no) {
   return *numbered().texts[no].load(std::memory_order_acquire);
 }
 
+// The number first given to the name, or no_number when it gets none: too
+// long, or every number taken.
+[[gnu::noinline]] uint32_t number_given(const Name_node& name) {
+  uint32_t no = Name_node::no_number;
+  if (name.s.size() <= numbered_name_bytes) {
+    Numbered_names& all = numbered();
+    const std::lock_guard<std::mutex> hold(all.lock);
+    const auto found = all.by_text.find(name.s);
+    if (found != all.by_text.end()) {
+      no = found->second;
+    } else if (all.by_text.size() + 1 < Name_node::no_number) {
+      no = static_cast<uint32_t>(all.by_text.size() + 1);
+      const auto it = all.by_text.emplace(name.s, static_cast<uint16_t>(no)).first;
+      all.texts[no].store(&it->first, std::memory_order_release);
+    }
+  }
+  name.no.store(no, std::memory_order_release);
+  return no;
+}
+
 // The number of the name (asked for once per shared_name), 0 when it has
 // none: too long, or every number taken.
-uint16_t number_of(const Name_node& name) {
+inline uint16_t number_of(const Name_node& name) {
   uint32_t no = name.no.load(std::memory_order_acquire);
-  if (no == 0) {
-    no = Name_node::no_number;
-    if (name.s.size() <= numbered_name_bytes) {
-      Numbered_names& all = numbered();
-      const std::lock_guard<std::mutex> hold(all.lock);
-      const auto found = all.by_text.find(name.s);
-      if (found != all.by_text.end()) {
-        no = found->second;
-      } else if (all.by_text.size() + 1 < Name_node::no_number) {
-        no = static_cast<uint32_t>(all.by_text.size() + 1);
-        const auto it = all.by_text.emplace(name.s, static_cast<uint16_t>(no)).first;
-        all.texts[no].store(&it->first, std::memory_order_release);
-      }
-    }
-    name.no.store(no, std::memory_order_release);
-  }
+  if (no == 0) [[unlikely]]
+    no = number_given(name);
   return no == Name_node::no_number ? 0 : static_cast<uint16_t>(no);
 }
 
@@ -358,28 +377,21 @@ struct Tuple_build {
   }
 };
 
-// Members that their tuple alone holds go to the reclaim loop first, so that
-// a deep chain of tuples is freed in bounded stack.
+// Members that their tuple alone holds go to the reclaim loop first where
+// the freeing is deep, so that a deep chain of tuples is freed in bounded
+// stack.
 Tuple_node::~Tuple_node() {
   const std::size_t n = m.size();
-  if (has(layout::tag_row)) {
-    // The members are the row's own words and count nothing: only the
-    // elements are released.
-    Tabment* const e = members() + n;
-    for (std::size_t i = 0; i < n; ++i) release_child(e[i]);
-    for (std::size_t i = n; i > 0; --i) e[i - 1].~Tabment();
-    for (std::size_t i = 0; i < n; ++i) {
-      (void)members()[i].release();
-      members()[i].~Tabment();
-    }
-    return;
-  }
-  Tabment* const x = members();
-  for (std::size_t i = 0; i < n; ++i) release_child(x[i]);
+  // A row of tags: the members are the row's own words and count nothing
+  // (they are left as they are); only the elements behind them are released.
+  Tabment* const x = has(layout::tag_row) ? members() + n : members();
+  if (freeing_ >= freed_in_place)
+    for (std::size_t i = 0; i < n; ++i) release_child(x[i]);
   for (std::size_t i = n; i > 0; --i) x[i - 1].~Tabment();
 }
 
-void Tbt_node::operator delete(Tbt_node* n, std::destroying_delete_t) {
+namespace {
+void free_node(Tbt_node* n) {
   switch (n->kind) {
     case tbt_kind::El_tab:
       // An element of a Tag0_el block outlived its tag.
@@ -397,6 +409,13 @@ void Tbt_node::operator delete(Tbt_node* n, std::destroying_delete_t) {
   }
   // No node has the kind Empty_t: the empty Tabment is the empty handle.
   ::operator delete(static_cast<void*>(n));
+}
+}  // namespace
+
+void Tbt_node::operator delete(Tbt_node* n, std::destroying_delete_t) {
+  ++freeing_;
+  free_node(n);
+  --freeing_;
 }
 
 void Tabment::wrong_constructor() { throw Never("Types: Tabment accessor on wrong constructor"); }

@@ -356,6 +356,13 @@ TEST(TupleMembers, HeldAndFreed) {
       }
     }
     EXPECT_EQ(holders(), 2u);
+    // Sets nested in sets: each level's contents a tree of its own.
+    Tabment sets = shared;
+    for (int i = 0; i < 200'000; ++i)
+      sets = Coll_t(Set, Inj("X"), Tree_c(ctree{2, Set, Tab_tree::list_to_ctree({I(0), sets}, Set).tree}));
+    EXPECT_EQ(holders(), 3u);
+    sets = Empty_t;
+    EXPECT_EQ(holders(), 2u);
   });
   EXPECT_EQ(holders(), 1u);
 }
