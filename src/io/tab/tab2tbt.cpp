@@ -2098,13 +2098,10 @@ class row_typing {
   // does not fit its type.
   std::optional<Tabment> row_of(const std::vector<std::string_view>& written) {
     elems_.clear();
-    const size_t n = tags_.size();
-    for (size_t k = 0; k < n; ++k) {
+    for (size_t k = 0; k < tags_.size(); ++k) {
       const std::string_view w = written[columns_[k]];
-      Tabment kept;
-      value_kind kept_kind{};
-      if (kept_[k].find(w, kept, kept_kind)) {
-        elems_.push_back(std::move(kept));
+      if (std::optional<cell_cache::hit> kept = kept_[k].find(w)) {
+        elems_.push_back(std::move(kept->cell));
         continue;
       }
       try {
