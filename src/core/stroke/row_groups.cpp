@@ -851,6 +851,8 @@ class row_groups::impl {
     const size_t n = order.size();
     // The one element a target of no set holds (its one column alone).
     if (!plan_.set) return plan_.columns.size() == 1 ? element(0).tuple()[0] : element(0);
+    // A set of one column without keys: its one element is that column.
+    if (plan_.single) return Coll_t_known(Set, Inj(plan_.columns.front()), One_c(element(0).tuple()[0]), 0);
     tabc out;
     if (n == 1) {
       out = One_c(element(0));
@@ -1246,8 +1248,14 @@ std::optional<group_plan> group_columns(const dtd& d) {
   // itself or its one column.
   std::span<const scheme> columns(&root, 1);
   if (root.kind() == scheme_kind::Coll_s) {
-    if (root.coll_sym() != Set || root.coll_elem().kind() != scheme_kind::Tuple_s) return std::nullopt;
-    columns = root.coll_elem().schemes();
+    if (root.coll_sym() != Set) return std::nullopt;
+    if (root.coll_elem().kind() == scheme_kind::Tuple_s) {
+      columns = root.coll_elem().schemes();
+    } else {
+      // A set of one column: its one element when the column is no key.
+      g.single = true;
+      columns = std::span<const scheme>(&root.coll_elem(), 1);
+    }
   } else if (root.kind() == scheme_kind::Tuple_s) {
     g.set = false;
     columns = root.schemes();
@@ -1283,7 +1291,7 @@ std::optional<group_plan> keys_first(group_plan g) {
   // A target that is no set holds one element: the grouping of every row
   // into one, without keys.
   const bool keyed = g.roles.front() == role::key;
-  if (!aggregates || (keyed && !g.set)) return std::nullopt;
+  if (!aggregates || (keyed && (!g.set || g.single))) return std::nullopt;
   return g;
 }
 

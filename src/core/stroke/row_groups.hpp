@@ -78,6 +78,9 @@ struct group_plan {
   // The target is a set of the tuple of the columns; else the tuple itself
   // (or its one column): the one element of a gib without keys.
   bool set = true;
+  // A set whose element is its one column alone (no tuple around it): a
+  // gib without keys into a set of that column.
+  bool single = false;
 };
 
 // The role of a column aggregated by a (its name in the list of a in the
@@ -88,7 +91,8 @@ std::optional<group_plan::role> role_of(Syntax_util::agg a);
 // The columns of the gib into the rules d, all keys (the roles of the
 // aggregates are then given): one rule, a set of a tuple of names of their
 // own in upper case, none a base type (or, for a gib without keys, such a
-// tuple or one such name alone); nothing for any other target.
+// tuple or one such name alone, or a set of one such name); nothing for any
+// other target.
 std::optional<group_plan> group_columns(const Types::dtd& d);
 // The plan with its roles given, where it is one the grouping takes: the
 // keys first (the elements are then in the order of their keys whatever

@@ -123,7 +123,8 @@ TEST_F(Aggregate_groups, EveryAggregatePerKeyAnswersAsTheGeneralWay) {
 }
 
 // A gib without keys gathers every row into its one element: a sum, a
-// tuple of aggregates, a set of one element, after a computed column.
+// tuple of aggregates, a set of one element (of a tuple or of one column),
+// after a computed column.
 TEST_F(Aggregate_groups, GibWithoutKeysAnswersAsTheGeneralWay) {
   const test_builders::Scratch_dir tmp;
   const char* programs[] = {
@@ -133,6 +134,10 @@ TEST_F(Aggregate_groups, GibWithoutKeysAnswersAsTheGeneralWay) {
       "t.tab\ngib D D := Q ! ++:\n",
       "t.tab\ngib (S, H, L, N, D) S := P ! ++ H := P ! max L := Q ! min N := P ! ++1 D := P ! ++:\n",
       "t.tab\ngib (S, M) m S := Q ! ++ M := P ! median\n",
+      "t.tab\ngib S m S := P ! ++\n",
+      "t.tab\ngib (H) m H := Q ! max\n",
+      "t.tab\ngib M m M := P ! median\n",
+      "t.tab\nV := Q * P\ngib S m S := V ! ++\n",
       "t.tab\nV := Q * P * Q\ngib S S := V ! ++\n",
       "t.tab\nV := P + Q\ngib (S, H) S := V ! ++ H := V ! max\n",
       "t.tab\nt.tab\ngib (S, R) S := P ! ++ R := Q ! **\n",
