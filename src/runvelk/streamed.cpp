@@ -49,10 +49,14 @@ using role = group_plan::role;
 // one name), the keys first, then the aggregates, each `X := C ! A` of a
 // plain column C and an aggregate A the grouping takes (every one but the
 // count as strokes); at least one aggregate. Only a set groups (a list or
-// bag of the target keeps every row as its own element).
-std::optional<group_plan> plan_groups(const tc_stroke_r& g) {
+// bag of the target keeps every row as its own element). No column may
+// name the table read from the file: the general gib reads such a name as
+// the table's tag.
+std::optional<group_plan> plan_groups(const tc_stroke_r& g, const std::string& file) {
   std::optional<group_plan> p = Stroke::group_columns(g.target);
   if (!p) return std::nullopt;
+  for (const std::string& c : p->columns)
+    if (may_name_table(file, c)) return std::nullopt;
   for (const par& item : g.parl) {
     const auto at = std::find(p->columns.begin(), p->columns.end(), item.name);
     const std::optional<std::string> of = Row_condition::column_of(item.expr);
@@ -298,6 +302,8 @@ std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<
   const tree_com& s = block[read + 1];
   condition test;
   std::optional<group_plan> grouped;
+  const std::optional<std::string> file = file_read_alone(e, block, read);
+  if (!file) return std::nullopt;
   if (s.kind() == tc_kind::TCSelection3) {
     const tc_selection3_r& sel = s.as<tc_selection3_r>();
     if (!Fast_ways::on(Fast_ways::way::streamed_selection) || !sel.keep || !sel.paths.empty()) return std::nullopt;
@@ -306,16 +312,14 @@ std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<
     // A gib that groups after the selection takes the rows it keeps.
     if (read + 2 < block.size() && block[read + 2].kind() == tc_kind::TCStroke &&
         Fast_ways::on(Fast_ways::way::streamed_gib) && Fast_ways::on(Fast_ways::way::streamed_chain))
-      grouped = plan_groups(block[read + 2].as<tc_stroke_r>());
+      grouped = plan_groups(block[read + 2].as<tc_stroke_r>(), *file);
   } else if (s.kind() == tc_kind::TCStroke) {
     if (!Fast_ways::on(Fast_ways::way::streamed_gib)) return std::nullopt;
-    grouped = plan_groups(s.as<tc_stroke_r>());
+    grouped = plan_groups(s.as<tc_stroke_r>(), *file);
     if (!grouped) return std::nullopt;
   } else {
     return std::nullopt;
   }
-  const std::optional<std::string> file = file_read_alone(e, block, read);
-  if (!file) return std::nullopt;
   if (grouped) return grouped_read(*file, test, std::move(*grouped));
   return selected_read(*file, test);
 }

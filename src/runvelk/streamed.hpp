@@ -38,9 +38,9 @@ struct streamed_read {
   std::vector<step> later;
 };
 
-// The plan of the gib statement as the one-pass grouping of the rows, or
-// nothing for any other gib.
-std::optional<Stroke::group_plan> plan_groups(const Syntax::tc_stroke_r& g);
+// The plan of the gib statement as the one-pass grouping of the rows of the
+// file, or nothing for any other gib.
+std::optional<Stroke::group_plan> plan_groups(const Syntax::tc_stroke_r& g, const std::string& file);
 
 // The file read by the statement `read` when the statement after it, next,
 // is a selection whose rows may be tested as they are read, or a gib that

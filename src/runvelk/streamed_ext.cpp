@@ -135,22 +135,6 @@ void names_read(const ex& x, std::vector<std::string>& out, int depth = 0) {
   }
 }
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// Whether the table of the file may be named after the new column: its
-// name is the file's without the ending, with "_" added while a column
-// holds it, and the extended rows hold one more column.
-bool may_name_table(const std::string& file, const std::string& column) {
-  std::string stem = file.substr(0, file.rfind('.'));
-  const size_t slash = stem.find_last_of('/');
-  if (slash != std::string::npos) stem = stem.substr(slash + 1);
-  const std::string u = upper(column);
-  return u.compare(0, stem.size(), upper(stem)) == 0;
-}
-
 // The reader's maker of the new cells: the passes of the extensions, one
 // after the other. Each later one is started at the first row as the one
 // before extended it (its expression may read that one's new column), and
@@ -534,7 +518,7 @@ std::optional<streamed_read> chained_read(const tree_com& after, const tree_com*
   st->maker = maker;
   if (after.kind() == tc_kind::TCStroke) {
     if (!Fast_ways::on(Fast_ways::way::streamed_gib)) return std::nullopt;
-    std::optional<Stroke::group_plan> plan = plan_groups(after.as<tc_stroke_r>());
+    std::optional<Stroke::group_plan> plan = plan_groups(after.as<tc_stroke_r>(), name);
     if (!plan) return std::nullopt;
     st->groups = std::make_shared<Stroke::row_groups>(std::move(*plan));
   } else {
@@ -543,7 +527,7 @@ std::optional<streamed_read> chained_read(const tree_com& after, const tree_com*
     // A gib that groups after the selection takes the rows its test keeps.
     if (next != nullptr && next->kind() == tc_kind::TCStroke && Fast_ways::on(Fast_ways::way::streamed_gib) &&
         Fast_ways::on(Fast_ways::way::streamed_chain))
-      if (std::optional<Stroke::group_plan> plan = plan_groups(next->as<tc_stroke_r>()))
+      if (std::optional<Stroke::group_plan> plan = plan_groups(next->as<tc_stroke_r>(), name))
         st->groups = std::make_shared<Stroke::row_groups>(std::move(*plan));
     // A selection before the extensions needs the gib after them; a test
     // of a column they make would fail in the general way: left to it.

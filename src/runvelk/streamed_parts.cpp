@@ -15,6 +15,7 @@
 // keeps its duplicates out because equal rows are dropped or kept alike.
 #include "runvelk/streamed_parts.hpp"
 
+#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +92,17 @@ bool tested_constant(const value& c) {
 }
 
 }  // namespace
+
+bool may_name_table(const std::string& file, const std::string& column) {
+  std::string stem = file.substr(0, file.rfind('.'));
+  const size_t slash = stem.find_last_of('/');
+  if (slash != std::string::npos) stem = stem.substr(slash + 1);
+  if (column.size() < stem.size()) return false;
+  for (size_t i = 0; i < stem.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(column[i])) != std::toupper(static_cast<unsigned char>(stem[i])))
+      return false;
+  return true;
+}
 
 std::optional<std::string> file_read_alone(const env& e, const std::vector<tree_com>& block, size_t read) {
   const tree_com& r = block[read];

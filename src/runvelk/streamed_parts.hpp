@@ -29,6 +29,11 @@ namespace Runvelk::Streamed::Parts {
 std::optional<std::string> file_read_alone(const Syntax::env& e, const std::vector<Syntax::tree_com>& block,
                                            size_t read);
 
+// Whether the table read from the file may be named after the column: its
+// name is the file's without the ending, with "_" added while a column
+// holds it.
+bool may_name_table(const std::string& file, const std::string& column);
+
 // The file as the ordinary read gives it (Expression::file_tabment), its
 // reader fed the request, not kept in the run's files.
 Types::Tabment read_file(const std::string& name, Formats::row_request& request);

@@ -852,7 +852,22 @@ class row_groups::impl {
     // The one element a target of no set holds (its one column alone).
     if (!plan_.set) return plan_.columns.size() == 1 ? element(0).tuple()[0] : element(0);
     // A set of one column without keys: its one element is that column.
-    if (plan_.single) return Coll_t_known(Set, Inj(plan_.columns.front()), One_c(element(0).tuple()[0]), 0);
+    if (plan_.single)
+      return Coll_t_known(plan_.descending ? Set_minus : Set, Inj(plan_.columns.front()),
+                          One_c(element(0).tuple()[0]), 0);
+    std::vector<scheme> columns;
+    for (const std::string& c : plan_.columns) columns.push_back(Inj(c));
+    // A descending set holds its elements as a list in the descending order
+    // of their keys, as the insertion of the rows one by one leaves it.
+    if (plan_.descending) {
+      std::vector<Tabment> l;
+      l.reserve(n);
+      for (size_t i = n; i-- > 0;) {
+        if ((i & 0xFFF) == 0) Run_limits::safe_point();
+        l.push_back(element(order[i]));
+      }
+      return Coll_t(Set_minus, Tuple_s(std::move(columns)), Types_util::tablist_to_tabcontainer(std::move(l)));
+    }
     tabc out;
     if (n == 1) {
       out = One_c(element(0));
@@ -872,8 +887,6 @@ class row_groups::impl {
       });
       out = Tree_c(ctree{static_cast<int64_t>(n), Set, std::move(t)});
     }
-    std::vector<scheme> columns;
-    for (const std::string& c : plan_.columns) columns.push_back(Inj(c));
     return Coll_t_known(Set, Tuple_s(std::move(columns)), std::move(out), facts());
   }
 
@@ -1248,7 +1261,8 @@ std::optional<group_plan> group_columns(const dtd& d) {
   // itself or its one column.
   std::span<const scheme> columns(&root, 1);
   if (root.kind() == scheme_kind::Coll_s) {
-    if (root.coll_sym() != Set) return std::nullopt;
+    if (root.coll_sym() != Set && root.coll_sym() != Set_minus) return std::nullopt;
+    g.descending = root.coll_sym() == Set_minus;
     if (root.coll_elem().kind() == scheme_kind::Tuple_s) {
       columns = root.coll_elem().schemes();
     } else {

@@ -81,6 +81,9 @@ struct group_plan {
   // A set whose element is its one column alone (no tuple around it): a
   // gib without keys into a set of that column.
   bool single = false;
+  // The set is a descending one (its elements in the descending order of
+  // their keys).
+  bool descending = false;
 };
 
 // The role of a column aggregated by a (its name in the list of a in the
@@ -91,8 +94,8 @@ std::optional<group_plan::role> role_of(Syntax_util::agg a);
 // The columns of the gib into the rules d, all keys (the roles of the
 // aggregates are then given): one rule, a set of a tuple of names of their
 // own in upper case, none a base type (or, for a gib without keys, such a
-// tuple or one such name alone, or a set of one such name); nothing for any
-// other target.
+// tuple or one such name alone, or a set of one such name); a descending set
+// as well; nothing for any other target.
 std::optional<group_plan> group_columns(const Types::dtd& d);
 // The plan with its roles given, where it is one the grouping takes: the
 // keys first (the elements are then in the order of their keys whatever

@@ -55,14 +55,15 @@ constexpr std::array<entry, count> list{{
      "other kinds than the first or holding a negative zero or a NaN, or a text the test reads",
      "the whole table read, then the selection over it"},
     {streamed_gib, "streamed_gib", "runvelk/streamed.cpp",
-     "a file read and then grouped by gib into a set of keys, or without keys into one element, with any aggregate "
+     "a file read and then grouped by gib into a set (ascending or descending) of keys, or without keys into one "
+     "element (alone, as a tuple or in a set), with any aggregate "
      "but the count in strokes (sums, counts, averages, max, min, products, or2, &&, the statistics): the gib's own "
      "grouping (core/stroke/row_groups) fed the rows as they are read",
      "a row of another form, a set's line out of order, keys of several kinds or equal but not identical (-0.0 "
      "beside 0.0), a key of NaN, a bag's aggregate of anything but integers or any statistic of a bag, an aggregate "
      "other than a sum of anything but integers and decimals (or2 and &&: of truth values), NaN in a max, min, "
      "product or statistic, a statistic without a value (the file is then read as without it, from the place of its "
-     "rows)",
+     "rows); a column that may name the table read (the file's name without its ending)",
      "the whole table read, then the gib over it"},
     {streamed_extension, "streamed_extension", "runvelk/streamed_ext.cpp",
      "a file read and then extended by a column of sums, differences, products and remainders (`rest`) of columns, "
@@ -91,8 +92,8 @@ constexpr std::array<entry, count> list{{
      "several kinds, NaN in a column that max or min merge, an exact ratio",
      "the insertion of the rows one by one, each merged into its element"},
     {gib_row_groups, "gib_row_groups", "core/stroke/row_groups.cpp",
-     "a gib into a set of key columns, or without keys into one element, with any aggregate but the count in "
-     "strokes, over a table's rows",
+     "a gib into a set (ascending or descending) of key columns, or without keys into one element (alone, as a "
+     "tuple or in a set), with any aggregate but the count in strokes, over a table's rows",
      "a row of another form, a set's line out of order, keys of several kinds or equal but not identical (-0.0 "
      "beside 0.0), a key of NaN, a bag's aggregate of anything but integers or any statistic of a bag, an aggregate "
      "other than a sum of anything but integers and decimals (or2 and &&: of truth values), NaN in a max, min, "

@@ -115,6 +115,12 @@ TEST_F(Aggregate_groups, EveryAggregatePerKeyAnswersAsTheGeneralWay) {
       // After a computed column.
       "t.tab\nV := Q * P\ngib (K, H, L) m H := V ! max L := V ! min\n",
       "t.tab\nV := Q * P\ngib (K, R, M) m R := V ! ** M := V ! median\n",
+      // Into a descending set: by words, decimals (zeros of both signs),
+      // two keys, after a computed column.
+      "t.tab\ngib (K, S, N) m- S := P ! ++ N := Q ! ++1\n",
+      "t.tab\ngib (P, H) m- H := Q ! max\n",
+      "t.tab\nt.tab\ngib (Q, K, M) m- M := P ! median\n",
+      "t.tab\nV := Q * P\ngib (K, S) m- S := V ! ++\n",
   };
   for (const named_table& t : number_tables()) {
     test_builders::write_file("t.tab", t.text);
@@ -138,6 +144,8 @@ TEST_F(Aggregate_groups, GibWithoutKeysAnswersAsTheGeneralWay) {
       "t.tab\ngib (H) m H := Q ! max\n",
       "t.tab\ngib M m M := P ! median\n",
       "t.tab\nV := Q * P\ngib S m S := V ! ++\n",
+      "t.tab\ngib S m- S := P ! ++\n",
+      "t.tab\ngib (S, N) m- S := P ! ++ N := Q ! ++1\n",
       "t.tab\nV := Q * P * Q\ngib S S := V ! ++\n",
       "t.tab\nV := P + Q\ngib (S, H) S := V ! ++ H := V ! max\n",
       "t.tab\nt.tab\ngib (S, R) S := P ! ++ R := Q ! **\n",
@@ -146,6 +154,25 @@ TEST_F(Aggregate_groups, GibWithoutKeysAnswersAsTheGeneralWay) {
     test_builders::write_file("t.tab", t.text);
     for (const char* program : programs) expect_as_general(program, t.what);
   }
+}
+
+// A gib column named as the table read from the file (t.tab gives the
+// table T): the general gib reads the name as the table's tag, and so does
+// every way of grouping the rows as they are read, whether after a
+// selection or a computed column, with keys or without.
+TEST_F(Aggregate_groups, ColumnNamedAsTheTableAnswersAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const char* programs[] = {
+      "t.tab\ngib (K, T) m T := P ! ++\n",
+      "t.tab\ngib (T, N) m T := P ! ++ N := Q ! ++1\n",
+      "t.tab\ngib T m T := P ! ++\n",
+      "t.tab\ngib (K, T) m- T := Q ! max\n",
+      "t.tab\nsel Q < 3\ngib (K, T) m T := P ! ++\n",
+      "t.tab\nV := Q * P\ngib (K, T) m T := V ! ++\n",
+      "t.tab\nsel Q < 3\nV := Q * P\ngib (K, T) m T := V ! ++\n",
+  };
+  test_builders::write_file("t.tab", table("K,P,Q l", kpq, "l", decimal_rows(40), decimal_rules));
+  for (const char* program : programs) expect_as_general(program, "a column named as the table");
 }
 
 // `or2` and `&&` over truth values, and over columns that hold others.
