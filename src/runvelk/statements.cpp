@@ -125,7 +125,7 @@ struct Evaluator {
     std::deque<Streamed_then> then;
     for (size_t i = 0; i < b.body.size(); ++i) {
       auto handed = std::make_shared<handed_on>();
-      result next = sub(streamed_or_as_is(b, i, then, handed), r.second, r.first);
+      result next = sub(streamed_or_as_is(b, i, then, handed, r), r.second, r.first);
       // A statement run by a read's step hands on what it would alone,
       // where its answer is the step's.
       if (handed->answer && next.second.word() == handed->answer->word()) next.first = handed->known;
@@ -155,14 +155,20 @@ struct Evaluator {
     std::optional<Tabment> answer;
     known_dtd known;
   };
+  // before: the statement's table and its rules, handed on to the
+  // statement where a step runs it over that very table.
   tree_com streamed_or_as_is(const tc_block_r& b, size_t i, std::deque<Streamed_then>& then,
-                             const std::shared_ptr<handed_on>& handed) const {
+                             const std::shared_ptr<handed_on>& handed, const result& before_it) const {
     if (!then.empty()) {
       Streamed_then before = std::move(then.front());
       then.pop_front();
-      return TC(tc_r{b.body[i].line(), [this, before = std::move(before), s = b.body[i], handed](const Tabment& cur) {
+      return TC(tc_r{b.body[i].line(), [this, before = std::move(before), s = b.body[i], handed,
+                                        known = before_it.first,
+                                        table = before_it.second.word()](const Tabment& cur) {
                        return before(cur, [&](const Tabment& t) {
-                         result r = sub(s, t, std::nullopt);
+                         // (The block holds that table while the statement runs.)
+                         const bool same = t.word() == table;
+                         result r = sub(s, t, same ? known : known_dtd());
                          handed->answer = r.second;
                          handed->known = r.first;
                          return r.second;

@@ -44,6 +44,9 @@ using namespace Parts;
 using Stroke::group_plan;
 using role = group_plan::role;
 
+// The most selections one after the other read with one test.
+constexpr size_t max_chained_tests = 8;
+
 // The plan of the gib statement, or nothing for any other gib: one rule, a
 // set of a tuple of names of their own (or, without keys, such a tuple or
 // one name), the keys first, then the aggregates, each `X := C ! A` of a
@@ -176,10 +179,14 @@ bool maybe_negative_zero(std::string_view t) { return t.size() >= 2 && t[0] == '
 // the selection's answer: the selection over it would keep every row.
 // Otherwise the selection runs over the table read (its answer of no rows
 // is the empty table, not the empty list read).
-streamed_read selected_read(const std::string& name, const condition& test) {
-  auto decided = std::make_shared<bool>(false);  // every row kept, kept for sure
+// The rows of the selections one after the other (tests of them, their
+// test the one of them all).
+streamed_read selected_read(const std::string& name, const condition& test, size_t tests = 1) {
+  // Every row kept, kept for sure: the selections still to answer with the
+  // rows read.
+  auto decided = std::make_shared<size_t>(0);
   streamed_read out;
-  out.read = [name, test, decided](const Tabment&) {
+  out.read = [name, test, decided, tests](const Tabment&) {
     Formats::row_request request;
     row_kinds kinds;
     text_reads texts(*test);
@@ -199,15 +206,17 @@ streamed_read selected_read(const std::string& name, const condition& test) {
     Tabment t = read_file(name, request);
     // (The list read may be named: the list under its tag.)
     const Tabment& rows = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
-    *decided = request.used && !request.withdrawn && !open && !into_tree(request) && kept > 0 &&
-               rows.kind() == tbt_kind::Coll_t && Cmp_tab::tabc_len(rows.coll_contents()) == kept;
+    const bool all = request.used && !request.withdrawn && !open && !into_tree(request) && kept > 0 &&
+                     rows.kind() == tbt_kind::Coll_t && Cmp_tab::tabc_len(rows.coll_contents()) == kept;
+    *decided = all ? tests : 0;
     return t;
   };
   out.then = [decided](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
-    if (!*decided) return next(cur);
-    *decided = false;
+    if (*decided == 0) return next(cur);
+    --*decided;
     return cur;
   };
+  for (size_t k = 1; k < tests; ++k) out.later.push_back(out.then);
   return out;
 }
 
@@ -307,8 +316,27 @@ std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<
   if (s.kind() == tc_kind::TCSelection3) {
     const tc_selection3_r& sel = s.as<tc_selection3_r>();
     if (!Fast_ways::on(Fast_ways::way::streamed_selection) || !sel.keep || !sel.paths.empty()) return std::nullopt;
-    test = plan_test(sel.cond);
-    if (!test) return std::nullopt;
+    std::unique_ptr<Row_condition::node> planned = plan_test(sel.cond);
+    if (!planned) return std::nullopt;
+    // Selections one after the other keep the rows every one of their tests
+    // keeps: the rows are read with one test of them all (a row that one of
+    // them leaves open is kept, and the selections run over the rows read).
+    size_t tests = 1;
+    while (tests < max_chained_tests && read + 1 + tests < block.size() &&
+           block[read + 1 + tests].kind() == tc_kind::TCSelection3 && Fast_ways::on(Fast_ways::way::streamed_chain)) {
+      const tc_selection3_r& more = block[read + 1 + tests].as<tc_selection3_r>();
+      if (!more.keep || !more.paths.empty()) break;
+      std::unique_ptr<Row_condition::node> also = plan_test(more.cond);
+      if (!also) break;
+      auto both = std::make_unique<Row_condition::node>();
+      both->k = Row_condition::node::kind::both;
+      both->left = std::move(planned);
+      both->right = std::move(also);
+      planned = std::move(both);
+      ++tests;
+    }
+    test = std::move(planned);
+    if (tests > 1) return selected_read(*file, test, tests);
     // A gib that groups after the selection takes the rows it keeps.
     if (read + 2 < block.size() && block[read + 2].kind() == tc_kind::TCStroke &&
         Fast_ways::on(Fast_ways::way::streamed_gib) && Fast_ways::on(Fast_ways::way::streamed_chain))

@@ -167,7 +167,10 @@ TEST_F(Streamed, SelectionAnswersAsTheGeneralWay) {
   for (const auto& t : tables) {
     test_builders::write_file("rows.tab", t.text);
     for (const char* c : conditions)
-      for (const std::string& rest : {std::string(), std::string("++1\n"), std::string("sel A > 1\n")}) {
+      // Alone, counted, and followed by selections (read with one test of
+      // them all, a test that fails on some rows among them).
+      for (const std::string& rest : {std::string(), std::string("++1\n"), std::string("sel A > 1\n"),
+                                      std::string("sel (B = x) not\nsel C < 7\n++1\n"), std::string("sel B < 3\n")}) {
         const std::string program = "rows.tab\nsel " + std::string(c) + "\n" + rest;
         EXPECT_EQ(run(program), run_general(program)) << t.what << ": " << program;
       }
@@ -372,6 +375,8 @@ TEST_F(Streamed, WhichProgramsStream) {
       {"rows.tab\ngib (C, N, M) m N := C ! ++1 M := N ! ++\n", false},  // an aggregate of an aggregate
       {"rows.tab\ngib (KEY, VAL) m\n", false},      // no sum
       {"rows.tab\ngib A m\n", false},
+      {"rows.tab\nsel A = 1\nsel C < 5\nsel W = abc\n", true},  // selections one after the other
+      {"rows.tab\nsel A = 1\nsel A = B\n", true},  // the first of them
       {"rows.tab\nsel A = 1\nrows.tab\n", false},   // the file read again
       {"rows.tab\nsel A = 1\nrows1.tab,..,rows3.tab\n", false},  // maybe again
   };
