@@ -220,6 +220,50 @@ streamed_read selected_read(const std::string& name, const condition& test, size
   return out;
 }
 
+// The rows of the selections one after the other (tests of them, their
+// test the one of them all) counted as a list's rows are read, none kept
+// but those the reader always keeps: the count's answer is that number.
+// A row the test leaves open, or rows that go into a set or a bag, give
+// up: the file is read as without the request, and the statements run
+// over the table read.
+streamed_read counted_read(const std::string& name, const condition& test, size_t tests) {
+  auto counted = std::make_shared<std::optional<int64_t>>();
+  streamed_read out;
+  out.read = [name, test, counted](const Tabment&) {
+    Formats::row_request request;
+    int64_t kept = 0;
+    request.keep = [&test, &request, &kept](const Formats::row_cells& cells) {
+      if (request.symbol != List) {
+        request.withdrawn = true;
+        return true;
+      }
+      switch (decide_row(*test, cells)) {
+        case Row_condition::truth::no: return false;
+        case Row_condition::truth::open: request.withdrawn = true; return true;
+        case Row_condition::truth::yes: break;
+      }
+      ++kept;
+      return false;
+    };
+    request.reads = [&test](const std::string& n) { return reads_column(*test, n); };
+    Tabment t = read_file(name, request);
+    if (request.used && !request.withdrawn) *counted = kept;
+    return t;
+  };
+  // The selections answer with the rows read, which the count does not read.
+  out.then = [counted](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+    return *counted ? cur : next(cur);
+  };
+  for (size_t k = 1; k < tests; ++k) out.later.push_back(out.then);
+  out.later.push_back([counted](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+    if (!*counted) return next(cur);
+    const int64_t n = **counted;
+    counted->reset();
+    return count_of(n);
+  });
+  return out;
+}
+
 // The columns a read for the groups g (after the test, where given) reads:
 // every column g reads (each asked of it, in the file's order) and every
 // one the test reads; the others need not be typed for the rows not kept.
@@ -336,6 +380,7 @@ std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<
       ++tests;
     }
     test = std::move(planned);
+    if (counts_rows(block, read + 1 + tests)) return counted_read(*file, test, tests);
     if (tests > 1) return selected_read(*file, test, tests);
     // A gib that groups after the selection takes the rows it keeps.
     if (read + 2 < block.size() && block[read + 2].kind() == tc_kind::TCStroke &&

@@ -333,6 +333,10 @@ struct chain_state {
   cell_places places;  // where the test's columns lie in the rows
   std::vector<unsigned> kinds;  // per column, the kinds of its values
   size_t kept = 0;  // the rows the selection's test keeps
+  // The selection's rows counted, none kept (the count after it reads the
+  // number alone), and whether that number is the count's answer.
+  bool counting = false;
+  bool counted = false;
   bool used = false;  // the table read holds the extended rows kept
   bool again = false;  // the file read again, as without the request
   std::vector<std::string> columns;  // the extensions' new columns, in their order
@@ -535,6 +539,8 @@ std::optional<streamed_read> chained_read(const tree_com& after, const tree_com*
     if (test_first)
       for (const std::string& c : st->columns)
         if (reads_column(*st->test, c)) return std::nullopt;
+    // A count of the rows the selection keeps counts them as they come.
+    st->counting = !test_first && !st->groups && next != nullptr && counts_rows({*next}, 0);
   }
   streamed_read out;
   out.read = [name, st, reads](const Tabment&) {
@@ -562,7 +568,22 @@ std::optional<streamed_read> chained_read(const tree_com& after, const tree_com*
     // extended.
     if (st->test && !st->groups && Fast_ways::on(Fast_ways::way::extended_row_texts))
       request.take_texts = [&st, &request](const std::vector<std::string_view>& texts) {
-        return dropped_as_texts(*st, texts, request.types);
+        if (!st->counting) return dropped_as_texts(*st, texts, request.types);
+        // A row the test decides is counted or dropped as it stands.
+        if (request.symbol != List) return false;
+        const std::optional<Row_condition::truth> t = texts_truth(*st, texts, request.types);
+        if (!t || *t == Row_condition::truth::open) return false;
+        if (*t == Row_condition::truth::yes) ++st->kept;
+        return true;
+      };
+    // A count reads the columns the extensions and the test read; the
+    // others' cells of the rows not kept need not be typed.
+    if (st->counting)
+      request.reads = [&st, &reads](const std::string& n) {
+        const bool read =
+            std::find(reads.begin(), reads.end(), n) != reads.end() || reads_column(*st->test, n);
+        st->read.push_back(read);
+        return read;
       };
     // Both: a row the test drops is dropped, one it keeps counted, from
     // their texts where they can be.
@@ -585,6 +606,15 @@ std::optional<streamed_read> chained_read(const tree_com& after, const tree_com*
         const Row_condition::truth t = Row_condition::decide(*st->test, [&cells, &st](const Row_condition::node& c) {
           return number_order(cells, c, st->places);
         });
+        if (st->counting) {
+          // (Equal rows are one in a set: only a list's rows are counted.)
+          if (t == Row_condition::truth::open || request.symbol != List) {
+            request.withdrawn = true;
+            return true;
+          }
+          if (t == Row_condition::truth::yes) ++st->kept;
+          return false;
+        }
         if (!st->groups) {
           const bool keep = t != Row_condition::truth::no;
           // (The first row is kept whatever the test says.)
@@ -607,7 +637,7 @@ std::optional<streamed_read> chained_read(const tree_com& after, const tree_com*
     // alone (of which it cannot tell): a selection that keeps one row is
     // withdrawn.
     request.rows_done = [&st, &request] {
-      if (st->groups ? !st->groups->settle() : st->kept < 2) request.withdrawn = true;
+      if (st->groups ? !st->groups->settle() : !st->counting && st->kept < 2) request.withdrawn = true;
     };
     Tabment t = read_file(name, request);
     st->used = request.used && !request.withdrawn;
@@ -646,9 +676,14 @@ std::optional<streamed_read> chained_read(const tree_com& after, const tree_com*
   }
   out.then = [st, read_again](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
     if (!st->used) return next(cur);
-    // (The gib's answer comes from the groups: the table of the first row
-    // tells that the new cells are the extension's.)
-    if (std::optional<Tabment> t = st->maker->finish(cur, st->groups != nullptr)) return Tab_oper::normal2_t(*t);
+    // (The gib's and the count's answer come from the groups and the rows
+    // counted: the table of the first row tells that the new cells are the
+    // extension's.)
+    const bool one_row = st->groups != nullptr || st->counting;
+    if (std::optional<Tabment> t = st->maker->finish(cur, one_row)) {
+      st->counted = st->counting;
+      return Tab_oper::normal2_t(*t);
+    }
     // The extension over the rows kept is not known to be the one over
     // every row: the file as read without the request.
     return next(read_again());
@@ -666,6 +701,17 @@ std::optional<streamed_read> chained_read(const tree_com& after, const tree_com*
   if (st->test && st->groups)
     out.later.push_back(
         [](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) { return next(cur); });
+  // The selection and the count after it: the rows counted.
+  if (st->counting) {
+    out.later.push_back([st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+      return st->counted ? cur : next(cur);
+    });
+    out.later.push_back([st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+      if (!st->counted) return next(cur);
+      st->counted = false;
+      return count_of(static_cast<int64_t>(st->kept));
+    });
+  }
   if (st->groups)
     out.later.push_back([st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
       if (!st->used || st->again) return next(cur);

@@ -26,6 +26,8 @@
 #include "core/tab_oper/colnum.hpp"
 #include "core/types/strint.hpp"
 #include "core/types/contents.hpp"
+#include "core/types/velk_int.hpp"
+#include "core/util/fast_ways.hpp"
 #include "core/util/read_failure.hpp"
 #include "expression/expression.hpp"
 #include "expression/expression_load.hpp"
@@ -92,6 +94,15 @@ bool tested_constant(const value& c) {
 }
 
 }  // namespace
+
+bool counts_rows(const std::vector<tree_com>& block, size_t at) {
+  if (at >= block.size() || block[at].kind() != tc_kind::TCOper || !Fast_ways::on(Fast_ways::way::streamed_chain))
+    return false;
+  const operfolge& ops = block[at].as<tc_oper_r>().opers;
+  return ops.kind() == operfolge_kind::Opseq_one && !ops.op().is_funname() && ops.op() == Op1_count;
+}
+
+Tabment count_of(int64_t n) { return Types::El_tab(Types::Int_v(Velk_int::big_int_of_int(n))); }
 
 bool may_name_table(const std::string& file, const std::string& column) {
   std::string stem = file.substr(0, file.rfind('.'));

@@ -29,6 +29,13 @@ namespace Runvelk::Streamed::Parts {
 std::optional<std::string> file_read_alone(const Syntax::env& e, const std::vector<Syntax::tree_com>& block,
                                            size_t read);
 
+// Whether the statement block[at] counts the elements of the table it is
+// given (`++1` alone), and a read may count the rows it keeps for it.
+bool counts_rows(const std::vector<Syntax::tree_com>& block, size_t at);
+
+// The answer of that count.
+Types::Tabment count_of(int64_t n);
+
 // Whether the table read from the file may be named after the column: its
 // name is the file's without the ending, with "_" added while a column
 // holds it.

@@ -50,7 +50,8 @@ constexpr std::array<entry, count> list{{
      "a file read and then selected by comparisons (= != < <= > >=) of plain columns with integers, decimals, exact "
      "ratios, texts or words joined by & and or and negated by not; `like`, and comparisons of a value computed from "
      "one column (`textindex`, + - * with a constant); where the rows go into a list and the test decided every row "
-     "it kept, the list read is the selection's answer",
+     "it kept, the list read is the selection's answer; selections one after the other read with one test of them "
+     "all",
      "another condition, a file read elsewhere in the program, a reader that keeps every row, a set's or bag's row of "
      "other kinds than the first or holding a negative zero or a NaN, or a text the test reads",
      "the whole table read, then the selection over it"},

@@ -120,7 +120,7 @@ TEST_F(Streamed_ext, ExtensionAnswersAsTheGeneralWay) {
   for (const auto& t : tables) {
     test_builders::write_file("rows.tab", t.text);
     for (const char* x : extensions)
-      for (const char* rest : {"", "++1\n", "sel X > 4\n", "gib (B, X) m X := X ! ++\n"}) {
+      for (const char* rest : {"", "++1\n", "sel X > 4\n", "sel X > 4\n++1\n", "gib (B, X) m X := X ! ++\n"}) {
         const std::string program = "rows.tab\n" + std::string(x) + "\n" + rest;
         for (const char* form : {"tab", "csv", "xml"})
           for (const char* meta : {"no", "both"}) {
@@ -229,7 +229,7 @@ TEST_F(Streamed_ext, WhichProgramsExtendAsRead) {
       {"rows.tab\nX := A + C\nsel X > 1\ngib (B, S) m S := X ! ++\n", 2},
       {"rows.tab\nX := A + C\nY := X * 2\nsel Y > 1\ngib (B, S) m S := X ! ++\n", 3},
       {"rows.tab\nX := A + C\nsel X > 1\n", 0},
-      {"rows.tab\nX := A + C\nsel X > 1\n++1\n", 0},
+      {"rows.tab\nX := A + C\nsel X > 1\n++1\n", 2},  // the rows kept counted: the selection and the count
       {"rows.tab\nX := A + C\ngib (B, S) m S := X ! ++\n", 1},
       // A selection before the extensions: each extension and the gib.
       {"rows.tab\nsel A > 1\nX := A + C\ngib (B, S) m S := X ! ++\n", 2},
@@ -532,6 +532,8 @@ TEST_F(Streamed_ext, ComputedColumnsSelectedFromTheirTexts) {
     test_builders::write_file("rows.tab", t.text);
     for (const char* x : programs) {
       answer_as_typed("rows.tab\n" + std::string(x), t.what);
+      // The rows kept counted as they come.
+      answer_as_typed("rows.tab\n" + std::string(x) + "++1\n", t.what);
     }
   }
 }
