@@ -51,9 +51,10 @@ constexpr std::array<entry, count> list{{
      "ratios, texts or words joined by & and or and negated by not; `like`, and comparisons of a value computed from "
      "one column (`textindex`, + - * with a constant); where the rows go into a list and the test decided every row "
      "it kept, the list read is the selection's answer; selections one after the other read with one test of them "
-     "all",
+     "all; where a count (`++1`) follows, a list's rows the test keeps counted as they are read, none made",
      "another condition, a file read elsewhere in the program, a reader that keeps every row, a set's or bag's row of "
-     "other kinds than the first or holding a negative zero or a NaN, or a text the test reads",
+     "other kinds than the first or holding a negative zero or a NaN, or a text the test reads; before a count, a "
+     "row the test cannot decide or a set's or bag's rows",
      "the whole table read, then the selection over it"},
     {streamed_gib, "streamed_gib", "runvelk/streamed.cpp",
      "a file read and then grouped by gib into a set (ascending or descending) of keys, or without keys into one "
@@ -72,12 +73,14 @@ constexpr std::array<entry, count> list{{
      "those added before it; where a gib of groups or a selection by comparisons with numbers follows, each row "
      "extended and then grouped or tested as it is read, and where such a selection and then such a gib follow, or "
      "such a selection comes before the extensions and such a gib after them, each row extended, tested and, where "
-     "kept, grouped as it is read",
+     "kept, grouped as it is read; where such a selection and a count (`++1`) follow, a list's rows kept counted as "
+     "they are read, none made",
      "rows of another form, a table named like the new column, a row the pass cannot extend, a column of values of "
      "several kinds, a set's row holding a text whose new cells the operators make (texts equal but for case would "
      "be extended apart), "
      "a selection that keeps one row, a selection before the extensions that reads a new column, a row a selection "
-     "before a gib cannot decide (the file is then read as without it, from the place of its rows)",
+     "before a gib or a count cannot decide, a set's or bag's rows before a count (the file is then read as without "
+     "it, from the place of its rows)",
      "the whole table read, then the extension over it"},
     {picture_places, "picture_places", "runvelk/streamed_count.cpp",
      "a picture read and then selected by comparisons of X and Y with numbers",
