@@ -270,6 +270,29 @@ struct Tag_walk {
     return std::all_of(first.tuple().begin(), first.tuple().end(), cell);
   }
 
+  // Whether every element of the list t is a cell or a tuple of cells, which
+  // the walk gives back as they are (where cells stay), so that mapping the
+  // list would give nothing new: a look at each row's parts instead of a
+  // walk through them.
+  bool cells_come_back(const Tabment& t) const {
+    if (!cells_stay) return false;
+    const tabc& c = t.coll_contents();
+    if (c.kind() != tabc_kind::List_c || !detail::keeps_form(t.coll_sym(), c)) return false;
+    const auto cell = [](const Tabment& x) {
+      return x.kind() == tbt_kind::El_tab ||
+             (x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab);
+    };
+    for (const Tabment& e : c.list().elems) {
+      if (e.kind() != tbt_kind::Tuple_t) {
+        if (!cell(e)) return false;
+        continue;
+      }
+      for (const Tabment& x : e.tuple())
+        if (!cell(x)) return false;
+    }
+    return true;
+  }
+
   Tabment walk(const Tabment& t, int depth) {
     check_depth(depth, "omit_inner_tags_t");
     if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
@@ -287,7 +310,7 @@ struct Tag_walk {
         }
         std::optional<tabc> changed;
         const bool stay = rows_stay(t);
-        if (!stay) changed = detail::map_contents(again, t.coll_sym(), t.coll_contents());
+        if (!stay && !cells_come_back(t)) changed = detail::map_contents(again, t.coll_sym(), t.coll_contents());
         if (changed) {
           rebuilt = true;
           if (changed->kind() == tabc_kind::Tree_c) tree_rebuilt = true;

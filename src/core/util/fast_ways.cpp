@@ -264,6 +264,13 @@ constexpr std::array<entry, count> list{{
      "a collection whose builder knows that its elements are rows of single values, each column of one kind under one name (a reader's rows, the rows a selection keeps, rows with a computed column), or that a set's or bag's elements ascend (a reader's rows ordered by their typed keys, the rows of a difference or intersection of such sets): the note on the collection, on which the walks that would look at every row for it (the rules of its elements, the normalisation, upper-casing, sorting, the natural join, the join's and the tag walks' check that the rows still ascend) stop",
      "a collection that no builder noted (the walks then look)",
      "the walk over every row that tells rows of single values"},
+    {tab_write_nested, "tab_write_nested", "io/tab/tabment2table.cpp",
+     "the tab and tabh forms of a collection of rows of single values followed by one collection of rows of single "
+     "values (a gib of keys with the rows of each key as a list), measured and written straight from the rows, "
+     "without the column-tagged copy and its cursors",
+     "a row of another form, a column of decimals and other values, a bar, a row whose shown keys would not stay "
+     "first among the rows left",
+     "the walk that tags every value with its column and the cursors that write the tagged rows line by line"},
 }};
 
 constexpr bool in_id_order() {

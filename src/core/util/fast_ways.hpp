@@ -78,6 +78,7 @@ enum class way : uint8_t {
   // Special paths named later (appended).
   xml_streamed,
   value_rows_known,
+  tab_write_nested,
   end_  // not a way: the number of ways
 };
 

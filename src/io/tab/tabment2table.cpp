@@ -637,7 +637,9 @@ struct table_layout {
   std::string head;
   colu_table ct;
   Tabment tagged;  // the column-tagged table, for a body of other rows
-  enum class body_kind : uint8_t { none, value_rows, one_cell, tagged } body = body_kind::none;
+  // Rows beside a collection of rows, written from their values.
+  std::optional<nested_rows> nested;
+  enum class body_kind : uint8_t { none, value_rows, one_cell, tagged, nested } body = body_kind::none;
 };
 
 bool opens_name(const std::string& head, size_t q) {
@@ -710,11 +712,19 @@ void lay_out(table_layout& lay, const table_rows& rows, const scheme& ws, bool t
     const bool one_cell = is_horizontal(tabh, flat.coll_scheme()) || flat.coll_sym() == S1;
     lay.body = one_cell ? body_kind::one_cell : body_kind::value_rows;
   } else {
-    lay.tagged = colu_tab(lay.ct, tabh, rows.work, how);
+    // Rows beside a collection of rows are measured and written from their
+    // values; other rows from their column-tagged copy.
+    lay.nested = Fast_path::run(
+        Fast_ways::way::tab_write_nested, [&] { return nested_rows_plan(rows.work, tabh); },
+        [&](nested_rows& p) -> std::optional<nested_rows> {
+          if (!colu_tab_nested(lay.ct, tabh, p, how)) return Fast_path::give_up;
+          return std::move(p);
+        });
+    if (!lay.nested) lay.tagged = colu_tab(lay.ct, tabh, rows.work, how);
     const scheme numbered = Tab_oper::colu_scheme1(1, ws);
     lay.head = open_tag2(lay.ct, numbered);
     align_header(lay.head, lay.ct, numbered);
-    lay.body = body_kind::tagged;
+    lay.body = lay.nested ? body_kind::nested : body_kind::tagged;
   }
 }
 
@@ -733,6 +743,9 @@ void write_body(std::string& out, table_layout& lay, const table_rows& rows, boo
       return;
     case body_kind::tagged:
       append_tabstr(out, lay.ct, tabh, lay.tagged);
+      return;
+    case body_kind::nested:
+      append_nested_rows(out, lay.ct, *lay.nested);
       return;
   }
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <charconv>
+#include <cmath>
 #include <ostream>
 
 #include "core/tab_oper/colnum.hpp"
@@ -1010,18 +1011,32 @@ void check_column_count(const Tabment& t, bool tabh) {
   check_column_count(Scheme_util::names_s(Tab_tree::type_t(Tab_oper::untag01_t(t))), tabh);
 }
 
-Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, const text_choices& how, bool measure_only,
-                 const Tabment* rows, const value_cells* cells) {
-  const Tabment t1 = Tab_oper::untag01_t(t);
-  const scheme s = Tab_tree::type_t(t1);
-  const std::vector<std::string> names = Scheme_util::names_s(s);
+namespace {
+
+// What the column table of a table is worked out of: the table without its
+// grouping tags, its scheme, column names and rules, and the numbered scheme.
+struct colu_start {
+  Tabment t1;
+  scheme s;
+  std::vector<std::string> names;
+  dtd d;
+  scheme cs;
+};
+
+// The table's names and rules, and the column table emptied and sized for
+// its columns (nothing measured yet).
+colu_start start_colu_tab(colu_table& ct, bool tabh, const Tabment& t, const text_choices& how) {
+  colu_start st;
+  st.t1 = Tab_oper::untag01_t(t);
+  st.s = Tab_tree::type_t(st.t1);
+  st.names = Scheme_util::names_s(st.s);
   // The columns are counted before the rules are worked out, which takes
   // long for very many names.
-  check_column_count(names, tabh);
-  const dtd d = Scheme_util::dtd_t(t1, false);
-  // The column walk looks up the rules of d name by name.
-  const Scheme_util::Indexed_dtd indexed(d);
-  const scheme cs = Tab_oper::colu_scheme1(1, s);
+  check_column_count(st.names, tabh);
+  st.d = Scheme_util::dtd_t(st.t1, false);
+  st.cs = Tab_oper::colu_scheme1(1, st.s);
+  const scheme& s = st.s;
+  const std::vector<std::string>& names = st.names;
   ct = colu_table{};
   ct.how = how;
   ct.names = names;
@@ -1039,6 +1054,41 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, const text_choices
   // The key columns of the rows as the reader finds them in the header line
   // of s; only the quoting of the meta mode "normal" asks for them.
   if (how.quotes == quoting::where_lost) ct.key_column = Tab2tbt::text::key_columns(s);
+  return st;
+}
+
+// The columns' widths and places, and the header's segments, from the
+// widths measured.
+void finish_colu_tab(colu_table& ct, const colu_start& st) {
+  const scheme& s = st.s;
+  const std::vector<std::string>& names = st.names;
+  set_arrays(ct, st.cs);
+  int64_t j = 1;
+  for (int64_t i = 1; i <= ct.colu_anz; ++i) {
+    at(ct.hl_width, j) += at(ct.colu_width, i);
+    // Names repeated at several levels can make the pairwise test split
+    // more often than the scheme has segments; the last segment then takes
+    // the remaining columns.
+    if (i < ct.colu_anz && j < ct.hl_anz &&
+        !Scheme_util::twins_s(names[static_cast<size_t>(i - 1)], names[static_cast<size_t>(i)], s))
+      ++j;
+  }
+  int64_t sum = 0;
+  for (int64_t k = 1; k <= ct.hl_anz; ++k) {
+    at(ct.hl_begin, k) = sum;
+    sum += at(ct.hl_width, k);
+  }
+}
+
+}  // namespace
+
+Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, const text_choices& how, bool measure_only,
+                 const Tabment* rows, const value_cells* cells) {
+  const colu_start st = start_colu_tab(ct, tabh, t, how);
+  const Tabment& t1 = st.t1;
+  const dtd& d = st.d;
+  // The column walk looks up the rules of d name by name.
+  const Scheme_util::Indexed_dtd indexed(d);
   Tabment r;
   if (measure_only) {
     if (!rows || !measure_value_rows(ct, tabh, d, *rows, cells)) {
@@ -1065,23 +1115,335 @@ Tabment colu_tab(colu_table& ct, bool tabh, const Tabment& t, const text_choices
     r = normal ? tagged : Tab_oper::norm_t(tagged);
     if (normal && leaves) ct.leaves_held_by = r;
   }
-  set_arrays(ct, cs);
-  int64_t j = 1;
-  for (int64_t i = 1; i <= ct.colu_anz; ++i) {
-    at(ct.hl_width, j) += at(ct.colu_width, i);
-    // Names repeated at several levels can make the pairwise test split
-    // more often than the scheme has segments; the last segment then takes
-    // the remaining columns.
-    if (i < ct.colu_anz && j < ct.hl_anz &&
-        !Scheme_util::twins_s(names[static_cast<size_t>(i - 1)], names[static_cast<size_t>(i)], s))
-      ++j;
-  }
-  int64_t sum = 0;
-  for (int64_t k = 1; k <= ct.hl_anz; ++k) {
-    at(ct.hl_begin, k) = sum;
-    sum += at(ct.hl_width, k);
-  }
+  finish_colu_tab(ct, st);
   return r;
+}
+
+// ------------------------------------ rows beside a collection of rows
+
+namespace {
+
+// A value, or a value under one tag that is neither a number-format tag nor
+// TABMENT: one column of its own, written without a format.
+const value* plain_cell(const Tabment& x) {
+  if (x.kind() == tbt_kind::El_tab) return &x.el();
+  if (x.kind() != tbt_kind::Tag0 || x.tag_tbt().kind() != tbt_kind::El_tab) return nullptr;
+  const std::string& n = x.tag_name();
+  if (Types_util::is_format_tag(n) || n == "TABMENT") return nullptr;
+  return &x.tag_tbt().el();
+}
+
+// The name over a cell (null for a bare value), for comparing the cells of
+// a column with those of the first row.
+const std::string* cell_name(const Tabment& x) { return x.kind() == tbt_kind::Tag0 ? &x.tag_name() : nullptr; }
+
+bool same_name(const std::string* a, const std::string* b) {
+  if (a == b) return true;
+  return a != nullptr && b != nullptr && *a == *b;
+}
+
+// Contents whose elements the writer's cursors and the column walk meet in
+// one order, the order tabc_iter walks them: no tree of a minus symbol, no
+// tree made on first use.
+bool walked_in_order(collsym sym, const tabc& c) {
+  if (sym == Set_minus || sym == Bag_minus || sym == List_minus || sym == S1) return false;
+  if (c.kind() != tabc_kind::Tree_c) return true;
+  if (c.tree_unmade()) return false;
+  const collsym cs = c.tree().cs;
+  return cs != Set_minus && cs != Bag_minus && cs != List_minus;
+}
+
+// The form of the first row of such rows: keys single values, then one
+// collection of rows of single values (`inner` values each: 1 is a value
+// alone), none written into one cell.
+struct nested_form {
+  size_t keys = 0;
+  size_t inner = 0;
+  bool inner_tuples = false;
+  std::vector<const std::string*> names;  // per column, the first row's
+};
+
+std::optional<nested_form> nested_form_of(const Tabment& t1, bool tabh) {
+  if (t1.kind() != tbt_kind::Coll_t || is_horizontal(tabh, t1.coll_scheme())) return std::nullopt;
+  const tabc& c = t1.coll_contents();
+  if (c.kind() == tabc_kind::Empty_c || !walked_in_order(t1.coll_sym(), c) ||
+      !Tab_oper::detail::keeps_form(t1.coll_sym(), c) || t1.coll_scheme().kind() != scheme_kind::Tuple_s)
+    return std::nullopt;
+  const Tabment first = first_row(c);
+  if (first.kind() != tbt_kind::Tuple_t || first.tuple().size() < 2) return std::nullopt;
+  nested_form f;
+  const auto& parts = first.tuple();
+  f.keys = parts.size() - 1;
+  for (size_t k = 0; k < f.keys; ++k) {
+    if (plain_cell(parts[k]) == nullptr) return std::nullopt;
+    f.names.push_back(cell_name(parts[k]));
+  }
+  const Tabment& in = parts.back();
+  if (in.kind() != tbt_kind::Coll_t || is_horizontal(tabh, in.coll_scheme())) return std::nullopt;
+  const tabc& ic = in.coll_contents();
+  if (ic.kind() == tabc_kind::Empty_c) return std::nullopt;
+  const Tabment row = first_row(ic);
+  f.inner_tuples = row.kind() == tbt_kind::Tuple_t;
+  if (f.inner_tuples) {
+    if (row.tuple().size() < 2) return std::nullopt;
+    for (const Tabment& x : row.tuple()) {
+      if (plain_cell(x) == nullptr) return std::nullopt;
+      f.names.push_back(cell_name(x));
+    }
+  } else {
+    if (plain_cell(row) == nullptr) return std::nullopt;
+    f.names.push_back(cell_name(row));
+  }
+  f.inner = f.names.size() - f.keys;
+  return f;
+}
+
+// The values of an inner row of the form, appended; false where it has
+// another form.
+bool inner_cells(const nested_form& f, const Tabment& e, std::vector<const value*>& out) {
+  if (!f.inner_tuples) {
+    const value* v = plain_cell(e);
+    if (v == nullptr || !same_name(cell_name(e), f.names[f.keys])) return false;
+    out.push_back(v);
+    return true;
+  }
+  if (e.kind() != tbt_kind::Tuple_t || e.tuple().size() != f.inner) return false;
+  const Tabment* xs = e.tuple().data();
+  for (size_t j = 0; j < f.inner; ++j) {
+    const value* v = plain_cell(xs[j]);
+    if (v == nullptr || !same_name(cell_name(xs[j]), f.names[f.keys + j])) return false;
+    out.push_back(v);
+  }
+  return true;
+}
+
+// Whether the values a come before the values b (n each) in an order that
+// every walk keeps: compared one by one, each pair of one kind whose values
+// are in a total order (integers, texts, words, ratios, decimals other than
+// NaN), the first pair that differs deciding. The column walk builds the
+// trees of the tagged table anew by inserting each row: where every row
+// comes after the one before so, the new tree holds them in this order, as
+// the tree they come from does.
+bool ascends(const value* const* a, const value* const* b, size_t n) {
+  for (size_t k = 0; k < n; ++k) {
+    const value_kind t = a[k]->kind();
+    if (t != b[k]->kind()) return false;
+    switch (t) {
+      case value_kind::Int_v:
+      case value_kind::String_v:
+      case value_kind::Stringi_v:
+      case value_kind::Ratio_v:
+        break;
+      case value_kind::Float_v:
+        if (std::isnan(a[k]->as_float()) || std::isnan(b[k]->as_float())) return false;
+        break;
+      default:
+        return false;
+    }
+    const int c = Cmp_tab::cmp_value(*a[k], *b[k]);
+    if (c != 0) return c < 0;
+  }
+  return false;
+}
+
+// The text a shown key leaves in the lines below it.
+const value& blank_text() {
+  static const value b = String_v(" ");
+  return b;
+}
+
+}  // namespace
+
+std::optional<nested_rows> nested_rows_plan(const Tabment& t, bool tabh) {
+  const Tabment t1 = Tab_oper::untag01_t(t);
+  if (!nested_form_of(t1, tabh)) return std::nullopt;
+  nested_rows r;
+  r.table = &t;
+  return r;
+}
+
+bool colu_tab_nested(colu_table& ct, bool tabh, nested_rows& plan, const text_choices& how) {
+  const colu_start st = start_colu_tab(ct, tabh, *plan.table, how);
+  const std::optional<nested_form> form = nested_form_of(st.t1, tabh);
+  if (!form) return false;
+  const nested_form& f = *form;
+  const size_t m = f.keys + f.inner;
+  if (static_cast<int64_t>(m) != ct.colu_anz) return false;
+  // Each part one column, as the walk counts them; the numbered schemes of
+  // the rows and of the inner rows as the walk numbers them, in the normal
+  // form (the walk's tagged table is then not normalised anew).
+  const tabc& c = st.t1.coll_contents();
+  const Tabment first = first_row(c);
+  column_counter count(st.d);
+  for (size_t k = 0; k < f.keys; ++k)
+    if (count(first.tuple()[k]) != 1) return false;
+  const Tabment& in0 = first.tuple().back();
+  if (count(in0) != static_cast<int64_t>(f.inner)) return false;
+  {
+    const Scheme_util::Indexed_dtd indexed(st.d);
+    const auto numbered_normal = [&](int64_t i, const scheme& s) {
+      const scheme es = Tab_oper::colu_scheme1(i, Scheme_util::replace2_s(s, st.d));
+      return Scheme_util::normal_s(es).node() == es.node();
+    };
+    if (!numbered_normal(1, st.t1.coll_scheme()) ||
+        !numbered_normal(static_cast<int64_t>(f.keys) + 1, in0.coll_scheme()))
+      return false;
+  }
+  // One walk over the rows checks their form and gathers their cells: per
+  // row its keys, then the cells of its inner rows; per column the kinds of
+  // its values (decimals and ratios, or other values: the widths of a
+  // column of one of the two do not depend on the order they are met in).
+  // A row of more than one line is written on while its keys stand blank:
+  // the writer's cursors keep it first among the rows left only where the
+  // blank comes before the next row's first key.
+  std::vector<const value*> cells;
+  std::vector<size_t> lines;  // per row, its inner rows
+  std::vector<uint8_t> met(m, 0);
+  bool ok = true;
+  bool wait_first = false;
+  bool have_before = false;
+  size_t keys_before = 0;  // where the keys of the row before stand in cells
+  const void* normal_empty = nullptr;  // the scheme of an empty inner collection found normal
+  Limit_check limits;
+  const scheme& inner_scheme = in0.coll_scheme();
+  const collsym inner_sym = in0.coll_sym();
+  // A list's rows are written in order whatever they hold.
+  const bool tree = c.kind() == tabc_kind::Tree_c;
+  const auto row = [&](const Tabment& e) {
+    if (!ok) return;
+    limits.steps(m);
+    if (e.kind() != tbt_kind::Tuple_t || e.tuple().size() != f.keys + 1) {
+      ok = false;
+      return;
+    }
+    const Tabment* xs = e.tuple().data();
+    for (size_t k = 0; k < f.keys; ++k) {
+      const value* v = plain_cell(xs[k]);
+      if (v == nullptr || !same_name(cell_name(xs[k]), f.names[k])) {
+        ok = false;
+        return;
+      }
+      cells.push_back(v);
+    }
+    if (wait_first) {
+      wait_first = false;
+      if (Cmp_tab::cmp_value(blank_text(), *cells[cells.size() - f.keys]) >= 0) {
+        ok = false;
+        return;
+      }
+    }
+    if (tree) {
+      const size_t at = cells.size() - f.keys;
+      if (have_before && !ascends(cells.data() + keys_before, cells.data() + at, f.keys)) {
+        ok = false;
+        return;
+      }
+      have_before = true;
+      keys_before = at;
+    }
+    const Tabment& in = xs[f.keys];
+    if (in.kind() != tbt_kind::Coll_t || in.coll_sym() != inner_sym ||
+        (in.coll_scheme().node() != inner_scheme.node() && !generic_equal(in.coll_scheme(), inner_scheme))) {
+      ok = false;
+      return;
+    }
+    const tabc& ic = in.coll_contents();
+    if (!walked_in_order(inner_sym, ic) || !Tab_oper::detail::keeps_form(inner_sym, ic)) {
+      ok = false;
+      return;
+    }
+    // The walk keeps an empty collection as it is, in the normal form where
+    // its scheme is.
+    if (ic.kind() == tabc_kind::Empty_c && in.coll_scheme().node() != normal_empty &&
+        (ok = Scheme_util::normal_s(in.coll_scheme()).node() == in.coll_scheme().node()))
+      normal_empty = in.coll_scheme().node();
+    if (!ok) return;
+    const size_t before = cells.size();
+    const bool inner_tree = ic.kind() == tabc_kind::Tree_c;
+    Types_util::tabc_iter(
+        [&](const Tabment& x) {
+          if (!ok) return;
+          ok = inner_cells(f, x, cells);
+          const size_t at = cells.size() - f.inner;
+          if (ok && inner_tree && at > before)
+            ok = ascends(cells.data() + at - f.inner, cells.data() + at, f.inner);
+        },
+        ic);
+    if (!ok) return;
+    const size_t n = (cells.size() - before) / f.inner;
+    lines.push_back(n);
+    wait_first = tree && n > 1;
+  };
+  Types_util::tabc_iter_rows(row, c);
+  if (!ok) return false;
+  // The kinds of each column's values.
+  {
+    size_t at_cell = 0;
+    const auto note = [&](size_t col, const value& v) {
+      const value_kind k = v.kind();
+      if (k == value_kind::Bar) ok = false;
+      met[col] |= k == value_kind::Float_v || k == value_kind::Ratio_v ? 1 : 2;
+      if (met[col] == 3) ok = false;
+    };
+    for (const size_t n : lines) {
+      for (size_t k = 0; k < f.keys; ++k) note(k, *cells[at_cell++]);
+      for (size_t r = 0; r < n; ++r)
+        for (size_t j = 0; j < f.inner; ++j) note(f.keys + j, *cells[at_cell++]);
+      if (!ok) return false;
+    }
+  }
+  // Measured in the order the walk measures them.
+  {
+    size_t at_cell = 0;
+    for (const size_t n : lines) {
+      limits.steps(m);
+      for (size_t k = 0; k < f.keys; ++k) measure(ct, static_cast<int64_t>(k) + 1, nullptr, *cells[at_cell++]);
+      for (size_t r = 0; r < n; ++r)
+        for (size_t j = 0; j < f.inner; ++j)
+          measure(ct, static_cast<int64_t>(f.keys + j) + 1, nullptr, *cells[at_cell++]);
+    }
+  }
+  finish_colu_tab(ct, st);
+  plan.keys = f.keys;
+  plan.inner = f.inner;
+  plan.cells = std::move(cells);
+  plan.lines = std::move(lines);
+  return true;
+}
+
+void append_nested_rows(std::string& out, colu_table& ct, const nested_rows& r) {
+  const size_t keys = r.keys;
+  const size_t inner = r.inner;
+  const value* const* v = r.cells.data();
+  Limit_check limits;
+  const auto cell = [&](int64_t col, const value* x) {
+    const int64_t gap = at(ct.colu_begin, col) - ct.akt_pos;
+    if (gap < 0) Raise::string_make();
+    out.append(static_cast<size_t>(gap), ' ');
+    ct.akt_pos += gap;
+    if (x == nullptr) {
+      // A key shown already: a blank in the lines below it.
+      out += ' ';
+      ct.akt_pos += 1;
+      return;
+    }
+    ct.akt_pos += append_value2(out, ct, col, nullptr, *x);
+  };
+  bool first = true;
+  for (const size_t n : r.lines) {
+    const value* const* key = v;
+    v += keys;
+    const size_t count = std::max<size_t>(n, 1);
+    for (size_t line = 0; line < count; ++line) {
+      limits.steps(static_cast<size_t>(ct.colu_anz));
+      if (!first) out += '\n';
+      first = false;
+      ct.akt_pos = 0;
+      for (size_t k = 0; k < keys; ++k) cell(static_cast<int64_t>(k) + 1, line == 0 ? key[k] : nullptr);
+      if (n == 0) continue;
+      for (size_t j = 0; j < inner; ++j) cell(static_cast<int64_t>(keys + j) + 1, *v++);
+    }
+  }
 }
 
 // ------------------------------------------------ rows of single values

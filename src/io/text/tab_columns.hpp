@@ -237,6 +237,35 @@ class column_counter {
   Types::scheme leaf_coll_;
   int64_t leaf_coll_n_ = -1;
 };
+// ------------------------------------ rows beside a collection of rows
+
+// A collection of rows (a list, a set's or a bag's tree) whose rows are one
+// or more single values followed by one collection of rows of single values
+// (a gib of keys with the rows of each key as a list). The column walk would
+// tag every value with its column and the cursors write the tagged rows a
+// line at a time, the keys blank below their first line; these rows are
+// measured and written from their values instead.
+struct nested_rows {
+  const Types::Tabment* table = nullptr;  // what colu_tab would be given
+  size_t keys = 0;                         // single values before the inner rows
+  size_t inner = 0;                        // values of an inner row
+  // Per row its keys, then the values of its inner rows, in the order they
+  // are written; and per row the number of its inner rows.
+  std::vector<const Types::value*> cells;
+  std::vector<size_t> lines;
+};
+// The plan: t (without its top tag, as colu_tab takes it) is a collection
+// whose first row has that form; nothing otherwise.
+std::optional<nested_rows> nested_rows_plan(const Types::Tabment& t, bool tabh);
+// Fills ct as colu_tab (ct, tabh, *plan.table, how) does and gathers the
+// rows' values into plan; false (ct to be filled anew) where a row has
+// another form, a column holds decimals or ratios beside other values or a
+// bar, or the blank of a row's shown keys would not stay before the next
+// row (the cursors would then write the rows in another order).
+bool colu_tab_nested(colu_table& ct, bool tabh, nested_rows& plan, const text_choices& how);
+// The rows' lines, as append_tabstr writes those of the tagged table.
+void append_nested_rows(std::string& out, colu_table& ct, const nested_rows& rows);
+
 // Whether a collection of element scheme s is written into one cell.
 bool is_horizontal(bool tabh, const Types::scheme& s);
 

@@ -133,3 +133,89 @@ TEST(TabTupleRows, ManyRowsWalkedInRuns) {
 }
 
 }  // namespace
+
+// Rows of keys beside a collection of rows (a gib of keys with the rows of
+// each key as a list): measured and written from their values, byte for
+// byte as the walk over the column-tagged table writes them, and given up
+// where the rows leave that form.
+namespace {
+
+void expect_nested_as_general(const Tabment& t, const std::string& what) {
+  for (const bool tabh : {false, true})
+    for (const char* meta : {"no", "normal", "both", "only"}) {
+      const std::string fast = written(t, meta, tabh);
+      const std::string general =
+          test_builders::without_ways({Fast_ways::way::tab_write_nested}, [&] { return written(t, meta, tabh); });
+      EXPECT_EQ(fast, general) << what << ", meta " << meta << (tabh ? ", tabh" : ", tab");
+    }
+}
+
+}  // namespace
+
+TEST(TabNestedRows, KeysBesideTheirRows) {
+  const scheme ab = Tuple_s({Inj("A"), Inj("B")});
+  const scheme gk = Tuple_s({Inj("G"), Inj("K"), Coll_s(List, ab)});
+  const auto rows = [&](std::vector<Tabment> l) { return Lst(ab, std::move(l)); };
+  const auto ab_row = [](const Tabment& a, const Tabment& b) { return Tup({Tg("A", a), Tg("B", b)}); };
+  const auto group = [&](const Tabment& g, const Tabment& k, std::vector<Tabment> l) {
+    return Tup({Tg("G", g), Tg("K", k), rows(std::move(l))});
+  };
+  const Tabment set = Col(Set, gk,
+                          {group(W("a"), I(1), {ab_row(T("Zürich"), F(1.5)), ab_row(T("東京都"), F(-0.25))}),
+                           group(W("a"), I(-7), {ab_row(T("x"), F(2.125))}),
+                           group(W("b"), I(3), {ab_row(T(""), F(10.0)), ab_row(T(" lead"), F(0.001)),
+                                               ab_row(T("long text with many words in it"), F(123.456))}),
+                           group(W("c"), I(4), {})});
+  EXPECT_EQ(written(set, "no", false),
+            "\n\n"
+            "a  -7  x                                 2.125\n"
+            "a   1  Zürich                            1.5\n"
+            "       東京都                              -0.25\n"
+            "b   3                                   10.\n"
+            "        lead                             0.001\n"
+            "       long text with many words in it 123.456\n"
+            "c   4");
+  expect_nested_as_general(set, "a set of keys with their rows");
+  expect_nested_as_general(Lst(gk, {group(W("b"), I(2), {ab_row(I(1), R(1, 3)), ab_row(I(-2), R(22, 7))}),
+                                    group(W("a"), I(1), {ab_row(I(12345678901234567), R(5, 2))})}),
+                           "a list of keys with ratios and integers");
+  const scheme one = Tuple_s({Inj("G"), Coll_s(List, Inj("A"))});
+  expect_nested_as_general(
+      Col(Set, one, {Tup({Tg("G", I(1)), Lst(Inj("A"), {Tg("A", T("p")), Tg("A", T("q r"))})}),
+                     Tup({Tg("G", I(2)), Lst(Inj("A"), {Tg("A", T("s"))})})}),
+      "keys with single values");
+  expect_nested_as_general(
+      Col(Set, gk, {group(W("a"), I(1), {ab_row(T("p"), F(1.0))}),
+                    Tup({Tg("G", W("b")), Tg("K", I(2)), Col(Set, ab, {ab_row(T("z"), F(3.5)), ab_row(T("y"), F(0.5))})})}),
+      "a set inside");
+  expect_nested_as_general(Tg("GROUPS", set), "under a grouping tag");
+}
+
+TEST(TabNestedRows, RowsOfOtherFormsGiveUp) {
+  const scheme ab = Tuple_s({Inj("A"), Inj("B")});
+  const scheme gk = Tuple_s({Inj("G"), Coll_s(List, ab)});
+  const auto ab_row = [](const Tabment& a, const Tabment& b) { return Tup({Tg("A", a), Tg("B", b)}); };
+  const auto group = [&](const Tabment& g, std::vector<Tabment> l) { return Tup({Tg("G", g), Lst(ab, std::move(l))}); };
+  struct Case {
+    const char* what;
+    Tabment table;
+  };
+  const Case cases[] = {
+      {"decimals and integers in one column",
+       Col(Set, gk, {group(T("a"), {ab_row(T("p"), F(1.5)), ab_row(T("q"), I(22))})})},
+      {"texts and integers in one column",
+       Col(Set, gk, {group(T("a"), {ab_row(T("p"), I(1)), ab_row(I(333), I(22))})})},
+      // The blank of the shown key "" comes after the next key: the cursors
+      // write the rows in another order.
+      {"a key the blank does not come before",
+       Col(Set, gk, {group(T(""), {ab_row(T("p"), I(1)), ab_row(T("q"), I(2))}), group(T("\t"), {ab_row(T("r"), I(3))})})},
+      {"integer keys", Col(Set, gk, {group(I(-1), {ab_row(T("p"), I(1)), ab_row(T("q"), I(2))}),
+                                     group(I(5), {ab_row(T("r"), I(3))})})},
+      {"a row of another form",
+       Col(Set, gk, {group(T("a"), {ab_row(T("p"), I(1))}), Tup({Tg("G", T("b")), Tg("X", I(1))})})},
+      {"an inner row of another form",
+       Col(Set, gk, {group(T("a"), {ab_row(T("p"), I(1)), Tup({Tg("A", T("q")), Tg("C", I(2))})})})},
+      {"texts with a line end", Col(Set, gk, {group(T("a"), {ab_row(T("p\nq"), I(1))})})},
+  };
+  for (const Case& c : cases) expect_nested_as_general(c.table, c.what);
+}
