@@ -185,6 +185,14 @@ class view_cells {
       else uncoded_ = true;
     }
     if (uncoded_) kinds_.clear();
+    // A first view that is a row of tags of numbered names: views of the
+    // same names by their numbers are read in place.
+    form_nos_.clear();
+    const Tabment* elems = nullptr;
+    const uint16_t* nos = nullptr;
+    if (!uncoded_ && v.tag_row_parts(elems, nos) && v.tuple().size() == kinds_.size() &&
+        std::none_of(nos, nos + kinds_.size(), [](uint16_t n) { return n == 0; }))
+      form_nos_.assign(nos, nos + kinds_.size());
     exact_.clear();
     for (const Cmp_rows::cell_kind k : kinds_) exact_.push_back(Cmp_rows::exact_heads(k) ? 1 : 0);
   }
@@ -196,6 +204,18 @@ class view_cells {
   // false otherwise. The cells read the values v holds.
   bool code(const Tabment& v, Cmp_rows::cell* out, uint64_t* heads) {
     if (uncoded_) return false;
+    const Tabment* elems = nullptr;
+    const uint16_t* nos = nullptr;
+    if (!form_nos_.empty() && v.tag_row_parts(elems, nos) && v.tuple().size() == form_nos_.size() &&
+        std::memcmp(nos, form_nos_.data(), form_nos_.size() * sizeof(uint16_t)) == 0) {
+      // The tags of the first's names, each over a value of its cell's
+      // kind: the first's form, its values of the first's kinds.
+      for (size_t k = 0; k < kinds_.size(); ++k) {
+        if (elems[k].kind() != tbt_kind::El_tab || !Cmp_rows::cell_of(elems[k].el(), kinds_[k], out[k])) return false;
+        heads[k] = Cmp_rows::head_of(kinds_[k], out[k]);
+      }
+      return true;
+    }
     if (v.node() != form_->node() && !same_order_form(*form_, v)) return false;
     if (!key_values(v, values_) || values_.size() != kinds_.size()) return false;
     for (size_t k = 0; k < kinds_.size(); ++k) {
@@ -220,7 +240,35 @@ class view_cells {
   bool uncoded_ = false;         // whether the first view has no cells
   std::vector<Cmp_rows::cell_kind> kinds_;
   std::vector<uint8_t> exact_;   // whether equal heads of a place tell equal cells
+  std::vector<uint16_t> form_nos_;  // the first's names' numbers, where it is such a row
   std::vector<const Types::value*> values_;
+};
+
+// A key's cells, read when first asked for past its first comparison, or
+// when its element is made: a row whose element the index finds compares
+// once, by its view.
+class key_cells {
+ public:
+  key_cells(view_cells& vc, const Tabment& kview, Cmp_rows::cell* cells, uint64_t* heads)
+      : vc_(vc), kview_(kview), cells_(cells), heads_(heads) {}
+  // Whether the key has cells to compare by (from its second comparison on).
+  bool coded() {
+    if (asked_++ == 0) return false;
+    return read();
+  }
+  // Whether the key has cells, read now if not yet.
+  bool read() {
+    if (state_ == unread) state_ = vc_.width() > 0 && vc_.code(kview_, cells_, heads_) ? has : none;
+    return state_ == has;
+  }
+
+ private:
+  enum { unread, has, none } state_ = unread;
+  view_cells& vc_;
+  const Tabment& kview_;
+  Cmp_rows::cell* cells_;
+  uint64_t* heads_;
+  int asked_ = 0;
 };
 
 // The set that a run of rows is placed into, kept as a mutable copy of the
@@ -248,13 +296,16 @@ class set_batch {
       kheads_.resize(cells_.width());
     }
     const size_t w = cells_.width();
-    const bool kcoded = w > 0 && cells_.code(kview, kcells_.data(), kheads_.data());
+    // The first comparison (often the only one: the index finds a key's
+    // element) takes the views; the key is read into cells for a descent.
+    key_cells kc(cells_, kview, kcells_.data(), kheads_.data());
     const auto [i, fresh] = shape_.find_or_add(key_hash(kview), [&](int j) {
       const auto at = static_cast<size_t>(j);
-      if (kcoded && coded_[at])
+      if (coded_[at] && kc.coded())
         return cells_.cmp(kcells_.data(), kheads_.data(), ncells_.data() + at * w, nheads_.data() + at * w);
       return cmp_views(kview, views_[at]);
     });
+    const bool kcoded = fresh && w > 0 && kc.read();
     if (!fresh) {
       update(static_cast<size_t>(i), into, view);
       return;
@@ -268,13 +319,13 @@ class set_batch {
       return;
     }
     Tabment ev = view(e);
-    if (!same_view(kview, ev)) shape_.changed(kview, ev);
-    const bool same_node = ev.node() == kview.node();
+    // A view of the very parts of the key's holds the values its cells read.
+    const bool same = same_view(kview, ev);
+    if (!same) shape_.changed(kview, ev);
     views_.push_back(std::move(ev));
     elems_.push_back(std::move(e));
-    // The cells read the values of the view the node keeps.
-    push_cells(same_node && kcoded);
-    if (!same_node && w > 0) coded_.back() = recode(views_.size() - 1);
+    push_cells(same && kcoded);
+    if (!same && w > 0) coded_.back() = recode(views_.size() - 1);
   }
 
   // Room for n distinct rows (reserved, not yet touched).
@@ -303,10 +354,10 @@ class set_batch {
     Tabment e = into(std::move(elems_[i]), kept);
     if (!kept) {
       Tabment ev = view(e);
-      if (!same_view(views_[i], ev)) shape_.changed(views_[i], ev);
-      const bool same_node = ev.node() == views_[i].node();
+      const bool same = same_view(views_[i], ev);
+      if (!same) shape_.changed(views_[i], ev);
       views_[i] = std::move(ev);
-      if (!same_node && cells_.width() > 0) coded_[i] = recode(i);
+      if (!same && cells_.width() > 0) coded_[i] = recode(i);
     }
     elems_[i] = std::move(e);
   }
@@ -494,14 +545,15 @@ class anyset_batch {
       kheads_.resize(cells_.width());
     }
     const size_t w = cells_.width();
-    const bool kcoded = w > 0 && cells_.code(kview, kcells_.data(), kheads_.data());
+    key_cells kc(cells_, kview, kcells_.data(), kheads_.data());
     const auto [i, isnew] = shape_.find_or_add(key_hash(kview), [&](int j) {
       const auto at = static_cast<size_t>(j);
-      const int c = kcoded && coded_[at]
+      const int c = coded_[at] && kc.coded()
                         ? cells_.cmp(kcells_.data(), kheads_.data(), ncells_.data() + at * w, nheads_.data() + at * w)
                         : Cmp_tab::cmp_tabment(kview, views_[at]);
       return c > 0 ? -1 : (c < 0 ? 1 : 0);
     });
+    const bool kcoded = isnew && w > 0 && kc.read();
     if (!isnew) {
       const auto at = static_cast<size_t>(i);
       // The element is handed over by move: a list that the rows of its
@@ -510,11 +562,11 @@ class anyset_batch {
       elems_[at] = std::move(e);
       std::optional<Tabment> ev = view(elems_[at]);
       if (!ev) return false;
-      if (!set_batch::same_view(views_[at], *ev)) shape_.changed(views_[at], *ev);
-      const bool same_node = ev->node() == views_[at].node();
+      const bool same = set_batch::same_view(views_[at], *ev);
+      if (!same) shape_.changed(views_[at], *ev);
       views_[at] = std::move(*ev);
       // The cells read the values the view holds.
-      if (!same_node && w > 0) coded_[at] = code_node(at);
+      if (!same && w > 0) coded_[at] = code_node(at);
       return true;
     }
     elems_.push_back(fresh());
@@ -526,12 +578,12 @@ class anyset_batch {
       views_.emplace_back();
       return false;
     }
-    if (!set_batch::same_view(kview, *ev)) shape_.changed(kview, *ev);
-    const bool same_node = ev->node() == kview.node();
+    const bool same = set_batch::same_view(kview, *ev);
+    if (!same) shape_.changed(kview, *ev);
     views_.push_back(std::move(*ev));
-    // Where the view is the key's own, it holds the very values the key's
-    // cells read; else they are read from it.
-    if (same_node) coded_.back() = kcoded ? 1 : 0;
+    // Where the view is made of the key's very parts, it holds the values
+    // the key's cells read; else they are read from it.
+    if (same) coded_.back() = kcoded ? 1 : 0;
     else if (w > 0) coded_.back() = code_node(views_.size() - 1);
     return true;
   }
@@ -1175,7 +1227,7 @@ class inserter {
         [&] {
           // The rest is listed only by a row that starts an element.
           const Tabment r = elim_empty_S1_from_tup(rest0);
-          return anyset_fresh(ins(x, k, depth + 1), r, rest_scheme(r));
+          return fresh_element(ins(x, k, depth + 1), r);
         },
         [&](const Tabment& e) { return element_view(e, sp); });
     return true;
@@ -1201,6 +1253,29 @@ class inserter {
     std::optional<Tabment> v = anyset_view(e, sp);
     if (v) eplan_.learn(e, *v, sp);
     return v;
+  }
+
+  // anyset_fresh(k, r): where the key and the rest are rows of single
+  // values, both normal as they stand, the normal form is made directly:
+  // the key's parts (or the key) followed by the list of the rest under the
+  // normal form of its scheme, as the normalisation splices them.
+  Tabment fresh_element(Tabment k, const Tabment& r) {
+    const scheme& rs = rest_scheme(r);
+    if (!value_row(k) || !value_row(r)) return anyset_fresh(std::move(k), r, rs);
+    if (normal_rest_of_.node() != rs.node()) {
+      normal_rest_ = Scheme_util::normal_s(rs);
+      normal_rest_of_ = rs;
+    }
+    Tabment rows = Types::Coll_t_known(Types::List, normal_rest_, Types::One_c(r), Types::coll_facts::value_rows);
+    std::vector<Tabment> parts;
+    if (k.kind() == tbt_kind::Tuple_t) {
+      parts.reserve(k.tuple().size() + 1);
+      for (const Tabment& c : k.tuple()) parts.push_back(c);
+    } else {
+      parts.push_back(std::move(k));
+    }
+    parts.push_back(std::move(rows));
+    return Types::Tuple_t(std::move(parts));
   }
 
   // Tab_tree::type_t(r) of a rest r: a tuple of tags has the scheme of
@@ -1798,6 +1873,9 @@ class inserter {
   // of the last rest of tags.
   std::vector<std::pair<uint16_t, std::string>> rest_names_;
   scheme rest_scheme_;
+  // The normal form of the rest scheme last asked for (fresh_element).
+  scheme normal_rest_of_;
+  scheme normal_rest_;
   // The plan of occupy_ whose keys occupy keeps whole under kview_sp_ (see
   // anyset_row); 0 for none.
   uint64_t kview_plan_ = 0;
