@@ -244,14 +244,15 @@ class view_cells {
   std::vector<const Types::value*> values_;
 };
 
-// A key's cells, read when first asked for past its first comparison, or
-// when its element is made: a row whose element the index finds compares
-// once, by its view.
+// A key's cells, read when first asked for, or when its element is made.
+// A key whose element the index is likely to find (descends: false) is
+// read only past its first comparison: such a row compares once, by its
+// view.
 class key_cells {
  public:
-  key_cells(view_cells& vc, const Tabment& kview, Cmp_rows::cell* cells, uint64_t* heads)
-      : vc_(vc), kview_(kview), cells_(cells), heads_(heads) {}
-  // Whether the key has cells to compare by (from its second comparison on).
+  key_cells(view_cells& vc, const Tabment& kview, Cmp_rows::cell* cells, uint64_t* heads, bool descends)
+      : vc_(vc), kview_(kview), cells_(cells), heads_(heads), asked_(descends ? 1 : 0) {}
+  // Whether the key has cells to compare by.
   bool coded() {
     if (asked_++ == 0) return false;
     return read();
@@ -268,7 +269,7 @@ class key_cells {
   const Tabment& kview_;
   Cmp_rows::cell* cells_;
   uint64_t* heads_;
-  int asked_ = 0;
+  int asked_;
 };
 
 // The set that a run of rows is placed into, kept as a mutable copy of the
@@ -298,8 +299,9 @@ class set_batch {
     const size_t w = cells_.width();
     // The first comparison (often the only one: the index finds a key's
     // element) takes the views; the key is read into cells for a descent.
-    key_cells kc(cells_, kview, kcells_.data(), kheads_.data());
-    const auto [i, fresh] = shape_.find_or_add(key_hash(kview), [&](int j) {
+    const std::optional<key_code> kh = key_hash(kview);
+    key_cells kc(cells_, kview, kcells_.data(), kheads_.data(), !kh || shape_.peek(kh->hash) < 0);
+    const auto [i, fresh] = shape_.find_or_add(kh, [&](int j) {
       const auto at = static_cast<size_t>(j);
       if (coded_[at] && kc.coded())
         return cells_.cmp(kcells_.data(), kheads_.data(), ncells_.data() + at * w, nheads_.data() + at * w);
@@ -458,19 +460,52 @@ Tabment parts_at(const Tabment& t, const std::vector<uint32_t>& at) {
 
 Tabment anyset_known(Tabment e) { return ops::norm_t(Types::Tuple_t({std::move(e)})); }
 
+// Which tag names are number-format tags, told once per numbered name.
+class format_names {
+ public:
+  bool of(const Tabment& tag) {
+    const uint16_t no = tag.tag_name_no();
+    return no == 0 ? Types_util::is_format_tag(tag.tag_name()) : of_no(no, tag);
+  }
+  bool of_no(uint16_t no, const Tabment& tag) {
+    if (by_no_.size() <= no) by_no_.resize(static_cast<size_t>(no) + 1, 0);
+    uint8_t& f = by_no_[no];
+    if (f == 0) f = Types_util::is_format_tag(tag.tag_name()) ? 2 : 1;
+    return f == 2;
+  }
+
+ private:
+  std::vector<uint8_t> by_no_;  // 0: not yet told, 1: no, 2: a format tag
+};
+
 // A value, or a value under a tag that is no number-format tag: a cell of
 // a row of single values (Types_util::rows_of_single_values).
-bool single_cell(const Tabment& x) {
+bool single_cell(const Tabment& x, format_names& f) {
   if (x.kind() == tbt_kind::El_tab) return true;
-  return x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab &&
-         !Types_util::is_format_tag(x.tag_name());
+  return x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab && !f.of(x);
 }
 
 // Whether x is a row of single values: a cell, or a tuple of two or more.
-bool value_row(const Tabment& x) {
-  if (x.kind() != tbt_kind::Tuple_t) return single_cell(x);
+bool value_row(const Tabment& x, format_names& f) {
+  if (x.kind() != tbt_kind::Tuple_t) return single_cell(x, f);
   const auto& l = x.tuple();
-  return l.size() >= 2 && std::all_of(l.begin(), l.end(), single_cell);
+  if (l.size() < 2) return false;
+  // A row of tags holds its names' numbers and its elements in place.
+  const Tabment* elems = nullptr;
+  const uint16_t* nos = nullptr;
+  if (x.tag_row_parts(elems, nos)) {
+    for (size_t i = 0; i < l.size(); ++i) {
+      if (elems[i].kind() != tbt_kind::El_tab) return false;
+      if (nos[i] == 0 ? f.of(l[i]) : f.of_no(nos[i], l[i])) return false;
+    }
+    return true;
+  }
+  return std::all_of(l.begin(), l.end(), [&f](const Tabment& c) { return single_cell(c, f); });
+}
+
+bool value_row(const Tabment& x) {
+  format_names f;
+  return value_row(x, f);
 }
 
 // Whether the cell b has the form of the cell a (a cell of a row of single
@@ -545,8 +580,9 @@ class anyset_batch {
       kheads_.resize(cells_.width());
     }
     const size_t w = cells_.width();
-    key_cells kc(cells_, kview, kcells_.data(), kheads_.data());
-    const auto [i, isnew] = shape_.find_or_add(key_hash(kview), [&](int j) {
+    const std::optional<key_code> kh = key_hash(kview);
+    key_cells kc(cells_, kview, kcells_.data(), kheads_.data(), !kh || shape_.peek(kh->hash) < 0);
+    const auto [i, isnew] = shape_.find_or_add(kh, [&](int j) {
       const auto at = static_cast<size_t>(j);
       const int c = coded_[at] && kc.coded()
                         ? cells_.cmp(kcells_.data(), kheads_.data(), ncells_.data() + at * w, nheads_.data() + at * w)
@@ -1243,10 +1279,14 @@ class inserter {
   // places; the walk of the view's depth checks is made all the same.
   std::optional<Tabment> element_view(const Tabment& e, const scheme& sp) {
     if (eplan_.planned && eplan_.sp.node() == sp.node() && eplan_.fits(e)) {
-      try {
-        (void)at_comp_st_checks(p_, e);
-      } catch (const Velk::Exn&) {
-        return std::nullopt;
+      // A tuple of cells and of lists known to hold rows of single values
+      // is walked two levels deep, and the walk stops at each of them.
+      if (!cells_and_rows(e)) {
+        try {
+          (void)at_comp_st_checks(p_, e);
+        } catch (const Velk::Exn&) {
+          return std::nullopt;
+        }
       }
       return eplan_.view(e);
     }
@@ -1255,13 +1295,28 @@ class inserter {
     return v;
   }
 
+  // Whether e is a tuple of cells (values, values under tags) and of
+  // collections that note rows of single values.
+  static bool cells_and_rows(const Tabment& e) {
+    if (e.kind() != tbt_kind::Tuple_t) return false;
+    for (const Tabment& c : e.tuple()) {
+      if (c.kind() == tbt_kind::Coll_t) {
+        if (!c.coll_knows(Types::coll_facts::value_rows)) return false;
+      } else if (c.kind() != tbt_kind::El_tab &&
+                 (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   // anyset_fresh(k, r): where the key and the rest are rows of single
   // values, both normal as they stand, the normal form is made directly:
   // the key's parts (or the key) followed by the list of the rest under the
   // normal form of its scheme, as the normalisation splices them.
   Tabment fresh_element(Tabment k, const Tabment& r) {
     const scheme& rs = rest_scheme(r);
-    if (!value_row(k) || !value_row(r)) return anyset_fresh(std::move(k), r, rs);
+    if (!value_row(k, format_names_) || !value_row(r, format_names_)) return anyset_fresh(std::move(k), r, rs);
     if (normal_rest_of_.node() != rs.node()) {
       normal_rest_ = Scheme_util::normal_s(rs);
       normal_rest_of_ = rs;
@@ -1465,9 +1520,9 @@ class inserter {
   // values where y is empty and e is such a row, or y is known to hold
   // them and e has the form of its first. The list of a group's rows is so
   // told at every row without a walk over the rows before it.
-  static uint8_t listed_facts(const Tabment& y, const Tabment& e) {
+  uint8_t listed_facts(const Tabment& y, const Tabment& e) {
     const tabc& c = y.coll_contents();
-    if (c.kind() == tabc_kind::Empty_c) return value_row(e) ? Types::coll_facts::value_rows : 0;
+    if (c.kind() == tabc_kind::Empty_c) return value_row(e, format_names_) ? Types::coll_facts::value_rows : 0;
     if (!y.coll_knows(Types::coll_facts::value_rows)) return 0;
     const Tabment* first = nullptr;
     if (c.kind() == tabc_kind::One_c) first = &c.one();
@@ -1873,6 +1928,7 @@ class inserter {
   // of the last rest of tags.
   std::vector<std::pair<uint16_t, std::string>> rest_names_;
   scheme rest_scheme_;
+  format_names format_names_;
   // The normal form of the rest scheme last asked for (fresh_element).
   scheme normal_rest_of_;
   scheme normal_rest_;
