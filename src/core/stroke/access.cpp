@@ -600,8 +600,11 @@ const agg_memo::form_plan* agg_memo::plan(const par& p, const Tabment& t1, const
   for (const part& pt : f.parts)
     if (!pt.from.empty() && (is_inj_name(p, pt.name) || mem_name(pt.name, p.rulenames))) f.view_kept = false;
   // A few forms are kept; a new one beyond them takes the place of the
-  // oldest.
-  constexpr size_t kept = 4;
+  // oldest. A row meets every level of its target in turn: an element,
+  // its key, each of the key's tags alone, the rows listed under it; so
+  // room for a dozen keeps the plans of one insertion from pushing each
+  // other out at every row.
+  constexpr size_t kept = 12;
   if (plans_.size() < kept) {
     plans_.push_back(std::move(f));
     last_ = plans_.size() - 1;

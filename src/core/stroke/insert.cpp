@@ -24,6 +24,7 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/tab_tree_balance.hpp"
 #include "core/types/contents.hpp"
+#include "core/types/ftag.hpp"
 #include "core/scheme/dtd.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/scheme_names.hpp"
@@ -58,7 +59,11 @@ std::vector<Tabment> elim_empty_S1(const std::vector<Tabment>& l) {
 
 Tabment elim_empty_S1_from_tup(const Tabment& t) {
   if (t.kind() != tbt_kind::Tuple_t) return t;
-  return Types::Tuple_t(elim_empty_S1(t.tuple().vec()));
+  // A tuple with no empty S1 among its parts comes back as it is: a tuple
+  // of the same parts, equal in every respect.
+  const auto& l = t.tuple();
+  if (std::none_of(l.begin(), l.end(), is_empty_s1_coll)) return t;
+  return Types::Tuple_t(elim_empty_S1(l.vec()));
 }
 
 // The contents of a descending list with f of k placed: passed over while
@@ -99,156 +104,6 @@ const Types::Clist_node* list_node(const Types::clist& l) {
   }();
   return reinterpret_cast<const Types::Clist_node*>(reinterpret_cast<const char*>(&l) - off);
 }
-
-// The set that a run of rows is placed into, kept as a mutable copy of the
-// balanced tree the placements would build: the same comparisons, the same
-// rebalancing, the same elements, but each element's injected parts are
-// taken once when it is made instead of at every comparison, and no path of
-// the tree is copied per row. result() builds the tree itself.
-class set_batch {
- public:
-  // Places a row whose key is k (its injected parts kview): an equal element
-  // becomes into(element), otherwise into(k) is added and the tree rebalanced.
-  // into(e, kept) sets kept where the injected parts of what it makes are
-  // those of e (see agg_memo::agg_viewed_whole): the view is not taken again.
-  template <class Into, class View>
-  void add(const Tabment& kview, const Tabment& k, Into&& into, View&& view) {
-    add_keyed(kview, [&k] { return k; }, into, view);
-  }
-  // add, where the key is made by key() only for a row that starts an element.
-  template <class Key, class Into, class View>
-  void add_keyed(const Tabment& kview, Key&& key, Into&& into, View&& view) {
-    const auto [i, fresh] = shape_.find_or_add(
-        key_hash(kview), [&](int j) { return cmp_views(kview, views_[static_cast<size_t>(j)]); });
-    if (!fresh) {
-      update(static_cast<size_t>(i), into, view);
-      return;
-    }
-    bool kept = false;
-    Tabment e = into(key(), kept);
-    if (kept) {
-      views_.push_back(kview);
-      elems_.push_back(std::move(e));
-      return;
-    }
-    Tabment ev = view(e);
-    if (!same_view(kview, ev)) shape_.changed(kview, ev);
-    views_.push_back(std::move(ev));
-    elems_.push_back(std::move(e));
-  }
-
-  // Room for n distinct rows (reserved, not yet touched).
-  void reserve(size_t n) {
-    shape_.reserve(n);
-    elems_.reserve(n);
-    views_.reserve(n);
-  }
-
-  // The set y with the placed rows.
-  Tabment result(const Tabment& y) const {
-    return set_of_shape(y, shape_, [&](int i) { return elems_[static_cast<size_t>(i)]; });
-  }
-
- private:
-  // The element i replaced by into(element). Its place in the tree stays;
-  // should its injected parts no longer hash and compare as before, the
-  // index is given up. The element is handed over by move: the version the
-  // batch held is read by into alone, so what this insertion made of it (a
-  // list that every row of its key lengthens) is held once and grows in
-  // place instead of being copied at every row.
-  template <class Into, class View>
-  void update(size_t i, Into& into, View& view) {
-    bool kept = false;
-    Tabment e = into(std::move(elems_[i]), kept);
-    if (!kept) {
-      Tabment ev = view(e);
-      if (!same_view(views_[i], ev)) shape_.changed(views_[i], ev);
-      views_[i] = std::move(ev);
-    }
-    elems_[i] = std::move(e);
-  }
-
- public:
-  // Whether the view b is made of the very parts of a: the same node, or
-  // tuples of the same length whose parts are the same nodes or tags of one
-  // name around the same node. Such views hash and compare alike, so the
-  // index need not be asked again. (A row's aggregate columns change its
-  // element at every row; the injected parts of its view stay the nodes
-  // they were.)
-  static bool same_view(const Tabment& a, const Tabment& b) {
-    if (a.node() == b.node()) return true;
-    if (a.kind() != tbt_kind::Tuple_t || b.kind() != tbt_kind::Tuple_t) return same_part(a, b);
-    const auto& x = a.tuple();
-    const auto& y = b.tuple();
-    if (x.size() != y.size()) return false;
-    for (size_t i = 0; i < x.size(); ++i)
-      if (!same_part(x[i], y[i])) return false;
-    return true;
-  }
-
-  // Cmp_tab::cmp_tabment of two views. Two rows of tags of the same names
-  // (by their numbers) whose elements are single values compare as their
-  // values do, member by member, the first that differs deciding: their
-  // tags' names, compared only where the values are equal, are equal.
-  static int cmp_views(const Tabment& a, const Tabment& b) {
-    const Tabment* ea = nullptr;
-    const Tabment* eb = nullptr;
-    const uint16_t* na = nullptr;
-    const uint16_t* nb = nullptr;
-    if (a.node() != b.node() && a.tag_row_parts(ea, na) && b.tag_row_parts(eb, nb)) {
-      const size_t n = a.tuple().size();
-      if (n == b.tuple().size() && std::memcmp(na, nb, n * sizeof(uint16_t)) == 0) {
-        size_t i = 0;
-        for (; i < n; ++i) {
-          if (ea[i].kind() != tbt_kind::El_tab || eb[i].kind() != tbt_kind::El_tab) break;
-          if (ea[i].node() == eb[i].node()) continue;
-          const int c = Cmp_tab::cmp_value(ea[i].el(), eb[i].el());
-          if (c != 0) return c < 0 ? -1 : 1;
-        }
-        if (i == n) return 0;
-      }
-    }
-    return Cmp_tab::cmp_tabment(a, b);
-  }
-
-  static bool same_part(const Tabment& a, const Tabment& b) {
-    if (a.node() == b.node()) return true;
-    if (a.kind() != tbt_kind::Tag0 || b.kind() != tbt_kind::Tag0) return false;
-    if (a.tag_tbt().node() != b.tag_tbt().node()) return false;
-    const uint16_t na = a.tag_name_no();
-    const uint16_t nb = b.tag_name_no();
-    if (na != 0 && nb != 0) return na == nb;
-    return a.tag_name() == b.tag_name();
-  }
-
- private:
-  set_shape shape_;
-  std::vector<Tabment> elems_;
-  std::vector<Tabment> views_;
-};
-
-// What an any-set makes of its element e (the source inserted into it)
-// when the source's key is known, and of a new key k (the source inserted
-// into it) with the source's rest: see ins_helper.
-// The parts of the tuple t at the places at, in their order: the one part
-// alone, or a tuple of them.
-Tabment parts_at(const Tabment& t, const std::vector<uint32_t>& at) {
-  const auto& row = t.tuple();
-  if (at.size() == 1) return row[at.front()];
-  std::vector<Tabment> parts;
-  parts.reserve(at.size());
-  for (uint32_t j : at) parts.push_back(row[j]);
-  return Types::Tuple_t(std::move(parts));
-}
-
-Tabment anyset_known(Tabment e) { return ops::norm_t(Types::Tuple_t({std::move(e)})); }
-
-Tabment anyset_fresh(Tabment k, const Tabment& rest, const scheme& rest_scheme) {
-  return ops::norm_t(
-      Types::Tuple_t({std::move(k), Types::Coll_t(Types::List, rest_scheme, Types::One_c(rest))}));
-}
-
-Tabment anyset_fresh(Tabment k, const Tabment& rest) { return anyset_fresh(std::move(k), rest, Tab_tree::type_t(rest)); }
 
 // The class of an atomic value within which the value order is total:
 // numbers (compared exactly with each other), texts, words, order numbers,
@@ -311,6 +166,384 @@ bool key_values(const Tabment& t, std::vector<const Types::value*>& out) {
   return !out.empty();
 }
 
+
+// The views of a batch's keys read into cells once: where a view has the
+// form of the first (a value, a value under a tag, or a tuple of these)
+// and its values are of the first's kinds, its cells and their heads
+// (Cmp_rows::head_of) stand for it, and two such views compare by them as
+// Cmp_tab::cmp_tabment compares the views: place by place, the heads
+// first, the cells themselves only where the heads tell nothing.
+class view_cells {
+ public:
+  // The form and the kinds of cells of the first view.
+  void learn(const Tabment& v) {
+    form_ = v;
+    uncoded_ = !same_order_form(v, v) || !key_values(v, values_);
+    for (size_t k = 0; !uncoded_ && k < values_.size(); ++k) {
+      const std::optional<Cmp_rows::cell_kind> c = Cmp_rows::kind_of(*values_[k]);
+      if (c) kinds_.push_back(*c);
+      else uncoded_ = true;
+    }
+    if (uncoded_) kinds_.clear();
+    // A first view that is a row of tags of numbered names: views of the
+    // same names by their numbers are read in place.
+    form_nos_.clear();
+    const Tabment* elems = nullptr;
+    const uint16_t* nos = nullptr;
+    if (!uncoded_ && v.tag_row_parts(elems, nos) && v.tuple().size() == kinds_.size() &&
+        std::none_of(nos, nos + kinds_.size(), [](uint16_t n) { return n == 0; }))
+      form_nos_.assign(nos, nos + kinds_.size());
+    exact_.clear();
+    for (const Cmp_rows::cell_kind k : kinds_) exact_.push_back(Cmp_rows::exact_heads(k) ? 1 : 0);
+  }
+  bool learnt() const { return form_.has_value(); }
+  size_t width() const { return kinds_.size(); }
+
+  // The cells and heads of the view v into out and heads, where v has the
+  // form of the first view and its values are of the first view's kinds;
+  // false otherwise. The cells read the values v holds.
+  bool code(const Tabment& v, Cmp_rows::cell* out, uint64_t* heads) {
+    if (uncoded_) return false;
+    const Tabment* elems = nullptr;
+    const uint16_t* nos = nullptr;
+    if (!form_nos_.empty() && v.tag_row_parts(elems, nos) && v.tuple().size() == form_nos_.size() &&
+        std::memcmp(nos, form_nos_.data(), form_nos_.size() * sizeof(uint16_t)) == 0) {
+      // The tags of the first's names, each over a value of its cell's
+      // kind: the first's form, its values of the first's kinds.
+      for (size_t k = 0; k < kinds_.size(); ++k) {
+        if (elems[k].kind() != tbt_kind::El_tab || !Cmp_rows::cell_of(elems[k].el(), kinds_[k], out[k])) return false;
+        heads[k] = Cmp_rows::head_of(kinds_[k], out[k]);
+      }
+      return true;
+    }
+    if (v.node() != form_->node() && !same_order_form(*form_, v)) return false;
+    if (!key_values(v, values_) || values_.size() != kinds_.size()) return false;
+    for (size_t k = 0; k < kinds_.size(); ++k) {
+      if (!Cmp_rows::cell_of(*values_[k], kinds_[k], out[k])) return false;
+      heads[k] = Cmp_rows::head_of(kinds_[k], out[k]);
+    }
+    return true;
+  }
+
+  // -1, 0 or 1: two coded views, as Cmp_tab::cmp_tabment orders them.
+  int cmp(const Cmp_rows::cell* a, const uint64_t* ha, const Cmp_rows::cell* b, const uint64_t* hb) const {
+    for (size_t k = 0; k < kinds_.size(); ++k) {
+      if (ha[k] != hb[k]) return ha[k] < hb[k] ? -1 : 1;
+      if (exact_[k]) continue;
+      if (const int c = Cmp_rows::cmp_cell(kinds_[k], a[k], b[k]); c != 0) return c;
+    }
+    return 0;
+  }
+
+ private:
+  std::optional<Tabment> form_;  // the first view
+  bool uncoded_ = false;         // whether the first view has no cells
+  std::vector<Cmp_rows::cell_kind> kinds_;
+  std::vector<uint8_t> exact_;   // whether equal heads of a place tell equal cells
+  std::vector<uint16_t> form_nos_;  // the first's names' numbers, where it is such a row
+  std::vector<const Types::value*> values_;
+};
+
+// A key's cells, read when first asked for, or when its element is made.
+// A key whose element the index is likely to find (descends: false) is
+// read only past its first comparison: such a row compares once, by its
+// view.
+class key_cells {
+ public:
+  key_cells(view_cells& vc, const Tabment& kview, Cmp_rows::cell* cells, uint64_t* heads, bool descends)
+      : vc_(vc), kview_(kview), cells_(cells), heads_(heads), asked_(descends ? 1 : 0) {}
+  // Whether the key has cells to compare by.
+  bool coded() {
+    if (asked_++ == 0) return false;
+    return read();
+  }
+  // Whether the key has cells, read now if not yet.
+  bool read() {
+    if (state_ == unread) state_ = vc_.width() > 0 && vc_.code(kview_, cells_, heads_) ? has : none;
+    return state_ == has;
+  }
+
+ private:
+  enum { unread, has, none } state_ = unread;
+  view_cells& vc_;
+  const Tabment& kview_;
+  Cmp_rows::cell* cells_;
+  uint64_t* heads_;
+  int asked_;
+};
+
+// The set that a run of rows is placed into, kept as a mutable copy of the
+// balanced tree the placements would build: the same comparisons, the same
+// rebalancing, the same elements, but each element's injected parts are
+// taken once when it is made instead of at every comparison, and no path of
+// the tree is copied per row. result() builds the tree itself.
+class set_batch {
+ public:
+  // Places a row whose key is k (its injected parts kview): an equal element
+  // becomes into(element), otherwise into(k) is added and the tree rebalanced.
+  // into(e, kept) sets kept where the injected parts of what it makes are
+  // those of e (see agg_memo::agg_viewed_whole): the view is not taken again.
+  template <class Into, class View>
+  void add(const Tabment& kview, const Tabment& k, Into&& into, View&& view) {
+    add_keyed(kview, [&k] { return k; }, into, view);
+  }
+  // add, where the key is made by key() only for a row that starts an element.
+  template <class Key, class Into, class View>
+  void add_keyed(const Tabment& kview, Key&& key, Into&& into, View&& view) {
+    // The key's view is read into cells once for all its comparisons.
+    if (!cells_.learnt()) {
+      cells_.learn(kview);
+      kcells_.resize(cells_.width());
+      kheads_.resize(cells_.width());
+    }
+    const size_t w = cells_.width();
+    // The first comparison (often the only one: the index finds a key's
+    // element) takes the views; the key is read into cells for a descent.
+    const std::optional<key_code> kh = key_hash(kview);
+    key_cells kc(cells_, kview, kcells_.data(), kheads_.data(), !kh || shape_.peek(kh->hash) < 0);
+    const auto [i, fresh] = shape_.find_or_add(kh, [&](int j) {
+      const auto at = static_cast<size_t>(j);
+      if (coded_[at] && kc.coded())
+        return cells_.cmp(kcells_.data(), kheads_.data(), ncells_.data() + at * w, nheads_.data() + at * w);
+      return cmp_views(kview, views_[at]);
+    });
+    const bool kcoded = fresh && w > 0 && kc.read();
+    if (!fresh) {
+      update(static_cast<size_t>(i), into, view);
+      return;
+    }
+    bool kept = false;
+    Tabment e = into(key(), kept);
+    if (kept) {
+      views_.push_back(kview);
+      elems_.push_back(std::move(e));
+      push_cells(kcoded);
+      return;
+    }
+    Tabment ev = view(e);
+    // A view of the very parts of the key's holds the values its cells read.
+    const bool same = same_view(kview, ev);
+    if (!same) shape_.changed(kview, ev);
+    views_.push_back(std::move(ev));
+    elems_.push_back(std::move(e));
+    push_cells(same && kcoded);
+    if (!same && w > 0) coded_.back() = recode(views_.size() - 1);
+  }
+
+  // Room for n distinct rows (reserved, not yet touched).
+  void reserve(size_t n) {
+    shape_.reserve(n);
+    elems_.reserve(n);
+    views_.reserve(n);
+    coded_.reserve(n);
+  }
+
+  // The set y with the placed rows.
+  Tabment result(const Tabment& y) const {
+    return set_of_shape(y, shape_, [&](int i) { return elems_[static_cast<size_t>(i)]; });
+  }
+
+ private:
+  // The element i replaced by into(element). Its place in the tree stays;
+  // should its injected parts no longer hash and compare as before, the
+  // index is given up. The element is handed over by move: the version the
+  // batch held is read by into alone, so what this insertion made of it (a
+  // list that every row of its key lengthens) is held once and grows in
+  // place instead of being copied at every row.
+  template <class Into, class View>
+  void update(size_t i, Into& into, View& view) {
+    bool kept = false;
+    Tabment e = into(std::move(elems_[i]), kept);
+    if (!kept) {
+      Tabment ev = view(e);
+      const bool same = same_view(views_[i], ev);
+      if (!same) shape_.changed(views_[i], ev);
+      views_[i] = std::move(ev);
+      if (!same && cells_.width() > 0) coded_[i] = recode(i);
+    }
+    elems_[i] = std::move(e);
+  }
+
+  // A new node's cells: the key's where coded, else none.
+  void push_cells(bool coded) {
+    const size_t w = cells_.width();
+    coded_.push_back(coded ? 1 : 0);
+    if (w == 0) return;
+    ncells_.insert(ncells_.end(), kcells_.begin(), kcells_.end());
+    nheads_.insert(nheads_.end(), kheads_.begin(), kheads_.end());
+  }
+
+  // Node i's cells read anew from its view.
+  uint8_t recode(size_t i) {
+    const size_t w = cells_.width();
+    return cells_.code(views_[i], ncells_.data() + i * w, nheads_.data() + i * w) ? 1 : 0;
+  }
+
+ public:
+  // Whether the view b is made of the very parts of a: the same node, or
+  // tuples of the same length whose parts are the same nodes or tags of one
+  // name around the same node. Such views hash and compare alike, so the
+  // index need not be asked again. (A row's aggregate columns change its
+  // element at every row; the injected parts of its view stay the nodes
+  // they were.)
+  static bool same_view(const Tabment& a, const Tabment& b) {
+    if (a.node() == b.node()) return true;
+    if (a.kind() != tbt_kind::Tuple_t || b.kind() != tbt_kind::Tuple_t) return same_part(a, b);
+    const auto& x = a.tuple();
+    const auto& y = b.tuple();
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+      if (!same_part(x[i], y[i])) return false;
+    return true;
+  }
+
+  // Cmp_tab::cmp_tabment of two views. Two rows of tags of the same names
+  // (by their numbers) whose elements are single values compare as their
+  // values do, member by member, the first that differs deciding: their
+  // tags' names, compared only where the values are equal, are equal.
+  static int cmp_views(const Tabment& a, const Tabment& b) {
+    const Tabment* ea = nullptr;
+    const Tabment* eb = nullptr;
+    const uint16_t* na = nullptr;
+    const uint16_t* nb = nullptr;
+    if (a.node() != b.node() && a.tag_row_parts(ea, na) && b.tag_row_parts(eb, nb)) {
+      const size_t n = a.tuple().size();
+      if (n == b.tuple().size() && std::memcmp(na, nb, n * sizeof(uint16_t)) == 0) {
+        size_t i = 0;
+        for (; i < n; ++i) {
+          if (ea[i].kind() != tbt_kind::El_tab || eb[i].kind() != tbt_kind::El_tab) break;
+          if (ea[i].node() == eb[i].node()) continue;
+          const int c = Cmp_tab::cmp_value(ea[i].el(), eb[i].el());
+          if (c != 0) return c < 0 ? -1 : 1;
+        }
+        if (i == n) return 0;
+      }
+    }
+    return Cmp_tab::cmp_tabment(a, b);
+  }
+
+  static bool same_part(const Tabment& a, const Tabment& b) {
+    if (a.node() == b.node()) return true;
+    if (a.kind() != tbt_kind::Tag0 || b.kind() != tbt_kind::Tag0) return false;
+    if (a.tag_tbt().node() != b.tag_tbt().node()) return false;
+    const uint16_t na = a.tag_name_no();
+    const uint16_t nb = b.tag_name_no();
+    if (na != 0 && nb != 0) return na == nb;
+    return a.tag_name() == b.tag_name();
+  }
+
+ private:
+  set_shape shape_;
+  std::vector<Tabment> elems_;
+  std::vector<Tabment> views_;
+  view_cells cells_;
+  std::vector<uint8_t> coded_;         // whether a node's view has cells
+  std::vector<Cmp_rows::cell> ncells_;  // cells_.width() a node
+  std::vector<uint64_t> nheads_;        // of those cells
+  std::vector<Cmp_rows::cell> kcells_;  // the key's
+  std::vector<uint64_t> kheads_;
+};
+
+// What an any-set makes of its element e (the source inserted into it)
+// when the source's key is known, and of a new key k (the source inserted
+// into it) with the source's rest: see ins_helper.
+// The parts of the tuple t at the places at, in their order: the one part
+// alone, or a tuple of them.
+Tabment parts_at(const Tabment& t, const std::vector<uint32_t>& at) {
+  const auto& row = t.tuple();
+  if (at.size() == 1) return row[at.front()];
+  std::vector<Tabment> parts;
+  parts.reserve(at.size());
+  for (uint32_t j : at) parts.push_back(row[j]);
+  return Types::Tuple_t(std::move(parts));
+}
+
+Tabment anyset_known(Tabment e) { return ops::norm_t(Types::Tuple_t({std::move(e)})); }
+
+// Which tag names are number-format tags, told once per numbered name.
+class format_names {
+ public:
+  bool of(const Tabment& tag) {
+    const uint16_t no = tag.tag_name_no();
+    return no == 0 ? Types_util::is_format_tag(tag.tag_name()) : of_no(no, tag);
+  }
+  bool of_no(uint16_t no, const Tabment& tag) {
+    if (by_no_.size() <= no) by_no_.resize(static_cast<size_t>(no) + 1, 0);
+    uint8_t& f = by_no_[no];
+    if (f == 0) f = Types_util::is_format_tag(tag.tag_name()) ? 2 : 1;
+    return f == 2;
+  }
+
+ private:
+  std::vector<uint8_t> by_no_;  // 0: not yet told, 1: no, 2: a format tag
+};
+
+// A value, or a value under a tag that is no number-format tag: a cell of
+// a row of single values (Types_util::rows_of_single_values).
+bool single_cell(const Tabment& x, format_names& f) {
+  if (x.kind() == tbt_kind::El_tab) return true;
+  return x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab && !f.of(x);
+}
+
+// Whether x is a row of single values: a cell, or a tuple of two or more.
+bool value_row(const Tabment& x, format_names& f) {
+  if (x.kind() != tbt_kind::Tuple_t) return single_cell(x, f);
+  const auto& l = x.tuple();
+  if (l.size() < 2) return false;
+  // A row of tags holds its names' numbers and its elements in place.
+  const Tabment* elems = nullptr;
+  const uint16_t* nos = nullptr;
+  if (x.tag_row_parts(elems, nos)) {
+    for (size_t i = 0; i < l.size(); ++i) {
+      if (elems[i].kind() != tbt_kind::El_tab) return false;
+      if (nos[i] == 0 ? f.of(l[i]) : f.of_no(nos[i], l[i])) return false;
+    }
+    return true;
+  }
+  return std::all_of(l.begin(), l.end(), [&f](const Tabment& c) { return single_cell(c, f); });
+}
+
+bool value_row(const Tabment& x) {
+  format_names f;
+  return value_row(x, f);
+}
+
+// Whether the cell b has the form of the cell a (a cell of a row of single
+// values): bare or under the same name, over a value of the same kind.
+bool same_cell_form(const Tabment& a, const Tabment& b) {
+  if (a.kind() != b.kind()) return false;
+  if (a.kind() == tbt_kind::El_tab) return a.el().kind() == b.el().kind();
+  const Tabment& vb = b.tag_tbt();
+  if (vb.kind() != tbt_kind::El_tab || vb.el().kind() != a.tag_tbt().el().kind()) return false;
+  const uint16_t na = a.tag_name_no();
+  if (na != 0 && na == b.tag_name_no()) return true;
+  return a.tag_name() == b.tag_name();
+}
+
+// Whether the row x has the form of first, a row of single values: what
+// rows_of_single_values asks of every row against the first.
+bool same_row_form(const Tabment& first, const Tabment& x) {
+  if (first.kind() != tbt_kind::Tuple_t) return same_cell_form(first, x);
+  if (x.kind() != tbt_kind::Tuple_t) return false;
+  const auto& a = first.tuple();
+  const auto& b = x.tuple();
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!same_cell_form(a[i], b[i])) return false;
+  return true;
+}
+
+Tabment anyset_fresh(Tabment k, const Tabment& rest, const scheme& rest_scheme) {
+  // The list of a group's rows notes that it holds rows of single values
+  // where its one row is such a row: the walks over it then stop there.
+  Tabment rows = value_row(rest) ? Types::Coll_t_known(Types::List, rest_scheme, Types::One_c(rest),
+                                                        Types::coll_facts::value_rows)
+                                 : Types::Coll_t(Types::List, rest_scheme, Types::One_c(rest));
+  return ops::norm_t(Types::Tuple_t({std::move(k), std::move(rows)}));
+}
+
+Tabment anyset_fresh(Tabment k, const Tabment& rest) { return anyset_fresh(std::move(k), rest, Tab_tree::type_t(rest)); }
+
 // The any-set that a run of rows is placed into, kept as set_batch keeps a
 // set: a mutable copy of the tree the placements would build (the same
 // comparisons, the same rebalancing, the same elements), each element's
@@ -341,15 +574,22 @@ class anyset_batch {
   // placements after it take that view when they compare, or never).
   template <class Known, class Fresh, class View>
   bool add(const Tabment& kview, Known&& known, Fresh&& fresh, View&& view) {
-    if (!form_) learn(kview);
-    const size_t w = kinds_.size();
-    const bool kcoded = code(kview, kcells_.data());
-    const auto [i, isnew] = shape_.find_or_add(key_hash(kview), [&](int j) {
+    if (!cells_.learnt()) {
+      cells_.learn(kview);
+      kcells_.resize(cells_.width());
+      kheads_.resize(cells_.width());
+    }
+    const size_t w = cells_.width();
+    const std::optional<key_code> kh = key_hash(kview);
+    key_cells kc(cells_, kview, kcells_.data(), kheads_.data(), !kh || shape_.peek(kh->hash) < 0);
+    const auto [i, isnew] = shape_.find_or_add(kh, [&](int j) {
       const auto at = static_cast<size_t>(j);
-      const int c = kcoded && coded_[at] ? Cmp_rows::cmp_cells(kinds_.data(), kcells_.data(), cells_.data() + at * w, w)
-                                         : Cmp_tab::cmp_tabment(kview, views_[at]);
+      const int c = coded_[at] && kc.coded()
+                        ? cells_.cmp(kcells_.data(), kheads_.data(), ncells_.data() + at * w, nheads_.data() + at * w)
+                        : Cmp_tab::cmp_tabment(kview, views_[at]);
       return c > 0 ? -1 : (c < 0 ? 1 : 0);
     });
+    const bool kcoded = isnew && w > 0 && kc.read();
     if (!isnew) {
       const auto at = static_cast<size_t>(i);
       // The element is handed over by move: a list that the rows of its
@@ -358,32 +598,29 @@ class anyset_batch {
       elems_[at] = std::move(e);
       std::optional<Tabment> ev = view(elems_[at]);
       if (!ev) return false;
-      if (!set_batch::same_view(views_[at], *ev)) {
-        shape_.changed(views_[at], *ev);
-        // The cells read the values the view holds.
-        coded_[at] = code(*ev, cells_.data() + at * w);
-      }
+      const bool same = set_batch::same_view(views_[at], *ev);
+      if (!same) shape_.changed(views_[at], *ev);
       views_[at] = std::move(*ev);
+      // The cells read the values the view holds.
+      if (!same && w > 0) coded_[at] = code_node(at);
       return true;
     }
     elems_.push_back(fresh());
     std::optional<Tabment> ev = view(elems_.back());
-    cells_.resize(cells_.size() + w);
+    ncells_.insert(ncells_.end(), kcells_.begin(), kcells_.end());
+    nheads_.insert(nheads_.end(), kheads_.begin(), kheads_.end());
     coded_.push_back(0);
     if (!ev) {
       views_.emplace_back();
       return false;
     }
-    Cmp_rows::cell* out = cells_.data() + cells_.size() - w;
-    if (!set_batch::same_view(kview, *ev)) {
-      shape_.changed(kview, *ev);
-      coded_.back() = code(*ev, out);
-    } else if (kcoded) {
-      // The view holds the very values of the key's view.
-      std::copy(kcells_.begin(), kcells_.begin() + static_cast<std::ptrdiff_t>(w), out);
-      coded_.back() = 1;
-    }
+    const bool same = set_batch::same_view(kview, *ev);
+    if (!same) shape_.changed(kview, *ev);
     views_.push_back(std::move(*ev));
+    // Where the view is made of the key's very parts, it holds the values
+    // the key's cells read; else they are read from it.
+    if (same) coded_.back() = kcoded ? 1 : 0;
+    else if (w > 0) coded_.back() = code_node(views_.size() - 1);
     return true;
   }
 
@@ -400,40 +637,21 @@ class anyset_batch {
   }
 
  private:
-  // The cells of the view v into out, where v has the form of the first
-  // view and its values are of the first view's kinds; false otherwise.
-  bool code(const Tabment& v, Cmp_rows::cell* out) {
-    if (uncoded_) return false;
-    if (!same_order_form(*form_, v) || !key_values(v, values_) || values_.size() != kinds_.size()) return false;
-    for (size_t k = 0; k < kinds_.size(); ++k)
-      if (!Cmp_rows::cell_of(*values_[k], kinds_[k], out[k])) return false;
-    return true;
-  }
-
-  // The form and the kinds of cells of the first view.
-  void learn(const Tabment& v) {
-    form_ = v;
-    uncoded_ = !same_order_form(v, v) || !key_values(v, values_);
-    for (size_t k = 0; !uncoded_ && k < values_.size(); ++k) {
-      const std::optional<Cmp_rows::cell_kind> c = Cmp_rows::kind_of(*values_[k]);
-      if (c) kinds_.push_back(*c);
-      else uncoded_ = true;
-    }
-    if (uncoded_) kinds_.clear();
-    kcells_.resize(kinds_.size());
+  uint8_t code_node(size_t i) {
+    const size_t w = cells_.width();
+    return cells_.code(views_[i], ncells_.data() + i * w, nheads_.data() + i * w) ? 1 : 0;
   }
 
   std::optional<scheme> sp_;
   set_shape shape_;
   std::vector<Tabment> elems_;
   std::vector<Tabment> views_;
-  std::optional<Tabment> form_;              // the first view
-  bool uncoded_ = false;                     // whether the first view has no cells
-  std::vector<Cmp_rows::cell_kind> kinds_;   // of the first view's cells
-  std::vector<Cmp_rows::cell> cells_;        // kinds_.size() a node
-  std::vector<uint8_t> coded_;               // whether a node's view has cells
-  std::vector<Cmp_rows::cell> kcells_;       // the key's
-  std::vector<const Types::value*> values_;
+  view_cells cells_;
+  std::vector<uint8_t> coded_;          // whether a node's view has cells
+  std::vector<Cmp_rows::cell> ncells_;  // cells_.width() a node
+  std::vector<uint64_t> nheads_;        // of those cells
+  std::vector<Cmp_rows::cell> kcells_;  // the key's
+  std::vector<uint64_t> kheads_;
 };
 
 // The rows that a fresh descending set (Set_minus) or bag (Bag_minus)
@@ -1040,10 +1258,13 @@ class inserter {
         kview_sp_ = sp;
       }
     }
-    const Tabment r = elim_empty_S1_from_tup(rest0);
     more = b.add(
         *kview, [&](Tabment e) { return anyset_known(ins(x, std::move(e), depth + 1)); },
-        [&] { return anyset_fresh(ins(x, k, depth + 1), r, rest_scheme(r)); },
+        [&] {
+          // The rest is listed only by a row that starts an element.
+          const Tabment r = elim_empty_S1_from_tup(rest0);
+          return fresh_element(ins(x, k, depth + 1), r);
+        },
         [&](const Tabment& e) { return element_view(e, sp); });
     return true;
   }
@@ -1058,16 +1279,58 @@ class inserter {
   // places; the walk of the view's depth checks is made all the same.
   std::optional<Tabment> element_view(const Tabment& e, const scheme& sp) {
     if (eplan_.planned && eplan_.sp.node() == sp.node() && eplan_.fits(e)) {
-      try {
-        (void)at_comp_st_checks(p_, e);
-      } catch (const Velk::Exn&) {
-        return std::nullopt;
+      // A tuple of cells and of lists known to hold rows of single values
+      // is walked two levels deep, and the walk stops at each of them.
+      if (!cells_and_rows(e)) {
+        try {
+          (void)at_comp_st_checks(p_, e);
+        } catch (const Velk::Exn&) {
+          return std::nullopt;
+        }
       }
       return eplan_.view(e);
     }
     std::optional<Tabment> v = anyset_view(e, sp);
     if (v) eplan_.learn(e, *v, sp);
     return v;
+  }
+
+  // Whether e is a tuple of cells (values, values under tags) and of
+  // collections that note rows of single values.
+  static bool cells_and_rows(const Tabment& e) {
+    if (e.kind() != tbt_kind::Tuple_t) return false;
+    for (const Tabment& c : e.tuple()) {
+      if (c.kind() == tbt_kind::Coll_t) {
+        if (!c.coll_knows(Types::coll_facts::value_rows)) return false;
+      } else if (c.kind() != tbt_kind::El_tab &&
+                 (c.kind() != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // anyset_fresh(k, r): where the key and the rest are rows of single
+  // values, both normal as they stand, the normal form is made directly:
+  // the key's parts (or the key) followed by the list of the rest under the
+  // normal form of its scheme, as the normalisation splices them.
+  Tabment fresh_element(Tabment k, const Tabment& r) {
+    const scheme& rs = rest_scheme(r);
+    if (!value_row(k, format_names_) || !value_row(r, format_names_)) return anyset_fresh(std::move(k), r, rs);
+    if (normal_rest_of_.node() != rs.node()) {
+      normal_rest_ = Scheme_util::normal_s(rs);
+      normal_rest_of_ = rs;
+    }
+    Tabment rows = Types::Coll_t_known(Types::List, normal_rest_, Types::One_c(r), Types::coll_facts::value_rows);
+    std::vector<Tabment> parts;
+    if (k.kind() == tbt_kind::Tuple_t) {
+      parts.reserve(k.tuple().size() + 1);
+      for (const Tabment& c : k.tuple()) parts.push_back(c);
+    } else {
+      parts.push_back(std::move(k));
+    }
+    parts.push_back(std::move(rows));
+    return Types::Tuple_t(std::move(parts));
   }
 
   // Tab_tree::type_t(r) of a rest r: a tuple of tags has the scheme of
@@ -1212,7 +1475,12 @@ class inserter {
     };
     auto coll = [&](tabc nc) { return Types::Coll_t(c, s, std::move(nc)); };
     switch (c) {
-      case collsym::List: return coll(append(y, into_row(k)));
+      case collsym::List: {
+        Tabment e = into_row(k);
+        const uint8_t facts = listed_facts(y, e);
+        tabc nc = append(y, e);
+        return facts != 0 ? Types::Coll_t_known(c, s, std::move(nc), facts) : coll(std::move(nc));
+      }
       case collsym::List_minus: return prepend(y, into_row(k));
       case collsym::S1:
         if (contents.kind() == tabc_kind::Empty_c) return coll(Types::One_c(into_row(k)));
@@ -1246,6 +1514,20 @@ class inserter {
     const auto* const n = static_cast<const Types::Tuple_node*>(y.node());
     if (n == nullptr || n->has(Types::Tbt_node::layout::tag_row)) return nullptr;
     return Types::grow_in_place(n);
+  }
+
+  // What the list y with e appended is known to hold: rows of single
+  // values where y is empty and e is such a row, or y is known to hold
+  // them and e has the form of its first. The list of a group's rows is so
+  // told at every row without a walk over the rows before it.
+  uint8_t listed_facts(const Tabment& y, const Tabment& e) {
+    const tabc& c = y.coll_contents();
+    if (c.kind() == tabc_kind::Empty_c) return value_row(e, format_names_) ? Types::coll_facts::value_rows : 0;
+    if (!y.coll_knows(Types::coll_facts::value_rows)) return 0;
+    const Tabment* first = nullptr;
+    if (c.kind() == tabc_kind::One_c) first = &c.one();
+    else if (c.kind() == tabc_kind::List_c && !c.list().elems.empty()) first = &c.list().elems.front();
+    return first != nullptr && same_row_form(*first, e) ? Types::coll_facts::value_rows : 0;
   }
 
   // The contents of the List collection y with e appended. Every version of
@@ -1646,6 +1928,10 @@ class inserter {
   // of the last rest of tags.
   std::vector<std::pair<uint16_t, std::string>> rest_names_;
   scheme rest_scheme_;
+  format_names format_names_;
+  // The normal form of the rest scheme last asked for (fresh_element).
+  scheme normal_rest_of_;
+  scheme normal_rest_;
   // The plan of occupy_ whose keys occupy keeps whole under kview_sp_ (see
   // anyset_row); 0 for none.
   uint64_t kview_plan_ = 0;

@@ -506,6 +506,33 @@ std::string outcome(F&& f, Tabment& out) {
       [](const std::exception& e) { return std::string("failure: ") + e.what(); });
 }
 
+// The first collection in t that notes rows of single values while its
+// rows, looked at, are not such rows (empty: none).
+std::string false_notes(const Tabment& t, int depth = 0) {
+  if (depth > 64) return "";
+  switch (t.kind()) {
+    case tbt_kind::Tuple_t:
+      for (const Tabment& x : t.tuple())
+        if (std::string w = false_notes(x, depth + 1); !w.empty()) return w;
+      return "";
+    case tbt_kind::Tag0: return false_notes(t.tag_tbt(), depth + 1);
+    case tbt_kind::Alternate_t: return false_notes(t.alt_tbt(), depth + 1);
+    case tbt_kind::Coll_t: {
+      if (t.coll_knows(coll_facts::value_rows) &&
+          !Types_util::rows_of_single_values(Coll_t(t.coll_sym(), t.coll_scheme(), t.coll_contents())))
+        return "noted as rows of single values: " + show(t);
+      std::string w;
+      Types_util::tabc_iter(
+          [&](const Tabment& x) {
+            if (w.empty()) w = false_notes(x, depth + 1);
+          },
+          t.coll_contents());
+      return w;
+    }
+    default: return "";
+  }
+}
+
 bool same_insertion(const batch_case& c, std::string& why) {
   Tabment a, b;
   const std::string ea = outcome([&] { return all_at_once(c); }, a);
@@ -525,6 +552,8 @@ bool same_insertion(const batch_case& c, std::string& why) {
       why = "unsound tree (" + why + ") in " + show(*r);
       return false;
     }
+    why = false_notes(*r);
+    if (!why.empty()) return false;
   }
   if (!c.sum) return true;
   // The rest of the pipeline on top: ordering and the final aggregates.
@@ -1081,8 +1110,13 @@ bool same_aset_insertion(const aset_case& c, std::string& why) {
         return acc;
       },
       b);
-  if (ea == eb && (!ea.empty() || (generic_compare(a, b) == 0 && tree_shape(a) == tree_shape(b))))
-    return true;
+  if (ea == eb && !ea.empty()) return true;
+  if (ea == eb && generic_compare(a, b) == 0 && tree_shape(a) == tree_shape(b)) {
+    // What the lists of the groups note of their rows holds.
+    why = false_notes(a);
+    if (why.empty()) why = false_notes(b);
+    return why.empty();
+  }
   why = "at once: " + (ea.empty() ? show(a) + "\n  shape " + tree_shape(a) : ea) +
         "\nby rows: " + (eb.empty() ? show(b) + "\n  shape " + tree_shape(b) : eb);
   return false;
