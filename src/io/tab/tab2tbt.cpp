@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -1013,6 +1014,35 @@ void written_cells(std::string_view line, const std::vector<column>& cols, std::
     const size_t next = k + 1 < n ? byte_at(cols[k + 1].start) : line.size();
     const size_t b = std::max(a, next);
     out[k] = text::trim_cell(line.substr(a, b - a));
+    a = next;
+  }
+}
+
+// The columns' starts for ascii_cells: each column's first byte in an
+// ASCII line, and one more past the last column (the line's end, whatever
+// its length).
+std::vector<size_t> ascii_starts(const std::vector<column>& cols) {
+  std::vector<size_t> starts;
+  starts.reserve(cols.size() + 1);
+  for (const column& c : cols) starts.push_back(c.start);
+  starts.push_back(std::numeric_limits<size_t>::max());
+  return starts;
+}
+
+// written_cells of an ASCII line (a character a byte) into out, which holds
+// a text per column already; starts: ascii_starts of the columns.
+void ascii_cells(std::string_view line, const std::vector<size_t>& starts, std::vector<std::string_view>& out) {
+  const size_t n = out.size();
+  if (n == 0) return;
+  const char* const d = line.data();
+  const size_t len = line.size();
+  std::string_view* const o = out.data();
+  const size_t* const st = starts.data();
+  size_t a = std::min(st[0], len);
+  for (size_t k = 0; k < n; ++k) {
+    const size_t next = std::min(st[k + 1], len);
+    const size_t b = std::max(a, next);
+    o[k] = text::trim_cell(std::string_view(d + a, b - a));
     a = next;
   }
 }
@@ -2069,20 +2099,24 @@ class row_typing {
   // own_texts: the text of the lines does not outlive the typing (it is
   // read a piece at a time into one buffer), so the texts of kept cells are
   // copied into a store of the typing's own.
-  row_typing(const scheme& level, const dtd& d, std::vector<size_t> columns, size_t lines, bool own_texts = false)
-      : columns_(std::move(columns)), own_texts_(own_texts) {
+  row_typing(const scheme& level, const dtd& d, const std::vector<size_t>& columns, size_t lines,
+             bool own_texts = false)
+      : own_texts_(own_texts) {
     const scheme plain = Maketbt::ohne3_s(level);
     const std::vector<scheme> members = plain.kind() == scheme_kind::Tuple_s ? plain.schemes() : std::vector<scheme>{plain};
-    for (const scheme& m : members) {
+    cols_.reserve(members.size());
+    for (size_t k = 0; k < members.size(); ++k) {
+      const scheme& m = members[k];
       const scheme rule = Scheme_util::type_n(m.inj_name(), d);
       if (rule.kind() != scheme_kind::Inj) failed = true;
       tags_.emplace_back(m.inj_name());
-      types_.push_back(rule.kind() == scheme_kind::Inj ? rule.inj_name() : std::string());
-      quick_.push_back(quick_of(types_.back()));
-      kept_.emplace_back(lines);
+      col& c = cols_.emplace_back(lines);
+      c.at = k < columns.size() ? columns[k] : 0;
+      c.type = rule.kind() == scheme_kind::Inj ? rule.inj_name() : std::string();
+      c.how = quick_of(c.type);
     }
     // (A tuple of one would be normalised into its member.)
-    if (columns_.size() != members.size() || (plain.kind() == scheme_kind::Tuple_s && members.size() < 2))
+    if (columns.size() != members.size() || (plain.kind() == scheme_kind::Tuple_s && members.size() < 2))
       failed = true;
     // A row of two or more is made a row of tags (one node for the row)
     // where every name is numbered.
@@ -2097,26 +2131,33 @@ class row_typing {
   // views into the text, which outlives this typing); nothing where a cell
   // does not fit its type.
   std::optional<Tabment> row_of(const std::vector<std::string_view>& written) {
+    // The row's elements are made in place: the row made of them takes them
+    // and leaves the buffer empty, and every element of a row the typing
+    // gives up on is let go before the next one.
+    const size_t n = cols_.size();
     elems_.clear();
-    for (size_t k = 0; k < tags_.size(); ++k) {
-      const std::string_view w = written[columns_[k]];
-      if (std::optional<cell_cache::hit> kept = kept_[k].find(w)) {
-        elems_.push_back(std::move(kept->cell));
-        continue;
-      }
+    elems_.resize(n);
+    Tabment* const e = elems_.data();
+    const std::string_view* const w = written.data();
+    for (size_t k = 0; k < n; ++k) {
+      col& c = cols_[k];
+      const std::string_view txt = w[c.at];
+      value_kind kind{};
+      // (e[k] holds nothing yet: the element is made in its place.)
+      if (c.kept.find_into_empty(txt, e[k], kind)) continue;
       try {
-        value v = typed(w, k);
-        const value_kind kind = v.kind();
-        elems_.push_back(El_tab(std::move(v)));
-        if (kept_[k].active() && w.size() <= 0xffff) kept_[k].keep(kept_text(w), elems_.back(), kind);
-      } catch (const Velk::Exn& e) {
-        if (Read_failure::keeps_its_text(e)) throw;
+        value v = typed(txt, c);
+        kind = v.kind();
+        std::construct_at(e + k, El_tab(std::move(v)));
+      } catch (const Velk::Exn& ex) {
+        if (Read_failure::keeps_its_text(ex)) throw;
         return std::nullopt;
       }
+      if (c.kept.active() && txt.size() <= 0xffff) c.kept.keep(kept_text(txt), e[k], kind);
     }
     if (tag_row_) return Tag_row_moved(names_.data(), elems_);
-    for (size_t k = 0; k < elems_.size(); ++k) elems_[k] = Tag0(tags_[k], std::move(elems_[k]));
-    if (elems_.size() == 1) return Tabment(std::move(elems_.front()));
+    for (size_t k = 0; k < n; ++k) e[k] = Tag0(tags_[k], std::move(e[k]));
+    if (n == 1) return Tabment(std::move(e[0]));
     return Tuple_t_moved(elems_);
   }
 
@@ -2126,6 +2167,15 @@ class row_typing {
   // The commonest base types, told once per column.
   enum class quick : uint8_t { none, text, integer, decimal, word };
 
+  // What the typing knows of a member's column.
+  struct col {
+    explicit col(size_t lines) : kept(lines) {}
+    size_t at = 0;       // the column of the member
+    quick how = quick::none;
+    std::string type;    // its base type by the rules
+    cell_cache kept;     // its elements by their texts as written
+  };
+
   static quick quick_of(const std::string& type) {
     if (type == "TEXT") return quick::text;
     if (type == "ZAHL") return quick::integer;
@@ -2134,19 +2184,19 @@ class row_typing {
     return quick::none;
   }
 
-  // The cell of a text of the column k as written, as text::cell_value
+  // The cell of a text of the column c as written, as text::cell_value
   // types its text: the commonest texts of the commonest types at once, any
   // other through text::cell_value.
-  value typed(std::string_view w, size_t k) {
+  static value typed(std::string_view w, const col& c) {
     // A text in double quotes is the text inside; an empty cell the empty
     // text.
     if (!w.empty() && w.front() == '"') {
       std::string txt;
       if (!text::quoted_cell(w, txt)) txt = std::string(w);
-      return text::cell_value(txt, types_[k]);
+      return text::cell_value(txt, c.type);
     }
     int64_t small = 0;
-    switch (quick_[k]) {
+    switch (c.how) {
       case quick::text:
         return String_v(std::string(w));
       case quick::integer:
@@ -2157,7 +2207,7 @@ class row_typing {
         // more than digits and a minus (a point, an exponent) is no such
         // integer, and is the float it reads as, if any.
         if (text::small_integer(w, small)) return Int_v(Strint::of_int(small));
-        if (std::any_of(w.begin(), w.end(), [](char c) { return (c < '0' || c > '9') && c != '-'; })) {
+        if (std::any_of(w.begin(), w.end(), [](char ch) { return (ch < '0' || ch > '9') && ch != '-'; })) {
           // A plain decimal straight from its bytes, as float_of_string
           // reads it first.
           double d = 0;
@@ -2177,20 +2227,17 @@ class row_typing {
       case quick::none:
         break;
     }
-    return text::cell_value(std::string(w), types_[k]);
+    return text::cell_value(std::string(w), c.type);
   }
 
   // The text a column's cache keeps for a cell: a copy in the store where
   // the lines' text does not outlive the typing.
   std::string_view kept_text(std::string_view txt) { return own_texts_ ? store_.keep(txt) : txt; }
 
-  std::vector<size_t> columns_;     // the column of each member
+  std::vector<col> cols_;           // the members' columns
   std::vector<shared_name> tags_;   // the columns' names, numbers taken off
   std::vector<uint16_t> names_;     // their numbers as shared names
   bool tag_row_ = false;
-  std::vector<std::string> types_;  // their base types by the rules
-  std::vector<quick> quick_;        // those told once
-  std::vector<cell_cache> kept_;    // their elements by their texts as written
   std::vector<Tabment> elems_;      // the row being typed
   bool own_texts_ = false;
   text_store store_;  // the kept texts' copies
@@ -2298,8 +2345,9 @@ std::optional<typed_rows> rows_typed_as_cut(const table_head& hd, bool h, flat::
     add_top_line(b, p.c, p.cols, acc);
     if (!takes_rows_at_once(acc, ls)) return false;
     out.rows.reserve(lines);
-    std::vector<std::string_view> written;
+    std::vector<std::string_view> written(p.cols.size());
     std::vector<size_t> offs;
+    const std::vector<size_t> starts = ascii_starts(p.cols);
     // Every line, the first one again: a line whose key cell is empty adds
     // no row.
     uint32_t n = 0;
@@ -2307,7 +2355,10 @@ std::optional<typed_rows> rows_typed_as_cut(const table_head& hd, bool h, flat::
       if ((++n & 0xFFF) == 0) Run_limits::safe_point();
       const bool ascii = all_ascii(line);
       if (!ascii && text::utf8_fault_at(line) != std::string_view::npos) return false;
-      written_cells(line, p.cols, written, offs, ascii);
+      if (ascii)
+        ascii_cells(line, starts, written);
+      else
+        written_cells(line, p.cols, written, offs, false);
       if (lv.key <= 0 || !written[static_cast<size_t>(lv.key - 1)].empty()) {
         std::optional<Tabment> row = typing.row_of(written);
         if (!row) return false;

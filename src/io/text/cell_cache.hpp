@@ -67,6 +67,7 @@ class cell_cache {
       asked_ = o.asked_;
       hits_ = o.hits_;
       next_check_ = o.next_check_;
+      shift_ = o.shift_;
       active_ = o.active_;
     }
     return *this;
@@ -96,13 +97,22 @@ class cell_cache {
     kind = s->kind;
     return true;
   }
+  // The same into an out that holds nothing (Empty_t, nothing to let go):
+  // the cell is made in its place.
+  bool find_into_empty(std::string_view text, Types::Tabment& out, Types::value_kind& kind) {
+    slot* s = lookup(text);
+    if (s == nullptr) return false;
+    std::construct_at(&out, Cell_reuse::hand_out(s->cell, s->ahead));
+    kind = s->kind;
+    return true;
+  }
 
   // Whether the cache still keeps cells (it gives up for good).
   bool active() const { return active_; }
 
   // Asks early for the place where find will look for the text.
   void prefetch(std::string_view text) const {
-    if (active_ && !slots_.empty()) Velk::prefetch(&slots_[hash(text) & (slots_.size() - 1)]);
+    if (!slots_.empty()) Velk::prefetch(&slots_[start(text, head(text))]);
   }
 
   // Keeps the cell of a text that find did not know; kind: its value's.
@@ -130,12 +140,15 @@ class cell_cache {
   // The slot of the text, counted as asked for (and found), or null.
   struct slot;
   slot* lookup(std::string_view text) {
-    if (!active_) return nullptr;
+    // A cache given up keeps no slots.
+    if (slots_.empty()) {
+      asked_ += active_ ? 1 : 0;
+      return nullptr;
+    }
     ++asked_;
-    if (slots_.empty()) return nullptr;
     const size_t mask = slots_.size() - 1;
     const uint64_t h = head(text);
-    for (size_t i = hash(text, h) & mask;; i = (i + 1) & mask) {
+    for (size_t i = start(text, h);; i = (i + 1) & mask) {
       slot& s = slots_[i];
       if (s.cell == 0) return nullptr;
       // A short text is compared by its head alone, without a look into the
@@ -188,23 +201,19 @@ class cell_cache {
     return h;
   }
 
-  // The slot a text's search begins at, its head known: a text shorter
-  // than eight bytes is its head and its length, mixed so that every byte
-  // reaches the low bits.
-  static size_t hash(std::string_view s, uint64_t head) {
-    if (s.size() >= sizeof head) return static_cast<size_t>(Velk::text_hash(s));
-    uint64_t h = (s.size() + 1) * 0x9E3779B97F4A7C15ULL ^ head;
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    return static_cast<size_t>(h ^ (h >> 33));
+  // The slot a text's search begins at in the table of slots (not empty),
+  // its head known. A text shorter than eight bytes is its head (seven
+  // bytes at most) and its length in the top byte, one word that a product
+  // mixes into its high bits, which pick the slot.
+  size_t start(std::string_view s, uint64_t head) const {
+    if (s.size() >= sizeof head) return static_cast<size_t>(Velk::text_hash(s)) & (slots_.size() - 1);
+    const uint64_t x = (head | (uint64_t{s.size()} << 56)) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<size_t>(x >> shift_);
   }
-  static size_t hash(std::string_view s) { return hash(s, head(s)); }
 
   void insert(const slot& x) {
     const size_t mask = slots_.size() - 1;
-    size_t i = hash(std::string_view(x.text, x.len), x.head) & mask;
+    size_t i = start(std::string_view(x.text, x.len), x.head);
     while (slots_[i].cell != 0) i = (i + 1) & mask;
     slots_[i] = x;
     ++count_;
@@ -213,6 +222,7 @@ class cell_cache {
   void grow() {
     std::vector<slot> old(slots_.empty() ? 64 : slots_.size() * 2);
     old.swap(slots_);
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
     count_ = 0;
     for (const slot& s : old)
       if (s.cell != 0) insert(s);
@@ -236,6 +246,7 @@ class cell_cache {
   uint64_t asked_ = 0;
   uint64_t hits_ = 0;
   uint64_t next_check_ = check_every;
+  unsigned shift_ = 64;  // 64 less the bits of a slot's number
   bool active_ = true;
 };
 
