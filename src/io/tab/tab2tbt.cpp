@@ -2139,8 +2139,9 @@ class row_typing {
     elems_.resize(n);
     Tabment* const e = elems_.data();
     const std::string_view* const w = written.data();
+    col* const cs = cols_.data();
     for (size_t k = 0; k < n; ++k) {
-      col& c = cols_[k];
+      col& c = cs[k];
       const std::string_view txt = w[c.at];
       value_kind kind{};
       // (e[k] holds nothing yet: the element is made in its place.)

@@ -153,8 +153,7 @@ class cell_cache {
       if (s.cell == 0) return nullptr;
       // A short text is compared by its head alone, without a look into the
       // text being read (where the kept texts lie scattered).
-      if (s.head == h && s.len == text.size() &&
-          (text.size() <= sizeof h || std::string_view(s.text, s.len) == text)) {
+      if (s.head == h && s.len == text.size() && same_rest(s.text, text)) {
         ++hits_;
         return &s;
       }
@@ -201,14 +200,39 @@ class cell_cache {
     return h;
   }
 
+  static uint64_t word_at(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  }
+
+  // Whether a kept text (at kept) is the text, their heads and lengths
+  // being the same: a text of eight bytes or fewer is its head; one of
+  // sixteen or fewer its head and its last eight bytes.
+  static bool same_rest(const char* kept, std::string_view text) {
+    const size_t n = text.size();
+    if (n <= 8) return true;
+    if (n <= 16) return word_at(kept + n - 8) == word_at(text.data() + n - 8);
+    return std::memcmp(kept + 8, text.data() + 8, n - 8) == 0;
+  }
+
   // The slot a text's search begins at in the table of slots (not empty),
   // its head known. A text shorter than eight bytes is its head (seven
-  // bytes at most) and its length in the top byte, one word that a product
-  // mixes into its high bits, which pick the slot.
+  // bytes at most) and its length in the top byte; one of sixteen bytes or
+  // fewer its head, a product of its last eight bytes and its length;
+  // the word a product mixes into its high bits, which pick the slot. A
+  // longer text is hashed whole.
   size_t start(std::string_view s, uint64_t head) const {
-    if (s.size() >= sizeof head) return static_cast<size_t>(Velk::text_hash(s)) & (slots_.size() - 1);
-    const uint64_t x = (head | (uint64_t{s.size()} << 56)) * 0x9E3779B97F4A7C15ULL;
-    return static_cast<size_t>(x >> shift_);
+    const size_t n = s.size();
+    uint64_t x = 0;
+    if (n < sizeof head) {
+      x = head | (uint64_t{n} << 56);
+    } else if (n <= 2 * sizeof head) {
+      x = (head ^ (std::rotl(word_at(s.data() + n - 8), 32) * 0xC2B2AE3D27D4EB4FULL)) + n;
+    } else {
+      return static_cast<size_t>(Velk::text_hash(s)) & (slots_.size() - 1);
+    }
+    return static_cast<size_t>((x * 0x9E3779B97F4A7C15ULL) >> shift_);
   }
 
   void insert(const slot& x) {
