@@ -1018,33 +1018,15 @@ void written_cells(std::string_view line, const std::vector<column>& cols, std::
   }
 }
 
-// The columns' starts for ascii_cells: each column's first byte in an
-// ASCII line, and one more past the last column (the line's end, whatever
-// its length).
+// The columns' starts in an ASCII line, as written_cells takes them: each
+// column's first byte, and one more past the last column (the line's end,
+// whatever its length).
 std::vector<size_t> ascii_starts(const std::vector<column>& cols) {
   std::vector<size_t> starts;
   starts.reserve(cols.size() + 1);
   for (const column& c : cols) starts.push_back(c.start);
   starts.push_back(std::numeric_limits<size_t>::max());
   return starts;
-}
-
-// written_cells of an ASCII line (a character a byte) into out, which holds
-// a text per column already; starts: ascii_starts of the columns.
-void ascii_cells(std::string_view line, const std::vector<size_t>& starts, std::vector<std::string_view>& out) {
-  const size_t n = out.size();
-  if (n == 0) return;
-  const char* const d = line.data();
-  const size_t len = line.size();
-  std::string_view* const o = out.data();
-  const size_t* const st = starts.data();
-  size_t a = std::min(st[0], len);
-  for (size_t k = 0; k < n; ++k) {
-    const size_t next = std::min(st[k + 1], len);
-    const size_t b = std::max(a, next);
-    o[k] = text::trim_cell(std::string_view(d + a, b - a));
-    a = next;
-  }
 }
 
 void written_cells(std::string_view line, const std::vector<column>& cols, std::vector<std::string_view>& out,
@@ -2131,6 +2113,35 @@ class row_typing {
   // views into the text, which outlives this typing); nothing where a cell
   // does not fit its type.
   std::optional<Tabment> row_of(const std::vector<std::string_view>& written) {
+    const std::string_view* const w = written.data();
+    return row_by([w](size_t j) { return w[j]; }, [](std::string_view txt) { return txt; });
+  }
+
+  // The same of an ASCII line (a character a byte) not yet cut: starts are
+  // the columns' first bytes, one more past the last (ascii_starts). A
+  // column's cells are kept by their text as it stands between the
+  // column's start and the next one's, blanks and all: the cell is a
+  // function of that text as well (of the text trimmed), and a cell found
+  // so is not trimmed first.
+  std::optional<Tabment> row_of_ascii(std::string_view line, const std::vector<size_t>& starts) {
+    const char* const d = line.data();
+    const size_t len = line.size();
+    const size_t* const st = starts.data();
+    return row_by(
+        [=](size_t j) {
+          const size_t a = std::min(st[j], len);
+          return std::string_view(d + a, std::max(a, std::min(st[j + 1], len)) - a);
+        },
+        [](std::string_view raw) { return text::trim_cell(raw); });
+  }
+
+  bool failed = false;
+
+ private:
+  // The row of the cells that cell_of gives by column, each kept by that
+  // text and typed from the text that written_of makes of it.
+  template <class Cell, class Written>
+  std::optional<Tabment> row_by(Cell&& cell_of, Written&& written_of) {
     // The row's elements are made in place: the row made of them takes them
     // and leaves the buffer empty, and every element of a row the typing
     // gives up on is let go before the next one.
@@ -2138,23 +2149,22 @@ class row_typing {
     elems_.clear();
     elems_.resize(n);
     Tabment* const e = elems_.data();
-    const std::string_view* const w = written.data();
     col* const cs = cols_.data();
     for (size_t k = 0; k < n; ++k) {
       col& c = cs[k];
-      const std::string_view txt = w[c.at];
+      const std::string_view key = cell_of(c.at);
       value_kind kind{};
       // (e[k] holds nothing yet: the element is made in its place.)
-      if (c.kept.find_into_empty(txt, e[k], kind)) continue;
+      if (c.kept.find_into_empty(key, e[k], kind)) continue;
       try {
-        value v = typed(txt, c);
+        value v = typed(written_of(key), c);
         kind = v.kind();
         std::construct_at(e + k, El_tab(std::move(v)));
       } catch (const Velk::Exn& ex) {
         if (Read_failure::keeps_its_text(ex)) throw;
         return std::nullopt;
       }
-      if (c.kept.active() && txt.size() <= 0xffff) c.kept.keep(kept_text(txt), e[k], kind);
+      if (c.kept.active() && key.size() <= 0xffff) c.kept.keep(kept_text(key), e[k], kind);
     }
     if (tag_row_) return Tag_row_moved(names_.data(), elems_);
     for (size_t k = 0; k < n; ++k) e[k] = Tag0(tags_[k], std::move(e[k]));
@@ -2162,9 +2172,6 @@ class row_typing {
     return Tuple_t_moved(elems_);
   }
 
-  bool failed = false;
-
- private:
   // The commonest base types, told once per column.
   enum class quick : uint8_t { none, text, integer, decimal, word };
 
@@ -2356,10 +2363,20 @@ std::optional<typed_rows> rows_typed_as_cut(const table_head& hd, bool h, flat::
       if ((++n & 0xFFF) == 0) Run_limits::safe_point();
       const bool ascii = all_ascii(line);
       if (!ascii && text::utf8_fault_at(line) != std::string_view::npos) return false;
-      if (ascii)
-        ascii_cells(line, starts, written);
-      else
-        written_cells(line, p.cols, written, offs, false);
+      if (ascii) {
+        // The cells are cut as they are typed; only the key's is trimmed.
+        if (lv.key > 0) {
+          const auto j = static_cast<size_t>(lv.key - 1);
+          const size_t a = std::min(starts[j], line.size());
+          if (text::trim_cell(line.substr(a, std::max(a, std::min(starts[j + 1], line.size())) - a)).empty())
+            return true;
+        }
+        std::optional<Tabment> row = typing.row_of_ascii(line, starts);
+        if (!row) return false;
+        out.rows.push_back(std::move(*row));
+        return true;
+      }
+      written_cells(line, p.cols, written, offs, false);
       if (lv.key <= 0 || !written[static_cast<size_t>(lv.key - 1)].empty()) {
         std::optional<Tabment> row = typing.row_of(written);
         if (!row) return false;

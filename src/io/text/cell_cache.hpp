@@ -99,7 +99,7 @@ class cell_cache {
   }
   // The same into an out that holds nothing (Empty_t, nothing to let go):
   // the cell is made in its place.
-  bool find_into_empty(std::string_view text, Types::Tabment& out, Types::value_kind& kind) {
+  [[gnu::always_inline]] bool find_into_empty(std::string_view text, Types::Tabment& out, Types::value_kind& kind) {
     slot* s = lookup(text);
     if (s == nullptr) return false;
     std::construct_at(&out, Cell_reuse::hand_out(s->cell, s->ahead));
@@ -139,7 +139,7 @@ class cell_cache {
 
   // The slot of the text, counted as asked for (and found), or null.
   struct slot;
-  slot* lookup(std::string_view text) {
+  [[gnu::always_inline]] slot* lookup(std::string_view text) {
     // A cache given up keeps no slots.
     if (slots_.empty()) {
       asked_ += active_ ? 1 : 0;
