@@ -280,16 +280,19 @@ namespace {
 // The integer a canonical text of at most 18 digits writes (no leading
 // zero, no "-0"), as the integer reader reads it; false for any other text.
 bool small_integer(std::string_view text, int64_t& out) {
-  const size_t from = !text.empty() && text.front() == '-' ? 1 : 0;
-  const size_t n = text.size() - from;
-  if (n == 0 || n > 18 || (text[from] == '0' && (n > 1 || from == 1))) return false;
-  int64_t v = 0;
-  for (size_t i = from; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool minus = p != end && *p == '-';
+  p += minus ? 1 : 0;
+  const auto n = static_cast<size_t>(end - p);
+  if (n == 0 || n > 18 || (*p == '0' && (n > 1 || minus))) return false;
+  uint64_t v = 0;
+  for (; p != end; ++p) {
+    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - unsigned{'0'};
+    if (digit > 9) return false;
+    v = v * 10 + digit;
   }
-  out = from == 1 ? -v : v;
+  out = minus ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
   return true;
 }
 
@@ -984,12 +987,24 @@ struct column {
 bool all_ascii(std::string_view s) {
   uint64_t high = 0;
   size_t i = 0;
+  for (; i + 32 <= s.size(); i += 32) {
+    uint64_t w[4];
+    std::memcpy(w, s.data() + i, 32);
+    high |= (w[0] | w[1]) | (w[2] | w[3]);
+  }
   for (; i + 8 <= s.size(); i += 8) {
     uint64_t w = 0;
     std::memcpy(&w, s.data() + i, 8);
     high |= w;
   }
-  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
+  if (i < s.size() && s.size() >= 8) {
+    // The last bytes as the end of the last eight.
+    uint64_t w = 0;
+    std::memcpy(&w, s.data() + s.size() - 8, 8);
+    high |= w;
+  } else {
+    for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
+  }
   return (high & 0x8080808080808080ULL) == 0;
 }
 
@@ -1017,6 +1032,9 @@ void written_cells(std::string_view line, const std::vector<column>& cols, std::
     a = next;
   }
 }
+
+// Whether a cell's text is blanks alone (nothing once trimmed).
+bool blank_cell(std::string_view s) { return std::all_of(s.begin(), s.end(), text::blank_char); }
 
 // The columns' starts in an ASCII line, as written_cells takes them: each
 // column's first byte, and one more past the last column (the line's end,
@@ -2110,29 +2128,29 @@ class row_typing {
   }
 
   // The typed row of the cells of a line as written (one text per column,
-  // views into the text, which outlives this typing); nothing where a cell
-  // does not fit its type.
-  std::optional<Tabment> row_of(const std::vector<std::string_view>& written) {
+  // views into the text, which outlives this typing), appended to rows;
+  // false where a cell does not fit its type.
+  bool add_row(const std::vector<std::string_view>& written, std::vector<Tabment>& rows) {
     const std::string_view* const w = written.data();
-    return row_by([w](size_t j) { return w[j]; }, [](std::string_view txt) { return txt; });
+    return add_row_by([w](size_t j) { return w[j]; }, [](std::string_view txt) { return txt; }, rows);
   }
 
   // The same of an ASCII line (a character a byte) not yet cut: starts are
-  // the columns' first bytes, one more past the last (ascii_starts). A
-  // column's cells are kept by their text as it stands between the
-  // column's start and the next one's, blanks and all: the cell is a
-  // function of that text as well (of the text trimmed), and a cell found
-  // so is not trimmed first.
-  std::optional<Tabment> row_of_ascii(std::string_view line, const std::vector<size_t>& starts) {
+  // the columns' first bytes in order, one more past the last
+  // (ascii_starts). A column's cells are kept by their text as it stands
+  // between the column's start and the next one's, blanks and all: the
+  // cell is a function of that text as well (of the text trimmed), and a
+  // cell found so is not trimmed first.
+  bool add_ascii_row(std::string_view line, const std::vector<size_t>& starts, std::vector<Tabment>& rows) {
     const char* const d = line.data();
     const size_t len = line.size();
     const size_t* const st = starts.data();
-    return row_by(
+    return add_row_by(
         [=](size_t j) {
           const size_t a = std::min(st[j], len);
-          return std::string_view(d + a, std::max(a, std::min(st[j + 1], len)) - a);
+          return std::string_view(d + a, std::min(st[j + 1], len) - a);
         },
-        [](std::string_view raw) { return text::trim_cell(raw); });
+        [](std::string_view raw) { return text::trim_cell(raw); }, rows);
   }
 
   bool failed = false;
@@ -2141,7 +2159,7 @@ class row_typing {
   // The row of the cells that cell_of gives by column, each kept by that
   // text and typed from the text that written_of makes of it.
   template <class Cell, class Written>
-  std::optional<Tabment> row_by(Cell&& cell_of, Written&& written_of) {
+  bool add_row_by(Cell&& cell_of, Written&& written_of, std::vector<Tabment>& rows) {
     // The row's elements are made in place: the row made of them takes them
     // and leaves the buffer empty, and every element of a row the typing
     // gives up on is let go before the next one.
@@ -2156,20 +2174,33 @@ class row_typing {
       value_kind kind{};
       // (e[k] holds nothing yet: the element is made in its place.)
       if (c.kept.find_into_empty(key, e[k], kind)) continue;
+      const std::string_view txt = written_of(key);
+      int64_t small = 0;
+      if ((c.how == quick::integer || c.how == quick::decimal) && text::small_integer(txt, small)) {
+        // An integer as the writers write it, as typed reads it first.
+        value v = Int_v(Strint::of_int(small));
+        kind = value_kind::Int_v;
+        std::construct_at(e + k, El_tab(std::move(v)));
+        if (c.kept.active() && key.size() <= 0xffff) c.kept.keep(kept_text(key), e[k], kind);
+        continue;
+      }
       try {
-        value v = typed(written_of(key), c);
+        value v = typed(txt, c);
         kind = v.kind();
         std::construct_at(e + k, El_tab(std::move(v)));
       } catch (const Velk::Exn& ex) {
         if (Read_failure::keeps_its_text(ex)) throw;
-        return std::nullopt;
+        return false;
       }
       if (c.kept.active() && key.size() <= 0xffff) c.kept.keep(kept_text(key), e[k], kind);
     }
-    if (tag_row_) return Tag_row_moved(names_.data(), elems_);
+    if (tag_row_) {
+      rows.push_back(Tag_row_moved(names_.data(), elems_));
+      return true;
+    }
     for (size_t k = 0; k < n; ++k) e[k] = Tag0(tags_[k], std::move(e[k]));
-    if (n == 1) return Tabment(std::move(e[0]));
-    return Tuple_t_moved(elems_);
+    rows.push_back(n == 1 ? Tabment(std::move(e[0])) : Tuple_t_moved(elems_));
+    return true;
   }
 
   // The commonest base types, told once per column.
@@ -2356,6 +2387,9 @@ std::optional<typed_rows> rows_typed_as_cut(const table_head& hd, bool h, flat::
     std::vector<std::string_view> written(p.cols.size());
     std::vector<size_t> offs;
     const std::vector<size_t> starts = ascii_starts(p.cols);
+    // (Columns that start in the order of their names, as a scheme line
+    // gives them, cut an ASCII line at once.)
+    const bool in_order = std::is_sorted(starts.begin(), starts.end());
     // Every line, the first one again: a line whose key cell is empty adds
     // no row.
     uint32_t n = 0;
@@ -2363,26 +2397,18 @@ std::optional<typed_rows> rows_typed_as_cut(const table_head& hd, bool h, flat::
       if ((++n & 0xFFF) == 0) Run_limits::safe_point();
       const bool ascii = all_ascii(line);
       if (!ascii && text::utf8_fault_at(line) != std::string_view::npos) return false;
-      if (ascii) {
+      if (ascii && in_order) {
         // The cells are cut as they are typed; only the key's is trimmed.
         if (lv.key > 0) {
           const auto j = static_cast<size_t>(lv.key - 1);
           const size_t a = std::min(starts[j], line.size());
-          if (text::trim_cell(line.substr(a, std::max(a, std::min(starts[j + 1], line.size())) - a)).empty())
-            return true;
+          const size_t b = std::max(a, std::min(starts[j + 1], line.size()));
+          if (blank_cell(line.substr(a, b - a))) return true;
         }
-        std::optional<Tabment> row = typing.row_of_ascii(line, starts);
-        if (!row) return false;
-        out.rows.push_back(std::move(*row));
-        return true;
+        return typing.add_ascii_row(line, starts, out.rows);
       }
-      written_cells(line, p.cols, written, offs, false);
-      if (lv.key <= 0 || !written[static_cast<size_t>(lv.key - 1)].empty()) {
-        std::optional<Tabment> row = typing.row_of(written);
-        if (!row) return false;
-        out.rows.push_back(std::move(*row));
-      }
-      return true;
+      written_cells(line, p.cols, written, offs, ascii);
+      return lv.key <= 0 || written[static_cast<size_t>(lv.key - 1)].empty() || typing.add_row(written, out.rows);
     };
     return rest != nullptr ? each_line(b, *rest, row_of_line) : each_line(b, row_of_line);
   });
