@@ -2296,12 +2296,14 @@ bool takes_rows_at_once(const node& acc, const scheme& ls) {
 
 // Each line of the body b (its first line is the end of the scheme line) to
 // f, which answers false to give up; b is ended by a line end, the last line
-// being the one whose end is not b's last byte.
+// being the one whose end is not b's last byte. f is also told whether the
+// line is known to be all ASCII (where the text it lies in is).
 template <class F>
 bool each_line(std::string_view b, F&& f) {
+  const bool ascii = all_ascii(b);
   for (size_t pos = 0; b.size() - pos > 1;) {
     const std::string_view line = line_at(b, pos);
-    if (!f(line)) return false;
+    if (!f(line, ascii)) return false;
     pos += line.size();
     if (pos < b.size()) ++pos;  // the line end
   }
@@ -2321,16 +2323,17 @@ bool each_line(std::string_view b, flat::file_pieces& rest, F&& f) {
   for (;;) {
     const size_t end = text.rfind('\n');
     const size_t whole = end == std::string_view::npos ? 0 : end + 1;
+    const bool ascii = all_ascii(text.substr(0, whole));
     for (size_t pos = 0; pos < whole;) {
       const size_t nl = text.find('\n', pos);
-      if (!f(text.substr(pos, nl - pos))) return false;
+      if (!f(text.substr(pos, nl - pos), ascii)) return false;
       pos = nl + 1;
     }
     more.assign(text.substr(whole));
     const size_t had = more.size();
     const bool went_on = rest.next(more);
     if (more.find('\r', had) != std::string::npos) std::erase(more, '\r');
-    if (!went_on) return !rest.failed() && (more.empty() || f(more));
+    if (!went_on) return !rest.failed() && (more.empty() || f(more, false));
     buf.swap(more);
     text = buf;
   }
@@ -2393,9 +2396,9 @@ std::optional<typed_rows> rows_typed_as_cut(const table_head& hd, bool h, flat::
     // Every line, the first one again: a line whose key cell is empty adds
     // no row.
     uint32_t n = 0;
-    const auto row_of_line = [&](std::string_view line) {
+    const auto row_of_line = [&](std::string_view line, bool known_ascii) {
       if ((++n & 0xFFF) == 0) Run_limits::safe_point();
-      const bool ascii = all_ascii(line);
+      const bool ascii = known_ascii || all_ascii(line);
       if (!ascii && text::utf8_fault_at(line) != std::string_view::npos) return false;
       if (ascii && in_order) {
         // The cells are cut as they are typed; only the key's is trimmed.

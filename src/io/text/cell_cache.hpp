@@ -64,7 +64,7 @@ class cell_cache {
       o.slots_.clear();
       rows_ = o.rows_;
       count_ = o.count_;
-      asked_ = o.asked_;
+      missed_ = o.missed_;
       hits_ = o.hits_;
       next_check_ = o.next_check_;
       shift_ = o.shift_;
@@ -118,8 +118,8 @@ class cell_cache {
   // Keeps the cell of a text that find did not know; kind: its value's.
   void keep(std::string_view text, const Types::Tabment& cell, Types::value_kind kind) {
     if (!active_ || text.size() > longest) return;
-    if (asked_ >= next_check_) {
-      next_check_ = asked_ + check_every;
+    if (asked() >= next_check_) {
+      next_check_ = asked() + check_every;
       if (!worth_it()) {
         active_ = false;
         settle();
@@ -137,20 +137,22 @@ class cell_cache {
   // Longer texts are not kept: a slot holds their length in 16 bits.
   static constexpr size_t longest = 0xffff;
 
-  // The slot of the text, counted as asked for (and found), or null.
+  // The slot of the text, counted as found or missed, or null.
   struct slot;
   [[gnu::always_inline]] slot* lookup(std::string_view text) {
     // A cache given up keeps no slots.
     if (slots_.empty()) {
-      asked_ += active_ ? 1 : 0;
+      missed_ += active_ ? 1 : 0;
       return nullptr;
     }
-    ++asked_;
     const size_t mask = slots_.size() - 1;
     const uint64_t h = head(text);
     for (size_t i = start(text, h);; i = (i + 1) & mask) {
       slot& s = slots_[i];
-      if (s.cell == 0) return nullptr;
+      if (s.cell == 0) {
+        ++missed_;
+        return nullptr;
+      }
       // A short text is compared by its head alone, without a look into the
       // text being read (where the kept texts lie scattered).
       if (s.head == h && s.len == text.size() && same_rest(s.text, text)) {
@@ -163,7 +165,9 @@ class cell_cache {
   // Whether the column's distinct texts look few enough against its rows
   // that kept cells will be met again: while most texts repeat already, or
   // while the distinct ones, as estimated, stay below half the rows.
-  bool worth_it() const { return Cell_reuse::worth_keeping(asked_, hits_, 2, 0.5 * static_cast<double>(rows_)); }
+  bool worth_it() const { return Cell_reuse::worth_keeping(asked(), hits_, 2, 0.5 * static_cast<double>(rows_)); }
+  // The texts asked for while the cache kept cells.
+  uint64_t asked() const { return hits_ + missed_; }
 
   // 32 bytes: the table of a column of many keys stays small.
   struct slot {
@@ -267,8 +271,8 @@ class cell_cache {
   std::vector<slot> slots_;
   size_t rows_;
   size_t count_ = 0;
-  uint64_t asked_ = 0;
   uint64_t hits_ = 0;
+  uint64_t missed_ = 0;
   uint64_t next_check_ = check_every;
   unsigned shift_ = 64;  // 64 less the bits of a slot's number
   bool active_ = true;
