@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -279,16 +280,19 @@ namespace {
 // The integer a canonical text of at most 18 digits writes (no leading
 // zero, no "-0"), as the integer reader reads it; false for any other text.
 bool small_integer(std::string_view text, int64_t& out) {
-  const size_t from = !text.empty() && text.front() == '-' ? 1 : 0;
-  const size_t n = text.size() - from;
-  if (n == 0 || n > 18 || (text[from] == '0' && (n > 1 || from == 1))) return false;
-  int64_t v = 0;
-  for (size_t i = from; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool minus = p != end && *p == '-';
+  p += minus ? 1 : 0;
+  const auto n = static_cast<size_t>(end - p);
+  if (n == 0 || n > 18 || (*p == '0' && (n > 1 || minus))) return false;
+  uint64_t v = 0;
+  for (; p != end; ++p) {
+    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - unsigned{'0'};
+    if (digit > 9) return false;
+    v = v * 10 + digit;
   }
-  out = from == 1 ? -v : v;
+  out = minus ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
   return true;
 }
 
@@ -983,12 +987,24 @@ struct column {
 bool all_ascii(std::string_view s) {
   uint64_t high = 0;
   size_t i = 0;
+  for (; i + 32 <= s.size(); i += 32) {
+    uint64_t w[4];
+    std::memcpy(w, s.data() + i, 32);
+    high |= (w[0] | w[1]) | (w[2] | w[3]);
+  }
   for (; i + 8 <= s.size(); i += 8) {
     uint64_t w = 0;
     std::memcpy(&w, s.data() + i, 8);
     high |= w;
   }
-  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
+  if (i < s.size() && s.size() >= 8) {
+    // The last bytes as the end of the last eight.
+    uint64_t w = 0;
+    std::memcpy(&w, s.data() + s.size() - 8, 8);
+    high |= w;
+  } else {
+    for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
+  }
   return (high & 0x8080808080808080ULL) == 0;
 }
 
@@ -1015,6 +1031,20 @@ void written_cells(std::string_view line, const std::vector<column>& cols, std::
     out[k] = text::trim_cell(line.substr(a, b - a));
     a = next;
   }
+}
+
+// Whether a cell's text is blanks alone (nothing once trimmed).
+bool blank_cell(std::string_view s) { return std::all_of(s.begin(), s.end(), text::blank_char); }
+
+// The columns' starts in an ASCII line, as written_cells takes them: each
+// column's first byte, and one more past the last column (the line's end,
+// whatever its length).
+std::vector<size_t> ascii_starts(const std::vector<column>& cols) {
+  std::vector<size_t> starts;
+  starts.reserve(cols.size() + 1);
+  for (const column& c : cols) starts.push_back(c.start);
+  starts.push_back(std::numeric_limits<size_t>::max());
+  return starts;
 }
 
 void written_cells(std::string_view line, const std::vector<column>& cols, std::vector<std::string_view>& out,
@@ -2069,20 +2099,24 @@ class row_typing {
   // own_texts: the text of the lines does not outlive the typing (it is
   // read a piece at a time into one buffer), so the texts of kept cells are
   // copied into a store of the typing's own.
-  row_typing(const scheme& level, const dtd& d, std::vector<size_t> columns, size_t lines, bool own_texts = false)
-      : columns_(std::move(columns)), own_texts_(own_texts) {
+  row_typing(const scheme& level, const dtd& d, const std::vector<size_t>& columns, size_t lines,
+             bool own_texts = false)
+      : own_texts_(own_texts) {
     const scheme plain = Maketbt::ohne3_s(level);
     const std::vector<scheme> members = plain.kind() == scheme_kind::Tuple_s ? plain.schemes() : std::vector<scheme>{plain};
-    for (const scheme& m : members) {
+    cols_.reserve(members.size());
+    for (size_t k = 0; k < members.size(); ++k) {
+      const scheme& m = members[k];
       const scheme rule = Scheme_util::type_n(m.inj_name(), d);
       if (rule.kind() != scheme_kind::Inj) failed = true;
       tags_.emplace_back(m.inj_name());
-      types_.push_back(rule.kind() == scheme_kind::Inj ? rule.inj_name() : std::string());
-      quick_.push_back(quick_of(types_.back()));
-      kept_.emplace_back(lines);
+      col& c = cols_.emplace_back(lines);
+      c.at = k < columns.size() ? columns[k] : 0;
+      c.type = rule.kind() == scheme_kind::Inj ? rule.inj_name() : std::string();
+      c.how = quick_of(c.type);
     }
     // (A tuple of one would be normalised into its member.)
-    if (columns_.size() != members.size() || (plain.kind() == scheme_kind::Tuple_s && members.size() < 2))
+    if (columns.size() != members.size() || (plain.kind() == scheme_kind::Tuple_s && members.size() < 2))
       failed = true;
     // A row of two or more is made a row of tags (one node for the row)
     // where every name is numbered.
@@ -2094,37 +2128,92 @@ class row_typing {
   }
 
   // The typed row of the cells of a line as written (one text per column,
-  // views into the text, which outlives this typing); nothing where a cell
-  // does not fit its type.
-  std::optional<Tabment> row_of(const std::vector<std::string_view>& written) {
-    elems_.clear();
-    for (size_t k = 0; k < tags_.size(); ++k) {
-      const std::string_view w = written[columns_[k]];
-      if (std::optional<cell_cache::hit> kept = kept_[k].find(w)) {
-        elems_.push_back(std::move(kept->cell));
-        continue;
-      }
-      try {
-        value v = typed(w, k);
-        const value_kind kind = v.kind();
-        elems_.push_back(El_tab(std::move(v)));
-        if (kept_[k].active() && w.size() <= 0xffff) kept_[k].keep(kept_text(w), elems_.back(), kind);
-      } catch (const Velk::Exn& e) {
-        if (Read_failure::keeps_its_text(e)) throw;
-        return std::nullopt;
-      }
-    }
-    if (tag_row_) return Tag_row_moved(names_.data(), elems_);
-    for (size_t k = 0; k < elems_.size(); ++k) elems_[k] = Tag0(tags_[k], std::move(elems_[k]));
-    if (elems_.size() == 1) return Tabment(std::move(elems_.front()));
-    return Tuple_t_moved(elems_);
+  // views into the text, which outlives this typing), appended to rows;
+  // false where a cell does not fit its type.
+  bool add_row(const std::vector<std::string_view>& written, std::vector<Tabment>& rows) {
+    const std::string_view* const w = written.data();
+    return add_row_by([w](size_t j) { return w[j]; }, [](std::string_view txt) { return txt; }, rows);
+  }
+
+  // The same of an ASCII line (a character a byte) not yet cut: starts are
+  // the columns' first bytes in order, one more past the last
+  // (ascii_starts). A column's cells are kept by their text as it stands
+  // between the column's start and the next one's, blanks and all: the
+  // cell is a function of that text as well (of the text trimmed), and a
+  // cell found so is not trimmed first.
+  bool add_ascii_row(std::string_view line, const std::vector<size_t>& starts, std::vector<Tabment>& rows) {
+    const char* const d = line.data();
+    const size_t len = line.size();
+    const size_t* const st = starts.data();
+    return add_row_by(
+        [=](size_t j) {
+          const size_t a = std::min(st[j], len);
+          return std::string_view(d + a, std::min(st[j + 1], len) - a);
+        },
+        [](std::string_view raw) { return text::trim_cell(raw); }, rows);
   }
 
   bool failed = false;
 
  private:
+  // The row of the cells that cell_of gives by column, each kept by that
+  // text and typed from the text that written_of makes of it.
+  template <class Cell, class Written>
+  bool add_row_by(Cell&& cell_of, Written&& written_of, std::vector<Tabment>& rows) {
+    // The row's elements are made in place: the row made of them takes them
+    // and leaves the buffer empty, and every element of a row the typing
+    // gives up on is let go before the next one.
+    const size_t n = cols_.size();
+    elems_.clear();
+    elems_.resize(n);
+    Tabment* const e = elems_.data();
+    col* const cs = cols_.data();
+    for (size_t k = 0; k < n; ++k) {
+      col& c = cs[k];
+      const std::string_view key = cell_of(c.at);
+      value_kind kind{};
+      // (e[k] holds nothing yet: the element is made in its place.)
+      if (c.kept.find_into_empty(key, e[k], kind)) continue;
+      const std::string_view txt = written_of(key);
+      int64_t small = 0;
+      if ((c.how == quick::integer || c.how == quick::decimal) && text::small_integer(txt, small)) {
+        // An integer as the writers write it, as typed reads it first.
+        value v = Int_v(Strint::of_int(small));
+        kind = value_kind::Int_v;
+        std::construct_at(e + k, El_tab(std::move(v)));
+        if (c.kept.active() && key.size() <= 0xffff) c.kept.keep(kept_text(key), e[k], kind);
+        continue;
+      }
+      try {
+        value v = typed(txt, c);
+        kind = v.kind();
+        std::construct_at(e + k, El_tab(std::move(v)));
+      } catch (const Velk::Exn& ex) {
+        if (Read_failure::keeps_its_text(ex)) throw;
+        return false;
+      }
+      if (c.kept.active() && key.size() <= 0xffff) c.kept.keep(kept_text(key), e[k], kind);
+    }
+    if (tag_row_) {
+      rows.push_back(Tag_row_moved(names_.data(), elems_));
+      return true;
+    }
+    for (size_t k = 0; k < n; ++k) e[k] = Tag0(tags_[k], std::move(e[k]));
+    rows.push_back(n == 1 ? Tabment(std::move(e[0])) : Tuple_t_moved(elems_));
+    return true;
+  }
+
   // The commonest base types, told once per column.
   enum class quick : uint8_t { none, text, integer, decimal, word };
+
+  // What the typing knows of a member's column.
+  struct col {
+    explicit col(size_t lines) : kept(lines) {}
+    size_t at = 0;       // the column of the member
+    quick how = quick::none;
+    std::string type;    // its base type by the rules
+    cell_cache kept;     // its elements by their texts as written
+  };
 
   static quick quick_of(const std::string& type) {
     if (type == "TEXT") return quick::text;
@@ -2134,19 +2223,19 @@ class row_typing {
     return quick::none;
   }
 
-  // The cell of a text of the column k as written, as text::cell_value
+  // The cell of a text of the column c as written, as text::cell_value
   // types its text: the commonest texts of the commonest types at once, any
   // other through text::cell_value.
-  value typed(std::string_view w, size_t k) {
+  static value typed(std::string_view w, const col& c) {
     // A text in double quotes is the text inside; an empty cell the empty
     // text.
     if (!w.empty() && w.front() == '"') {
       std::string txt;
       if (!text::quoted_cell(w, txt)) txt = std::string(w);
-      return text::cell_value(txt, types_[k]);
+      return text::cell_value(txt, c.type);
     }
     int64_t small = 0;
-    switch (quick_[k]) {
+    switch (c.how) {
       case quick::text:
         return String_v(std::string(w));
       case quick::integer:
@@ -2157,7 +2246,7 @@ class row_typing {
         // more than digits and a minus (a point, an exponent) is no such
         // integer, and is the float it reads as, if any.
         if (text::small_integer(w, small)) return Int_v(Strint::of_int(small));
-        if (std::any_of(w.begin(), w.end(), [](char c) { return (c < '0' || c > '9') && c != '-'; })) {
+        if (std::any_of(w.begin(), w.end(), [](char ch) { return (ch < '0' || ch > '9') && ch != '-'; })) {
           // A plain decimal straight from its bytes, as float_of_string
           // reads it first.
           double d = 0;
@@ -2177,20 +2266,17 @@ class row_typing {
       case quick::none:
         break;
     }
-    return text::cell_value(std::string(w), types_[k]);
+    return text::cell_value(std::string(w), c.type);
   }
 
   // The text a column's cache keeps for a cell: a copy in the store where
   // the lines' text does not outlive the typing.
   std::string_view kept_text(std::string_view txt) { return own_texts_ ? store_.keep(txt) : txt; }
 
-  std::vector<size_t> columns_;     // the column of each member
+  std::vector<col> cols_;           // the members' columns
   std::vector<shared_name> tags_;   // the columns' names, numbers taken off
   std::vector<uint16_t> names_;     // their numbers as shared names
   bool tag_row_ = false;
-  std::vector<std::string> types_;  // their base types by the rules
-  std::vector<quick> quick_;        // those told once
-  std::vector<cell_cache> kept_;    // their elements by their texts as written
   std::vector<Tabment> elems_;      // the row being typed
   bool own_texts_ = false;
   text_store store_;  // the kept texts' copies
@@ -2210,12 +2296,14 @@ bool takes_rows_at_once(const node& acc, const scheme& ls) {
 
 // Each line of the body b (its first line is the end of the scheme line) to
 // f, which answers false to give up; b is ended by a line end, the last line
-// being the one whose end is not b's last byte.
+// being the one whose end is not b's last byte. f is also told whether the
+// line is known to be all ASCII (where the text it lies in is).
 template <class F>
 bool each_line(std::string_view b, F&& f) {
+  const bool ascii = all_ascii(b);
   for (size_t pos = 0; b.size() - pos > 1;) {
     const std::string_view line = line_at(b, pos);
-    if (!f(line)) return false;
+    if (!f(line, ascii)) return false;
     pos += line.size();
     if (pos < b.size()) ++pos;  // the line end
   }
@@ -2235,16 +2323,17 @@ bool each_line(std::string_view b, flat::file_pieces& rest, F&& f) {
   for (;;) {
     const size_t end = text.rfind('\n');
     const size_t whole = end == std::string_view::npos ? 0 : end + 1;
+    const bool ascii = all_ascii(text.substr(0, whole));
     for (size_t pos = 0; pos < whole;) {
       const size_t nl = text.find('\n', pos);
-      if (!f(text.substr(pos, nl - pos))) return false;
+      if (!f(text.substr(pos, nl - pos), ascii)) return false;
       pos = nl + 1;
     }
     more.assign(text.substr(whole));
     const size_t had = more.size();
     const bool went_on = rest.next(more);
     if (more.find('\r', had) != std::string::npos) std::erase(more, '\r');
-    if (!went_on) return !rest.failed() && (more.empty() || f(more));
+    if (!went_on) return !rest.failed() && (more.empty() || f(more, false));
     buf.swap(more);
     text = buf;
   }
@@ -2298,22 +2387,31 @@ std::optional<typed_rows> rows_typed_as_cut(const table_head& hd, bool h, flat::
     add_top_line(b, p.c, p.cols, acc);
     if (!takes_rows_at_once(acc, ls)) return false;
     out.rows.reserve(lines);
-    std::vector<std::string_view> written;
+    std::vector<std::string_view> written(p.cols.size());
     std::vector<size_t> offs;
+    const std::vector<size_t> starts = ascii_starts(p.cols);
+    // (Columns that start in the order of their names, as a scheme line
+    // gives them, cut an ASCII line at once.)
+    const bool in_order = std::is_sorted(starts.begin(), starts.end());
     // Every line, the first one again: a line whose key cell is empty adds
     // no row.
     uint32_t n = 0;
-    const auto row_of_line = [&](std::string_view line) {
+    const auto row_of_line = [&](std::string_view line, bool known_ascii) {
       if ((++n & 0xFFF) == 0) Run_limits::safe_point();
-      const bool ascii = all_ascii(line);
+      const bool ascii = known_ascii || all_ascii(line);
       if (!ascii && text::utf8_fault_at(line) != std::string_view::npos) return false;
-      written_cells(line, p.cols, written, offs, ascii);
-      if (lv.key <= 0 || !written[static_cast<size_t>(lv.key - 1)].empty()) {
-        std::optional<Tabment> row = typing.row_of(written);
-        if (!row) return false;
-        out.rows.push_back(std::move(*row));
+      if (ascii && in_order) {
+        // The cells are cut as they are typed; only the key's is trimmed.
+        if (lv.key > 0) {
+          const auto j = static_cast<size_t>(lv.key - 1);
+          const size_t a = std::min(starts[j], line.size());
+          const size_t b = std::max(a, std::min(starts[j + 1], line.size()));
+          if (blank_cell(line.substr(a, b - a))) return true;
+        }
+        return typing.add_ascii_row(line, starts, out.rows);
       }
-      return true;
+      written_cells(line, p.cols, written, offs, ascii);
+      return lv.key <= 0 || written[static_cast<size_t>(lv.key - 1)].empty() || typing.add_row(written, out.rows);
     };
     return rest != nullptr ? each_line(b, *rest, row_of_line) : each_line(b, row_of_line);
   });

@@ -118,12 +118,6 @@ struct order_key {
   uint8_t exact = 0;
 };
 
-// The column types whose values a sort may order: each is ordered totally
-// by the Tabment order among values of its own type.
-bool sortable_type(const std::string& t) {
-  return t == "WORT" || t == "TEXT" || t == "ZAHL" || t == "PZAHL" || t == "BOOL" || t == "BAR";
-}
-
 // The column types as the keys tell them apart.
 enum class key_type : uint8_t { word, text, integer, truth, bar, other };
 
@@ -135,6 +129,12 @@ key_type key_type_of(const std::string& t) {
   if (t == "BAR") return key_type::bar;
   return key_type::other;
 }
+
+// The column types whose values a sort may order: each is ordered totally
+// by the Tabment order among values of its own type: those the keys tell
+// apart, and the decimals (which the values themselves order, as no key
+// tells them apart).
+bool sortable_type(const std::string& t) { return key_type_of(t) != key_type::other || t == "PZAHL"; }
 
 // The key of bytes [from, from + 8) of a text (folded for a text, as they
 // are for a word), zeros past its end; false where a zero byte is among

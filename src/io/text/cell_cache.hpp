@@ -64,9 +64,10 @@ class cell_cache {
       o.slots_.clear();
       rows_ = o.rows_;
       count_ = o.count_;
-      asked_ = o.asked_;
+      missed_ = o.missed_;
       hits_ = o.hits_;
       next_check_ = o.next_check_;
+      shift_ = o.shift_;
       active_ = o.active_;
     }
     return *this;
@@ -96,20 +97,29 @@ class cell_cache {
     kind = s->kind;
     return true;
   }
+  // The same into an out that holds nothing (Empty_t, nothing to let go):
+  // the cell is made in its place.
+  [[gnu::always_inline]] bool find_into_empty(std::string_view text, Types::Tabment& out, Types::value_kind& kind) {
+    slot* s = lookup(text);
+    if (s == nullptr) return false;
+    std::construct_at(&out, Cell_reuse::hand_out(s->cell, s->ahead));
+    kind = s->kind;
+    return true;
+  }
 
   // Whether the cache still keeps cells (it gives up for good).
   bool active() const { return active_; }
 
   // Asks early for the place where find will look for the text.
   void prefetch(std::string_view text) const {
-    if (active_ && !slots_.empty()) Velk::prefetch(&slots_[hash(text) & (slots_.size() - 1)]);
+    if (!slots_.empty()) Velk::prefetch(&slots_[start(text, head(text))]);
   }
 
   // Keeps the cell of a text that find did not know; kind: its value's.
   void keep(std::string_view text, const Types::Tabment& cell, Types::value_kind kind) {
     if (!active_ || text.size() > longest) return;
-    if (asked_ >= next_check_) {
-      next_check_ = asked_ + check_every;
+    if (asked() >= next_check_) {
+      next_check_ = asked() + check_every;
       if (!worth_it()) {
         active_ = false;
         settle();
@@ -127,21 +137,25 @@ class cell_cache {
   // Longer texts are not kept: a slot holds their length in 16 bits.
   static constexpr size_t longest = 0xffff;
 
-  // The slot of the text, counted as asked for (and found), or null.
+  // The slot of the text, counted as found or missed, or null.
   struct slot;
-  slot* lookup(std::string_view text) {
-    if (!active_) return nullptr;
-    ++asked_;
-    if (slots_.empty()) return nullptr;
+  [[gnu::always_inline]] slot* lookup(std::string_view text) {
+    // A cache given up keeps no slots.
+    if (slots_.empty()) {
+      missed_ += active_ ? 1 : 0;
+      return nullptr;
+    }
     const size_t mask = slots_.size() - 1;
     const uint64_t h = head(text);
-    for (size_t i = hash(text, h) & mask;; i = (i + 1) & mask) {
+    for (size_t i = start(text, h);; i = (i + 1) & mask) {
       slot& s = slots_[i];
-      if (s.cell == 0) return nullptr;
+      if (s.cell == 0) {
+        ++missed_;
+        return nullptr;
+      }
       // A short text is compared by its head alone, without a look into the
       // text being read (where the kept texts lie scattered).
-      if (s.head == h && s.len == text.size() &&
-          (text.size() <= sizeof h || std::string_view(s.text, s.len) == text)) {
+      if (s.head == h && s.len == text.size() && same_rest(s.text, text)) {
         ++hits_;
         return &s;
       }
@@ -151,7 +165,9 @@ class cell_cache {
   // Whether the column's distinct texts look few enough against its rows
   // that kept cells will be met again: while most texts repeat already, or
   // while the distinct ones, as estimated, stay below half the rows.
-  bool worth_it() const { return Cell_reuse::worth_keeping(asked_, hits_, 2, 0.5 * static_cast<double>(rows_)); }
+  bool worth_it() const { return Cell_reuse::worth_keeping(asked(), hits_, 2, 0.5 * static_cast<double>(rows_)); }
+  // The texts asked for while the cache kept cells.
+  uint64_t asked() const { return hits_ + missed_; }
 
   // 32 bytes: the table of a column of many keys stays small.
   struct slot {
@@ -188,23 +204,44 @@ class cell_cache {
     return h;
   }
 
-  // The slot a text's search begins at, its head known: a text shorter
-  // than eight bytes is its head and its length, mixed so that every byte
-  // reaches the low bits.
-  static size_t hash(std::string_view s, uint64_t head) {
-    if (s.size() >= sizeof head) return static_cast<size_t>(Velk::text_hash(s));
-    uint64_t h = (s.size() + 1) * 0x9E3779B97F4A7C15ULL ^ head;
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    return static_cast<size_t>(h ^ (h >> 33));
+  static uint64_t word_at(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
   }
-  static size_t hash(std::string_view s) { return hash(s, head(s)); }
+
+  // Whether a kept text (at kept) is the text, their heads and lengths
+  // being the same: a text of eight bytes or fewer is its head; one of
+  // sixteen or fewer its head and its last eight bytes.
+  static bool same_rest(const char* kept, std::string_view text) {
+    const size_t n = text.size();
+    if (n <= 8) return true;
+    if (n <= 16) return word_at(kept + n - 8) == word_at(text.data() + n - 8);
+    return std::memcmp(kept + 8, text.data() + 8, n - 8) == 0;
+  }
+
+  // The slot a text's search begins at in the table of slots (not empty),
+  // its head known. A text shorter than eight bytes is its head (seven
+  // bytes at most) and its length in the top byte; one of sixteen bytes or
+  // fewer its head, a product of its last eight bytes and its length;
+  // the word a product mixes into its high bits, which pick the slot. A
+  // longer text is hashed whole.
+  size_t start(std::string_view s, uint64_t head) const {
+    const size_t n = s.size();
+    uint64_t x = 0;
+    if (n < sizeof head) {
+      x = head | (uint64_t{n} << 56);
+    } else if (n <= 2 * sizeof head) {
+      x = (head ^ (std::rotl(word_at(s.data() + n - 8), 32) * 0xC2B2AE3D27D4EB4FULL)) + n;
+    } else {
+      return static_cast<size_t>(Velk::text_hash(s)) & (slots_.size() - 1);
+    }
+    return static_cast<size_t>((x * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
 
   void insert(const slot& x) {
     const size_t mask = slots_.size() - 1;
-    size_t i = hash(std::string_view(x.text, x.len), x.head) & mask;
+    size_t i = start(std::string_view(x.text, x.len), x.head);
     while (slots_[i].cell != 0) i = (i + 1) & mask;
     slots_[i] = x;
     ++count_;
@@ -213,6 +250,7 @@ class cell_cache {
   void grow() {
     std::vector<slot> old(slots_.empty() ? 64 : slots_.size() * 2);
     old.swap(slots_);
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
     count_ = 0;
     for (const slot& s : old)
       if (s.cell != 0) insert(s);
@@ -233,9 +271,10 @@ class cell_cache {
   std::vector<slot> slots_;
   size_t rows_;
   size_t count_ = 0;
-  uint64_t asked_ = 0;
   uint64_t hits_ = 0;
+  uint64_t missed_ = 0;
   uint64_t next_check_ = check_every;
+  unsigned shift_ = 64;  // 64 less the bits of a slot's number
   bool active_ = true;
 };
 

@@ -64,15 +64,18 @@ Types::dtd meta2ttd(const std::string& header, const place* at = nullptr);
 // the first rule that does, at its place (header: the META content whose
 // first line is at's line).
 void check_meta_size(const Types::dtd& d, const std::string& header = "", const place* at = nullptr);
+// Whether a character is one that trim_cell takes off: a blank, tab, line
+// end, carriage return or form feed.
+inline bool blank_char(char c) {
+  constexpr uint64_t blanks = (uint64_t{1} << ' ') | (uint64_t{1} << '\t') | (uint64_t{1} << '\n') |
+                              (uint64_t{1} << '\r') | (uint64_t{1} << '\f');
+  const auto u = static_cast<unsigned char>(c);
+  return u <= ' ' && ((blanks >> u) & 1) != 0;
+}
 // The text without blanks, tabs, line ends, carriage returns and form feeds
 // at both ends (a table cell).
 inline std::string_view trim_cell(std::string_view s) {
-  constexpr uint64_t blanks = (uint64_t{1} << ' ') | (uint64_t{1} << '\t') | (uint64_t{1} << '\n') |
-                              (uint64_t{1} << '\r') | (uint64_t{1} << '\f');
-  const auto blank = [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u <= ' ' && ((blanks >> u) & 1) != 0;
-  };
+  const auto blank = blank_char;
   size_t a = 0;
   size_t b = s.size();
   while (a < b && blank(s[a])) ++a;
