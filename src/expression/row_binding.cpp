@@ -67,6 +67,7 @@ Row_binding::Row_binding(const env& env, const std::optional<dtd>& d, opentags& 
     : env_(env), d_(d), o_(o), memo_(memo), e_(e), tagged_tuples_(tagged_tuples) {
   usable_ = d_.has_value() && compile(e_, 1);
   if (!usable_) return;
+  program_.mark_arithmetic();
   find_comparison();
   for (const ex& x : leaf_ex_) {
     const v_r& r = x.as<v_r>();
@@ -113,6 +114,16 @@ bool Row_binding::compile(const ex& x, size_t depth) {
   }
   program_.steps.push_back(std::move(s));
   return true;
+}
+
+void leaf_program::mark_arithmetic() {
+  bool op = false;
+  arithmetic = std::all_of(steps.begin(), steps.end(), [&](const step& s) {
+    if (s.kind != step_kind::Binary) return s.kind != step_kind::Unary;
+    op = true;
+    return s.op2 == Op2_plus || s.op2 == Op2_minus || s.op2 == Op2_mult;
+  });
+  arithmetic = arithmetic && op;
 }
 
 bool Row_binding::matches(const plan& p, const Tabment& row) const {

@@ -49,6 +49,11 @@ struct leaf_program {
     Syntax::oper2 op2 = Syntax::Op2_ggt;  // Binary
   };
   std::vector<step> steps;
+  // Every step a leaf, a constant or one of + - * of two operands, with
+  // one operator at least (mark_arithmetic): a cell's float may be worked
+  // out on doubles from the first step to the last.
+  bool arithmetic = false;
+  void mark_arithmetic();
 };
 
 // The value of the program with the leaf values given (val_ex of the
