@@ -400,6 +400,13 @@ bool float_program(const leaf_program& p, const Tabment* const* leaves, double& 
 
 }  // namespace
 
+bool float_of_program(const leaf_program& p, const Tabment* const* leaves, double& out) {
+  if (!p.arithmetic || p.steps.size() > short_program) return false;
+  // The evaluation's level is counted as val_leaf_program counts it.
+  const depth_guard guard;
+  return float_program(p, leaves, out);
+}
+
 Tabment val_leaf_program(const env& e, const leaf_program& p, const Tabment* const* leaves,
                          std::vector<Tabment>& stack, bool cell, std::optional<double>* float_value) {
   const depth_guard guard;

@@ -423,6 +423,9 @@ Tabment Row_binding::cell_value(const leaves& l) const {
 }
 
 bool Row_binding::cell_float(const leaves& l, double& f, Tabment& v) const {
+  // A float of + - * is worked out on the doubles alone (before the sum of
+  // two integers, which makes no float).
+  if (float_of_program(program_, l.data(), f)) return true;
   Strint::t sum;
   if (cell_int(l, sum)) {
     v = El_tab(Int_v(std::move(sum)));

@@ -62,6 +62,12 @@ struct leaf_program {
 // come under (the value of a new cell). float_value (with cell): where that
 // value is a float that the last operator makes of two numbers, it is
 // set there and Empty_t returned, no element made for it.
+// Where the program is arithmetic (leaf_program::arithmetic) and its
+// operators all meet numbers that make a float: that float, the value
+// val_leaf_program gives a cell then, worked out on doubles. False, with
+// nothing set, otherwise.
+bool float_of_program(const leaf_program& p, const Types::Tabment* const* leaves, double& out);
+
 Types::Tabment val_leaf_program(const Syntax::env& e, const leaf_program& p,
                                 const Types::Tabment* const* leaves,
                                 std::vector<Types::Tabment>& stack, bool cell = false,
