@@ -240,6 +240,15 @@ const Row_binding::plan& Row_binding::learn(const Tabment& row) {
     // The ordinary binding meets the failure again where it is due.
     p.usable = false;
   }
+  if (p.usable) {
+    p.through.assign(parts.size(), p.row);
+    for (size_t i = 0; i < parts.size(); ++i)
+      for (size_t k = 0; k < n; ++k) {
+        const place& w = p.part[i][k];
+        if (w.where == at::Part || w.where == at::Value || w.where == at::Member)
+          p.through[i][k] = place{w.where, static_cast<uint32_t>(i), w.member};
+      }
+  }
   plans_.push_back(std::move(p));
   return plans_.back();
 }
@@ -283,7 +292,7 @@ void Row_binding::find_places(const Tabment& row, plan& p) {
   }
 }
 
-bool Row_binding::at_row(const Tabment& row, leaves& out) {
+bool Row_binding::at_row_form(const Tabment& row) {
   cur_ = nullptr;
   if (!usable_ || row.kind() != tbt_kind::Tuple_t) return false;
   const auto& parts = row.tuple();
@@ -306,17 +315,37 @@ bool Row_binding::at_row(const Tabment& row, leaves& out) {
   }
   if (!p->usable) return false;
   cur_ = p;
-  out.resize(given_.size());
-  for (size_t k = 0; k < given_.size(); ++k) {
-    const place& w = p->row[k];
-    switch (w.where) {
-      case at::Keep: out[k] = given_[k]; break;
-      case at::Part: out[k] = &parts[w.part]; break;
-      case at::Value: out[k] = &parts[w.part].tag_tbt(); break;
-      case at::Row: out[k] = &row; break;
-      case at::Member: out[k] = &member_of(parts[w.part], w.member); break;
-    }
+  return true;
+}
+
+// The handle the place w names in the row, or given where it names none.
+const Tabment* Row_binding::placed(const place& w, const Tabment& row, const Tabment* given) {
+  const auto& parts = row.tuple();
+  switch (w.where) {
+    case at::Keep: return given;
+    case at::Part: return &parts[w.part];
+    case at::Value: return &parts[w.part].tag_tbt();
+    case at::Row: return &row;
+    case at::Member: return &member_of(parts[w.part], w.member);
   }
+  return given;
+}
+
+void Row_binding::row_leaves(const Tabment& row, leaves& out) const {
+  const std::vector<place>& w = cur_->row;
+  out.resize(given_.size());
+  for (size_t k = 0; k < given_.size(); ++k) out[k] = placed(w[k], row, given_[k]);
+}
+
+void Row_binding::at_row_part(const Tabment& row, size_t i, leaves& out) const {
+  const std::vector<place>& w = cur_->through[i];
+  out.resize(given_.size());
+  for (size_t k = 0; k < given_.size(); ++k) out[k] = placed(w[k], row, given_[k]);
+}
+
+bool Row_binding::at_row(const Tabment& row, leaves& out) {
+  if (!at_row_form(row)) return false;
+  row_leaves(row, out);
   return true;
 }
 
@@ -425,7 +454,7 @@ Tabment Row_binding::cell_value(const leaves& l) const {
 bool Row_binding::cell_float(const leaves& l, double& f, Tabment& v) const {
   // A float of + - * is worked out on the doubles alone (before the sum of
   // two integers, which makes no float).
-  if (float_of_program(program_, l.data(), f)) return true;
+  if (program_.arithmetic && float_of_program(program_, l.data(), f)) return true;
   Strint::t sum;
   if (cell_int(l, sum)) {
     v = El_tab(Int_v(std::move(sum)));

@@ -108,6 +108,14 @@ class Row_binding {
   // one binding belong to data that outlives it: the first row of each form
   // is known again by the address of its tag names.
   bool at_row(const Types::Tabment& row, leaves& out);
+  // at_row without the binding: whether the row is one this binding takes,
+  // its form the one the later calls read.
+  bool at_row_form(const Types::Tabment& row);
+  // at_row's binding of the row that at_row_form took last.
+  void row_leaves(const Types::Tabment& row, leaves& out) const;
+  // at_part (row, i, at_row's binding of the row): the binding at part i of
+  // the row that at_row_form took last, read off the row in one step.
+  void at_row_part(const Types::Tabment& row, size_t i, leaves& out) const;
   // The binding `in` (at_row's of the same row) bound again at part i.
   void at_part(const Types::Tabment& row, size_t i, const leaves& in, leaves& out) const;
   // The binding `in` (at_part's of part i) bound again at the value inside
@@ -168,6 +176,9 @@ class Row_binding {
     bool usable = false;
     std::vector<place> row;                // per leaf
     std::vector<std::vector<place>> part;  // per part, per leaf
+    // per part, per leaf: part's place where it binds the leaf at the part,
+    // else row's (the binding at the part of the binding at the row)
+    std::vector<std::vector<place>> through;
     std::vector<std::vector<place>> value; // per tagged part, per leaf
     std::vector<std::vector<std::vector<place>>> member;  // per part over a tuple, per member, per leaf
   };
@@ -186,6 +197,7 @@ class Row_binding {
   };
   void find_comparison();
 
+  static const Types::Tabment* placed(const place& w, const Types::Tabment& row, const Types::Tabment* given);
   bool compile(const Syntax::ex& x, size_t depth);
   bool cell(const Types::Tabment& x) const;
   static bool same_form(const part_form& f, const Types::Tabment& v);

@@ -861,7 +861,7 @@ class Engine {
   // cells: the new row is a row of cells again.
   bool cell_row(Expression::Row_binding& rows, nref n, const Tabment& y, Tabment& result,
                 bool& cells, row_forms& forms, row_places& places) {
-    if (!rows.at_row(y, row_leaves_)) return false;
+    if (!rows.at_row_form(y)) return false;
     const std::vector<nref>& children = tree_[n].children;
     const auto& parts = y.tuple();
     if (children.size() != parts.size()) return false;
@@ -887,7 +887,10 @@ class Engine {
       else
         fill(pending, anchor, v);
     };
-    if (node.ext_real != erweitern::False) put(id(n), row_leaves_);
+    if (node.ext_real != erweitern::False) {
+      rows.row_leaves(y, row_leaves_);
+      put(id(n), row_leaves_);
+    }
     // The new row is gathered in the room of the rows before it. Its
     // parts keep their handles (a member of the row of tags a reader made
     // keeps that row's node: the rows share it), so the new row takes
@@ -905,7 +908,7 @@ class Engine {
     const bool learn = !places.known;
     if (known) {
       for (size_t i : places.anchors) {
-        rows.at_part(y, i, row_leaves_, part_leaves_);
+        rows.at_row_part(y, i, part_leaves_);
         put(id(children[i]), part_leaves_);
       }
       std::copy(places.nos.begin(), places.nos.end(), row_nos_.begin());
@@ -928,7 +931,7 @@ class Engine {
       for (size_t i = parts.size(); i-- > 0;) {
         const Tabment& x = parts[i];
         if (a(children[i]).ext_real != erweitern::False) {
-          rows.at_part(y, i, row_leaves_, part_leaves_);
+          rows.at_row_part(y, i, part_leaves_);
           put(id(children[i]), part_leaves_);
           if (learn) places.anchors.push_back(i);
         }
