@@ -319,7 +319,7 @@ bool Row_binding::at_row_form(const Tabment& row) {
 }
 
 // The handle the place w names in the row, or given where it names none.
-const Tabment* Row_binding::placed(const place& w, const Tabment& row, const Tabment* given) {
+inline const Tabment* Row_binding::placed(const place& w, const Tabment& row, const Tabment* given) {
   const auto& parts = row.tuple();
   switch (w.where) {
     case at::Keep: return given;
@@ -345,7 +345,19 @@ void Row_binding::at_row_part(const Tabment& row, size_t i, leaves& out) const {
 
 bool Row_binding::at_row(const Tabment& row, leaves& out) {
   if (!at_row_form(row)) return false;
-  row_leaves(row, out);
+  const auto& parts = row.tuple();
+  const plan* p = cur_;
+  out.resize(given_.size());
+  for (size_t k = 0; k < given_.size(); ++k) {
+    const place& w = p->row[k];
+    switch (w.where) {
+      case at::Keep: out[k] = given_[k]; break;
+      case at::Part: out[k] = &parts[w.part]; break;
+      case at::Value: out[k] = &parts[w.part].tag_tbt(); break;
+      case at::Row: out[k] = &row; break;
+      case at::Member: out[k] = &member_of(parts[w.part], w.member); break;
+    }
+  }
   return true;
 }
 
