@@ -349,7 +349,63 @@ bool float_cell(oper2 op, const Tabment& a, const Tabment& b, double& out) {
   return true;
 }
 
+// float_operand of a single number, alone or under one tag.
+bool float_leaf(const Tabment& t, bool& is_float, double& d) {
+  const Tabment& x = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
+  return x.kind() == tbt_kind::El_tab && float_operand(x.el(), is_float, d);
+}
+
+// The float a program of + - * (leaf_program::arithmetic) gives a cell,
+// worked out on doubles: every operator meets two single numbers, one of
+// them a float at least and the other a float or an integer that a double
+// holds exactly. Each operator's value is then the machine's operation on
+// the two (float_cell), a single float alone or under the one tag that
+// addition, subtraction and multiplication keep of their left operand,
+// which is what the next operator reads; so the float of the last one is
+// the cell's. False, nothing set, where some operator meets other operands
+// (integers alone, ratios, texts, anything else): those take the operators.
+bool float_program(const leaf_program& p, const Tabment* const* leaves, double& out) {
+  std::array<double, short_program> d;
+  std::array<bool, short_program> fl;
+  size_t n = 0;
+  for (const leaf_program::step& s : p.steps) {
+    switch (s.kind) {
+      case leaf_program::step_kind::Leaf:
+        if (!float_leaf(*leaves[s.leaf], fl[n], d[n])) return false;
+        ++n;
+        break;
+      case leaf_program::step_kind::Constant:
+        if (!float_leaf(s.constant, fl[n], d[n])) return false;
+        ++n;
+        break;
+      case leaf_program::step_kind::Binary: {
+        // The first operand is on top, the second below it.
+        if (!fl[n - 1] && !fl[n - 2]) return false;
+        const double a = d[n - 1], b = d[n - 2];
+        --n;
+        switch (s.op2) {
+          case Op2_plus: d[n - 1] = a + b; break;
+          case Op2_minus: d[n - 1] = a - b; break;
+          default: d[n - 1] = a * b; break;
+        }
+        fl[n - 1] = true;
+        break;
+      }
+      case leaf_program::step_kind::Unary: return false;
+    }
+  }
+  out = d[0];
+  return true;
+}
+
 }  // namespace
+
+bool float_of_program(const leaf_program& p, const Tabment* const* leaves, double& out) {
+  if (!p.arithmetic || p.steps.size() > short_program) return false;
+  // The evaluation's level is counted as val_leaf_program counts it.
+  const depth_guard guard;
+  return float_program(p, leaves, out);
+}
 
 Tabment val_leaf_program(const env& e, const leaf_program& p, const Tabment* const* leaves,
                          std::vector<Tabment>& stack, bool cell, std::optional<double>* float_value) {
@@ -364,6 +420,13 @@ Tabment val_leaf_program(const env& e, const leaf_program& p, const Tabment* con
   // made first so that they stay where they are. This spares every row the
   // shared-count traffic of copies that live for one operator only. The
   // first operand of a binary operator is on top, its second below.
+  if (cell && float_value != nullptr && p.arithmetic) {
+    double f = 0;
+    if (float_program(p, leaves, f)) {
+      *float_value = f;
+      return Empty_t;
+    }
+  }
   stack.clear();
   stack.reserve(p.steps.size());
   std::array<const Tabment*, short_program> st;

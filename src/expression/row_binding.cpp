@@ -67,6 +67,7 @@ Row_binding::Row_binding(const env& env, const std::optional<dtd>& d, opentags& 
     : env_(env), d_(d), o_(o), memo_(memo), e_(e), tagged_tuples_(tagged_tuples) {
   usable_ = d_.has_value() && compile(e_, 1);
   if (!usable_) return;
+  program_.mark_arithmetic();
   find_comparison();
   for (const ex& x : leaf_ex_) {
     const v_r& r = x.as<v_r>();
@@ -113,6 +114,16 @@ bool Row_binding::compile(const ex& x, size_t depth) {
   }
   program_.steps.push_back(std::move(s));
   return true;
+}
+
+void leaf_program::mark_arithmetic() {
+  bool op = false;
+  arithmetic = std::all_of(steps.begin(), steps.end(), [&](const step& s) {
+    if (s.kind != step_kind::Binary) return s.kind != step_kind::Unary;
+    op = true;
+    return s.op2 == Op2_plus || s.op2 == Op2_minus || s.op2 == Op2_mult;
+  });
+  arithmetic = arithmetic && op;
 }
 
 bool Row_binding::matches(const plan& p, const Tabment& row) const {
@@ -229,6 +240,15 @@ const Row_binding::plan& Row_binding::learn(const Tabment& row) {
     // The ordinary binding meets the failure again where it is due.
     p.usable = false;
   }
+  if (p.usable) {
+    p.through.assign(parts.size(), p.row);
+    for (size_t i = 0; i < parts.size(); ++i)
+      for (size_t k = 0; k < n; ++k) {
+        const place& w = p.part[i][k];
+        if (w.where == at::Part || w.where == at::Value || w.where == at::Member)
+          p.through[i][k] = place{w.where, static_cast<uint32_t>(i), w.member};
+      }
+  }
   plans_.push_back(std::move(p));
   return plans_.back();
 }
@@ -272,12 +292,64 @@ void Row_binding::find_places(const Tabment& row, plan& p) {
   }
 }
 
-bool Row_binding::at_row(const Tabment& row, leaves& out) {
+bool Row_binding::at_row_form(const Tabment& row) {
   cur_ = nullptr;
   if (!usable_ || row.kind() != tbt_kind::Tuple_t) return false;
   const auto& parts = row.tuple();
   if (parts.empty()) return false;
   // A row that matches a known form is a row of cells.
+  const plan* p = nullptr;
+  if (one_form_ && plans_.size() == 1 && parts.size() == plans_.front().form.size())
+    p = &plans_.front();
+  else
+    for (const plan& q : plans_)
+      if (matches(q, row)) {
+        p = &q;
+        break;
+      }
+  if (p == nullptr) {
+    for (const Tabment& x : parts)
+      if (!cell(x)) return false;
+    if (plans_.size() >= max_plans) return false;
+    p = &learn(row);
+  }
+  if (!p->usable) return false;
+  cur_ = p;
+  return true;
+}
+
+// The handle the place w names in the row, or given where it names none.
+inline const Tabment* Row_binding::placed(const place& w, const Tabment& row, const Tabment* given) {
+  const auto& parts = row.tuple();
+  switch (w.where) {
+    case at::Keep: return given;
+    case at::Part: return &parts[w.part];
+    case at::Value: return &parts[w.part].tag_tbt();
+    case at::Row: return &row;
+    case at::Member: return &member_of(parts[w.part], w.member);
+  }
+  return given;
+}
+
+void Row_binding::row_leaves(const Tabment& row, leaves& out) const {
+  const std::vector<place>& w = cur_->row;
+  out.resize(given_.size());
+  for (size_t k = 0; k < given_.size(); ++k) out[k] = placed(w[k], row, given_[k]);
+}
+
+void Row_binding::at_row_part(const Tabment& row, size_t i, leaves& out) const {
+  const std::vector<place>& w = cur_->through[i];
+  out.resize(given_.size());
+  for (size_t k = 0; k < given_.size(); ++k) out[k] = placed(w[k], row, given_[k]);
+}
+
+bool Row_binding::at_row(const Tabment& row, leaves& out) {
+  // at_row_form and row_leaves in one (the way of every row of a
+  // selection and of the columns of a table).
+  cur_ = nullptr;
+  if (!usable_ || row.kind() != tbt_kind::Tuple_t) return false;
+  const auto& parts = row.tuple();
+  if (parts.empty()) return false;
   const plan* p = nullptr;
   if (one_form_ && plans_.size() == 1 && parts.size() == plans_.front().form.size())
     p = &plans_.front();
@@ -412,6 +484,9 @@ Tabment Row_binding::cell_value(const leaves& l) const {
 }
 
 bool Row_binding::cell_float(const leaves& l, double& f, Tabment& v) const {
+  // A float of + - * is worked out on the doubles alone (before the sum of
+  // two integers, which makes no float).
+  if (program_.arithmetic && float_of_program(program_, l.data(), f)) return true;
   Strint::t sum;
   if (cell_int(l, sum)) {
     v = El_tab(Int_v(std::move(sum)));

@@ -49,6 +49,11 @@ struct leaf_program {
     Syntax::oper2 op2 = Syntax::Op2_ggt;  // Binary
   };
   std::vector<step> steps;
+  // Every step a leaf, a constant or one of + - * of two operands, with
+  // one operator at least (mark_arithmetic): a cell's float may be worked
+  // out on doubles from the first step to the last.
+  bool arithmetic = false;
+  void mark_arithmetic();
 };
 
 // The value of the program with the leaf values given (val_ex of the
@@ -57,6 +62,12 @@ struct leaf_program {
 // come under (the value of a new cell). float_value (with cell): where that
 // value is a float that the last operator makes of two numbers, it is
 // set there and Empty_t returned, no element made for it.
+// Where the program is arithmetic (leaf_program::arithmetic) and its
+// operators all meet numbers that make a float: that float, the value
+// val_leaf_program gives a cell then, worked out on doubles. False, with
+// nothing set, otherwise.
+bool float_of_program(const leaf_program& p, const Types::Tabment* const* leaves, double& out);
+
 Types::Tabment val_leaf_program(const Syntax::env& e, const leaf_program& p,
                                 const Types::Tabment* const* leaves,
                                 std::vector<Types::Tabment>& stack, bool cell = false,
@@ -97,6 +108,14 @@ class Row_binding {
   // one binding belong to data that outlives it: the first row of each form
   // is known again by the address of its tag names.
   bool at_row(const Types::Tabment& row, leaves& out);
+  // at_row without the binding: whether the row is one this binding takes,
+  // its form the one the later calls read.
+  bool at_row_form(const Types::Tabment& row);
+  // at_row's binding of the row that at_row_form took last.
+  void row_leaves(const Types::Tabment& row, leaves& out) const;
+  // at_part (row, i, at_row's binding of the row): the binding at part i of
+  // the row that at_row_form took last, read off the row in one step.
+  void at_row_part(const Types::Tabment& row, size_t i, leaves& out) const;
   // The binding `in` (at_row's of the same row) bound again at part i.
   void at_part(const Types::Tabment& row, size_t i, const leaves& in, leaves& out) const;
   // The binding `in` (at_part's of part i) bound again at the value inside
@@ -157,6 +176,9 @@ class Row_binding {
     bool usable = false;
     std::vector<place> row;                // per leaf
     std::vector<std::vector<place>> part;  // per part, per leaf
+    // per part, per leaf: part's place where it binds the leaf at the part,
+    // else row's (the binding at the part of the binding at the row)
+    std::vector<std::vector<place>> through;
     std::vector<std::vector<place>> value; // per tagged part, per leaf
     std::vector<std::vector<std::vector<place>>> member;  // per part over a tuple, per member, per leaf
   };
@@ -175,6 +197,7 @@ class Row_binding {
   };
   void find_comparison();
 
+  static const Types::Tabment* placed(const place& w, const Types::Tabment& row, const Types::Tabment* given);
   bool compile(const Syntax::ex& x, size_t depth);
   bool cell(const Types::Tabment& x) const;
   static bool same_form(const part_form& f, const Types::Tabment& v);

@@ -807,7 +807,107 @@ class Engine {
     std::vector<uint8_t> strip;
     std::vector<uint16_t> nos;
     std::vector<size_t> anchors;  // from the last part to the first
+    // Whether rows of the form take lean_row: -1 not asked yet, 0 no, 1
+    // yes; then, per registration of the row node, its anchor's place in
+    // the order the anchors are evaluated (the row, if it is one, then
+    // `anchors`), -1 for an anchor the row has not.
+    int lean = -1;
+    std::vector<int> lean_slot;
   };
+
+  // A value an anchor gave a row of cells: a float held alone, or the value.
+  struct lean_value {
+    bool is_float = false;
+    double f = 0;
+    Tabment v;
+  };
+
+  // Whether the known places of the row node n take its rows the lean way:
+  // new elements that are values under the new name, none optional.
+  bool lean_rows(nref n, const annot_nosns& node, row_places& places) {
+    if (places.lean >= 0) return places.lean == 1;
+    places.lean = 0;
+    if (info(node) != info_kind::Ext || !name_tag_) return false;
+    std::vector<int> order;
+    if (node.ext_real != erweitern::False) order.push_back(id(n));
+    for (size_t i : places.anchors) order.push_back(id(tree_[n].children[i]));
+    places.lean_slot.clear();
+    for (const reg& r : node.ext_with) {
+      if (r.second) return false;
+      const auto at = std::find(order.begin(), order.end(), r.first);
+      places.lean_slot.push_back(at == order.end() ? -1 : static_cast<int>(at - order.begin()));
+    }
+    places.lean = 1;
+    return true;
+  }
+
+  // cell_row for a row of the known form whose new elements are values
+  // under the new name, where the forms seen need no names' numbers (the
+  // first row was seen, or the rows keep no one form): the anchors give
+  // their values in the order of the ordinary walk, and the new elements
+  // are made from them as new_cells makes them, without the pending
+  // additions. False, nothing done, for every other row.
+  bool lean_row(Expression::Row_binding& rows, nref n, const annot_nosns& node, const Tabment& y,
+                Tabment& result, bool& cells, row_forms& forms, row_places& places) {
+    const auto& parts = y.tuple();
+    if (!places.known || places.form != rows.form() || places.strip.size() != parts.size() ||
+        (forms.same && !forms.met) || !lean_rows(n, node, places))
+      return false;
+    size_t slots = 0;
+    const auto eval = [&](const Expression::Row_binding::leaves& l) {
+      if (lean_vals_.size() <= slots) lean_vals_.resize(slots + 1);
+      lean_value& r = lean_vals_[slots++];
+      Tabment v;
+      r.is_float = rows.cell_float(l, r.f, v);
+      r.v = std::move(v);
+    };
+    if (node.ext_real != erweitern::False) {
+      rows.row_leaves(y, row_leaves_);
+      eval(row_leaves_);
+    }
+    for (size_t i : places.anchors) {
+      rows.at_row_part(y, i, part_leaves_);
+      eval(part_leaves_);
+    }
+    std::vector<Tabment> out;
+    out.swap(row_room_);
+    out.clear();
+    out.reserve(parts.size() + places.lean_slot.size());
+    const Tabment* elems = nullptr;
+    const uint16_t* nos = nullptr;
+    if (y.tag_row_parts(elems, nos) && std::find(places.strip.begin(), places.strip.end(), 1) == places.strip.end()) {
+      Tabment::add_counts(parts[0].word(), static_cast<uint32_t>(parts.size()));
+      for (size_t i = 0; i < parts.size(); ++i) out.emplace_back(Tabment::adopt(parts[i].word()));
+    } else {
+      for (size_t i = 0; i < parts.size(); ++i)
+        out.emplace_back(places.strip[i] != 0 ? parts[i].tag_tbt() : parts[i]);
+    }
+    cells = true;
+    for (const int slot : places.lean_slot) {
+      if (slot >= 0 && lean_vals_[static_cast<size_t>(slot)].is_float) {
+        out.push_back(Tag0_el(*name_tag_, Float_v(lean_vals_[static_cast<size_t>(slot)].f)));
+        continue;
+      }
+      const Tabment& value = slot >= 0 ? lean_vals_[static_cast<size_t>(slot)].v : Empty_t;
+      if (value.kind() == tbt_kind::Empty_t) throw Extcommon::Not_total();
+      const Tabment v = Extcommon::strip_tag(value);
+      if (v.kind() != tbt_kind::El_tab) cells = false;
+      last_element& l = last_[0];
+      if (l.element.kind() == tbt_kind::Empty_t || l.value.word() != v.word()) {
+        l.value = v;
+        l.element = Tag0(*name_tag_, v);
+      }
+      out.push_back(l.element);
+    }
+    for (size_t k = 0; k < slots; ++k) lean_vals_[k].v = Empty_t;
+    const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts.size());
+    std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
+                out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
+    if (forms.same) forms.see_new(out, at, out.size() - parts.size());
+    result = Tuple_t_moved(out);
+    row_room_.swap(out);
+    return true;
+  }
 
   bool cell_row_node(nref n) {
     const size_t i = static_cast<size_t>(id(n));
@@ -861,11 +961,12 @@ class Engine {
   // cells: the new row is a row of cells again.
   bool cell_row(Expression::Row_binding& rows, nref n, const Tabment& y, Tabment& result,
                 bool& cells, row_forms& forms, row_places& places) {
-    if (!rows.at_row(y, row_leaves_)) return false;
+    if (!rows.at_row_form(y)) return false;
     const std::vector<nref>& children = tree_[n].children;
     const auto& parts = y.tuple();
     if (children.size() != parts.size()) return false;
     const annot_nosns& node = a(n);
+    if (lean_row(rows, n, node, y, result, cells, forms, places)) return true;
     const Pending_frame frame(pend_);
     pending_range pending;
     pending.begin = pend_.size();
@@ -887,7 +988,10 @@ class Engine {
       else
         fill(pending, anchor, v);
     };
-    if (node.ext_real != erweitern::False) put(id(n), row_leaves_);
+    if (node.ext_real != erweitern::False) {
+      rows.row_leaves(y, row_leaves_);
+      put(id(n), row_leaves_);
+    }
     // The new row is gathered in the room of the rows before it. Its
     // parts keep their handles (a member of the row of tags a reader made
     // keeps that row's node: the rows share it), so the new row takes
@@ -905,7 +1009,7 @@ class Engine {
     const bool learn = !places.known;
     if (known) {
       for (size_t i : places.anchors) {
-        rows.at_part(y, i, row_leaves_, part_leaves_);
+        rows.at_row_part(y, i, part_leaves_);
         put(id(children[i]), part_leaves_);
       }
       std::copy(places.nos.begin(), places.nos.end(), row_nos_.begin());
@@ -928,7 +1032,7 @@ class Engine {
       for (size_t i = parts.size(); i-- > 0;) {
         const Tabment& x = parts[i];
         if (a(children[i]).ext_real != erweitern::False) {
-          rows.at_part(y, i, row_leaves_, part_leaves_);
+          rows.at_row_part(y, i, part_leaves_);
           put(id(children[i]), part_leaves_);
           if (learn) places.anchors.push_back(i);
         }
@@ -1250,6 +1354,7 @@ class Engine {
   std::vector<Tabment> row_room_;  // empty: the room of the last new row of cells
   std::vector<uint16_t> row_nos_;  // the names' numbers of the new row of cells, 0 for none
   int name_no_ = -1;  // the new name's number (shared_name::number), -1 while not asked
+  std::vector<lean_value> lean_vals_;  // lean_row's values of the anchors of one row
   Expression::Row_binding::leaves row_leaves_;
   Expression::Row_binding::leaves part_leaves_;
   std::vector<std::vector<int>> attempts_;  // the base indices of every attempt of pass 3

@@ -174,6 +174,10 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
       for (size_t i = 0; i < r.tuple().size(); ++i) {
         const Tabment& p = r.tuple()[i];
         rb.at_part(r, i, l0, l1);
+        // The same binding read off the row in one step.
+        Row_binding::leaves lp;
+        rb.at_row_part(r, i, lp);
+        EXPECT_EQ(lp, l1) << at << " part " << i << " in one step";
         const ex b1 = occupy_ex(en, rules, open, b0, p);
         EXPECT_EQ(outcome([&] { return rb.value(l1); }), outcome([&] { return Expression::val_ex(en, b1); }))
             << at << " part " << i;
@@ -217,7 +221,9 @@ TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
                               "A + 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + C", "A < 3", "C >= A", "3 > C", "A <= 2",
                               "-5 >= C", "B < 3", "A < C + 1", "C = A", "-3 = C", "A * C", "A * C * 1.5", "C : A",
                               "A rest C", "C div A", "A - C", "A rest 0", "A : 0", "B * 2", "A * 1", "A * 0.5",
-                              "0.25 - A", "A + 1.5", "C * A", "A - C - 0.5", "1.5 * C", "A * 2.5 * C", "B + 0.5"},
+                              "0.25 - A", "A + 1.5", "C * A", "A - C - 0.5", "1.5 * C", "A * 2.5 * C", "B + 0.5",
+                              "A * A * 1.5", "C * C * C + A", "A - 2 * C", "(A + 1) * (C - 2) * 0.5", "A * B * 1.5",
+                              "C * 1.5 * A * A * 2"},
                              false, true);
 }
 
