@@ -410,13 +410,6 @@ const std::vector<scheme>& Tabment::alt_schemes() const {
   return as<Alt_node>(np(), tbt_kind::Alternate_t).l;
 }
 const Tabment& Tabment::alt_tbt() const { return as<Alt_node>(np(), tbt_kind::Alternate_t).t; }
-const std::string& Tabment::node_tag_name() const {
-  if (tbt_word::is_member_tag(w_)) return tag_names::text(member_name_no(w_));
-  const Tag_base& b = as<Tag_base>(np(), tbt_kind::Tag0);
-  if (b.name_no != 0) return tag_names::text(b.name_no);
-  return b.has(Tbt_node::layout::name_shared) ? static_cast<const Tag_shared_node&>(b).name->s
-                                    : static_cast<const Tag_node&>(b).name;
-}
 
 namespace {
 // A Tabment of a fresh node of type N, held by its first handle.

@@ -125,7 +125,7 @@ class value {
   }
   ~value() { release(); }
 
-  value_kind kind() const noexcept {
+  [[gnu::always_inline]] value_kind kind() const noexcept {
     const uintptr_t w = word();
     if (w & 1) return value_kind::Int_v;
     switch (w & value_word::tag_mask) {
@@ -341,11 +341,11 @@ class Tabment {
  public:
   Tabment() noexcept : w_(0) {}  // Empty_t
   explicit Tabment(Rc<const Tbt_node> n) noexcept : w_(reinterpret_cast<uintptr_t>(n.release())) {}
-  Tabment(const Tabment& o) noexcept : w_(o.w_) { add_counts(w_, 1); }
+  [[gnu::always_inline]] Tabment(const Tabment& o) noexcept : w_(o.w_) { add_counts(w_, 1); }
   Tabment(Tabment&& o) noexcept : w_(o.w_) { o.w_ = 0; }
   // Both assignments take the new word before letting go of the old node:
   // the source may live inside that node (t = t.tag_tbt()).
-  Tabment& operator=(const Tabment& o) noexcept {
+  [[gnu::always_inline]] Tabment& operator=(const Tabment& o) noexcept {
     const uintptr_t nw = o.w_;
     if (nw != w_) {
       add_counts(nw, 1);
@@ -355,7 +355,7 @@ class Tabment {
     }
     return *this;
   }
-  Tabment& operator=(Tabment&& o) noexcept {
+  [[gnu::always_inline]] Tabment& operator=(Tabment&& o) noexcept {
     if (this != &o) {
       const uintptr_t nw = o.w_;
       o.w_ = 0;
@@ -365,7 +365,7 @@ class Tabment {
     }
     return *this;
   }
-  ~Tabment() { drop_counts(w_, 1); }
+  [[gnu::always_inline]] ~Tabment() { drop_counts(w_, 1); }
 
   // The small accessors are inlined into every caller: they run on every
   // node that a walk passes.
@@ -459,9 +459,7 @@ class Tabment {
   [[noreturn]] static void wrong_constructor();
   // The node a counted word counts: the node itself, or a member tag's row.
   static const Rc_base* counted(uintptr_t w) noexcept;
-  // tag_name and tag_name_no where the name is no numbered one (and the
-  // failure of a Tabment that is no tag).
-  const std::string& node_tag_name() const;
+  // tag_name_no where the name is no numbered one.
   uint16_t node_tag_name_no() const;
   // The node, or nullptr for Empty_t and a held element.
   const Tbt_node* np() const noexcept { return is_node(w_) ? reinterpret_cast<const Tbt_node*>(w_) : nullptr; }
@@ -1015,11 +1013,11 @@ inline uint16_t Tabment::member_name_no(uintptr_t w) noexcept {
 }
 inline const std::string& Tabment::tag_name() const {
   if (tbt_word::is_member_tag(w_)) return tag_names::text(member_name_no(w_));
-  if (is_node(w_)) {
-    const Tbt_node* const p = reinterpret_cast<const Tbt_node*>(w_);
-    if (p->kind == tbt_kind::Tag0 && p->name_no != 0) return tag_names::text(p->name_no);
-  }
-  return node_tag_name();
+  if (!is_node(w_) || reinterpret_cast<const Tbt_node*>(w_)->kind != tbt_kind::Tag0) wrong_constructor();
+  const Tbt_node* const p = reinterpret_cast<const Tbt_node*>(w_);
+  if (p->name_no != 0) return tag_names::text(p->name_no);
+  return p->has(Tbt_node::layout::name_shared) ? static_cast<const Tag_shared_node*>(p)->name->s
+                                               : static_cast<const Tag_node*>(p)->name;
 }
 inline uint16_t Tabment::tag_name_no() const {
   if (tbt_word::is_member_tag(w_)) return member_name_no(w_);
