@@ -111,43 +111,33 @@ struct Alt_node : Tbt_node {
   std::vector<scheme> l;
   Tabment t;
 };
-struct Tag_base : Tbt_node {
-  explicit Tag_base(Tabment x) : Tbt_node(tbt_kind::Tag0), t(std::move(x)) {}
-  ~Tag_base() { release_child(t); }
-  Tabment t;
-};
-struct Tag_node : Tag_base {
-  Tag_node(std::string n, Tabment t) : Tag_base(std::move(t)), name(std::move(n)) {}
-  std::string name;
-};
-// A tag of a shared name: two thirds of the size.
-struct Tag_shared_node : Tag_base {
-  Tag_shared_node(Rc<const Name_node> n, Tabment t) : Tag_base(std::move(t)), name(std::move(n)) {
-    bits = layout::name_shared;
-  }
-  Rc<const Name_node> name;
-};
+}  // namespace
 
+Tag_base::~Tag_base() { release_child(t); }
+
+namespace {
 // A tag of a numbered name holding an element that needs no node: the head
 // (with the name's number) and the handle.
 static_assert(sizeof(Tag_base) == 16);
 
+}  // namespace
+
+std::atomic<const std::string*> tag_names::texts[Name_node::no_number] = {};
+
+namespace {
 // The numbered names: each text once, numbers 1 .. 65535 in the order they
 // were first asked for, kept for the life of the process. A number is
 // published (release) before any tag holds it, so a reader on any thread
 // that has the tag finds its text.
+// (The texts by number are in tag_names::texts, which needs no construction
+// and no destruction, so that tags may outlive every other static.)
 struct Numbered_names {
   std::mutex lock;
   std::unordered_map<std::string, uint16_t> by_text;
-  std::atomic<const std::string*> texts[Name_node::no_number] = {};
 };
 Numbered_names& numbered() {
   static Numbered_names* const n = new Numbered_names;  // never freed: tags may outlive statics
   return *n;
-}
-
-const std::string& numbered_name(uint16_t no) {
-  return *numbered().texts[no].load(std::memory_order_acquire);
 }
 
 // The number first given to the name, or no_number when it gets none: too
@@ -163,7 +153,7 @@ const std::string& numbered_name(uint16_t no) {
     } else if (all.by_text.size() + 1 < Name_node::no_number) {
       no = static_cast<uint32_t>(all.by_text.size() + 1);
       const auto it = all.by_text.emplace(name.s, static_cast<uint16_t>(no)).first;
-      all.texts[no].store(&it->first, std::memory_order_release);
+      tag_names::texts[no].store(&it->first, std::memory_order_release);
     }
   }
   name.no.store(no, std::memory_order_release);
@@ -179,14 +169,6 @@ inline uint16_t number_of(const Name_node& name) {
   return no == Name_node::no_number ? 0 : static_cast<uint16_t>(no);
 }
 
-// The number of the name of the member of a row of tags whose word is w:
-// the row's head lies the distance that w holds before the element, the
-// names behind the row's elements.
-uint16_t member_name_no(uintptr_t w) {
-  const uintptr_t distance = w >> tbt_word::distance_shift;
-  const auto* const row = reinterpret_cast<const Tuple_node*>((w & tbt_word::address_bits) - distance * sizeof(Tabment));
-  return row->tag_names()[distance - sizeof(Tuple_node) / sizeof(Tabment) - row->m.size()];
-}
 
 // The block of Tag0_el: the element first, its tag right behind it.
 constexpr std::size_t tag_el_bytes = sizeof(El_node) + sizeof(Tag_shared_node);
@@ -428,14 +410,6 @@ const std::vector<scheme>& Tabment::alt_schemes() const {
   return as<Alt_node>(np(), tbt_kind::Alternate_t).l;
 }
 const Tabment& Tabment::alt_tbt() const { return as<Alt_node>(np(), tbt_kind::Alternate_t).t; }
-const std::string& Tabment::tag_name() const {
-  if (tbt_word::is_member_tag(w_)) return numbered_name(member_name_no(w_));
-  const Tag_base& b = as<Tag_base>(np(), tbt_kind::Tag0);
-  if (b.name_no != 0) return numbered_name(b.name_no);
-  return b.has(Tbt_node::layout::name_shared) ? static_cast<const Tag_shared_node&>(b).name->s
-                                    : static_cast<const Tag_node&>(b).name;
-}
-const Tabment& Tabment::node_tag_tbt() const { return as<Tag_base>(np(), tbt_kind::Tag0).t; }
 
 namespace {
 // A Tabment of a fresh node of type N, held by its first handle.
@@ -469,7 +443,7 @@ namespace {
 uint16_t numbered_tag(const Tabment& t) {
   const uintptr_t w = t.word();
   if (tbt_word::is_member_tag(w)) {
-    return member_name_no(w);
+    return Tabment::member_name_no(w);
   }
   if (!Tabment::is_node(w)) return 0;
   const auto* const n = reinterpret_cast<const Tbt_node*>(w);
@@ -480,7 +454,7 @@ uint16_t numbered_tag(const Tabment& t) {
 }
 }  // namespace
 
-uint16_t Tabment::tag_name_no() const { return numbered_tag(*this); }
+uint16_t Tabment::node_tag_name_no() const { return numbered_tag(*this); }
 
 namespace {
 // The tuple of the members p[0 .. n): a pair of tags of numbered names is
@@ -533,7 +507,7 @@ Tabment numbered_tag_node(uint16_t no, Tabment t) {
     n->name_no = no;
     return Tabment(Rc<const Tbt_node>(n));
   }
-  return made<Tag_node>(numbered_name(no), std::move(t));
+  return made<Tag_node>(tag_names::text(no), std::move(t));
 }
 Tabment Coll_t(collsym c, scheme s, tabc contents) {
   return made<Coll_node>(c, std::move(s), std::move(contents));

@@ -125,7 +125,7 @@ class value {
   }
   ~value() { release(); }
 
-  value_kind kind() const noexcept {
+  [[gnu::always_inline]] value_kind kind() const noexcept {
     const uintptr_t w = word();
     if (w & 1) return value_kind::Int_v;
     switch (w & value_word::tag_mask) {
@@ -341,11 +341,11 @@ class Tabment {
  public:
   Tabment() noexcept : w_(0) {}  // Empty_t
   explicit Tabment(Rc<const Tbt_node> n) noexcept : w_(reinterpret_cast<uintptr_t>(n.release())) {}
-  Tabment(const Tabment& o) noexcept : w_(o.w_) { add_counts(w_, 1); }
+  [[gnu::always_inline]] Tabment(const Tabment& o) noexcept : w_(o.w_) { add_counts(w_, 1); }
   Tabment(Tabment&& o) noexcept : w_(o.w_) { o.w_ = 0; }
   // Both assignments take the new word before letting go of the old node:
   // the source may live inside that node (t = t.tag_tbt()).
-  Tabment& operator=(const Tabment& o) noexcept {
+  [[gnu::always_inline]] Tabment& operator=(const Tabment& o) noexcept {
     const uintptr_t nw = o.w_;
     if (nw != w_) {
       add_counts(nw, 1);
@@ -355,7 +355,7 @@ class Tabment {
     }
     return *this;
   }
-  Tabment& operator=(Tabment&& o) noexcept {
+  [[gnu::always_inline]] Tabment& operator=(Tabment&& o) noexcept {
     if (this != &o) {
       const uintptr_t nw = o.w_;
       o.w_ = 0;
@@ -365,23 +365,25 @@ class Tabment {
     }
     return *this;
   }
-  ~Tabment() { drop_counts(w_, 1); }
+  [[gnu::always_inline]] ~Tabment() { drop_counts(w_, 1); }
 
-  tbt_kind kind() const;
+  // The small accessors are inlined into every caller: they run on every
+  // node that a walk passes.
+  [[gnu::always_inline]] tbt_kind kind() const;
 
-  const value& el() const;                           // El_tab
-  const tuple_members& tuple() const;                // Tuple_t
+  [[gnu::always_inline]] const value& el() const;    // El_tab
+  [[gnu::always_inline]] const tuple_members& tuple() const;  // Tuple_t
   collsym coll_sym() const;                          // Coll_t
   const scheme& coll_scheme() const;                 // Coll_t
   const tabc& coll_contents() const;                 // Coll_t
   const std::vector<scheme>& alt_schemes() const;    // Alternate_t
   const Tabment& alt_tbt() const;                    // Alternate_t
-  const std::string& tag_name() const;               // Tag0
+  [[gnu::always_inline]] const std::string& tag_name() const;  // Tag0
   // Tag0: the number of its name (see shared_name), 0 when it holds none.
   // Two tags whose numbers are not 0 have one name exactly when the numbers
   // are equal; a 0 says nothing, compare tag_name() then.
-  uint16_t tag_name_no() const;
-  const Tabment& tag_tbt() const;                    // Tag0
+  [[gnu::always_inline]] uint16_t tag_name_no() const;
+  [[gnu::always_inline]] const Tabment& tag_tbt() const;  // Tag0
 
   // Coll_t: what its builder knew of its contents (coll_facts).
   bool coll_knows(uint8_t fact) const;
@@ -412,12 +414,14 @@ class Tabment {
   // numbers (shared_name::number), in the order of the members, read in
   // place; false, and nothing set, for any other Tabment.
   bool tag_row_parts(const Tabment*& elems, const uint16_t*& names) const noexcept;
+  // The number of the name of the member of a row of tags whose word is w.
+  static uint16_t member_name_no(uintptr_t w) noexcept;
   // n counts more of the word's node.
-  static void add_counts(uintptr_t w, uint32_t n) noexcept {
+  [[gnu::always_inline]] static void add_counts(uintptr_t w, uint32_t n) noexcept {
     if (tbt_word::is_counted(w)) counted(w)->rc_.fetch_add(n, std::memory_order_relaxed);
   }
   // Gives back n counts of the word's node; the last one frees it.
-  static void drop_counts(uintptr_t w, uint32_t n) noexcept;
+  [[gnu::always_inline]] static void drop_counts(uintptr_t w, uint32_t n) noexcept;
   // A handle taking over one count of the word that its caller took.
   static Tabment adopt(uintptr_t w) noexcept {
     Tabment t;
@@ -455,7 +459,8 @@ class Tabment {
   [[noreturn]] static void wrong_constructor();
   // The node a counted word counts: the node itself, or a member tag's row.
   static const Rc_base* counted(uintptr_t w) noexcept;
-  const Tabment& node_tag_tbt() const;
+  // tag_name_no where the name is no numbered one.
+  uint16_t node_tag_name_no() const;
   // The node, or nullptr for Empty_t and a held element.
   const Tbt_node* np() const noexcept { return is_node(w_) ? reinterpret_cast<const Tbt_node*>(w_) : nullptr; }
   friend Tabment El_tab(value v);
@@ -867,6 +872,33 @@ struct Name_node : Rc_base {
   static constexpr uint32_t no_number = 1u << 16;
 };
 
+// The tags. A tag of a numbered name holding an element that needs no node
+// is the head (with the name's number) and the handle alone.
+struct Tag_base : Tbt_node {
+  explicit Tag_base(Tabment x) : Tbt_node(tbt_kind::Tag0), t(std::move(x)) {}
+  ~Tag_base();
+  Tabment t;
+};
+struct Tag_node : Tag_base {
+  Tag_node(std::string n, Tabment t) : Tag_base(std::move(t)), name(std::move(n)) {}
+  std::string name;
+};
+// A tag of a shared name: two thirds of the size.
+struct Tag_shared_node : Tag_base {
+  Tag_shared_node(Rc<const Name_node> n, Tabment t) : Tag_base(std::move(t)), name(std::move(n)) {
+    bits = layout::name_shared;
+  }
+  Rc<const Name_node> name;
+};
+
+namespace tag_names {
+// The texts of the numbered names by their numbers (see shared_name): a
+// number is published (release) before any tag holds it, and its text is
+// kept for the life of the process.
+extern std::atomic<const std::string*> texts[Name_node::no_number];
+inline const std::string& text(uint16_t no) { return *texts[no].load(std::memory_order_acquire); }
+}  // namespace tag_names
+
 // A list's elements. A list made on first use (lazy_list.hpp) starts with
 // its count and a maker; the first reader makes the elements, and `made`
 // tells every later one that they are there (and stay where they are).
@@ -968,7 +1000,32 @@ inline tbt_kind Tabment::kind() const {
 }
 inline const Tabment& Tabment::tag_tbt() const {
   if (tbt_word::is_member_tag(w_)) return *reinterpret_cast<const Tabment*>(w_ & tbt_word::address_bits);
-  return node_tag_tbt();
+  if (!is_node(w_) || reinterpret_cast<const Tbt_node*>(w_)->kind != tbt_kind::Tag0) wrong_constructor();
+  return static_cast<const Tag_base*>(reinterpret_cast<const Tbt_node*>(w_))->t;
+}
+// The number of the name of the member of a row of tags whose word is w:
+// the row's head lies the distance that w holds before the element, the
+// names behind the row's elements.
+inline uint16_t Tabment::member_name_no(uintptr_t w) noexcept {
+  const uintptr_t distance = w >> tbt_word::distance_shift;
+  const auto* const row = reinterpret_cast<const Tuple_node*>((w & tbt_word::address_bits) - distance * sizeof(Tabment));
+  return row->tag_names()[distance - sizeof(Tuple_node) / sizeof(Tabment) - row->m.size()];
+}
+inline const std::string& Tabment::tag_name() const {
+  if (tbt_word::is_member_tag(w_)) return tag_names::text(member_name_no(w_));
+  if (!is_node(w_) || reinterpret_cast<const Tbt_node*>(w_)->kind != tbt_kind::Tag0) wrong_constructor();
+  const Tbt_node* const p = reinterpret_cast<const Tbt_node*>(w_);
+  if (p->name_no != 0) return tag_names::text(p->name_no);
+  return p->has(Tbt_node::layout::name_shared) ? static_cast<const Tag_shared_node*>(p)->name->s
+                                               : static_cast<const Tag_node*>(p)->name;
+}
+inline uint16_t Tabment::tag_name_no() const {
+  if (tbt_word::is_member_tag(w_)) return member_name_no(w_);
+  if (!is_node(w_)) return 0;
+  const Tbt_node* const p = reinterpret_cast<const Tbt_node*>(w_);
+  if (p->kind != tbt_kind::Tag0) return 0;
+  if (p->name_no != 0) return p->name_no;
+  return node_tag_name_no();
 }
 inline bool Tabment::tag_row_parts(const Tabment*& elems, const uint16_t*& names) const noexcept {
   if (!is_node(w_)) return false;
