@@ -346,38 +346,8 @@ void Row_binding::at_row_part(const Tabment& row, size_t i, leaves& out) const {
 bool Row_binding::at_row(const Tabment& row, leaves& out) {
   // at_row_form and row_leaves in one (the way of every row of a
   // selection and of the columns of a table).
-  cur_ = nullptr;
-  if (!usable_ || row.kind() != tbt_kind::Tuple_t) return false;
-  const auto& parts = row.tuple();
-  if (parts.empty()) return false;
-  const plan* p = nullptr;
-  if (one_form_ && plans_.size() == 1 && parts.size() == plans_.front().form.size())
-    p = &plans_.front();
-  else
-    for (const plan& q : plans_)
-      if (matches(q, row)) {
-        p = &q;
-        break;
-      }
-  if (p == nullptr) {
-    for (const Tabment& x : parts)
-      if (!cell(x)) return false;
-    if (plans_.size() >= max_plans) return false;
-    p = &learn(row);
-  }
-  if (!p->usable) return false;
-  cur_ = p;
-  out.resize(given_.size());
-  for (size_t k = 0; k < given_.size(); ++k) {
-    const place& w = p->row[k];
-    switch (w.where) {
-      case at::Keep: out[k] = given_[k]; break;
-      case at::Part: out[k] = &parts[w.part]; break;
-      case at::Value: out[k] = &parts[w.part].tag_tbt(); break;
-      case at::Row: out[k] = &row; break;
-      case at::Member: out[k] = &member_of(parts[w.part], w.member); break;
-    }
-  }
+  if (!at_row_form(row)) return false;
+  row_leaves(row, out);
   return true;
 }
 

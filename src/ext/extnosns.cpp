@@ -841,6 +841,22 @@ class Engine {
     return true;
   }
 
+  // The new element of a value an anchor gave (under the new name, its tag
+  // taken off); cells false where it is no single value. The element of
+  // the row before where the value is the same: the same word (a value
+  // held in its handle) or the same node.
+  const Tabment& new_element(const Tabment& value, bool& cells) {
+    if (value.kind() == tbt_kind::Empty_t) throw Extcommon::Not_total();
+    const Tabment v = Extcommon::strip_tag(value);
+    if (v.kind() != tbt_kind::El_tab) cells = false;
+    last_element& l = last_[0];
+    if (l.element.kind() == tbt_kind::Empty_t || l.value.word() != v.word()) {
+      l.value = v;
+      l.element = Tag0(*name_tag_, v);
+    }
+    return l.element;
+  }
+
   // cell_row for a row of the known form whose new elements are values
   // under the new name, where the forms seen need no names' numbers (the
   // first row was seen, or the rows keep no one form): the anchors give
@@ -888,16 +904,7 @@ class Engine {
         out.push_back(Tag0_el(*name_tag_, Float_v(lean_vals_[static_cast<size_t>(slot)].f)));
         continue;
       }
-      const Tabment& value = slot >= 0 ? lean_vals_[static_cast<size_t>(slot)].v : Empty_t;
-      if (value.kind() == tbt_kind::Empty_t) throw Extcommon::Not_total();
-      const Tabment v = Extcommon::strip_tag(value);
-      if (v.kind() != tbt_kind::El_tab) cells = false;
-      last_element& l = last_[0];
-      if (l.element.kind() == tbt_kind::Empty_t || l.value.word() != v.word()) {
-        l.value = v;
-        l.element = Tag0(*name_tag_, v);
-      }
-      out.push_back(l.element);
+      out.push_back(new_element(slot >= 0 ? lean_vals_[static_cast<size_t>(slot)].v : Empty_t, cells));
     }
     for (size_t k = 0; k < slots; ++k) lean_vals_[k].v = Empty_t;
     const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts.size());
@@ -1096,17 +1103,7 @@ class Engine {
         row_nos_.push_back(static_cast<uint16_t>(name_no_));
         continue;
       }
-      if (p.value.kind() == tbt_kind::Empty_t) throw Extcommon::Not_total();
-      const Tabment v = Extcommon::strip_tag(p.value);
-      if (v.kind() != tbt_kind::El_tab) cells = false;
-      // The element of the row before where the value is the same: the
-      // same word (a value held in its handle) or the same node.
-      last_element& l = last_[0];
-      if (l.element.kind() == tbt_kind::Empty_t || l.value.word() != v.word()) {
-        l.value = v;
-        l.element = Tag0(*name_tag_, v);
-      }
-      out.push_back(l.element);
+      out.push_back(new_element(p.value, cells));
       row_nos_.push_back(static_cast<uint16_t>(name_no_));
     }
     return true;

@@ -9,7 +9,7 @@
 #   tab_nested_growth.sh VELK_RUN
 set -u
 velk_run=$1
-limit=20
+limit=60
 n=150000
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <tuple>
 #include <vector>
 
 #include "core/stroke/access.hpp"
@@ -272,6 +273,61 @@ class key_cells {
   int asked_;
 };
 
+// The cells of a batch's nodes, node by node as they are added, where a
+// node's view has them (view_cells), and those of the key being placed.
+class coded_nodes {
+ public:
+  // Where the key kview goes in the shape (find_or_add): its node, whether
+  // the node is new, and whether the key has cells. cmp(c) turns an order
+  // of the key against a node's view (as Cmp_tab::cmp_tabment gives it) into
+  // the shape's; by_views(j) orders the key against node j's view where
+  // either has no cells. The first comparison (often the only one: the
+  // index finds a key's element) takes the views; the key is read into
+  // cells for a descent, once for all its comparisons.
+  template <class Shape, class ByViews, class Cmp>
+  std::tuple<int, bool, bool> place(Shape& shape, const Tabment& kview, ByViews&& by_views, Cmp&& cmp) {
+    if (!cells_.learnt()) {
+      cells_.learn(kview);
+      kcells_.resize(cells_.width());
+      kheads_.resize(cells_.width());
+    }
+    const size_t w = cells_.width();
+    const std::optional<key_code> kh = key_hash(kview);
+    key_cells kc(cells_, kview, kcells_.data(), kheads_.data(), !kh || shape.peek(kh->hash) < 0);
+    const auto [i, fresh] = shape.find_or_add(kh, [&](int j) {
+      const auto at = static_cast<size_t>(j);
+      return cmp(coded_[at] && kc.coded()
+                     ? cells_.cmp(kcells_.data(), kheads_.data(), ncells_.data() + at * w, nheads_.data() + at * w)
+                     : by_views(at));
+    });
+    return {i, fresh, fresh && w > 0 && kc.read()};
+  }
+
+  // A new node with the key's cells where coded.
+  void push(bool coded) {
+    coded_.push_back(coded ? 1 : 0);
+    if (cells_.width() == 0) return;
+    ncells_.insert(ncells_.end(), kcells_.begin(), kcells_.end());
+    nheads_.insert(nheads_.end(), kheads_.begin(), kheads_.end());
+  }
+  // Node i's cells read anew from its view v.
+  void recode(size_t i, const Tabment& v) {
+    const size_t w = cells_.width();
+    if (w > 0) coded_[i] = cells_.code(v, ncells_.data() + i * w, nheads_.data() + i * w) ? 1 : 0;
+  }
+  // Whether node i has the key's cells.
+  void set(size_t i, bool coded) { coded_[i] = coded ? 1 : 0; }
+  void reserve(size_t n) { coded_.reserve(n); }
+
+ private:
+  view_cells cells_;
+  std::vector<uint8_t> coded_;          // whether a node's view has cells
+  std::vector<Cmp_rows::cell> ncells_;  // cells_.width() a node
+  std::vector<uint64_t> nheads_;        // of those cells
+  std::vector<Cmp_rows::cell> kcells_;  // the key's
+  std::vector<uint64_t> kheads_;
+};
+
 // The set that a run of rows is placed into, kept as a mutable copy of the
 // balanced tree the placements would build: the same comparisons, the same
 // rebalancing, the same elements, but each element's injected parts are
@@ -290,24 +346,8 @@ class set_batch {
   // add, where the key is made by key() only for a row that starts an element.
   template <class Key, class Into, class View>
   void add_keyed(const Tabment& kview, Key&& key, Into&& into, View&& view) {
-    // The key's view is read into cells once for all its comparisons.
-    if (!cells_.learnt()) {
-      cells_.learn(kview);
-      kcells_.resize(cells_.width());
-      kheads_.resize(cells_.width());
-    }
-    const size_t w = cells_.width();
-    // The first comparison (often the only one: the index finds a key's
-    // element) takes the views; the key is read into cells for a descent.
-    const std::optional<key_code> kh = key_hash(kview);
-    key_cells kc(cells_, kview, kcells_.data(), kheads_.data(), !kh || shape_.peek(kh->hash) < 0);
-    const auto [i, fresh] = shape_.find_or_add(kh, [&](int j) {
-      const auto at = static_cast<size_t>(j);
-      if (coded_[at] && kc.coded())
-        return cells_.cmp(kcells_.data(), kheads_.data(), ncells_.data() + at * w, nheads_.data() + at * w);
-      return cmp_views(kview, views_[at]);
-    });
-    const bool kcoded = fresh && w > 0 && kc.read();
+    const auto [i, fresh, kcoded] = nodes_.place(
+        shape_, kview, [&](size_t at) { return cmp_views(kview, views_[at]); }, [](int c) { return c; });
     if (!fresh) {
       update(static_cast<size_t>(i), into, view);
       return;
@@ -317,7 +357,7 @@ class set_batch {
     if (kept) {
       views_.push_back(kview);
       elems_.push_back(std::move(e));
-      push_cells(kcoded);
+      nodes_.push(kcoded);
       return;
     }
     Tabment ev = view(e);
@@ -326,8 +366,8 @@ class set_batch {
     if (!same) shape_.changed(kview, ev);
     views_.push_back(std::move(ev));
     elems_.push_back(std::move(e));
-    push_cells(same && kcoded);
-    if (!same && w > 0) coded_.back() = recode(views_.size() - 1);
+    nodes_.push(same && kcoded);
+    if (!same) nodes_.recode(views_.size() - 1, views_.back());
   }
 
   // Room for n distinct rows (reserved, not yet touched).
@@ -335,7 +375,7 @@ class set_batch {
     shape_.reserve(n);
     elems_.reserve(n);
     views_.reserve(n);
-    coded_.reserve(n);
+    nodes_.reserve(n);
   }
 
   // The set y with the placed rows.
@@ -359,24 +399,9 @@ class set_batch {
       const bool same = same_view(views_[i], ev);
       if (!same) shape_.changed(views_[i], ev);
       views_[i] = std::move(ev);
-      if (!same && cells_.width() > 0) coded_[i] = recode(i);
+      if (!same) nodes_.recode(i, views_[i]);
     }
     elems_[i] = std::move(e);
-  }
-
-  // A new node's cells: the key's where coded, else none.
-  void push_cells(bool coded) {
-    const size_t w = cells_.width();
-    coded_.push_back(coded ? 1 : 0);
-    if (w == 0) return;
-    ncells_.insert(ncells_.end(), kcells_.begin(), kcells_.end());
-    nheads_.insert(nheads_.end(), kheads_.begin(), kheads_.end());
-  }
-
-  // Node i's cells read anew from its view.
-  uint8_t recode(size_t i) {
-    const size_t w = cells_.width();
-    return cells_.code(views_[i], ncells_.data() + i * w, nheads_.data() + i * w) ? 1 : 0;
   }
 
  public:
@@ -436,12 +461,7 @@ class set_batch {
   set_shape shape_;
   std::vector<Tabment> elems_;
   std::vector<Tabment> views_;
-  view_cells cells_;
-  std::vector<uint8_t> coded_;         // whether a node's view has cells
-  std::vector<Cmp_rows::cell> ncells_;  // cells_.width() a node
-  std::vector<uint64_t> nheads_;        // of those cells
-  std::vector<Cmp_rows::cell> kcells_;  // the key's
-  std::vector<uint64_t> kheads_;
+  coded_nodes nodes_;
 };
 
 // What an any-set makes of its element e (the source inserted into it)
@@ -574,22 +594,10 @@ class anyset_batch {
   // placements after it take that view when they compare, or never).
   template <class Known, class Fresh, class View>
   bool add(const Tabment& kview, Known&& known, Fresh&& fresh, View&& view) {
-    if (!cells_.learnt()) {
-      cells_.learn(kview);
-      kcells_.resize(cells_.width());
-      kheads_.resize(cells_.width());
-    }
-    const size_t w = cells_.width();
-    const std::optional<key_code> kh = key_hash(kview);
-    key_cells kc(cells_, kview, kcells_.data(), kheads_.data(), !kh || shape_.peek(kh->hash) < 0);
-    const auto [i, isnew] = shape_.find_or_add(kh, [&](int j) {
-      const auto at = static_cast<size_t>(j);
-      const int c = coded_[at] && kc.coded()
-                        ? cells_.cmp(kcells_.data(), kheads_.data(), ncells_.data() + at * w, nheads_.data() + at * w)
-                        : Cmp_tab::cmp_tabment(kview, views_[at]);
-      return c > 0 ? -1 : (c < 0 ? 1 : 0);
-    });
-    const bool kcoded = isnew && w > 0 && kc.read();
+    // Larger keys go left.
+    const auto [i, isnew, kcoded] = nodes_.place(
+        shape_, kview, [&](size_t at) { return Cmp_tab::cmp_tabment(kview, views_[at]); },
+        [](int c) { return c > 0 ? -1 : (c < 0 ? 1 : 0); });
     if (!isnew) {
       const auto at = static_cast<size_t>(i);
       // The element is handed over by move: a list that the rows of its
@@ -602,14 +610,12 @@ class anyset_batch {
       if (!same) shape_.changed(views_[at], *ev);
       views_[at] = std::move(*ev);
       // The cells read the values the view holds.
-      if (!same && w > 0) coded_[at] = code_node(at);
+      if (!same) nodes_.recode(at, views_[at]);
       return true;
     }
     elems_.push_back(fresh());
     std::optional<Tabment> ev = view(elems_.back());
-    ncells_.insert(ncells_.end(), kcells_.begin(), kcells_.end());
-    nheads_.insert(nheads_.end(), kheads_.begin(), kheads_.end());
-    coded_.push_back(0);
+    nodes_.push(false);
     if (!ev) {
       views_.emplace_back();
       return false;
@@ -619,8 +625,8 @@ class anyset_batch {
     views_.push_back(std::move(*ev));
     // Where the view is made of the key's very parts, it holds the values
     // the key's cells read; else they are read from it.
-    if (same) coded_.back() = kcoded ? 1 : 0;
-    else if (w > 0) coded_.back() = code_node(views_.size() - 1);
+    if (same) nodes_.set(views_.size() - 1, kcoded);
+    else nodes_.recode(views_.size() - 1, views_.back());
     return true;
   }
 
@@ -628,7 +634,7 @@ class anyset_batch {
     shape_.reserve(n);
     elems_.reserve(n);
     views_.reserve(n);
-    coded_.reserve(n);
+    nodes_.reserve(n);
   }
 
   // The any-set y with the placed rows; the batch is done with.
@@ -637,21 +643,11 @@ class anyset_batch {
   }
 
  private:
-  uint8_t code_node(size_t i) {
-    const size_t w = cells_.width();
-    return cells_.code(views_[i], ncells_.data() + i * w, nheads_.data() + i * w) ? 1 : 0;
-  }
-
   std::optional<scheme> sp_;
   set_shape shape_;
   std::vector<Tabment> elems_;
   std::vector<Tabment> views_;
-  view_cells cells_;
-  std::vector<uint8_t> coded_;          // whether a node's view has cells
-  std::vector<Cmp_rows::cell> ncells_;  // cells_.width() a node
-  std::vector<uint64_t> nheads_;        // of those cells
-  std::vector<Cmp_rows::cell> kcells_;  // the key's
-  std::vector<uint64_t> kheads_;
+  coded_nodes nodes_;
 };
 
 // The rows that a fresh descending set (Set_minus) or bag (Bag_minus)
