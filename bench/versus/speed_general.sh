@@ -113,6 +113,14 @@
 #              median by sorting and its variance by two passes
 #   extselgib  V := UNIT - DISC, sel V > 50.0 (keeps about four fifths),
 #              gib (CITY, S) m S := V ! ++ / python3 a dict keyed by city
+#   gibsetsum  gib S m S := QTY ! ++ (no keys, into a set of the one column)
+#              / python3 sum
+#   gibdescsum gib (CITY, S) m- S := QTY ! ++ (a descending set of sums) /
+#              python3 a dict, its keys in reverse order
+#   selselcnt  sel UNIT > 100.0, sel QTY < 10, ++1 (two selections counted)
+#              / python3 count
+#   extkeepcnt V := UNIT * QTY, sel V > 100.0 (keeps most rows), ++1 /
+#              python3 count
 #   selextgib  sel WEEK < 40 (keeps three quarters), V := QTY * UNIT, gib
 #              (CITY, S) m S := V ! ++ / python3 a dict keyed by city
 #
@@ -247,6 +255,10 @@ velk_prog sortdesc sales.tab 'gib (UNIT, ID) m-'
 velk_prog gibstats sales.tab 'gib (WEEK, M, V) m M := UNIT ! median V := QTY ! variance'
 velk_prog extselgib sales.tab 'V := UNIT - DISC' 'sel V > 50.0' 'gib (CITY, S) m S := V ! ++'
 velk_prog selextgib sales.tab 'sel WEEK < 40' 'V := QTY * UNIT' 'gib (CITY, S) m S := V ! ++'
+velk_prog gibsetsum sales.tab 'gib S m S := QTY ! ++'
+velk_prog gibdescsum sales.tab 'gib (CITY, S) m- S := QTY ! ++'
+velk_prog selselcnt sales.tab 'sel UNIT > 100.0' 'sel QTY < 10' '++1'
+velk_prog extkeepcnt sales.tab 'V := UNIT * QTY' 'sel V > 100.0' '++1'
 velk_prog gibdesc sales.tab 'gib (ID, SKU) l-' '++1'
 velk_prog tabnest sales.tab 'gib (WEEK, (SKU, QTY l)) m'
 velk_prog anyset sales.tab 'gib (SKU, WEEK) s'
@@ -306,6 +318,13 @@ py_count selcntdec 'float(unit) < 3.5'
 py_count selcntcomp 'v > 9500.0' 'v = int(qty) * float(unit)
 '
 py_rows dec3sum 's += int(qty) * float(unit) * float(disc)' 'print(s)'
+py_rows gibsetsum 'n += int(qty)' 'print(n)'
+py_rows gibdescsum 'acc[city] = acc.get(city, 0) + int(qty)' '
+for k in sorted(acc, reverse=True):
+    print(k, acc[k])'
+py_count selselcnt 'float(unit) > 100.0 and int(qty) < 10'
+py_count extkeepcnt 'v > 100.0' 'v = float(unit) * int(qty)
+'
 py_select selcols 'float(unit) < int(qty)'
 py_select selwordor 'sku in ("sku17", "sku420", "sku4999")'
 py_select selcsv 'float(tax) == 0.19 and int(week) > 45'
@@ -602,7 +621,7 @@ EOF
 
 sized_rows="gibmax sellike selindex selor selnot jointext tabjoin diff inter bigsum xmlout htmlout giblist jsongib
   selcnttext selcntdec selcntcomp dec3sum json8 selcols selavg gibkey selwordor seljson selcsv selcsvout seljsonout
-  gibcsv ext2gib sortdesc gibstats extselgib selextgib"
+  gibcsv ext2gib sortdesc gibstats extselgib selextgib gibsetsum gibdescsum selselcnt extkeepcnt"
 for n in $sizes; do
   for row in $sized_rows; do
     wanted "$row" "$n" || continue
@@ -790,6 +809,10 @@ for n in $sizes; do
   both "gibstats/$n" "gib median + variance per key / python3" "$n"
   both "extselgib/$n" "column, sel on it, gib / python3 dict" "$n"
   both "selextgib/$n" "sel, a column, gib / python3 dict" "$n"
+  both "gibsetsum/$n" "gib S m, no keys, a sum / python3 sum" "$n"
+  both "gibdescsum/$n" "gib into m- with sums / python3 dict" "$n"
+  both "selselcnt/$n" "two selections, ++1 / python3 count" "$n"
+  both "extkeepcnt/$n" "a column, sel keeping most, ++1 / python3" "$n"
 done
 for g in "flatten:$flatten_sizes:nested .json flattened into a list / python3" \
   "natjoin:$natjoin_sizes:.hsq with a list join .tab / python3" \
