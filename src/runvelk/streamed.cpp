@@ -353,6 +353,7 @@ std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<
   if (std::optional<streamed_read> c = counted_read_for_next(e, block, read)) return c;
   if (std::optional<streamed_read> x = extended_read_for_next(e, block, read)) return x;
   const tree_com& s = block[read + 1];
+  if (s.kind() != tc_kind::TCSelection3 && s.kind() != tc_kind::TCStroke) return std::nullopt;
   condition test;
   std::optional<group_plan> grouped;
   const std::optional<std::string> file = file_read_alone(e, block, read);
@@ -386,12 +387,10 @@ std::optional<streamed_read> file_read_for_next(const env& e, const std::vector<
     if (read + 2 < block.size() && block[read + 2].kind() == tc_kind::TCStroke &&
         Fast_ways::on(Fast_ways::way::streamed_gib) && Fast_ways::on(Fast_ways::way::streamed_chain))
       grouped = plan_groups(block[read + 2].as<tc_stroke_r>(), *file);
-  } else if (s.kind() == tc_kind::TCStroke) {
+  } else {
     if (!Fast_ways::on(Fast_ways::way::streamed_gib)) return std::nullopt;
     grouped = plan_groups(s.as<tc_stroke_r>(), *file);
     if (!grouped) return std::nullopt;
-  } else {
-    return std::nullopt;
   }
   if (grouped) return grouped_read(*file, test, std::move(*grouped));
   return selected_read(*file, test);
