@@ -34,7 +34,9 @@
 // a gib after them, is taken the same way: each row is extended, tested
 // and, where kept, counted (the test reads none of the new columns; the
 // selection then runs over the rows kept, extended, and the extensions
-// take its answer as it stands). Before a gib, a table
+// take its answer as it stands). A count of a list's rows right after the
+// extensions (or after such a selection) extends each row and counts it,
+// keeping none. Before a gib, a table
 // typed column by column offers the rows after the first by the texts of
 // their cells: where the new column's number follows from the texts the
 // extension reads as it follows from their cells, the groups count the row
@@ -508,8 +510,9 @@ bool one_kind_each(std::vector<unsigned>& kinds, const Formats::row_cells& cells
 }
 
 // The read of the file for the extension and the statement after it (a
-// gib of groups or a selection by numbers, and a gib of groups after that
-// selection: next, the statement after it, if any), or nothing. Where
+// gib of groups, a count of the rows, or a selection by numbers, and a gib
+// of groups or a count after that selection: next, the statement after
+// it, if any), or nothing. Where
 // test_first, after is a selection by numbers before the extensions and
 // next the gib after them: each row is extended, tested by the columns of
 // the file and, where the test keeps it, counted, as where the selection
@@ -525,6 +528,10 @@ std::optional<streamed_read> chained_read(const tree_com& after, const tree_com*
     std::optional<Stroke::group_plan> plan = plan_groups(after.as<tc_stroke_r>(), name);
     if (!plan) return std::nullopt;
     st->groups = std::make_shared<Stroke::row_groups>(std::move(*plan));
+  } else if (!test_first && counts_rows({after}, 0)) {
+    // A count right after the extensions: each row is extended, as the
+    // statement would, and counted; none is kept.
+    st->counting = true;
   } else {
     st->test = plan_numbers(after);
     if (!st->test) return std::nullopt;
@@ -580,8 +587,8 @@ std::optional<streamed_read> chained_read(const tree_com& after, const tree_com*
     // others' cells of the rows not kept need not be typed.
     if (st->counting)
       request.reads = [&st, &reads](const std::string& n) {
-        const bool read =
-            std::find(reads.begin(), reads.end(), n) != reads.end() || reads_column(*st->test, n);
+        const bool read = std::find(reads.begin(), reads.end(), n) != reads.end() ||
+                          (st->test && reads_column(*st->test, n));
         st->read.push_back(read);
         return read;
       };
@@ -601,6 +608,15 @@ std::optional<streamed_read> chained_read(const tree_com& after, const tree_com*
       if (st->groups && request.reads && !st->told) {
         for (const std::string& c : st->columns) st->groups->reads(c, request.symbol);
         st->told = true;
+      }
+      if (st->counting && !st->test) {
+        // (Equal rows are one in a set: only a list's rows are counted.)
+        if (request.symbol != List) {
+          request.withdrawn = true;
+          return true;
+        }
+        ++st->kept;
+        return false;
       }
       if (st->test) {
         const Row_condition::truth t = Row_condition::decide(*st->test, [&cells, &st](const Row_condition::node& c) {
@@ -701,11 +717,12 @@ std::optional<streamed_read> chained_read(const tree_com& after, const tree_com*
   if (st->test && st->groups)
     out.later.push_back(
         [](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) { return next(cur); });
-  // The selection and the count after it: the rows counted.
+  // The selection (if any) and the count after it: the rows counted.
   if (st->counting) {
-    out.later.push_back([st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
-      return st->counted ? cur : next(cur);
-    });
+    if (st->test)
+      out.later.push_back([st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
+        return st->counted ? cur : next(cur);
+      });
     out.later.push_back([st](const Tabment& cur, const std::function<Tabment(const Tabment&)>& next) {
       if (!st->counted) return next(cur);
       st->counted = false;

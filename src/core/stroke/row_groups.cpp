@@ -852,11 +852,19 @@ class row_groups::impl {
     // The one element a target of no set holds (its one column alone).
     if (!plan_.set) return plan_.columns.size() == 1 ? element(0).tuple()[0] : element(0);
     // A set of one column without keys: its one element is that column.
-    if (plan_.single)
+    if (plan_.single && keys_.empty())
       return Coll_t_known(plan_.descending ? Set_minus : Set, Inj(plan_.columns.front()),
                           One_c(element(0).tuple()[0]), 0);
+    // A set of its one key column alone (a gib of that key and no
+    // aggregate): each element is the key's cell.
+    const bool bare = plan_.single;
+    const auto made = [this, bare](uint32_t g) {
+      Tabment e = element(g);
+      return bare ? Tabment(e.tuple()[0]) : e;
+    };
     std::vector<scheme> columns;
     for (const std::string& c : plan_.columns) columns.push_back(Inj(c));
+    scheme elem = bare ? Inj(plan_.columns.front()) : Tuple_s(std::move(columns));
     // A descending set holds its elements as a list in the descending order
     // of their keys, as the insertion of the rows one by one leaves it.
     if (plan_.descending) {
@@ -864,13 +872,13 @@ class row_groups::impl {
       l.reserve(n);
       for (size_t i = n; i-- > 0;) {
         if ((i & 0xFFF) == 0) Run_limits::safe_point();
-        l.push_back(element(order[i]));
+        l.push_back(made(order[i]));
       }
-      return Coll_t(Set_minus, Tuple_s(std::move(columns)), Types_util::tablist_to_tabcontainer(std::move(l)));
+      return Coll_t(Set_minus, std::move(elem), Types_util::tablist_to_tabcontainer(std::move(l)));
     }
     tabc out;
     if (n == 1) {
-      out = One_c(element(0));
+      out = One_c(made(0));
     } else {
       // The elements are made in their order, so that what reads them in
       // order finds them side by side; the totals of those a little ahead
@@ -883,11 +891,11 @@ class row_groups::impl {
           __builtin_prefetch(counts_.at(order[i + early]));
           __builtin_prefetch(sums_.at(order[i + early]));
         }
-        return element(order[i++]);
+        return made(order[i++]);
       });
       out = Tree_c(ctree{static_cast<int64_t>(n), Set, std::move(t)});
     }
-    return Coll_t_known(Set, Tuple_s(std::move(columns)), std::move(out), facts());
+    return Coll_t_known(Set, std::move(elem), std::move(out), bare ? 0 : facts());
   }
 
  private:
@@ -1304,8 +1312,10 @@ std::optional<group_plan> keys_first(group_plan g) {
   }
   // A target that is no set holds one element: the grouping of every row
   // into one, without keys.
+  // A gib of keys alone into a set: the set of the rows' keys.
+  if (!aggregates) return g.set ? std::optional<group_plan>(std::move(g)) : std::nullopt;
   const bool keyed = g.roles.front() == role::key;
-  if (!aggregates || (keyed && (!g.set || g.single))) return std::nullopt;
+  if (keyed && (!g.set || g.single)) return std::nullopt;
   return g;
 }
 

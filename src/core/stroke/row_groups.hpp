@@ -17,7 +17,8 @@
 // order, and as the gib finishes it), in the order of the keys (which come
 // first in the element), the tree that of adding them in ascending order.
 // A gib without keys gives that one element (its one column alone where it
-// has one). The rows are counted by key and their values merged aside:
+// has one); a gib of keys alone, the set of the keys (each its one cell
+// where the set is of one column). The rows are counted by key and their values merged aside:
 // sums of integers and ratios exactly (integers beyond the machine's read
 // from a text into one wide sum), decimals in the order the merge adds
 // them; a maximum or minimum is the running pick of the merge (the value
@@ -69,7 +70,8 @@ struct row_number {
 // The gib as the grouping of the rows by key columns: per target column
 // its name, its role and, for an aggregate, the column of the rows it
 // aggregates. The keys come first, each column a name of its own in upper
-// case, at least one aggregate; a target that is no set has no key.
+// case, at least one aggregate (or none, in a set of the rows' keys); a
+// target that is no set has no key.
 struct group_plan {
   enum class role : uint8_t { key, sum, count, average, max, min, prod, ex, all, median, variance, mad, linreg };
   std::vector<std::string> columns;
@@ -99,8 +101,8 @@ std::optional<group_plan::role> role_of(Syntax_util::agg a);
 std::optional<group_plan> group_columns(const Types::dtd& d);
 // The plan with its roles given, where it is one the grouping takes: the
 // keys first (the elements are then in the order of their keys whatever
-// their aggregates), at least one aggregate, no key where the target is no
-// set, a column aggregated no target column of another role (unless a sum
+// their aggregates), at least one aggregate (or keys alone, into a set), no
+// key where the target is no set, a column aggregated no target column of another role (unless a sum
 // of itself).
 std::optional<group_plan> keys_first(group_plan g);
 

@@ -59,8 +59,8 @@ constexpr std::array<entry, count> list{{
     {streamed_gib, "streamed_gib", "runvelk/streamed.cpp",
      "a file read and then grouped by gib into a set (ascending or descending) of keys, or without keys into one "
      "element (alone, as a tuple or in a set), with any aggregate "
-     "but the count in strokes (sums, counts, averages, max, min, products, or2, &&, the statistics): the gib's own "
-     "grouping (core/stroke/row_groups) fed the rows as they are read",
+     "but the count in strokes (sums, counts, averages, max, min, products, or2, &&, the statistics), or of keys alone into "
+     "the set of the keys: the gib's own grouping (core/stroke/row_groups) fed the rows as they are read",
      "a row of another form, a set's line out of order, keys of several kinds or equal but not identical (-0.0 "
      "beside 0.0), a key of NaN, a bag's aggregate of anything but integers or any statistic of a bag, an aggregate "
      "other than a sum of anything but integers and decimals (or2 and &&: of truth values), NaN in a max, min, "
@@ -73,8 +73,8 @@ constexpr std::array<entry, count> list{{
      "those added before it; where a gib of groups or a selection by comparisons with numbers follows, each row "
      "extended and then grouped or tested as it is read, and where such a selection and then such a gib follow, or "
      "such a selection comes before the extensions and such a gib after them, each row extended, tested and, where "
-     "kept, grouped as it is read; where such a selection and a count (`++1`) follow, a list's rows kept counted as "
-     "they are read, none made",
+     "kept, grouped as it is read; where a count (`++1`) follows, or such a selection and a count, a list's rows "
+     "(those kept) counted as they are read, none made",
      "rows of another form, a table named like the new column, a row the pass cannot extend, a column of values of "
      "several kinds, a set's row holding a text whose new cells the operators make (texts equal but for case would "
      "be extended apart), "
@@ -97,7 +97,8 @@ constexpr std::array<entry, count> list{{
      "the insertion of the rows one by one, each merged into its element"},
     {gib_row_groups, "gib_row_groups", "core/stroke/row_groups.cpp",
      "a gib into a set (ascending or descending) of key columns, or without keys into one element (alone, as a "
-     "tuple or in a set), with any aggregate but the count in strokes, over a table's rows",
+     "tuple or in a set), with any aggregate but the count in strokes, or of keys alone into the set of the keys, over a "
+     "table's rows",
      "a row of another form, a set's line out of order, keys of several kinds or equal but not identical (-0.0 "
      "beside 0.0), a key of NaN, a bag's aggregate of anything but integers or any statistic of a bag, an aggregate "
      "other than a sum of anything but integers and decimals (or2 and &&: of truth values), NaN in a max, min, "

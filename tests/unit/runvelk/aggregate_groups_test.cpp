@@ -156,6 +156,26 @@ TEST_F(Aggregate_groups, GibWithoutKeysAnswersAsTheGeneralWay) {
   }
 }
 
+// A gib of keys alone gives the set of the rows' keys: one key (the set of
+// its cells), two and three, descending, texts equal but for case, zeros of
+// both signs, after a computed column, over the table read whole; a bag
+// keeps each row's keys.
+TEST_F(Aggregate_groups, GibOfKeysAloneAnswersAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const char* programs[] = {
+      "t.tab\ngib (K) m\n",      "t.tab\ngib (P) m-\n",        "t.tab\ngib (K, Q) m\n",
+      "t.tab\ngib (Q, K, P) m-\n", "t.tab\ngib (K) b\n",        "t.tab\nV := Q * 2\ngib (V, K) m\n",
+      "t.tab\nt.tab\ngib (K, P) m\n", "t.tab\nsel Q > 0\ngib (K) m\n",
+  };
+  std::vector<named_table> tables = number_tables();
+  tables.push_back({"texts equal but for case",
+                    table("K,P,Q l", kpq, "l", {{"Ab", "1", "1"}, {"ab", "1", "2"}, {"AB", "2", "1"}}, "K ! TEXT\nP ! ZAHL\nQ ! ZAHL\n")});
+  for (const named_table& t : tables) {
+    test_builders::write_file("t.tab", t.text);
+    for (const char* program : programs) expect_as_general(program, t.what);
+  }
+}
+
 // A gib column named as the table read from the file (t.tab gives the
 // table T): the general gib reads the name as the table's tag, and so does
 // every way of grouping the rows as they are read, whether after a

@@ -231,6 +231,9 @@ TEST_F(Streamed_ext, WhichProgramsExtendAsRead) {
       {"rows.tab\nX := A + C\nsel X > 1\n", 0},
       {"rows.tab\nX := A + C\nsel X > 1\n++1\n", 2},  // the rows kept counted: the selection and the count
       {"rows.tab\nX := A + C\ngib (B, S) m S := X ! ++\n", 1},
+      // A count right after the extensions: the rows counted as read.
+      {"rows.tab\nX := A + C\n++1\n", 1},
+      {"rows.tab\nX := A + C\nY := X * 2\n++1\n", 2},
       // A selection before the extensions: each extension and the gib.
       {"rows.tab\nsel A > 1\nX := A + C\ngib (B, S) m S := X ! ++\n", 2},
       {"rows.tab\nsel A > 1\nX := A + C\nY := X * 2\ngib (B, S) m S := Y ! ++\n", 3},
