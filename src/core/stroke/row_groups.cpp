@@ -1070,8 +1070,9 @@ class row_groups::impl {
 
   // The keys' numbers in the order of their elements, or nothing where two
   // keys are equal in it. Each key column holds values of one kind, whose
-  // order is total: a sort may take it. Keys of one word or integer are
-  // sorted by a number of their first bytes or their value first.
+  // order is total: a sort may take it. Keys whose first column holds
+  // words or integers are sorted by a number of that word's first bytes or
+  // that integer's value first.
   std::optional<std::vector<uint32_t>> ordered() const {
     const size_t n = groups_;
     const size_t w = keys_.size();
@@ -1085,7 +1086,7 @@ class row_groups::impl {
     Heap_setup::map_now(l.data(), n * sizeof(sort_key));
     l.resize(n);
     const value_kind k0 = key_cells_.at(0)[0].tag_tbt().el().kind();
-    const bool headed = w == 1 && (k0 == value_kind::Int_v || k0 == value_kind::Stringi_v);
+    const bool headed = k0 == value_kind::Int_v || k0 == value_kind::Stringi_v;
     for (size_t g = 0; g < n; ++g) {
       uint64_t head = 0;
       if (headed) {
