@@ -123,6 +123,14 @@
 #              python3 count
 #   selextgib  sel WEEK < 40 (keeps three quarters), V := QTY * UNIT, gib
 #              (CITY, S) m S := V ! ++ / python3 a dict keyed by city
+#   gibkeys    gib (WEEK, CITY) m (keys alone, no aggregate) / python3 a set
+#              of (week, city), sorted
+#   extcnt     V := QTY * UNIT, ++1 (a column, then the rows counted) /
+#              python3 count
+#   nestset    gib (CITY, (SKU) m) m (a set of words per key) / python3 a
+#              dict of sets, each sorted
+#   nestsum    gib (WEEK, (CITY, S) m) m S := QTY ! ++ (sums per key inside
+#              a group) / python3 a dict of dicts
 #
 # The growth rows, each at the three sizes of its own (the names ONLY and
 # SKIP take):
@@ -262,6 +270,10 @@ velk_prog extkeepcnt sales.tab 'V := UNIT * QTY' 'sel V > 100.0' '++1'
 velk_prog gibdesc sales.tab 'gib (ID, SKU) l-' '++1'
 velk_prog tabnest sales.tab 'gib (WEEK, (SKU, QTY l)) m'
 velk_prog anyset sales.tab 'gib (SKU, WEEK) s'
+velk_prog gibkeys sales.tab 'gib (WEEK, CITY) m'
+velk_prog extcnt sales.tab 'V := QTY * UNIT' '++1'
+velk_prog nestset sales.tab 'gib (CITY, (SKU) m) m'
+velk_prog nestsum sales.tab 'gib (WEEK, (CITY, S) m) m S := QTY ! ++'
 
 sales_cols="id INTEGER, city TEXT, sku TEXT, qty INTEGER, unit REAL, disc REAL, tax REAL, week INTEGER"
 sql jointext sales "$sales_cols" sales.csv \
@@ -325,6 +337,21 @@ for k in sorted(acc, reverse=True):
 py_count selselcnt 'float(unit) > 100.0 and int(qty) < 10'
 py_count extkeepcnt 'v > 100.0' 'v = float(unit) * int(qty)
 '
+py_rows gibkeys 'acc[(int(week), city)] = None' '
+for week, city in sorted(acc):
+    print(week, city, file=out)'
+py_count extcnt 'True' 'v = int(qty) * float(unit)
+'
+py_rows nestset 'acc.setdefault(city, set()).add(sku)' '
+for city in sorted(acc):
+    for sku in sorted(acc[city]):
+        print(city, sku, file=out)'
+py_rows nestsum 'g = acc.setdefault(int(week), {})
+g[city] = g.get(city, 0) + int(qty)' '
+for week in sorted(acc):
+    g = acc[week]
+    for city in sorted(g):
+        print(week, city, g[city], file=out)'
 py_select selcols 'float(unit) < int(qty)'
 py_select selwordor 'sku in ("sku17", "sku420", "sku4999")'
 py_select selcsv 'float(tax) == 0.19 and int(week) > 45'
@@ -621,7 +648,8 @@ EOF
 
 sized_rows="gibmax sellike selindex selor selnot jointext tabjoin diff inter bigsum xmlout htmlout giblist jsongib
   selcnttext selcntdec selcntcomp dec3sum json8 selcols selavg gibkey selwordor seljson selcsv selcsvout seljsonout
-  gibcsv ext2gib sortdesc gibstats extselgib selextgib gibsetsum gibdescsum selselcnt extkeepcnt"
+  gibcsv ext2gib sortdesc gibstats extselgib selextgib gibsetsum gibdescsum selselcnt extkeepcnt
+  gibkeys extcnt nestset nestsum"
 for n in $sizes; do
   for row in $sized_rows; do
     wanted "$row" "$n" || continue
@@ -813,6 +841,10 @@ for n in $sizes; do
   both "gibdescsum/$n" "gib into m- with sums / python3 dict" "$n"
   both "selselcnt/$n" "two selections, ++1 / python3 count" "$n"
   both "extkeepcnt/$n" "a column, sel keeping most, ++1 / python3" "$n"
+  both "gibkeys/$n" "gib of two keys alone / python3 set" "$n"
+  both "extcnt/$n" "a column, then ++1 / python3 count" "$n"
+  both "nestset/$n" "a set of words per key / python3 sets" "$n"
+  both "nestsum/$n" "sums per key in groups / python3 dicts" "$n"
 done
 for g in "flatten:$flatten_sizes:nested .json flattened into a list / python3" \
   "natjoin:$natjoin_sizes:.hsq with a list join .tab / python3" \
