@@ -948,13 +948,19 @@ class Engine {
       eval(row_leaves_);
     }
     bind_anchors(rows, y, places.anchors, [&](int, const Expression::Row_binding::leaves& l) { eval(l); });
+    const Tabment* elems = nullptr;
+    const uint16_t* nos = nullptr;
+    const bool tag_row =
+        y.tag_row_parts(elems, nos) && std::find(places.strip.begin(), places.strip.end(), 1) == places.strip.end();
+    if (tag_row && lean_tag_row(node, parts.size(), elems, nos, slots, result, forms, places)) {
+      cells = true;
+      return true;
+    }
     std::vector<Tabment> out;
     out.swap(row_room_);
     out.clear();
     out.reserve(parts.size() + places.lean_slot.size());
-    const Tabment* elems = nullptr;
-    const uint16_t* nos = nullptr;
-    if (y.tag_row_parts(elems, nos) && std::find(places.strip.begin(), places.strip.end(), 1) == places.strip.end()) {
+    if (tag_row) {
       Tabment::add_counts(parts[0].word(), static_cast<uint32_t>(parts.size()));
       for (size_t i = 0; i < parts.size(); ++i) out.emplace_back(Tabment::adopt(parts[i].word()));
     } else {
@@ -977,6 +983,56 @@ class Engine {
     if (forms.same) forms.see_new(out, at, out.size() - parts.size());
     result = Tuple_t_moved(out);
     row_room_.swap(out);
+    return true;
+  }
+
+  // lean_row's new row where the row is a row of tags (the reader's form)
+  // and every new element a single value under the new name, which has a
+  // number: a row of tags again, its elements those of the row and the new
+  // values, the new name's number beside theirs. False, nothing done and
+  // the values kept, where a new value is no single value. The failure of
+  // a missing value is new_element's, met in the same order.
+  bool lean_tag_row(const annot_nosns& node, size_t count, const Tabment* elems, const uint16_t* nos,
+                    size_t slots, Tabment& result, row_forms& forms, const row_places& places) {
+    const size_t added = places.lean_slot.size();
+    if (count + added > max_tag_row) return false;
+    if (name_no_ < 0) name_no_ = name_tag_->number();
+    if (name_no_ == 0) return false;
+    std::vector<Tabment>& fresh = tag_row_fresh_;
+    fresh.clear();
+    for (const int slot : places.lean_slot) {
+      if (slot < 0) throw Extcommon::Not_total();
+      const lean_value& r = lean_vals_[static_cast<size_t>(slot)];
+      if (r.is_float) {
+        fresh.push_back(El_tab(Float_v(r.f)));
+        continue;
+      }
+      if (r.v.kind() == tbt_kind::Empty_t) throw Extcommon::Not_total();
+      const Tabment& v = Extcommon::strip_tag(r.v);
+      if (v.kind() != tbt_kind::El_tab) return false;
+      fresh.push_back(v);
+    }
+    for (size_t k = 0; k < slots; ++k) lean_vals_[k].v = Empty_t;
+    const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), count);
+    std::vector<Tabment>& all = tag_row_elems_;
+    std::vector<uint16_t>& names = tag_row_names_;
+    all.clear();
+    names.clear();
+    all.insert(all.end(), elems, elems + at);
+    names.insert(names.end(), nos, nos + at);
+    for (Tabment& v : fresh) {
+      all.push_back(std::move(v));
+      names.push_back(static_cast<uint16_t>(name_no_));
+    }
+    all.insert(all.end(), elems + at, elems + count);
+    names.insert(names.end(), nos + at, nos + count);
+    if (forms.same) {
+      // As see_new: the new elements alone are to be seen.
+      if (all.size() != forms.names.size()) forms.same = false;
+      for (size_t i = at; forms.same && i < at + added; ++i)
+        if (all[i].el().kind() != forms.kinds[i]) forms.same = false;
+    }
+    result = Tag_row_moved(names.data(), all);
     return true;
   }
 
@@ -1440,7 +1496,10 @@ class Engine {
   Expression::Row_binding::leaves part_leaves_;
   Expression::Row_binding::leaves value_leaves_;
   Expression::Row_binding::leaves member_leaves_;
-  std::vector<anchor_place> row_anchors_;  // cell_row's anchors of a row of another form than the known
+  std::vector<anchor_place> row_anchors_;
+  std::vector<Tabment> tag_row_fresh_;   // lean_tag_row's new values of one row
+  std::vector<Tabment> tag_row_elems_;   // lean_tag_row's elements of the new row
+  std::vector<uint16_t> tag_row_names_;  // and their names' numbers  // cell_row's anchors of a row of another form than the known
   std::vector<std::vector<int>> attempts_;  // the base indices of every attempt of pass 3
   Extcommon::rebuild_walk rw_{env_,
                               d_,
