@@ -241,6 +241,11 @@ const Row_binding::plan& Row_binding::learn(const Tabment& row) {
     p.usable = false;
   }
   if (p.usable) {
+    p.member_binds.resize(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i)
+      for (const std::vector<place>& w : p.member[i])
+        p.member_binds[i].push_back(
+            std::any_of(w.begin(), w.end(), [](const place& q) { return q.where == at::Part; }) ? 1 : 0);
     p.through.assign(parts.size(), p.row);
     for (size_t i = 0; i < parts.size(); ++i)
       for (size_t k = 0; k < n; ++k) {
@@ -384,10 +389,7 @@ void Row_binding::at_member(const Tabment& m, size_t i, size_t j, const leaves& 
   for (size_t k = 0; k < in.size(); ++k) out[k] = w[k].where == at::Part ? &m : in[k];
 }
 
-bool Row_binding::member_binds(size_t i, size_t j) const {
-  const std::vector<place>& w = cur_->member[i][j];
-  return std::any_of(w.begin(), w.end(), [](const place& p) { return p.where == at::Part; });
-}
+bool Row_binding::member_binds(size_t i, size_t j) const { return cur_->member_binds[i][j] != 0; }
 
 bool Row_binding::same(const leaves& a, const leaves& b) {
   for (size_t k = 0; k < a.size(); ++k)
@@ -442,7 +444,13 @@ bool Row_binding::int_comparison(const leaves& l, bool& truth) const {
   const Strint::t* b = c.second_leaf ? tagged_int(*l[c.second]) : c.second_int;
   if (a == nullptr || b == nullptr) return false;
   // The comparison operators and the equality compare two integers by
-  // their values, below their tags.
+  // their values, below their tags: two held inline by the machine's own
+  // comparison.
+  int64_t x = 0, y = 0;
+  if (Strint::inline_value(*a, x) && Strint::inline_value(*b, y)) {
+    truth = Row_condition::holds(c.op, x < y ? -1 : x > y ? 1 : 0);
+    return true;
+  }
   truth = Row_condition::holds(c.op, Strint::compare(*a, *b));
   return true;
 }

@@ -181,6 +181,7 @@ class Row_binding {
     std::vector<std::vector<place>> through;
     std::vector<std::vector<place>> value; // per tagged part, per leaf
     std::vector<std::vector<std::vector<place>>> member;  // per part over a tuple, per member, per leaf
+    std::vector<std::vector<uint8_t>> member_binds;       // per part, per member: member_binds
   };
 
   // The shape of an expression that compares two operands, each a name

@@ -801,12 +801,27 @@ class Engine {
   // row: whether the part's tag gives way to its value, the number of its
   // name as the new row keeps it, and the parts that are anchors. The same
   // tags at the same places give the same answers for every such row.
+  // An anchor below a row of cells: a part, the tuple of values under a
+  // part's tag (a pixel's colour), or a member of that tuple.
+  enum class anchor_level : uint8_t { Part, Value, Member };
+  struct anchor_place {
+    anchor_level level = anchor_level::Part;
+    uint32_t part = 0;
+    uint32_t member = 0;  // Member: the member of the tuple
+    int id = 0;           // the anchor's node
+  };
   struct row_places {
     bool known = false;
     size_t form = 0;
     std::vector<uint8_t> strip;
     std::vector<uint16_t> nos;
-    std::vector<size_t> anchors;  // from the last part to the first
+    // In the order the walk evaluates them: the parts from the last to
+    // the first, each part before the tuple under its tag, the tuple
+    // before its members, the members from the last to the first.
+    std::vector<anchor_place> anchors;
+    // A part of the rows is a tag over a tuple: the new rows are no rows
+    // of cells.
+    bool tuples = false;
     // Whether rows of the form take lean_row: -1 not asked yet, 0 no, 1
     // yes; then, per registration of the row node, its anchor's place in
     // the order the anchors are evaluated (the row, if it is one, then
@@ -814,6 +829,57 @@ class Engine {
     int lean = -1;
     std::vector<int> lean_slot;
   };
+
+  // The anchors of part i of a row (x, at the row node's child c) in the
+  // walk's order, appended to out; tuple: x is a tag over a tuple. False
+  // where the walk would descend into x other than over a tuple of values
+  // of the node's members (the row is then left to the ordinary walk).
+  bool part_anchors(nref c, uint32_t i, const Tabment& x, std::vector<anchor_place>& out, bool& tuple) const {
+    const annot_nosns& m = a(c);
+    if (m.ext_real != erweitern::False) out.push_back({anchor_level::Part, i, 0, id(c)});
+    const bool over_tuple = x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::Tuple_t;
+    tuple = tuple || over_tuple;
+    if (!m.follow) return true;
+    if (!over_tuple) return false;
+    const nref v = tree_[c].children.front();
+    const std::vector<nref>& members = tree_[v].children;
+    const auto& values = x.tag_tbt().tuple();
+    if (values.size() != members.size()) return false;
+    if (a(v).ext_real != erweitern::False) out.push_back({anchor_level::Value, i, 0, id(v)});
+    for (size_t j = members.size(); j-- > 0;)
+      if (a(members[j]).ext_real != erweitern::False)
+        out.push_back({anchor_level::Member, i, static_cast<uint32_t>(j), id(members[j])});
+    return true;
+  }
+
+  // Hands each anchor of the row y (of the form rows took last) its
+  // binding, f (anchor, leaves), in the order of `anchors`: a part's by
+  // the places of the form in one step, a tuple's and its members' bound
+  // on from the part's as the walk binds them on its way down.
+  template <class F>
+  void bind_anchors(Expression::Row_binding& rows, const Tabment& y, const std::vector<anchor_place>& anchors,
+                    F&& f) {
+    uint32_t bound_part = UINT32_MAX;
+    for (const anchor_place& w : anchors) {
+      if (w.level == anchor_level::Part) {
+        rows.at_row_part(y, w.part, part_leaves_);
+        f(w.id, part_leaves_);
+        continue;
+      }
+      if (bound_part != w.part) {
+        rows.at_row_part(y, w.part, part_leaves_);
+        rows.at_value(y, w.part, part_leaves_, value_leaves_);
+        bound_part = w.part;
+      }
+      if (w.level == anchor_level::Value) {
+        f(w.id, value_leaves_);
+        continue;
+      }
+      const Tabment& member = y.tuple()[w.part].tag_tbt().tuple()[w.member];
+      rows.at_member(member, w.part, w.member, value_leaves_, member_leaves_);
+      f(w.id, member_leaves_);
+    }
+  }
 
   // A value an anchor gave a row of cells: a float held alone, or the value.
   struct lean_value {
@@ -830,7 +896,7 @@ class Engine {
     if (info(node) != info_kind::Ext || !name_tag_) return false;
     std::vector<int> order;
     if (node.ext_real != erweitern::False) order.push_back(id(n));
-    for (size_t i : places.anchors) order.push_back(id(tree_[n].children[i]));
+    for (const anchor_place& w : places.anchors) order.push_back(w.id);
     places.lean_slot.clear();
     for (const reg& r : node.ext_with) {
       if (r.second) return false;
@@ -881,17 +947,20 @@ class Engine {
       rows.row_leaves(y, row_leaves_);
       eval(row_leaves_);
     }
-    for (size_t i : places.anchors) {
-      rows.at_row_part(y, i, part_leaves_);
-      eval(part_leaves_);
+    bind_anchors(rows, y, places.anchors, [&](int, const Expression::Row_binding::leaves& l) { eval(l); });
+    const Tabment* elems = nullptr;
+    const uint16_t* nos = nullptr;
+    const bool tag_row =
+        y.tag_row_parts(elems, nos) && std::find(places.strip.begin(), places.strip.end(), 1) == places.strip.end();
+    if (tag_row && lean_tag_row(node, parts.size(), elems, nos, slots, result, forms, places)) {
+      cells = true;
+      return true;
     }
     std::vector<Tabment> out;
     out.swap(row_room_);
     out.clear();
     out.reserve(parts.size() + places.lean_slot.size());
-    const Tabment* elems = nullptr;
-    const uint16_t* nos = nullptr;
-    if (y.tag_row_parts(elems, nos) && std::find(places.strip.begin(), places.strip.end(), 1) == places.strip.end()) {
+    if (tag_row) {
       Tabment::add_counts(parts[0].word(), static_cast<uint32_t>(parts.size()));
       for (size_t i = 0; i < parts.size(); ++i) out.emplace_back(Tabment::adopt(parts[i].word()));
     } else {
@@ -907,12 +976,63 @@ class Engine {
       out.push_back(new_element(slot >= 0 ? lean_vals_[static_cast<size_t>(slot)].v : Empty_t, cells));
     }
     for (size_t k = 0; k < slots; ++k) lean_vals_[k].v = Empty_t;
+    if (places.tuples) cells = false;
     const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), parts.size());
     std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
                 out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
     if (forms.same) forms.see_new(out, at, out.size() - parts.size());
     result = Tuple_t_moved(out);
     row_room_.swap(out);
+    return true;
+  }
+
+  // lean_row's new row where the row is a row of tags (the reader's form)
+  // and every new element a single value under the new name, which has a
+  // number: a row of tags again, its elements those of the row and the new
+  // values, the new name's number beside theirs. False, nothing done and
+  // the values kept, where a new value is no single value. The failure of
+  // a missing value is new_element's, met in the same order.
+  bool lean_tag_row(const annot_nosns& node, size_t count, const Tabment* elems, const uint16_t* nos,
+                    size_t slots, Tabment& result, row_forms& forms, const row_places& places) {
+    const size_t added = places.lean_slot.size();
+    if (count + added > max_tag_row) return false;
+    if (name_no_ < 0) name_no_ = name_tag_->number();
+    if (name_no_ == 0) return false;
+    std::vector<Tabment>& fresh = tag_row_fresh_;
+    fresh.clear();
+    for (const int slot : places.lean_slot) {
+      if (slot < 0) throw Extcommon::Not_total();
+      const lean_value& r = lean_vals_[static_cast<size_t>(slot)];
+      if (r.is_float) {
+        fresh.push_back(El_tab(Float_v(r.f)));
+        continue;
+      }
+      if (r.v.kind() == tbt_kind::Empty_t) throw Extcommon::Not_total();
+      const Tabment& v = Extcommon::strip_tag(r.v);
+      if (v.kind() != tbt_kind::El_tab) return false;
+      fresh.push_back(v);
+    }
+    for (size_t k = 0; k < slots; ++k) lean_vals_[k].v = Empty_t;
+    const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), count);
+    std::vector<Tabment>& all = tag_row_elems_;
+    std::vector<uint16_t>& names = tag_row_names_;
+    all.clear();
+    names.clear();
+    all.insert(all.end(), elems, elems + at);
+    names.insert(names.end(), nos, nos + at);
+    for (Tabment& v : fresh) {
+      all.push_back(std::move(v));
+      names.push_back(static_cast<uint16_t>(name_no_));
+    }
+    all.insert(all.end(), elems + at, elems + count);
+    names.insert(names.end(), nos + at, nos + count);
+    if (forms.same) {
+      // As see_new: the new elements alone are to be seen.
+      if (all.size() != forms.names.size()) forms.same = false;
+      for (size_t i = at; forms.same && i < at + added; ++i)
+        if (all[i].el().kind() != forms.kinds[i]) forms.same = false;
+    }
+    result = Tag_row_moved(names.data(), all);
     return true;
   }
 
@@ -930,10 +1050,25 @@ class Engine {
       return false;
     const std::vector<nref>& children = Syn_tree::descend_tuple(tree_, n, "");
     std::vector<int> ids{id(n)};
-    for (nref c : children) {
+    const auto quiet = [&](nref c) {
       const annot_nosns& m = a(c);
-      if (m.follow || !m.ext_with.empty() || info(m) != info_kind::Dont_ex) return false;
+      return m.ext_with.empty() && info(m) == info_kind::Dont_ex;
+    };
+    for (nref c : children) {
+      if (!quiet(c)) return false;
       ids.push_back(id(c));
+      if (!a(c).follow) continue;
+      // A part followed for a tuple of values under its tag (a pixel's
+      // colour) whose members are anchors, and nothing deeper.
+      if (tree_[c].kind != st_kind::Tag_st || tree_[c].children.size() != 1 || Syn_tree::is_rec_end(tree_, c))
+        return false;
+      const nref v = tree_[c].children.front();
+      if (tree_[v].kind != st_kind::Tuple_st || !quiet(v) || Syn_tree::is_rec_end(tree_, v)) return false;
+      ids.push_back(id(v));
+      for (nref m : tree_[v].children) {
+        if (a(m).follow || !quiet(m)) return false;
+        ids.push_back(id(m));
+      }
     }
     return std::all_of(node.ext_with.begin(), node.ext_with.end(), [&](const reg& r) {
       return std::find(ids.begin(), ids.end(), r.first) != ids.end();
@@ -974,6 +1109,18 @@ class Engine {
     if (children.size() != parts.size()) return false;
     const annot_nosns& node = a(n);
     if (lean_row(rows, n, node, y, result, cells, forms, places)) return true;
+    const bool known = places.known && places.form == rows.form() && places.strip.size() == parts.size();
+    const bool learn = !places.known;
+    // The anchors of a row of another form are found at its parts, before
+    // anything is evaluated: a part the walk would descend into otherwise
+    // leaves the whole row to it.
+    bool tuples = places.tuples;
+    if (!known) {
+      row_anchors_.clear();
+      tuples = false;
+      for (size_t i = parts.size(); i-- > 0;)
+        if (!part_anchors(children[i], static_cast<uint32_t>(i), parts[i], row_anchors_, tuples)) return false;
+    }
     const Pending_frame frame(pend_);
     pending_range pending;
     pending.begin = pend_.size();
@@ -1012,13 +1159,8 @@ class Engine {
     const Tabment* elems = nullptr;
     const uint16_t* nos = nullptr;
     if (!y.tag_row_parts(elems, nos)) nos = nullptr;
-    const bool known = places.known && places.form == rows.form() && places.strip.size() == parts.size();
-    const bool learn = !places.known;
     if (known) {
-      for (size_t i : places.anchors) {
-        rows.at_row_part(y, i, part_leaves_);
-        put(id(children[i]), part_leaves_);
-      }
+      bind_anchors(rows, y, places.anchors, put);
       std::copy(places.nos.begin(), places.nos.end(), row_nos_.begin());
       if (nos != nullptr && std::find(places.strip.begin(), places.strip.end(), 1) == places.strip.end()) {
         // The members of a row of tags count the row's node: one count
@@ -1034,15 +1176,12 @@ class Engine {
       if (learn) {
         places.strip.assign(parts.size(), 0);
         places.nos.assign(parts.size(), 0);
-        places.anchors.clear();
+        places.anchors = row_anchors_;
+        places.tuples = tuples;
       }
+      bind_anchors(rows, y, row_anchors_, put);
       for (size_t i = parts.size(); i-- > 0;) {
         const Tabment& x = parts[i];
-        if (a(children[i]).ext_real != erweitern::False) {
-          rows.at_row_part(y, i, part_leaves_);
-          put(id(children[i]), part_leaves_);
-          if (learn) places.anchors.push_back(i);
-        }
         uint16_t no = 0;
         bool strip = false;
         if (x.kind() == tbt_kind::Tag0) {
@@ -1069,6 +1208,7 @@ class Engine {
       cells = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end(), cell);
       forms.same = false;
     }
+    if (tuples) cells = false;
     std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
                 out.begin() + static_cast<std::ptrdiff_t>(parts.size()), out.end());
     if (forms.same && known && forms.met) {
@@ -1224,7 +1364,7 @@ class Engine {
         // of their form; any other element takes the ordinary walk.
         std::optional<Expression::Row_binding> rows;
         if (node.follow && c.kind() != tabc_kind::Empty_c && cell_row_node(kid)) {
-          rows.emplace(env_, given_, open_, memo_, occ);
+          rows.emplace(env_, given_, open_, memo_, occ, true);
           if (!rows->usable()) rows.reset();
           else if (t.coll_knows(coll_facts::one_form)) rows->rows_of_one_form();
         }
@@ -1354,6 +1494,12 @@ class Engine {
   std::vector<lean_value> lean_vals_;  // lean_row's values of the anchors of one row
   Expression::Row_binding::leaves row_leaves_;
   Expression::Row_binding::leaves part_leaves_;
+  Expression::Row_binding::leaves value_leaves_;
+  Expression::Row_binding::leaves member_leaves_;
+  std::vector<anchor_place> row_anchors_;
+  std::vector<Tabment> tag_row_fresh_;   // lean_tag_row's new values of one row
+  std::vector<Tabment> tag_row_elems_;   // lean_tag_row's elements of the new row
+  std::vector<uint16_t> tag_row_names_;  // and their names' numbers  // cell_row's anchors of a row of another form than the known
   std::vector<std::vector<int>> attempts_;  // the base indices of every attempt of pass 3
   Extcommon::rebuild_walk rw_{env_,
                               d_,

@@ -196,6 +196,45 @@ TEST_F(Ext_cells, RowsOfCellsOfSeveralForms) {
   EXPECT_EQ(run_line(z, "X := ZAHL + 1"), "Set{[A; ZAHL; X; X]}[(A:1, 7, X:2, X:8), (A:2, 8, X:3, X:9)]");
 }
 
+// Rows with a tuple of values under a tag (a picture's pixel: X, the
+// colour's three numbers, Y): a name of the members' type is bound at each
+// member, and at X, as the walk binds it, the new values follow in the
+// order of the walk's registrations, and a part not read stays as it was.
+TEST_F(Ext_cells, TuplesUnderATagAreBoundAtTheirMembers) {
+  const auto pixel = [](int64_t x, std::vector<Tabment> rgb, double y) {
+    return U({G("X", Z(x)), G("RGB", U(std::move(rgb))), G("Y", El_tab(Float_v(y)))});
+  };
+  const Tabment t = coll(List, T({I("X"), I("RGB"), I("Y")}),
+                         {pixel(1, {Z(10), Z(20), Z(2)}, 0.5), pixel(2, {Z(30), Z(2), Z(50)}, 0.25),
+                          pixel(3, {Z(4), Z(7), Z(6)}, 1.5)});
+  const struct {
+    std::string line;
+    std::string expected;
+  } cases[] = {
+      {"V := ZAHL + 1",
+       "List{[X; RGB; Y; V; V; V; V]}[(X:1, RGB:(10, 20, 2), Y:0.5, V:2, V:11, V:21, V:3), (X:2, "
+       "RGB:(30, 2, 50), Y:0.25, V:3, V:31, V:3, V:51), (X:3, RGB:(4, 7, 6), Y:1.5, V:4, V:5, V:8, "
+       "V:7)]"},
+      {"V := ZAHL * Y",
+       "List{[X; RGB; Y; V; V; V; V]}[(X:1, RGB:(10, 20, 2), Y:0.5, V:0.5, V:5., V:10., V:1.), (X:2, "
+       "RGB:(30, 2, 50), Y:0.25, V:0.5, V:7.5, V:0.5, V:12.5), (X:3, RGB:(4, 7, 6), Y:1.5, V:4.5, "
+       "V:6., V:10.5, V:9.)]"},
+      {"V := X + Y",
+       "List{[X; RGB; Y; V]}[(X:1, RGB:(10, 20, 2), Y:0.5, V:1.5), (X:2, RGB:(30, 2, 50), Y:0.25, "
+       "V:2.25), (X:3, RGB:(4, 7, 6), Y:1.5, V:4.5)]"},
+      {"V := RGB nth 2",
+       "List{[X; RGB; Y; V]}[(X:1, RGB:(10, 20, 2), Y:0.5, V:20), (X:2, RGB:(30, 2, 50), Y:0.25, V:2), "
+       "(X:3, RGB:(4, 7, 6), Y:1.5, V:7)]"},
+      // a value missing in one row makes every new value optional
+      {"V := 10 : (ZAHL - 2)",
+       "List{[X; RGB; Y; S1(V); S1(V); S1(V); S1(V)]}[(X:1, RGB:(10, 20, 2), Y:0.5, S1{V}[V:-10.], "
+       "S1{V}[V:1.25], S1{V}[V:0.555555555556], S1{V}[]), (X:2, RGB:(30, 2, 50), Y:0.25, S1{V}[], "
+       "S1{V}[V:0.357142857143], S1{V}[], S1{V}[V:0.208333333333]), (X:3, RGB:(4, 7, 6), Y:1.5, "
+       "S1{V}[V:10.], S1{V}[V:5.], S1{V}[V:2.], S1{V}[V:2.5])]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run_line(t, c.line), c.expected) << c.line;
+}
+
 // A row as the readers make it: tags of numbered names in one node.
 Tabment numbered_row(const std::vector<std::pair<std::string, Tabment>>& cells) {
   std::vector<uint16_t> names;
