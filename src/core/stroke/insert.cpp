@@ -168,6 +168,66 @@ bool key_values(const Tabment& t, std::vector<const Types::value*>& out) {
 }
 
 
+// Whether b has the shape of a as the view of aggregate and injected parts
+// (at_agg_comp_st) sees a Tabment: the same kinds, tuple lengths and tag
+// names at the same places, values of the same kinds, collections of the
+// same symbol and scheme (an S1's contents of the same kind, its one
+// element of the same shape), alternatives of the same schemes. The parts
+// that view keeps or drops are then at the same places in both, at the
+// same depths.
+bool same_shape(const Tabment& a, const Tabment& b, int depth = 0) {
+  if (a.node() == b.node()) return true;
+  if (depth > 64 || a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case tbt_kind::Empty_t: return true;
+    case tbt_kind::El_tab: return a.el().kind() == b.el().kind();
+    case tbt_kind::Tag0: {
+      const uint16_t na = a.tag_name_no();
+      const uint16_t nb = b.tag_name_no();
+      if (na != 0 && nb != 0 ? na != nb : a.tag_name() != b.tag_name()) return false;
+      return same_shape(a.tag_tbt(), b.tag_tbt(), depth + 1);
+    }
+    case tbt_kind::Tuple_t: {
+      const auto& x = a.tuple();
+      const auto& y = b.tuple();
+      if (x.size() != y.size()) return false;
+      // Rows of tags of numbered names are read in place.
+      const Tabment* ea = nullptr;
+      const Tabment* eb = nullptr;
+      const uint16_t* na = nullptr;
+      const uint16_t* nb = nullptr;
+      if (a.tag_row_parts(ea, na) && b.tag_row_parts(eb, nb) && std::none_of(na, na + x.size(), [](uint16_t n) { return n == 0; }) &&
+          std::memcmp(na, nb, x.size() * sizeof(uint16_t)) == 0) {
+        for (size_t i = 0; i < x.size(); ++i)
+          if (!same_shape(ea[i], eb[i], depth + 2)) return false;
+        return true;
+      }
+      for (size_t i = 0; i < x.size(); ++i)
+        if (!same_shape(x[i], y[i], depth + 1)) return false;
+      return true;
+    }
+    case tbt_kind::Coll_t: {
+      if (a.coll_sym() != b.coll_sym()) return false;
+      if (a.coll_scheme().node() != b.coll_scheme().node() && !Types::generic_equal(a.coll_scheme(), b.coll_scheme()))
+        return false;
+      if (a.coll_sym() != Types::S1) return true;
+      const tabc& ca = a.coll_contents();
+      const tabc& cb = b.coll_contents();
+      if (ca.kind() != cb.kind()) return false;
+      return ca.kind() != tabc_kind::One_c || same_shape(ca.one(), cb.one(), depth + 1);
+    }
+    case tbt_kind::Alternate_t: {
+      const auto& x = a.alt_schemes();
+      const auto& y = b.alt_schemes();
+      if (x.size() != y.size()) return false;
+      for (size_t i = 0; i < x.size(); ++i)
+        if (x[i].node() != y[i].node() && !Types::generic_equal(x[i], y[i])) return false;
+      return same_shape(a.alt_tbt(), b.alt_tbt(), depth + 1);
+    }
+  }
+  return false;
+}
+
 // The views of a batch's keys read into cells once: where a view has the
 // form of the first (a value, a value under a tag, or a tuple of these)
 // and its values are of the first's kinds, its cells and their heads
@@ -1121,7 +1181,16 @@ class inserter {
       if (apart_generation_ == rows_.generation() && rows_.fits(x)) {
         apart_ = apart_of_form_;
       } else {
-        apart_ = at_agg_comp_st(p_, x).kind() == tbt_kind::Empty_t;
+        // A row of the shape of the last row told here (nested parts
+        // included) has its answer.
+        if (apart_shaped_ && same_shape(apart_shape_, x)) {
+          apart_ = apart_shape_answer_;
+        } else {
+          apart_ = at_agg_comp_st(p_, x).kind() == tbt_kind::Empty_t;
+          apart_shape_ = x;
+          apart_shape_answer_ = apart_;
+          apart_shaped_ = true;
+        }
         if (rows_.hold(x)) {
           apart_of_form_ = apart_;
           apart_generation_ = rows_.generation();
@@ -1902,6 +1971,11 @@ class inserter {
   row_form rows_;
   uint64_t apart_generation_ = 0;  // of the form apart_of_form_ holds for
   bool apart_of_form_ = false;
+  // The last row whose answer was found by a look at its parts, held, and
+  // that answer.
+  Tabment apart_shape_;
+  bool apart_shape_answer_ = false;
+  bool apart_shaped_ = false;
   // The list nodes this insertion made (see append).
   std::unordered_set<const Types::Clist_node*> own_;
   // The appends made (counted from where known_element sets it to 0), and
