@@ -1610,8 +1610,12 @@ class inserter {
       if (empty_s1(x2)) return y;
       return ins(x2, std::move(y), depth + 1);
     }
-    const Tabment k = place_keys_.occupy(p_, d_, x, s, nullptr, walked);
-    if (!has_scheme(k, s)) {
+    // Where the plan of the rows' form made the key, it tells whether the
+    // key has the scheme.
+    occupy_memo::key_facts kf;
+    kf.need_view = false;
+    const Tabment k = place_keys_.occupy(p_, d_, x, s, &kf, walked);
+    if (kf.known ? !kf.fits : !has_scheme(k, s)) {
       const Tabment x2 = lengthen(p_, x);
       if (empty_s1(x2)) return y;
       return ins(x2, std::move(y), depth + 1);
