@@ -1375,11 +1375,16 @@ class inserter {
     if (e.kind() == tbt_kind::Tuple_t && e.tuple().size() >= 2) {
       const Tabment& l = e.tuple().back();
       parts = e.tuple().size();
-      if (l.kind() == tbt_kind::Coll_t && l.coll_sym() == collsym::List) before = mark_of(l.coll_contents());
+      // A list that notes its rows as rows of single values is kept as it
+      // stands by the normal form, and ends the walk: nothing to spare.
+      if (l.kind() == tbt_kind::Coll_t && l.coll_sym() == collsym::List &&
+          !l.coll_knows(Types::coll_facts::value_rows))
+        before = mark_of(l.coll_contents());
     }
+    if (before.id == nullptr) return anyset_known(ins(x, std::move(e), depth));
     appends_ = 0;
     Tabment r = ins(x, std::move(e), depth);
-    if (before.id == nullptr || appends_ != 1 || last_append_in_.id != before.id ||
+    if (appends_ != 1 || last_append_in_.id != before.id ||
         last_append_in_.count != before.count || r.kind() != tbt_kind::Tuple_t || r.tuple().size() != parts)
       return anyset_known(std::move(r));
     const Tabment& l = r.tuple().back();
