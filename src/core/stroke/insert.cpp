@@ -168,6 +168,66 @@ bool key_values(const Tabment& t, std::vector<const Types::value*>& out) {
 }
 
 
+// Whether b has the shape of a as the view of aggregate and injected parts
+// (at_agg_comp_st) sees a Tabment: the same kinds, tuple lengths and tag
+// names at the same places, values of the same kinds, collections of the
+// same symbol and scheme (an S1's contents of the same kind, its one
+// element of the same shape), alternatives of the same schemes. The parts
+// that view keeps or drops are then at the same places in both, at the
+// same depths.
+bool same_shape(const Tabment& a, const Tabment& b, int depth = 0) {
+  if (a.node() == b.node()) return true;
+  if (depth > 64 || a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case tbt_kind::Empty_t: return true;
+    case tbt_kind::El_tab: return a.el().kind() == b.el().kind();
+    case tbt_kind::Tag0: {
+      const uint16_t na = a.tag_name_no();
+      const uint16_t nb = b.tag_name_no();
+      if (na != 0 && nb != 0 ? na != nb : a.tag_name() != b.tag_name()) return false;
+      return same_shape(a.tag_tbt(), b.tag_tbt(), depth + 1);
+    }
+    case tbt_kind::Tuple_t: {
+      const auto& x = a.tuple();
+      const auto& y = b.tuple();
+      if (x.size() != y.size()) return false;
+      // Rows of tags of numbered names are read in place.
+      const Tabment* ea = nullptr;
+      const Tabment* eb = nullptr;
+      const uint16_t* na = nullptr;
+      const uint16_t* nb = nullptr;
+      if (a.tag_row_parts(ea, na) && b.tag_row_parts(eb, nb) && std::none_of(na, na + x.size(), [](uint16_t n) { return n == 0; }) &&
+          std::memcmp(na, nb, x.size() * sizeof(uint16_t)) == 0) {
+        for (size_t i = 0; i < x.size(); ++i)
+          if (!same_shape(ea[i], eb[i], depth + 2)) return false;
+        return true;
+      }
+      for (size_t i = 0; i < x.size(); ++i)
+        if (!same_shape(x[i], y[i], depth + 1)) return false;
+      return true;
+    }
+    case tbt_kind::Coll_t: {
+      if (a.coll_sym() != b.coll_sym()) return false;
+      if (a.coll_scheme().node() != b.coll_scheme().node() && !Types::generic_equal(a.coll_scheme(), b.coll_scheme()))
+        return false;
+      if (a.coll_sym() != Types::S1) return true;
+      const tabc& ca = a.coll_contents();
+      const tabc& cb = b.coll_contents();
+      if (ca.kind() != cb.kind()) return false;
+      return ca.kind() != tabc_kind::One_c || same_shape(ca.one(), cb.one(), depth + 1);
+    }
+    case tbt_kind::Alternate_t: {
+      const auto& x = a.alt_schemes();
+      const auto& y = b.alt_schemes();
+      if (x.size() != y.size()) return false;
+      for (size_t i = 0; i < x.size(); ++i)
+        if (x[i].node() != y[i].node() && !Types::generic_equal(x[i], y[i])) return false;
+      return same_shape(a.alt_tbt(), b.alt_tbt(), depth + 1);
+    }
+  }
+  return false;
+}
+
 // The views of a batch's keys read into cells once: where a view has the
 // form of the first (a value, a value under a tag, or a tuple of these)
 // and its values are of the first's kinds, its cells and their heads
@@ -588,10 +648,15 @@ class anyset_batch {
   }
 
   // Places a row whose key has the view kview: the element of an equal
-  // view becomes known(element), otherwise fresh() is added and the tree
-  // rebalanced. view(e) is the view of the element made, or nothing where
-  // taking it fails: false then, and the batch takes no further rows (the
-  // placements after it take that view when they compare, or never).
+  // view becomes known(element, stand), otherwise fresh() is added and the
+  // tree rebalanced. view(e, walk_as, walked) is the view of the element
+  // made, or nothing where taking it fails: false then, and the batch takes
+  // no further rows (the placements after it take that view when they
+  // compare, or never). known sets stand where the element differs from
+  // the one it was made of only by one more row of its list, and stand is
+  // the element with that row alone listed; view then walks stand instead
+  // of the element where the walk over the element before found nothing
+  // (walked, which view sets for the element it is given).
   template <class Known, class Fresh, class View>
   bool add(const Tabment& kview, Known&& known, Fresh&& fresh, View&& view) {
     // Larger keys go left.
@@ -602,9 +667,12 @@ class anyset_batch {
       const auto at = static_cast<size_t>(i);
       // The element is handed over by move: a list that the rows of its
       // key lengthen is held once and grows in place.
-      Tabment e = known(std::move(elems_[at]));
+      std::optional<Tabment> stand;
+      Tabment e = known(std::move(elems_[at]), stand);
       elems_[at] = std::move(e);
-      std::optional<Tabment> ev = view(elems_[at]);
+      bool walked = false;
+      std::optional<Tabment> ev = view(elems_[at], walked_[at] != 0 && stand ? &*stand : nullptr, walked);
+      walked_[at] = walked ? 1 : 0;
       if (!ev) return false;
       const bool same = set_batch::same_view(views_[at], *ev);
       if (!same) shape_.changed(views_[at], *ev);
@@ -614,7 +682,9 @@ class anyset_batch {
       return true;
     }
     elems_.push_back(fresh());
-    std::optional<Tabment> ev = view(elems_.back());
+    bool walked = false;
+    std::optional<Tabment> ev = view(elems_.back(), nullptr, walked);
+    walked_.push_back(walked ? 1 : 0);
     nodes_.push(false);
     if (!ev) {
       views_.emplace_back();
@@ -634,6 +704,7 @@ class anyset_batch {
     shape_.reserve(n);
     elems_.reserve(n);
     views_.reserve(n);
+    walked_.reserve(n);
     nodes_.reserve(n);
   }
 
@@ -647,6 +718,9 @@ class anyset_batch {
   set_shape shape_;
   std::vector<Tabment> elems_;
   std::vector<Tabment> views_;
+  // Whether the walk of the view over the element (at_comp_st_checks) went
+  // through it all and found nothing.
+  std::vector<uint8_t> walked_;
   coded_nodes nodes_;
 };
 
@@ -1107,7 +1181,16 @@ class inserter {
       if (apart_generation_ == rows_.generation() && rows_.fits(x)) {
         apart_ = apart_of_form_;
       } else {
-        apart_ = at_agg_comp_st(p_, x).kind() == tbt_kind::Empty_t;
+        // A row of the shape of the last row told here (nested parts
+        // included) has its answer.
+        if (apart_shaped_ && same_shape(apart_shape_, x)) {
+          apart_ = apart_shape_answer_;
+        } else {
+          apart_ = at_agg_comp_st(p_, x).kind() == tbt_kind::Empty_t;
+          apart_shape_ = x;
+          apart_shape_answer_ = apart_;
+          apart_shaped_ = true;
+        }
         if (rows_.hold(x)) {
           apart_of_form_ = apart_;
           apart_generation_ = rows_.generation();
@@ -1255,14 +1338,89 @@ class inserter {
       }
     }
     more = b.add(
-        *kview, [&](Tabment e) { return anyset_known(ins(x, std::move(e), depth + 1)); },
+        *kview,
+        [&](Tabment e, std::optional<Tabment>& stand) { return known_element(x, std::move(e), depth + 1, stand); },
         [&] {
           // The rest is listed only by a row that starts an element.
           const Tabment r = elim_empty_S1_from_tup(rest0);
           return fresh_element(ins(x, k, depth + 1), r);
         },
-        [&](const Tabment& e) { return element_view(e, sp); });
+        [&](const Tabment& e, const Tabment* walk_as, bool& walked) { return element_view(e, sp, walk_as, walked); });
     return true;
+  }
+
+  // A list's contents as the last append found them: the list node, or
+  // the node of the one element, and the count.
+  struct list_mark {
+    const void* id = nullptr;
+    int64_t count = -1;
+  };
+  static list_mark mark_of(const tabc& c) {
+    if (c.kind() == tabc_kind::One_c) return {c.one().node(), 1};
+    if (c.kind() == tabc_kind::List_c) return {list_node(c.list()), c.list().count};
+    return {};
+  }
+
+  // anyset_known(ins(x, e)) for an element e of an any-set, which is normal
+  // (every element the batch holds was made normal). Where the insertion
+  // did nothing but append one row to the list that is e's last part (the
+  // one append of the insertion took that very list), the elements listed
+  // before are normal as they were, so the element is normal where the
+  // stand-in, the element with its new row alone listed, is: the stand-in
+  // is set then, and the element comes back as it is, without a walk over
+  // the rows of its list.
+  Tabment known_element(const Tabment& x, Tabment e, int depth, std::optional<Tabment>& stand) {
+    list_mark before;
+    size_t parts = 0;
+    if (e.kind() == tbt_kind::Tuple_t && e.tuple().size() >= 2) {
+      const Tabment& l = e.tuple().back();
+      parts = e.tuple().size();
+      // A list that notes its rows as rows of single values is kept as it
+      // stands by the normal form, and ends the walk: nothing to spare.
+      if (l.kind() == tbt_kind::Coll_t && l.coll_sym() == collsym::List &&
+          !l.coll_knows(Types::coll_facts::value_rows))
+        before = mark_of(l.coll_contents());
+    }
+    if (before.id == nullptr) return anyset_known(ins(x, std::move(e), depth));
+    appends_ = 0;
+    Tabment r = ins(x, std::move(e), depth);
+    if (appends_ != 1 || last_append_in_.id != before.id ||
+        last_append_in_.count != before.count || r.kind() != tbt_kind::Tuple_t || r.tuple().size() != parts)
+      return anyset_known(std::move(r));
+    const Tabment& l = r.tuple().back();
+    if (l.kind() != tbt_kind::Coll_t || l.coll_sym() != collsym::List) return anyset_known(std::move(r));
+    const list_mark after = mark_of(l.coll_contents());
+    if (after.id != last_append_out_ || after.count != before.count + 1 ||
+        l.coll_contents().kind() != tabc_kind::List_c)
+      return anyset_known(std::move(r));
+    std::vector<Tabment> sp;
+    sp.reserve(parts);
+    for (size_t i = 0; i + 1 < parts; ++i) sp.push_back(r.tuple()[i]);
+    sp.push_back(Types::Coll_t(collsym::List, l.coll_scheme(), Types::One_c(l.coll_contents().list().elems.back())));
+    Tabment s = Types::Tuple_t(std::move(sp));
+    const Tabment n = anyset_known(s);
+    if (n.node() == s.node()) {
+      stand = std::move(s);
+      return r;
+    }
+    // The normal form made the list anew under its scheme's normal form, its
+    // row kept, and kept the other parts: so it makes the element's, over
+    // the rows of its list, where the list does not note them as rows of
+    // single values (which the normal form keeps as they stand).
+    const Tabment& nl = n.kind() == tbt_kind::Tuple_t ? n.tuple().back() : n;
+    const Tabment& sl = s.tuple().back();
+    if (l.coll_knows(Types::coll_facts::value_rows) || n.kind() != tbt_kind::Tuple_t || n.tuple().size() != parts ||
+        nl.kind() != tbt_kind::Coll_t || nl.coll_sym() != collsym::List ||
+        nl.coll_contents().kind() != tabc_kind::One_c || nl.coll_contents().one().node() != sl.coll_contents().one().node())
+      return anyset_known(std::move(r));
+    for (size_t i = 0; i + 1 < parts; ++i)
+      if (n.tuple()[i].node() != s.tuple()[i].node()) return anyset_known(std::move(r));
+    std::vector<Tabment> np;
+    np.reserve(parts);
+    for (size_t i = 0; i + 1 < parts; ++i) np.push_back(r.tuple()[i]);
+    np.push_back(Types::Coll_t(collsym::List, nl.coll_scheme(), l.coll_contents()));
+    stand = std::move(s);
+    return Types::Tuple_t(std::move(np));
   }
 
   // The view of an any-set's element e, as anyset_view takes it. An element
@@ -1273,16 +1431,22 @@ class inserter {
   // one element is made of some of its own parts, the view of an element
   // of that form under the same scheme is made of its parts at the same
   // places; the walk of the view's depth checks is made all the same.
-  std::optional<Tabment> element_view(const Tabment& e, const scheme& sp) {
+  // walk_as (when given) is walked instead of e: it walks alike (see
+  // known_element). walked is set where the walk over e went through it all
+  // and found nothing.
+  std::optional<Tabment> element_view(const Tabment& e, const scheme& sp, const Tabment* walk_as, bool& walked) {
+    walked = false;
     if (eplan_.planned && eplan_.sp.node() == sp.node() && eplan_.fits(e)) {
       // A tuple of cells and of lists known to hold rows of single values
       // is walked two levels deep, and the walk stops at each of them.
       if (!cells_and_rows(e)) {
         try {
-          (void)at_comp_st_checks(p_, e);
+          walked = at_comp_st_checks(p_, walk_as != nullptr ? *walk_as : e);
         } catch (const Velk::Exn&) {
           return std::nullopt;
         }
+      } else {
+        walked = true;
       }
       return eplan_.view(e);
     }
@@ -1451,8 +1615,12 @@ class inserter {
       if (empty_s1(x2)) return y;
       return ins(x2, std::move(y), depth + 1);
     }
-    const Tabment k = place_keys_.occupy(p_, d_, x, s, nullptr, walked);
-    if (!has_scheme(k, s)) {
+    // Where the plan of the rows' form made the key, it tells whether the
+    // key has the scheme.
+    occupy_memo::key_facts kf;
+    kf.need_view = false;
+    const Tabment k = place_keys_.occupy(p_, d_, x, s, &kf, walked);
+    if (kf.known ? !kf.fits : !has_scheme(k, s)) {
       const Tabment x2 = lengthen(p_, x);
       if (empty_s1(x2)) return y;
       return ins(x2, std::move(y), depth + 1);
@@ -1532,7 +1700,15 @@ class inserter {
   // place instead of copied, which keeps appending to a long list cheap; the
   // version it leaves behind is never read again.
   tabc append(Tabment& y, const Tabment& e) {
+    tabc r = append_to(y, e);
+    ++appends_;
+    last_append_out_ = mark_of(r).id;
+    return r;
+  }
+
+  tabc append_to(Tabment& y, const Tabment& e) {
     const tabc& c = y.coll_contents();
+    last_append_in_ = mark_of(c);
     if (c.kind() == tabc_kind::List_c) {
       const Types::Clist_node* n = list_node(c.list());
       // The list's entry among those made here is taken out and put back
@@ -1804,8 +1980,18 @@ class inserter {
   row_form rows_;
   uint64_t apart_generation_ = 0;  // of the form apart_of_form_ holds for
   bool apart_of_form_ = false;
+  // The last row whose answer was found by a look at its parts, held, and
+  // that answer.
+  Tabment apart_shape_;
+  bool apart_shape_answer_ = false;
+  bool apart_shaped_ = false;
   // The list nodes this insertion made (see append).
   std::unordered_set<const Types::Clist_node*> own_;
+  // The appends made (counted from where known_element sets it to 0), and
+  // the contents the last one took and made.
+  int appends_ = 0;
+  list_mark last_append_in_;
+  const void* last_append_out_ = nullptr;
   // The lists this insertion prepended to, by the node of their latest
   // version (held here, so that the node is not another's while it is
   // asked for), with their stores (see prepend).

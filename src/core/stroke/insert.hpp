@@ -76,6 +76,8 @@ class occupy_memo {
     bool known = false;
     bool fits = false;
     Types::Tabment view;
+    // Whether the caller reads view (else it is left as it is).
+    bool need_view = true;
   };
   // facts (when given) is filled where the key came from the plan and the
   // plan knows them; known stays false otherwise.

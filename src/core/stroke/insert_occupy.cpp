@@ -417,7 +417,8 @@ Tabment occupy_memo::occupy(const par& p, const dtd& d, const Tabment& x, const 
       // part kept, else a tuple of the parts kept.
       facts->known = true;
       facts->fits = fits_;
-      if (in_view_count_ == parts_.size()) {
+      if (!facts->need_view) {
+      } else if (in_view_count_ == parts_.size()) {
         facts->view = k;
       } else if (in_view_count_ == 0) {
         facts->view = Types::Empty_t;
