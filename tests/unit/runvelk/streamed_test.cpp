@@ -373,8 +373,9 @@ TEST_F(Streamed, WhichProgramsStream) {
       {"rows.tab\ngib (KEY, VAL) m VAL := X ! ++\n", true},  // another column's sum
       {"rows.tab\ngib (N, C) m N := C ! ++1\n", false},  // an aggregate before a key
       {"rows.tab\ngib (C, N, M) m N := C ! ++1 M := N ! ++\n", false},  // an aggregate of an aggregate
-      {"rows.tab\ngib (KEY, VAL) m\n", false},      // no sum
-      {"rows.tab\ngib A m\n", false},
+      {"rows.tab\ngib (KEY, VAL) m\n", true},       // keys alone: the set of the keys
+      {"rows.tab\ngib A m\n", true},
+      {"rows.tab\ngib (KEY, VAL) b\n", false},      // a bag of them
       {"rows.tab\nsel A = 1\nsel C < 5\nsel W = abc\n", true},  // selections one after the other
       {"rows.tab\nsel A = 1\nsel A = B\n", true},  // the first of them
       {"rows.tab\nsel A = 1\nrows.tab\n", false},   // the file read again
