@@ -182,9 +182,6 @@ bool same_cell(const Tabment& a, const Tabment& b) {
   const Tabment& va = a.tag_tbt();
   const Tabment& vb = b.tag_tbt();
   if (vb.kind() != tbt_kind::El_tab || va.el().kind() != vb.el().kind()) return false;
-  const uint16_t na = a.tag_name_no();
-  const uint16_t nb = b.tag_name_no();
-  if (na != 0 && nb != 0) return na == nb;
   return &a.tag_name() == &b.tag_name() || a.tag_name() == b.tag_name();
 }
 
@@ -207,8 +204,22 @@ bool same_visits(const Tabment& a, const Tabment& x) {
       if (!same_cell(f, g)) return false;
       continue;
     }
-    if (g.kind() != tbt_kind::Tuple_t || g.tuple().size() != f.tuple().size()) return false;
-    for (size_t k = 0; k < f.tuple().size(); ++k)
+    const size_t n = f.tuple().size();
+    if (g.kind() != tbt_kind::Tuple_t || g.tuple().size() != n) return false;
+    // Two rows of tags: their names by their numbers, read in place.
+    const Tabment* fe = nullptr;
+    const Tabment* ge = nullptr;
+    const uint16_t* fn = nullptr;
+    const uint16_t* gn = nullptr;
+    if (f.tag_row_parts(fe, fn) && g.tag_row_parts(ge, gn) && std::find(fn, fn + n, 0) == fn + n) {
+      if (!std::equal(fn, fn + n, gn)) return false;
+      for (size_t k = 0; k < n; ++k)
+        if (ge[k].kind() != tbt_kind::El_tab || fe[k].kind() != tbt_kind::El_tab ||
+            fe[k].el().kind() != ge[k].el().kind())
+          return false;
+      continue;
+    }
+    for (size_t k = 0; k < n; ++k)
       if (!same_cell(f.tuple()[k], g.tuple()[k])) return false;
   }
   return true;

@@ -210,8 +210,25 @@ void measure(colu_table& ct, int64_t i, const fmt_opt& fmt, const value& v) {
       w.second = 0;
       return;
     case value_kind::Float_v: {
+      if (!fmt) {
+        // The kept text read in place (a decimal's text is ASCII: its
+        // characters are its bytes).
+        const uint64_t b = bits_of(v.as_float());
+        std::string_view k = ct.decimals.find(b, ct.how.exact_decimals);
+        std::string made;
+        if (k.empty()) {
+          made = text_of(nullptr, v, ct.how.exact_decimals);
+          ct.decimals.keep(b, ct.how.exact_decimals, made);
+          k = made;
+        }
+        const size_t dot = k.find('.');
+        const auto len = static_cast<int64_t>(k.size());
+        const int64_t lead = dot == std::string_view::npos ? len + 1 : static_cast<int64_t>(dot) + 1;
+        widen(ct, i, lead, dot == std::string_view::npos ? 1 : len - lead);
+        return;
+      }
       // length_float1 and length_float2 of one text.
-      const std::string s = fmt ? text_of(fmt, v, ct.how.exact_decimals) : kept_decimal_text(ct, v);
+      const std::string s = text_of(fmt, v, ct.how.exact_decimals);
       const int64_t lead = lead_at(s, '.');
       widen(ct, i, lead, find_byte(s, '.') < 0 ? 1 : ulen(s) - lead);
       return;
@@ -1773,6 +1790,17 @@ int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const
         out += v.as_text();
         return ulen(v.as_text());
       case value_kind::Int_v: {
+        int64_t n = 0;
+        if (Strint::inline_value(v.as_int(), n)) {
+          char digits[24];
+          const auto r = std::to_chars(digits, digits + sizeof digits, n);
+          const auto len = static_cast<int64_t>(r.ptr - digits);
+          const int64_t pad = at(ct.value_width, col).first - len;
+          if (pad < 0) Raise::string_make();
+          out.append(static_cast<size_t>(pad), ' ');
+          out.append(digits, static_cast<size_t>(len));
+          return pad + len;
+        }
         std::string s;
         append_plain_int(s, v.as_int());
         const int64_t pad = at(ct.value_width, col).first - static_cast<int64_t>(s.size());
@@ -1780,6 +1808,19 @@ int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const
         out.append(static_cast<size_t>(pad), ' ');
         out += s;
         return pad + static_cast<int64_t>(s.size());
+      }
+      case value_kind::Float_v: {
+        // A kept text written in place (ASCII: its characters are its bytes).
+        const std::string_view k = ct.decimals.find(bits_of(v.as_float()), ct.how.exact_decimals);
+        if (k.empty()) break;
+        const size_t dot = k.find('.');
+        const auto len = static_cast<int64_t>(k.size());
+        const int64_t pad =
+            at(ct.value_width, col).first - (dot == std::string_view::npos ? len : static_cast<int64_t>(dot)) - 1;
+        if (pad < 0) Raise::string_make();
+        out.append(static_cast<size_t>(pad), ' ');
+        out.append(k);
+        return pad + len;
       }
       default:
         break;
