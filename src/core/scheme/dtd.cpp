@@ -133,6 +133,98 @@ class row_form {
   std::vector<uint16_t> numbers_;  // the names' numbers, where all have one
 };
 
+// Rows whose visits repeat those of a row before them, more than rows of
+// values: a tuple of values, tags over single values and collections whose
+// builder knows their rows to be of one form (coll_facts::value_rows or
+// one_form), of which each_tag visits the first row alone, that row a value,
+// a tag over one or a tuple of such with distinct tag names. Another tuple
+// whose members are, one by one, of the same kind, the tags of the same names
+// over values of the same kinds, the collections' first rows alike so, is
+// visited with the same names and schemes (a value's scheme is that of its
+// kind), so from the same rules it changes none.
+bool value_cell(const Tabment& x) {
+  return x.kind() == tbt_kind::El_tab || x.kind() == tbt_kind::Empty_t ||
+         (x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab);
+}
+
+bool knows_one_form(const Tabment& c) {
+  return c.coll_contents().kind() != tabc_kind::Empty_c &&
+         (c.coll_knows(coll_facts::value_rows) || c.coll_knows(coll_facts::one_form));
+}
+
+// The first row of a collection of rows of one form, where it is of the
+// kind above; null otherwise.
+const Tabment* plain_first_row(const Tabment& c) {
+  if (!knows_one_form(c)) return nullptr;
+  const Tabment& first = first_element(c.coll_contents());
+  if (first.kind() != tbt_kind::Tuple_t) return value_cell(first) ? &first : nullptr;
+  for (const Tabment& m : first.tuple())
+    if (!value_cell(m)) return nullptr;
+  return distinct_tag_names(first) ? &first : nullptr;
+}
+
+// Whether x is a row whose visits same_visits can compare.
+bool comparable_row(const Tabment& x) {
+  if (x.kind() != tbt_kind::Tuple_t || x.tuple().empty()) return false;
+  bool coll = false;
+  for (const Tabment& m : x.tuple()) {
+    if (value_cell(m)) continue;
+    if (m.kind() != tbt_kind::Coll_t || plain_first_row(m) == nullptr) return false;
+    coll = true;
+  }
+  return coll;  // (rows of values alone have their own test)
+}
+
+// Two cells (value_cell) visited alike.
+bool same_cell(const Tabment& a, const Tabment& b) {
+  if (a.kind() != b.kind()) return false;
+  if (a.kind() != tbt_kind::Tag0) return true;
+  const Tabment& va = a.tag_tbt();
+  const Tabment& vb = b.tag_tbt();
+  if (vb.kind() != tbt_kind::El_tab || va.el().kind() != vb.el().kind()) return false;
+  return &a.tag_name() == &b.tag_name() || a.tag_name() == b.tag_name();
+}
+
+// Whether x, a row after the comparable row a, is visited as a is.
+bool same_visits(const Tabment& a, const Tabment& x) {
+  if (x.kind() != tbt_kind::Tuple_t || x.tuple().size() != a.tuple().size()) return false;
+  const Tabment* as = a.tuple().data();
+  const Tabment* xs = x.tuple().data();
+  for (size_t i = 0; i < a.tuple().size(); ++i) {
+    const Tabment& m = as[i];
+    const Tabment& y = xs[i];
+    if (m.kind() != tbt_kind::Coll_t) {
+      if (!same_cell(m, y)) return false;
+      continue;
+    }
+    if (y.kind() != tbt_kind::Coll_t || !knows_one_form(y)) return false;
+    const Tabment& f = first_element(m.coll_contents());
+    const Tabment& g = first_element(y.coll_contents());
+    if (f.kind() != tbt_kind::Tuple_t) {
+      if (!same_cell(f, g)) return false;
+      continue;
+    }
+    const size_t n = f.tuple().size();
+    if (g.kind() != tbt_kind::Tuple_t || g.tuple().size() != n) return false;
+    // Two rows of tags: their names by their numbers, read in place.
+    const Tabment* fe = nullptr;
+    const Tabment* ge = nullptr;
+    const uint16_t* fn = nullptr;
+    const uint16_t* gn = nullptr;
+    if (f.tag_row_parts(fe, fn) && g.tag_row_parts(ge, gn) && std::find(fn, fn + n, 0) == fn + n) {
+      if (!std::equal(fn, fn + n, gn)) return false;
+      for (size_t k = 0; k < n; ++k)
+        if (ge[k].kind() != tbt_kind::El_tab || fe[k].kind() != tbt_kind::El_tab ||
+            fe[k].el().kind() != ge[k].el().kind())
+          return false;
+      continue;
+    }
+    for (size_t k = 0; k < n; ++k)
+      if (!same_cell(f.tuple()[k], g.tuple()[k])) return false;
+  }
+  return true;
+}
+
 // Calls visit(name, contents) for every tag of t in pre-order: a tag before
 // the tags inside it, tuple components left to right, collection elements in
 // their iteration order, only the chosen alternative. The walk keeps its
@@ -147,39 +239,67 @@ class row_form {
 // row is visited when its names differ: the others would repeat its steps,
 // which change no rule.
 //
-// Of the elements of a list, an element that is a row of tags of single
-// values with the names and value kinds of the element before it, whose
-// visits changed no rule (the rules' generation, gen(), stayed), is not
-// visited: its visits would repeat those, from the same rules.
+// Of the elements of a list or a tree, an element that is a row of tags of
+// single values with the names and value kinds of the element before it (or
+// a row visited as the element before it, same_visits), whose visits changed
+// no rule (the rules' generation, gen(), stayed), is
+// not visited: its visits would repeat those, from the same rules. A tree's
+// elements are held as a run of their addresses (in one store shared by
+// every run on the stack, a run's addresses above those of the runs below
+// it), so that they are visited in order with the same skip.
 template <class Visit, class Gen>
 void each_tag(const Tabment& t, Visit&& visit, Gen&& gen) {
   struct run {
     const Tabment* next;
     const Tabment* end;
-    bool rows = false;              // the elements of a list
+    bool rows = false;              // the elements of a list or a tree
     const Tabment* form = nullptr;  // the element before, a row of values
     uint64_t form_gen = 0;          // the generation before its visits
+    bool form_values = false;       // form a row of values (else comparable_row)
+    // Held in held[at, stop) instead of [next, end) where held_run.
+    bool held_run = false;
+    size_t at = 0;
+    size_t stop = 0;
+    size_t base = 0;  // where the run's addresses begin in held
   };
   std::vector<run> todo{{&t, &t + 1}};
   row_form form;
-  std::vector<const Tabment*> els;
-  // Tree elements, in order, each kept as a run of one.
+  std::vector<const Tabment*> held;
+  // A tree's elements, in order, as one run.
+  const auto push_held = [&todo, &held](const tabc& c, bool descending) {
+    const size_t base = held.size();
+    dtd_walk::element_ptrs(c, descending, held);
+    if (held.size() == base) return;
+    run r{nullptr, nullptr, true};
+    r.held_run = true;
+    r.at = base;
+    r.stop = held.size();
+    r.base = base;
+    todo.push_back(r);
+  };
   const auto push_one = [&todo](const Tabment* x) { todo.push_back({x, x + 1}); };
   uint32_t steps = 0;
   while (!todo.empty()) {
     if ((++steps & 0xFFF) == 0) Run_limits::safe_point();
     run& top = todo.back();
-    const Tabment& x = *top.next++;
+    const Tabment& x = top.held_run ? *held[top.at++] : *top.next++;
+    const bool done = top.held_run ? top.at == top.stop : top.next == top.end;
+    const auto pop = [&todo, &held] {
+      if (todo.back().held_run) held.resize(todo.back().base);
+      todo.pop_back();
+    };
     if (top.rows) {
       const uint64_t g = gen();
-      if (top.form != nullptr && top.form_gen == g && (form.of(*top.form), form.fits(x))) {
-        if (top.next == top.end) todo.pop_back();
+      if (top.form != nullptr && top.form_gen == g &&
+          (top.form_values ? (form.of(*top.form), form.fits(x)) : same_visits(*top.form, x))) {
+        if (done) pop();
         continue;
       }
-      top.form = row_of_values(x) ? &x : nullptr;
+      top.form_values = row_of_values(x);
+      top.form = top.form_values || comparable_row(x) ? &x : nullptr;
       top.form_gen = g;
     }
-    if (top.next == top.end) todo.pop_back();
+    if (done) pop();
     switch (x.kind()) {
       case tbt_kind::Tuple_t:
         if (!x.tuple().empty()) todo.push_back({x.tuple().data(), x.tuple().data() + x.tuple().size()});
@@ -199,9 +319,7 @@ void each_tag(const Tabment& t, Visit&& visit, Gen&& gen) {
           if (!l.empty()) todo.push_back({l.data(), l.data() + l.size(), true});
           break;
         }
-        els.clear();
-        dtd_walk::element_ptrs(c, c.kind() == tabc_kind::Tree_c && dtd_walk::is_minus_tree(c.tree().cs), els);
-        for (auto it = els.rbegin(); it != els.rend(); ++it) push_one(*it);
+        push_held(c, c.kind() == tabc_kind::Tree_c && dtd_walk::is_minus_tree(c.tree().cs));
         break;
       }
       case tbt_kind::Alternate_t: push_one(&x.alt_tbt()); break;

@@ -270,27 +270,32 @@ struct Tag_walk {
     return std::all_of(first.tuple().begin(), first.tuple().end(), cell);
   }
 
-  // Whether every element of the list t is a cell or a tuple of cells, which
-  // the walk gives back as they are (where cells stay), so that mapping the
-  // list would give nothing new: a look at each row's parts instead of a
-  // walk through them.
+  // Whether every element of the list or tree t is a cell or a tuple of
+  // cells, which the walk gives back as they are (where cells stay), so that
+  // mapping the contents would give nothing new: a look at each row's parts
+  // instead of a walk through them. A tree comes back as it is where its
+  // elements would be inserted alike (as detail::map_contents tells); one
+  // made on first use and not made yet is left to the walk.
   bool cells_come_back(const Tabment& t) const {
     if (!cells_stay) return false;
     const tabc& c = t.coll_contents();
-    if (c.kind() != tabc_kind::List_c || !detail::keeps_form(t.coll_sym(), c)) return false;
+    const bool tree = c.kind() == tabc_kind::Tree_c;
+    if ((!tree && c.kind() != tabc_kind::List_c) || !detail::keeps_form(t.coll_sym(), c)) return false;
+    if (tree && c.tree_unmade()) return false;
     const auto cell = [](const Tabment& x) {
       return x.kind() == tbt_kind::El_tab ||
              (x.kind() == tbt_kind::Tag0 && x.tag_tbt().kind() == tbt_kind::El_tab);
     };
-    for (const Tabment& e : c.list().elems) {
-      if (e.kind() != tbt_kind::Tuple_t) {
-        if (!cell(e)) return false;
-        continue;
-      }
+    const auto row = [&cell](const Tabment& e) {
+      if (e.kind() != tbt_kind::Tuple_t) return cell(e);
       for (const Tabment& x : e.tuple())
         if (!cell(x)) return false;
-    }
-    return true;
+      return true;
+    };
+    if (!tree) return std::all_of(c.list().elems.begin(), c.list().elems.end(), row);
+    bool all = true;
+    Tab_tree::iter([&](const Tabment& e) { all = all && row(e); }, c.tree().tree);
+    return all && detail::inserts_alike(t.coll_sym(), c);
   }
 
   Tabment walk(const Tabment& t, int depth) {

@@ -210,8 +210,25 @@ void measure(colu_table& ct, int64_t i, const fmt_opt& fmt, const value& v) {
       w.second = 0;
       return;
     case value_kind::Float_v: {
+      if (!fmt) {
+        // The kept text read in place (a decimal's text is ASCII: its
+        // characters are its bytes).
+        const uint64_t b = bits_of(v.as_float());
+        std::string_view k = ct.decimals.find(b, ct.how.exact_decimals);
+        std::string made;
+        if (k.empty()) {
+          made = text_of(nullptr, v, ct.how.exact_decimals);
+          ct.decimals.keep(b, ct.how.exact_decimals, made);
+          k = made;
+        }
+        const size_t dot = k.find('.');
+        const auto len = static_cast<int64_t>(k.size());
+        const int64_t lead = dot == std::string_view::npos ? len + 1 : static_cast<int64_t>(dot) + 1;
+        widen(ct, i, lead, dot == std::string_view::npos ? 1 : len - lead);
+        return;
+      }
       // length_float1 and length_float2 of one text.
-      const std::string s = fmt ? text_of(fmt, v, ct.how.exact_decimals) : kept_decimal_text(ct, v);
+      const std::string s = text_of(fmt, v, ct.how.exact_decimals);
       const int64_t lead = lead_at(s, '.');
       widen(ct, i, lead, find_byte(s, '.') < 0 ? 1 : ulen(s) - lead);
       return;
@@ -1137,9 +1154,16 @@ const value* plain_cell(const Tabment& x) {
 // a column with those of the first row.
 const std::string* cell_name(const Tabment& x) { return x.kind() == tbt_kind::Tag0 ? &x.tag_name() : nullptr; }
 
-bool same_name(const std::string* a, const std::string* b) {
-  if (a == b) return true;
-  return a != nullptr && b != nullptr && *a == *b;
+// The value of x where x is a cell of the column whose first row's cell has
+// the name `name` (null: a bare value), that cell a plain_cell: as
+// plain_cell (x) where x has that name (or is bare as it), else null. A tag
+// of that name is no number-format tag nor TABMENT, as the first row's was
+// not.
+const value* cell_as(const Tabment& x, const std::string* name) {
+  if (x.kind() == tbt_kind::El_tab) return name == nullptr ? &x.el() : nullptr;
+  if (name == nullptr || x.kind() != tbt_kind::Tag0 || x.tag_tbt().kind() != tbt_kind::El_tab) return nullptr;
+  const std::string& n = x.tag_name();
+  return &n == name || n == *name ? &x.tag_tbt().el() : nullptr;
 }
 
 // Contents whose elements the writer's cursors and the column walk meet in
@@ -1153,9 +1177,20 @@ bool walked_in_order(collsym sym, const tabc& c) {
   return cs != Set_minus && cs != Bag_minus && cs != List_minus;
 }
 
+// Whether contents c hold a single element.
+bool one_element(const tabc& c) {
+  switch (c.kind()) {
+    case tabc_kind::One_c: return true;
+    case tabc_kind::List_c: return c.list_count() == 1;
+    case tabc_kind::Tree_c: return c.tree_count() == 1;
+    default: return false;
+  }
+}
+
 // The form of the first row of such rows: keys single values, then one
 // collection of rows of single values (`inner` values each: 1 is a value
-// alone), none written into one cell.
+// alone), none written into one cell; or, where the rows are a single
+// collection of such rows, no keys (the row is that collection).
 struct nested_form {
   size_t keys = 0;
   size_t inner = 0;
@@ -1167,18 +1202,25 @@ std::optional<nested_form> nested_form_of(const Tabment& t1, bool tabh) {
   if (t1.kind() != tbt_kind::Coll_t || is_horizontal(tabh, t1.coll_scheme())) return std::nullopt;
   const tabc& c = t1.coll_contents();
   if (c.kind() == tabc_kind::Empty_c || !walked_in_order(t1.coll_sym(), c) ||
-      !Tab_oper::detail::keeps_form(t1.coll_sym(), c) || t1.coll_scheme().kind() != scheme_kind::Tuple_s)
+      !Tab_oper::detail::keeps_form(t1.coll_sym(), c))
     return std::nullopt;
+  const scheme_kind rows_kind = t1.coll_scheme().kind();
+  if (rows_kind != scheme_kind::Tuple_s && rows_kind != scheme_kind::Coll_s) return std::nullopt;
   const Tabment first = first_row(c);
-  if (first.kind() != tbt_kind::Tuple_t || first.tuple().size() < 2) return std::nullopt;
   nested_form f;
-  const auto& parts = first.tuple();
-  f.keys = parts.size() - 1;
-  for (size_t k = 0; k < f.keys; ++k) {
-    if (plain_cell(parts[k]) == nullptr) return std::nullopt;
-    f.names.push_back(cell_name(parts[k]));
+  // A collection of one collection of rows: no keys beside its rows.
+  const bool alone = first.kind() == tbt_kind::Coll_t && rows_kind == scheme_kind::Coll_s && one_element(c);
+  if (!alone && (rows_kind != scheme_kind::Tuple_s || first.kind() != tbt_kind::Tuple_t || first.tuple().size() < 2))
+    return std::nullopt;
+  if (!alone) {
+    const auto& parts = first.tuple();
+    f.keys = parts.size() - 1;
+    for (size_t k = 0; k < f.keys; ++k) {
+      if (plain_cell(parts[k]) == nullptr) return std::nullopt;
+      f.names.push_back(cell_name(parts[k]));
+    }
   }
-  const Tabment& in = parts.back();
+  const Tabment& in = alone ? first : first.tuple().back();
   if (in.kind() != tbt_kind::Coll_t || is_horizontal(tabh, in.coll_scheme())) return std::nullopt;
   const tabc& ic = in.coll_contents();
   if (ic.kind() == tabc_kind::Empty_c) return std::nullopt;
@@ -1202,16 +1244,17 @@ std::optional<nested_form> nested_form_of(const Tabment& t1, bool tabh) {
 // another form.
 bool inner_cells(const nested_form& f, const Tabment& e, std::vector<const value*>& out) {
   if (!f.inner_tuples) {
-    const value* v = plain_cell(e);
-    if (v == nullptr || !same_name(cell_name(e), f.names[f.keys])) return false;
+    const value* v = cell_as(e, f.names[f.keys]);
+    if (v == nullptr) return false;
     out.push_back(v);
     return true;
   }
   if (e.kind() != tbt_kind::Tuple_t || e.tuple().size() != f.inner) return false;
   const Tabment* xs = e.tuple().data();
+  const std::string* const* names = f.names.data() + f.keys;
   for (size_t j = 0; j < f.inner; ++j) {
-    const value* v = plain_cell(xs[j]);
-    if (v == nullptr || !same_name(cell_name(xs[j]), f.names[f.keys + j])) return false;
+    const value* v = cell_as(xs[j], names[j]);
+    if (v == nullptr) return false;
     out.push_back(v);
   }
   return true;
@@ -1277,7 +1320,8 @@ bool colu_tab_nested(colu_table& ct, bool tabh, nested_rows& plan, const text_ch
   column_counter count(st.d);
   for (size_t k = 0; k < f.keys; ++k)
     if (count(first.tuple()[k]) != 1) return false;
-  const Tabment& in0 = first.tuple().back();
+  const bool alone = f.keys == 0;
+  const Tabment& in0 = alone ? first : first.tuple().back();
   if (count(in0) != static_cast<int64_t>(f.inner)) return false;
   {
     const Scheme_util::Indexed_dtd indexed(st.d);
@@ -1312,14 +1356,14 @@ bool colu_tab_nested(colu_table& ct, bool tabh, nested_rows& plan, const text_ch
   const auto row = [&](const Tabment& e) {
     if (!ok) return;
     limits.steps(m);
-    if (e.kind() != tbt_kind::Tuple_t || e.tuple().size() != f.keys + 1) {
+    if (alone ? e.kind() != tbt_kind::Coll_t : e.kind() != tbt_kind::Tuple_t || e.tuple().size() != f.keys + 1) {
       ok = false;
       return;
     }
-    const Tabment* xs = e.tuple().data();
+    const Tabment* xs = alone ? &e : e.tuple().data();
     for (size_t k = 0; k < f.keys; ++k) {
-      const value* v = plain_cell(xs[k]);
-      if (v == nullptr || !same_name(cell_name(xs[k]), f.names[k])) {
+      const value* v = cell_as(xs[k], f.names[k]);
+      if (v == nullptr) {
         ok = false;
         return;
       }
@@ -1371,8 +1415,13 @@ bool colu_tab_nested(colu_table& ct, bool tabh, nested_rows& plan, const text_ch
         ic);
     if (!ok) return;
     const size_t n = (cells.size() - before) / f.inner;
+    // Without keys an empty collection leaves no line of its own.
+    if (alone && n == 0) {
+      ok = false;
+      return;
+    }
     lines.push_back(n);
-    wait_first = tree && n > 1;
+    wait_first = tree && n > 1 && !alone;
   };
   Types_util::tabc_iter_rows(row, c);
   if (!ok) return false;
@@ -1741,6 +1790,17 @@ int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const
         out += v.as_text();
         return ulen(v.as_text());
       case value_kind::Int_v: {
+        int64_t n = 0;
+        if (Strint::inline_value(v.as_int(), n)) {
+          char digits[24];
+          const auto r = std::to_chars(digits, digits + sizeof digits, n);
+          const auto len = static_cast<int64_t>(r.ptr - digits);
+          const int64_t pad = at(ct.value_width, col).first - len;
+          if (pad < 0) Raise::string_make();
+          out.append(static_cast<size_t>(pad), ' ');
+          out.append(digits, static_cast<size_t>(len));
+          return pad + len;
+        }
         std::string s;
         append_plain_int(s, v.as_int());
         const int64_t pad = at(ct.value_width, col).first - static_cast<int64_t>(s.size());
@@ -1748,6 +1808,19 @@ int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const
         out.append(static_cast<size_t>(pad), ' ');
         out += s;
         return pad + static_cast<int64_t>(s.size());
+      }
+      case value_kind::Float_v: {
+        // A kept text written in place (ASCII: its characters are its bytes).
+        const std::string_view k = ct.decimals.find(bits_of(v.as_float()), ct.how.exact_decimals);
+        if (k.empty()) break;
+        const size_t dot = k.find('.');
+        const auto len = static_cast<int64_t>(k.size());
+        const int64_t pad =
+            at(ct.value_width, col).first - (dot == std::string_view::npos ? len : static_cast<int64_t>(dot)) - 1;
+        if (pad < 0) Raise::string_make();
+        out.append(static_cast<size_t>(pad), ' ');
+        out.append(k);
+        return pad + len;
       }
       default:
         break;

@@ -191,6 +191,42 @@ TEST(TabNestedRows, KeysBesideTheirRows) {
   expect_nested_as_general(Tg("GROUPS", set), "under a grouping tag");
 }
 
+// A collection holding one collection of rows (a gib whose keys stand in
+// its rows, as a bag of one list): its rows are written without keys.
+TEST(TabNestedRows, OneCollectionOfRows) {
+  const scheme ab = Tuple_s({Inj("A"), Inj("B")});
+  const scheme rows_of = Coll_s(List, ab);
+  const auto ab_row = [](const Tabment& a, const Tabment& b) { return Tup({Tg("A", a), Tg("B", b)}); };
+  const Tabment inner = Lst(ab, {ab_row(T("Zürich 3"), F(1.5)), ab_row(T("x"), F(-0.25)), ab_row(T(" lead"), F(10.0)),
+                                 ab_row(T(""), F(-0.0))});
+  const Tabment bag = Col(Bag, rows_of, {inner});
+  EXPECT_EQ(written(bag, "no", false),
+            "\n\n"
+            "Zürich 3  1.5\n"
+            "x        -0.25\n"
+            " lead    10.\n"
+            "         -0.");
+  const scheme a_only = Coll_s(Set, Inj("A"));
+  struct Case {
+    const char* what;
+    Tabment table;
+  };
+  const Case cases[] = {
+      {"a bag of one list", bag},
+      {"under a grouping tag", Tg("GROUPS", bag)},
+      {"a list of one list", Lst(rows_of, {inner})},
+      {"a set of one set of values",
+       Col(Set, a_only, {Col(Set, Inj("A"), {Tg("A", I(3)), Tg("A", I(-12345678901234567)), Tg("A", I(0))})})},
+      {"a set of one set of ratios", Col(Set, Coll_s(Set, ab), {Col(Set, ab, {ab_row(R(1, 3), W("w")), ab_row(R(22, 7), W("v"))})})},
+      // Given up: the general walk writes them.
+      {"a set of two lists", Col(Set, rows_of, {inner, Lst(ab, {ab_row(T("y"), F(2.0))})})},
+      {"a list of two lists", Lst(rows_of, {inner, Lst(ab, {ab_row(T("y"), F(2.0))})})},
+      {"a bag of one empty list", Col(Bag, rows_of, {Lst(ab, {})})},
+      {"an inner row of another form", Lst(rows_of, {Lst(ab, {ab_row(T("p"), I(1)), Tup({Tg("A", T("q")), Tg("C", I(2))})})})},
+  };
+  for (const Case& c : cases) expect_nested_as_general(c.table, c.what);
+}
+
 TEST(TabNestedRows, RowsOfOtherFormsGiveUp) {
   const scheme ab = Tuple_s({Inj("A"), Inj("B")});
   const scheme gk = Tuple_s({Inj("G"), Coll_s(List, ab)});

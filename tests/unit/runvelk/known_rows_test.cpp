@@ -69,3 +69,48 @@ TEST(KnownRows, DtdOfRowsOfSingleValuesIsThatOfEveryRow) {
     }
   }
 }
+
+// Rows of a list or a tree whose visits would repeat those of the row before
+// (the same names over values of the same kinds, collections known to hold
+// rows of one form whose first rows are alike) are not visited again; a row
+// that differs is. The rules are those of a walk over every row, which a
+// tuple of the same rows gets (the rule of the whole aside).
+TEST(KnownRows, RowsBesideKnownRowsGiveTheRulesOfEveryRow) {
+  const auto inner = [](const Tabment& a, const Tabment& b, const char* bname = "B") {
+    const Tabment r = Tuple_t({Tag0("A", a), Tag0(bname, b)});
+    return Coll_t_known(List, Scheme_util::true_type_t(r), One_c(r), coll_facts::value_rows);
+  };
+  const auto row = [](const Tabment& k, const Tabment& in) { return Tuple_t({Tag0("K", k), in}); };
+  const Tabment f = El_tab(Float_v(1.5));
+  struct rows_case {
+    const char* what;
+    std::vector<Tabment> rows;
+  };
+  const rows_case cases[] = {
+      {"alike", {row(I(1), inner(I(1), W("x"))), row(I(2), inner(I(2), W("y"))), row(I(3), inner(I(3), W("z")))}},
+      {"a key of another kind",
+       {row(I(1), inner(I(1), W("x"))), row(I(2), inner(I(2), W("y"))), row(f, inner(I(3), W("z")))}},
+      {"an inner value of another kind",
+       {row(I(1), inner(I(1), W("x"))), row(I(2), inner(I(2), W("y"))), row(I(3), inner(W("v"), W("z"))),
+        row(I(4), inner(I(4), W("z")))}},
+      {"an inner name of another",
+       {row(I(1), inner(I(1), W("x"))), row(I(2), inner(I(2), W("y"))), row(I(3), inner(I(3), W("z"), "C"))}},
+      {"rows of values",
+       {Tuple_t({Tag0("A", I(1)), Tag0("B", W("x"))}), Tuple_t({Tag0("A", I(2)), Tag0("B", W("y"))}),
+        Tuple_t({Tag0("A", f), Tag0("B", W("y"))}), Tuple_t({Tag0("A", I(3)), Tag0("B", W("y"))})}},
+  };
+  const auto without_whole = [](dtd d) {
+    d.erase(d.begin());
+    return rules(d);
+  };
+  for (const rows_case& c : cases) {
+    const std::string every = without_whole(Scheme_util::dtd_t(Tuple_t(c.rows)));
+    const scheme s = Scheme_util::true_type_t(c.rows.front());
+    for (const bool tree : {false, true}) {
+      const Tabment t = Coll_t(tree ? Set : List, s, contents(c.rows, tree, tree ? Set : List));
+      const std::string what = std::string(c.what) + (tree ? ", a tree" : ", a list");
+      EXPECT_EQ(without_whole(Scheme_util::dtd_t(t)), every) << what;
+      EXPECT_EQ(without_whole(Scheme_util::dtd_and_true_dtd_t(t).merged), every) << what;
+    }
+  }
+}
