@@ -75,8 +75,8 @@ inline std::size_t first_unequal(const char* p, const char* q, std::size_t i, st
 // A byte as unsigned, folded (A-Z to a-z) where asked.
 template <bool folded>
 inline unsigned byte_of(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  if constexpr (folded) return u + (static_cast<unsigned>(u - 'A' < 26u) << 5);
+  const unsigned u = static_cast<unsigned char>(c);
+  if constexpr (folded) return u + (static_cast<unsigned>(u - unsigned{'A'} < 26u) << 5);
   return u;
 }
 
@@ -569,12 +569,13 @@ std::string ppflat(const Tabment& t) {
 // ---- the value order --------------------------------------------------------------
 
 int cmp_value(const value& a, const value& b) {
-  const value_kind ka = a.kind();
-  const value_kind kb = b.kind();
-  if (ka == value_kind::Int_v && kb == value_kind::Int_v) return Strint::compare(a.as_int(), b.as_int());
-  // Two texts (the keys of most tables): an order number on either side
-  // orders both as order numbers; two words byte by byte; else folded.
-  if (is_text_kind(ka) && is_text_kind(kb)) {
+  // Two texts (the keys of most tables), told by their words: an order
+  // number on either side orders both as order numbers; two words byte by
+  // byte; else folded.
+  namespace vw = Types::value_word;
+  if ((a.word() & vw::tag_mask) == vw::text_tag && (b.word() & vw::tag_mask) == vw::text_tag) {
+    const value_kind ka = a.kind();
+    const value_kind kb = b.kind();
     const std::string& x = a.as_text();
     const std::string& y = b.as_text();
     if (ka == value_kind::Onr_v || kb == value_kind::Onr_v) return cmp_onr_total(x, y);
@@ -582,6 +583,9 @@ int cmp_value(const value& a, const value& b) {
                ? cmp_alike<false>(x.data(), x.size(), y.data(), y.size())
                : cmp_alike<true>(x.data(), x.size(), y.data(), y.size());
   }
+  const value_kind ka = a.kind();
+  const value_kind kb = b.kind();
+  if (ka == value_kind::Int_v && kb == value_kind::Int_v) return Strint::compare(a.as_int(), b.as_int());
   const auto by_kind = [&] { return cmp_plain(ka, kb); };
   switch (ka) {
     case value_kind::Bar: return kb == value_kind::Bar ? 0 : -1;
