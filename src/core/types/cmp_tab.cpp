@@ -10,6 +10,7 @@
 // Stack_overflow on data nested too deep.
 #include "core/types/cmp_tab.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -45,32 +46,63 @@ int cmp_plain(const T& a, const T& b) {
 
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Byte order on unsigned bytes, a prefix first; folded maps A-Z to a-z.
-// Where both sides fold alike, bytes equal as they are stay equal folded:
-// the next unequal byte is found eight bytes at a time, and only there the
-// folding is looked at.
-int cmp_bytes(const std::string& a, const std::string& b, bool fold_a, bool fold_b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  if (fold_a == fold_b) {
-    const char* p = a.data();
-    const char* q = b.data();
-    std::size_t i = 0;
-    for (;;) {
-      for (; i + 8 <= n; i += 8) {
-        uint64_t x = 0;
-        uint64_t y = 0;
-        std::memcpy(&x, p + i, 8);
-        std::memcpy(&y, q + i, 8);
-        if (x != y) break;
-      }
-      while (i < n && p[i] == q[i]) ++i;
-      if (i == n) return cmp_plain(a.size(), b.size());
-      const auto x = static_cast<unsigned char>(fold_a ? fold(p[i]) : p[i]);
-      const auto y = static_cast<unsigned char>(fold_b ? fold(q[i]) : q[i]);
-      if (x != y) return x < y ? -1 : 1;
-      ++i;
+// The first place from i on (i < n) where p and q hold unequal bytes, or n:
+// eight bytes at a time, the last fewer than eight read in one word that
+// ends at n (the bytes before i in it are left out, as the caller has
+// passed them).
+inline std::size_t first_unequal(const char* p, const char* q, std::size_t i, std::size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto word = [](const char* at) {
+      uint64_t w;
+      std::memcpy(&w, at, 8);
+      return w;
+    };
+    for (; i + 8 <= n; i += 8) {
+      const uint64_t d = word(p + i) ^ word(q + i);
+      if (d != 0) return i + static_cast<std::size_t>(std::countr_zero(d) >> 3);
+    }
+    if (i == n) return n;
+    if (n >= 8) {
+      const std::size_t s = n - 8;
+      const uint64_t d = (word(p + s) ^ word(q + s)) >> (8 * (i - s));
+      return d == 0 ? n : i + static_cast<std::size_t>(std::countr_zero(d) >> 3);
     }
   }
+  while (i < n && p[i] == q[i]) ++i;
+  return i;
+}
+
+// A byte as unsigned, folded (A-Z to a-z) where asked.
+template <bool folded>
+inline unsigned byte_of(char c) {
+  const unsigned u = static_cast<unsigned char>(c);
+  if constexpr (folded) return u + (static_cast<unsigned>(u - unsigned{'A'} < 26u) << 5);
+  return u;
+}
+
+// Byte order of two texts that fold alike: bytes equal as they are stay
+// equal folded, so the next unequal byte is found a word at a time, and
+// only there the folding is looked at.
+template <bool folded>
+int cmp_alike(const char* p, std::size_t np, const char* q, std::size_t nq) {
+  const std::size_t n = std::min(np, nq);
+  std::size_t i = 0;
+  for (;;) {
+    if (i < n) i = first_unequal(p, q, i, n);
+    if (i == n) return cmp_plain(np, nq);
+    const unsigned x = byte_of<folded>(p[i]);
+    const unsigned y = byte_of<folded>(q[i]);
+    if (x != y) return x < y ? -1 : 1;
+    ++i;
+  }
+}
+
+// Byte order on unsigned bytes, a prefix first; folded maps A-Z to a-z.
+int cmp_bytes(const std::string& a, const std::string& b, bool fold_a, bool fold_b) {
+  if (fold_a == fold_b)
+    return fold_a ? cmp_alike<true>(a.data(), a.size(), b.data(), b.size())
+                  : cmp_alike<false>(a.data(), a.size(), b.data(), b.size());
+  const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
     const auto x = static_cast<unsigned char>(fold_a ? fold(a[i]) : a[i]);
     const auto y = static_cast<unsigned char>(fold_b ? fold(b[i]) : b[i]);
@@ -82,7 +114,9 @@ int cmp_bytes(const std::string& a, const std::string& b, bool fold_a, bool fold
 int cmp_text(const std::string& a, const std::string& b) { return cmp_bytes(a, b, false, false); }
 }  // namespace
 
-int cmp_folded(const std::string& a, const std::string& b) { return cmp_bytes(a, b, true, true); }
+int cmp_folded(const std::string& a, const std::string& b) {
+  return cmp_alike<true>(a.data(), a.size(), b.data(), b.size());
+}
 
 namespace {
 
@@ -535,6 +569,20 @@ std::string ppflat(const Tabment& t) {
 // ---- the value order --------------------------------------------------------------
 
 int cmp_value(const value& a, const value& b) {
+  // Two texts (the keys of most tables), told by their words: an order
+  // number on either side orders both as order numbers; two words byte by
+  // byte; else folded.
+  namespace vw = Types::value_word;
+  if ((a.word() & vw::tag_mask) == vw::text_tag && (b.word() & vw::tag_mask) == vw::text_tag) {
+    const value_kind ka = a.kind();
+    const value_kind kb = b.kind();
+    const std::string& x = a.as_text();
+    const std::string& y = b.as_text();
+    if (ka == value_kind::Onr_v || kb == value_kind::Onr_v) return cmp_onr_total(x, y);
+    return ka == value_kind::Stringi_v && kb == value_kind::Stringi_v
+               ? cmp_alike<false>(x.data(), x.size(), y.data(), y.size())
+               : cmp_alike<true>(x.data(), x.size(), y.data(), y.size());
+  }
   const value_kind ka = a.kind();
   const value_kind kb = b.kind();
   if (ka == value_kind::Int_v && kb == value_kind::Int_v) return Strint::compare(a.as_int(), b.as_int());

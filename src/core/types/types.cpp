@@ -359,6 +359,33 @@ struct Tuple_build {
   }
 };
 
+namespace {
+// Lets go of a row's handle of one of its cells (the handle is not used
+// again). A cell whose last handle this was and that holds no handle of
+// its own (an element; a tag of a numbered name over an element held in
+// its handle; a tag and its element made in one block) is freed here, as
+// free_node would free it, without the general freeing's dispatch; any
+// other node goes there.
+inline void release_cell(Tabment& x) {
+  const uintptr_t w = x.word();
+  if (!Tabment::is_node(w)) {
+    x.~Tabment();
+    return;
+  }
+  auto* const n = reinterpret_cast<Tbt_node*>(w);
+  if (n->rc_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (n->kind == tbt_kind::Tag0) {
+    if (n->has(Tbt_node::layout::one_block)) return drop_tag_el(n);
+    // Its element is held in its handle: nothing to destroy.
+    if (n->name_no != 0) return ::operator delete(static_cast<void*>(n), sizeof(Tag_base));
+  } else if (n->kind == tbt_kind::El_tab) {
+    if (n->has(Tbt_node::layout::one_block)) return free_tag_el(static_cast<El_node*>(n));
+    return destroy<El_node>(n);
+  }
+  delete n;
+}
+}  // namespace
+
 // Members that their tuple alone holds go to the reclaim loop first where
 // the freeing is deep, so that a deep chain of tuples is freed in bounded
 // stack.
@@ -369,7 +396,7 @@ Tuple_node::~Tuple_node() {
   Tabment* const x = has(layout::tag_row) ? members() + n : members();
   if (freeing_ >= freed_in_place)
     for (std::size_t i = 0; i < n; ++i) release_child(x[i]);
-  for (std::size_t i = n; i > 0; --i) x[i - 1].~Tabment();
+  for (std::size_t i = n; i > 0; --i) release_cell(x[i - 1]);
 }
 
 namespace {
@@ -384,7 +411,9 @@ void free_node(Tbt_node* n) {
     case tbt_kind::Alternate_t: return destroy<Alt_node>(n);
     case tbt_kind::Tag0:
       if (n->has(Tbt_node::layout::one_block)) return drop_tag_el(n);
-      if (n->name_no != 0) return destroy<Tag_base>(n);
+      // A tag of a numbered name holds an element held in its handle:
+      // nothing to destroy.
+      if (n->name_no != 0) return ::operator delete(static_cast<void*>(n), sizeof(Tag_base));
       if (n->has(Tbt_node::layout::name_shared)) return destroy<Tag_shared_node>(n);
       return destroy<Tag_node>(n);
     case tbt_kind::Empty_t: break;

@@ -94,6 +94,52 @@ TEST(ValueOrder, AcrossKinds) {
   }
 }
 
+// Texts are compared a word at a time: every length around the word's size,
+// the first unequal byte at every place (before, inside and in the last
+// word read, which overlaps the one before), bytes above 127 as unsigned,
+// and letters unequal only in case before a later difference, which the
+// folded order passes over and the exact one stops at.
+TEST(ValueOrder, TextsByteByByteAtEveryPlace) {
+  const auto reference = [](const std::string& a, const std::string& b, bool folded) {
+    const auto f = [folded](char c) {
+      const auto u = static_cast<unsigned char>(c);
+      return folded && u >= 'A' && u <= 'Z' ? u + 32 : static_cast<unsigned>(u);
+    };
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+      if (f(a[i]) != f(b[i])) return f(a[i]) < f(b[i]) ? -1 : 1;
+    return (a.size() > b.size()) - (a.size() < b.size());
+  };
+  const auto sign = [](int c) { return (c > 0) - (c < 0); };
+  for (std::size_t n = 0; n <= 20; ++n) {
+    const std::string base = std::string("Ostdorf 12 Sueddorf 99").substr(0, n);
+    std::vector<std::string> others = {base, base + "x", base.substr(0, n == 0 ? 0 : n - 1)};
+    for (std::size_t at = 0; at < n; ++at) {
+      for (const char c : {'\x01', '~', '\xe4', 'A', 'z'}) {
+        std::string o = base;
+        o[at] = c;
+        others.push_back(o);
+      }
+      // a letter unequal in case only, then a real difference further on
+      std::string o = base;
+      const char up = o[at] >= 'a' && o[at] <= 'z' ? static_cast<char>(o[at] - 32) : o[at];
+      o[at] = up;
+      others.push_back(o);
+      if (at + 1 < n) {
+        o[n - 1] = '\xff';
+        others.push_back(o);
+        o[n - 1] = '\x01';
+        others.push_back(o);
+      }
+    }
+    for (const std::string& o : others) {
+      EXPECT_EQ(sign(Cmp_tab::cmp_folded(base, o)), reference(base, o, true)) << base << " | " << o;
+      EXPECT_EQ(sign(Cmp_tab::cmp_folded(o, base)), reference(o, base, true)) << o << " | " << base;
+      EXPECT_EQ(Cmp_tab::cmp_value(Stringi_v(base), Stringi_v(o)), reference(base, o, false)) << base << " | " << o;
+      EXPECT_EQ(Cmp_tab::cmp_value(String_v(o), Stringi_v(base)), reference(o, base, true)) << o << " | " << base;
+    }
+  }
+}
+
 TEST(ValueOrder, Failures) {
   using test_builders::printed_failure;
   using test_builders::Printed_failure;

@@ -278,9 +278,11 @@ TEST(DeepData, WalksAreBounded) {
   EXPECT_EQ(test_builders::text_of_failure<Stack_overflow>([&] { Cmp_tab::ppflat(tuples); }), "ppflat");
 }
 
-// The walk that f ends with Stack_overflow on a thread with a small stack.
+// The walk that f ends with Stack_overflow on a thread with a small stack
+// (1 MiB: small enough that the walks' levels below the depth limit need
+// more of it than is left above its reserve, however lean their frames).
 std::string overflow_on_small_stack(const std::function<void()>& f) {
-  return test_builders::text_of_failure<Stack_overflow>([&] { test_builders::on_stack(std::size_t{2} << 20, f); });
+  return test_builders::text_of_failure<Stack_overflow>([&] { test_builders::on_stack(std::size_t{1} << 20, f); });
 }
 
 // A thread with a small stack stops before its stack runs out.
