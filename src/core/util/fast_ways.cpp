@@ -267,10 +267,10 @@ constexpr std::array<entry, count> list{{
      "the walk over every row that tells rows of single values"},
     {tab_write_nested, "tab_write_nested", "io/tab/tabment2table.cpp",
      "the tab and tabh forms of a collection of rows of single values followed by one collection of rows of single "
-     "values (a gib of keys with the rows of each key as a list), measured and written straight from the rows, "
-     "without the column-tagged copy and its cursors",
+     "values (a gib of keys with the rows of each key as a list), or a collection holding one collection of such "
+     "rows alone, measured and written straight from the rows, without the column-tagged copy and its cursors",
      "a row of another form, a column of decimals and other values, a bar, a row whose shown keys would not stay "
-     "first among the rows left",
+     "first among the rows left; without keys, more than one element or an empty collection of rows",
      "the walk that tags every value with its column and the cursors that write the tagged rows line by line"},
 }};
 
