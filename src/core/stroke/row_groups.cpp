@@ -2,6 +2,7 @@
 #include "core/stroke/row_groups.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -1071,8 +1072,9 @@ class row_groups::impl {
   // The keys' numbers in the order of their elements, or nothing where two
   // keys are equal in it. Each key column holds values of one kind, whose
   // order is total: a sort may take it. Keys whose first column holds
-  // words or integers are sorted by a number of that word's first bytes or
-  // that integer's value first.
+  // words, integers or decimals are sorted by a number of that word's first
+  // bytes, that integer's value or that decimal's place among the doubles
+  // first.
   std::optional<std::vector<uint32_t>> ordered() const {
     const size_t n = groups_;
     const size_t w = keys_.size();
@@ -1086,15 +1088,23 @@ class row_groups::impl {
     Heap_setup::map_now(l.data(), n * sizeof(sort_key));
     l.resize(n);
     const value_kind k0 = key_cells_.at(0)[0].tag_tbt().el().kind();
-    const bool headed = k0 == value_kind::Int_v || k0 == value_kind::Stringi_v;
+    const bool headed = k0 == value_kind::Int_v || k0 == value_kind::Stringi_v || k0 == value_kind::Float_v;
+    bool beyond = false;
     for (size_t g = 0; g < n; ++g) {
       uint64_t head = 0;
       if (headed) {
         const value& v = key_cells_.at(g)[0].tag_tbt().el();
         if (k0 == value_kind::Int_v) {
           int64_t x = 0;
-          Strint::inline_value(v.as_int(), x);
+          // (An integer beyond the machine word has no such number: every
+          // key is then sorted by its values alone.)
+          if (!Strint::inline_value(v.as_int(), x)) beyond = true;
           head = static_cast<uint64_t>(x) ^ (uint64_t{1} << 63);
+        } else if (k0 == value_kind::Float_v) {
+          // Ascending as the numbers (no key is NaN; -0.0 stands as 0.0).
+          const double f = v.as_float();
+          const uint64_t b = std::bit_cast<uint64_t>(f == 0.0 ? 0.0 : f);
+          head = (b >> 63) != 0 ? ~b : b ^ (uint64_t{1} << 63);
         } else {
           const std::string& s = v.as_text();
           for (size_t i = 0; i < 8; ++i) head = (head << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
@@ -1102,6 +1112,8 @@ class row_groups::impl {
       }
       l[g] = sort_key{head, static_cast<uint32_t>(g)};
     }
+    if (beyond)
+      for (sort_key& k : l) k.head = 0;
     const auto cmp = [&](uint32_t a, uint32_t b) {
       for (size_t i = 0; i < w; ++i) {
         const value& x = key_cells_.at(a)[i].tag_tbt().el();

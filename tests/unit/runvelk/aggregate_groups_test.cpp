@@ -159,13 +159,18 @@ TEST_F(Aggregate_groups, GibWithoutKeysAnswersAsTheGeneralWay) {
 // A gib of keys alone gives the set of the rows' keys: one key (the set of
 // its cells), two and three, descending, texts equal but for case, zeros of
 // both signs, after a computed column, over the table read whole; a bag
-// keeps each row's keys.
+// keeps each row's keys. Keys of several columns, the first of decimals or
+// of integers beyond the machine word, are ordered as the general gib
+// orders them.
 TEST_F(Aggregate_groups, GibOfKeysAloneAnswersAsTheGeneralWay) {
   const test_builders::Scratch_dir tmp;
   const char* programs[] = {
       "t.tab\ngib (K) m\n",      "t.tab\ngib (P) m-\n",        "t.tab\ngib (K, Q) m\n",
       "t.tab\ngib (Q, K, P) m-\n", "t.tab\ngib (K) b\n",        "t.tab\nV := Q * 2\ngib (V, K) m\n",
       "t.tab\nt.tab\ngib (K, P) m\n", "t.tab\nsel Q > 0\ngib (K) m\n",
+      // Keys sorted by their first column's number first: decimals, and
+      // integers beyond the machine word.
+      "t.tab\ngib (P, Q) m\n", "t.tab\ngib (P, K, S) m- S := Q ! ++\n", "t.tab\ngib (Q, P, N) m N := K ! ++1\n",
   };
   std::vector<named_table> tables = number_tables();
   tables.push_back({"texts equal but for case",
