@@ -181,31 +181,11 @@ bool same_shape(const Tabment& a, const Tabment& b, int depth = 0) {
   switch (a.kind()) {
     case tbt_kind::Empty_t: return true;
     case tbt_kind::El_tab: return a.el().kind() == b.el().kind();
-    case tbt_kind::Tag0: {
-      const uint16_t na = a.tag_name_no();
-      const uint16_t nb = b.tag_name_no();
-      if (na != 0 && nb != 0 ? na != nb : a.tag_name() != b.tag_name()) return false;
-      return same_shape(a.tag_tbt(), b.tag_tbt(), depth + 1);
-    }
-    case tbt_kind::Tuple_t: {
-      const auto& x = a.tuple();
-      const auto& y = b.tuple();
-      if (x.size() != y.size()) return false;
-      // Rows of tags of numbered names are read in place.
-      const Tabment* ea = nullptr;
-      const Tabment* eb = nullptr;
-      const uint16_t* na = nullptr;
-      const uint16_t* nb = nullptr;
-      if (a.tag_row_parts(ea, na) && b.tag_row_parts(eb, nb) && std::none_of(na, na + x.size(), [](uint16_t n) { return n == 0; }) &&
-          std::memcmp(na, nb, x.size() * sizeof(uint16_t)) == 0) {
-        for (size_t i = 0; i < x.size(); ++i)
-          if (!same_shape(ea[i], eb[i], depth + 2)) return false;
-        return true;
-      }
-      for (size_t i = 0; i < x.size(); ++i)
-        if (!same_shape(x[i], y[i], depth + 1)) return false;
-      return true;
-    }
+    case tbt_kind::Tag0:
+    case tbt_kind::Tuple_t:
+      return *same_tag_or_tuple_form(a, b, [depth](const Tabment& x, const Tabment& y) {
+        return same_shape(x, y, depth + 1);
+      });
     case tbt_kind::Coll_t: {
       if (a.coll_sym() != b.coll_sym()) return false;
       if (a.coll_scheme().node() != b.coll_scheme().node() && !Types::generic_equal(a.coll_scheme(), b.coll_scheme()))

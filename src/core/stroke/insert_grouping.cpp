@@ -183,36 +183,8 @@ std::optional<key_code> int_code(const Strint::t& x) {
 
 bool same_form(const Tabment& a, const Tabment& b) {
   if (a.kind() != b.kind()) return false;
-  switch (a.kind()) {
-    case tbt_kind::El_tab: return a.el().kind() == b.el().kind();
-    case tbt_kind::Tag0: {
-      const uint16_t na = a.tag_name_no();
-      const uint16_t nb = b.tag_name_no();
-      if (na != 0 && nb != 0 ? na != nb : a.tag_name() != b.tag_name()) return false;
-      return same_form(a.tag_tbt(), b.tag_tbt());
-    }
-    case tbt_kind::Tuple_t: {
-      const auto& x = a.tuple();
-      const auto& y = b.tuple();
-      if (x.size() != y.size()) return false;
-      // Two rows of tags hold their names' numbers (never 0) beside their
-      // elements: the names are told by them.
-      const Tabment* ea = nullptr;
-      const Tabment* eb = nullptr;
-      const uint16_t* na = nullptr;
-      const uint16_t* nb = nullptr;
-      if (a.tag_row_parts(ea, na) && b.tag_row_parts(eb, nb)) {
-        if (std::memcmp(na, nb, x.size() * sizeof(uint16_t)) != 0) return false;
-        for (size_t i = 0; i < x.size(); ++i)
-          if (!same_form(ea[i], eb[i])) return false;
-        return true;
-      }
-      for (size_t i = 0; i < x.size(); ++i)
-        if (!same_form(x[i], y[i])) return false;
-      return true;
-    }
-    default: return false;
-  }
+  if (a.kind() == tbt_kind::El_tab) return a.el().kind() == b.el().kind();
+  return same_tag_or_tuple_form(a, b, same_form).value_or(false);
 }
 
 }  // namespace insert_detail

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
@@ -49,6 +50,37 @@ struct key_code {
 };
 // Whether two keys have one form, part by part (not only by its hash).
 bool same_form(const Tabment& a, const Tabment& b);
+// For two tags: whether they have one name and `same` their contents; for
+// two tuples: whether they have one length and `same` each member (rows of
+// tags hold their names' numbers, never 0, beside their elements: the
+// names are told by them, the elements read in place). Nothing for any
+// other kind.
+template <class Same>
+std::optional<bool> same_tag_or_tuple_form(const Tabment& a, const Tabment& b, Same&& same) {
+  if (a.kind() == tbt_kind::Tag0 && b.kind() == tbt_kind::Tag0) {
+    const uint16_t na = a.tag_name_no();
+    const uint16_t nb = b.tag_name_no();
+    if (na != 0 && nb != 0 ? na != nb : a.tag_name() != b.tag_name()) return false;
+    return same(a.tag_tbt(), b.tag_tbt());
+  }
+  if (a.kind() != tbt_kind::Tuple_t || b.kind() != tbt_kind::Tuple_t) return std::nullopt;
+  const auto& x = a.tuple();
+  const auto& y = b.tuple();
+  if (x.size() != y.size()) return false;
+  const Tabment* ea = nullptr;
+  const Tabment* eb = nullptr;
+  const uint16_t* na = nullptr;
+  const uint16_t* nb = nullptr;
+  if (a.tag_row_parts(ea, na) && b.tag_row_parts(eb, nb)) {
+    if (std::memcmp(na, nb, x.size() * sizeof(uint16_t)) != 0) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+      if (!same(ea[i], eb[i])) return false;
+    return true;
+  }
+  for (size_t i = 0; i < x.size(); ++i)
+    if (!same(x[i], y[i])) return false;
+  return true;
+}
 // The code of injected parts built only of tags, tuples, integers, floats and texts,
 // or nothing for any other part. Texts hash case-folded as they compare;
 // words byte for byte.
