@@ -1074,46 +1074,63 @@ class row_groups::impl {
   // order is total: a sort may take it. Keys whose first column holds
   // words, integers or decimals are sorted by a number of that word's first
   // bytes, that integer's value or that decimal's place among the doubles
-  // first.
+  // first, and where that number is the value (integers, decimals), by the
+  // second column's number next.
   std::optional<std::vector<uint32_t>> ordered() const {
     const size_t n = groups_;
     const size_t w = keys_.size();
     if (w == 0) return std::vector<uint32_t>(n, 0);  // one group, of every row
     struct sort_key {
       uint64_t head;
+      uint64_t next;  // the second column's number, where the first's tells its value
       uint32_t g;
     };
     std::vector<sort_key> l;
     l.reserve(n);
     Heap_setup::map_now(l.data(), n * sizeof(sort_key));
     l.resize(n);
+    const auto numbered = [](value_kind k) {
+      return k == value_kind::Int_v || k == value_kind::Stringi_v || k == value_kind::Float_v;
+    };
+    // A number of v (of the kind k) whose order is the values' (equal
+    // numbers: the values may differ but for integers and decimals); false
+    // for an integer beyond the machine word.
+    const auto number_of = [](const value& v, value_kind k, uint64_t& head) {
+      head = 0;
+      if (k == value_kind::Int_v) {
+        int64_t x = 0;
+        const bool inline_int = Strint::inline_value(v.as_int(), x);
+        head = static_cast<uint64_t>(x) ^ (uint64_t{1} << 63);
+        return inline_int;
+      }
+      if (k == value_kind::Float_v) {
+        // Ascending as the numbers (no key is NaN; -0.0 stands as 0.0).
+        const double f = v.as_float();
+        const uint64_t b = std::bit_cast<uint64_t>(f == 0.0 ? 0.0 : f);
+        head = (b >> 63) != 0 ? ~b : b ^ (uint64_t{1} << 63);
+        return true;
+      }
+      const std::string& s = v.as_text();
+      for (size_t i = 0; i < 8; ++i) head = (head << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+      return true;
+    };
     const value_kind k0 = key_cells_.at(0)[0].tag_tbt().el().kind();
-    const bool headed = k0 == value_kind::Int_v || k0 == value_kind::Stringi_v || k0 == value_kind::Float_v;
+    const bool headed = numbered(k0);
+    // The second column counts only among keys whose first column's
+    // numbers are their values (integers and decimals).
+    const value_kind k1 = w >= 2 ? key_cells_.at(0)[1].tag_tbt().el().kind() : value_kind::Bar;
+    const bool headed2 = (k0 == value_kind::Int_v || k0 == value_kind::Float_v) && numbered(k1);
+    // (An integer beyond the machine word has no such number: every key is
+    // then sorted by its values alone.)
     bool beyond = false;
     for (size_t g = 0; g < n; ++g) {
-      uint64_t head = 0;
-      if (headed) {
-        const value& v = key_cells_.at(g)[0].tag_tbt().el();
-        if (k0 == value_kind::Int_v) {
-          int64_t x = 0;
-          // (An integer beyond the machine word has no such number: every
-          // key is then sorted by its values alone.)
-          if (!Strint::inline_value(v.as_int(), x)) beyond = true;
-          head = static_cast<uint64_t>(x) ^ (uint64_t{1} << 63);
-        } else if (k0 == value_kind::Float_v) {
-          // Ascending as the numbers (no key is NaN; -0.0 stands as 0.0).
-          const double f = v.as_float();
-          const uint64_t b = std::bit_cast<uint64_t>(f == 0.0 ? 0.0 : f);
-          head = (b >> 63) != 0 ? ~b : b ^ (uint64_t{1} << 63);
-        } else {
-          const std::string& s = v.as_text();
-          for (size_t i = 0; i < 8; ++i) head = (head << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
-        }
-      }
-      l[g] = sort_key{head, static_cast<uint32_t>(g)};
+      sort_key& k = l[g];
+      k = sort_key{0, 0, static_cast<uint32_t>(g)};
+      if (headed && !number_of(key_cells_.at(g)[0].tag_tbt().el(), k0, k.head)) beyond = true;
+      if (headed2 && !number_of(key_cells_.at(g)[1].tag_tbt().el(), k1, k.next)) beyond = true;
     }
     if (beyond)
-      for (sort_key& k : l) k.head = 0;
+      for (sort_key& k : l) k.head = k.next = 0;
     const auto cmp = [&](uint32_t a, uint32_t b) {
       for (size_t i = 0; i < w; ++i) {
         const value& x = key_cells_.at(a)[i].tag_tbt().el();
@@ -1125,12 +1142,14 @@ class row_groups::impl {
     };
     std::sort(l.begin(), l.end(), [&](const sort_key& a, const sort_key& b) {
       if (a.head != b.head) return a.head < b.head;
+      if (a.next != b.next) return a.next < b.next;
       return cmp(a.g, b.g) < 0;
     });
     std::vector<uint32_t> order(n);
     for (size_t i = 0; i < n; ++i) {
       order[i] = l[i].g;
-      if (i > 0 && l[i - 1].head == l[i].head && cmp(order[i - 1], order[i]) == 0) return std::nullopt;
+      if (i > 0 && l[i - 1].head == l[i].head && l[i - 1].next == l[i].next && cmp(order[i - 1], order[i]) == 0)
+        return std::nullopt;
     }
     return order;
   }
