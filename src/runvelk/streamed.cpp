@@ -5,11 +5,11 @@
 // A gib into a set that groups the rows by key columns, each other column
 // of the target an aggregate of a column (`gib (C, N, D) m N := C ! ++1
 // D := A ! max`: any but the count in strokes), or a gib of such aggregates
-// without keys, is the gib's own one-pass grouping (Stroke::row_groups)
-// fed the rows as the file's reader reads
-// them: each row counted by its key, its values merged aside, only the
-// first row kept (so that the table read has the scheme and rules of the
-// whole). A row of a table without META rules is counted from the texts of
+// without keys, or a set of one such set, or a set of outer keys each with
+// a set of inner keys and aggregates, is the gib's own one-pass grouping
+// (Stroke::row_groups) fed the rows as the file's reader reads them: each
+// row counted by its key, its values merged aside, only the first row kept
+// (so that the table read has the scheme and rules of the whole). A row of a table without META rules is counted from the texts of
 // its cells, not typed, where they tell what their typing gives (a key met
 // before, integers written plainly). Where the grouping gives up (a row of
 // another form, a set's line out of order, a key column of values of

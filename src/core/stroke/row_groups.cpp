@@ -814,7 +814,42 @@ class row_groups::impl {
       if ((kinds & (kinds - 1)) != 0) return false;
     if (!final_values()) return false;
     order_ = ordered();
-    return order_.has_value();
+    return order_.has_value() && (plan_.outer == 0 || cut_runs());
+  }
+
+  // The groups in order cut into runs of equal outer keys, each the inner
+  // set of one element of the nested set (runs_: where each begins); false
+  // where two outer keys are equal but not identical (texts equal but for
+  // case, -0.0 beside 0.0), which the gib makes one element.
+  bool cut_runs() {
+    const std::vector<uint32_t>& order = *order_;
+    runs_.clear();
+    runs_.push_back(0);
+    for (size_t i = 1; i < order.size(); ++i) {
+      const Tabment* a = key_cells_.at(order[i - 1]);
+      const Tabment* b = key_cells_.at(order[i]);
+      bool equal = true;
+      bool identical = true;
+      for (size_t k = 0; k < plan_.outer && equal; ++k) {
+        const value& x = a[k].tag_tbt().el();
+        const value& y = b[k].tag_tbt().el();
+        equal = Cmp_tab::cmp_value(x, y) == 0;
+        identical = identical && equal && same_value(x, y);
+      }
+      if (!equal)
+        runs_.push_back(i);
+      else if (!identical)
+        return false;
+    }
+    return true;
+  }
+
+  // Whether two values equal in the order of the keys are identical (see
+  // append_identity).
+  static bool same_value(const value& x, const value& y) {
+    std::string a;
+    std::string b;
+    return append_identity(a, x, true) && append_identity(b, y, true) && a == b;
   }
 
   // Each statistic's final value worked out, as the gib finishes it; false
@@ -848,6 +883,18 @@ class row_groups::impl {
   // the tree in the shape the gib's ordering gives, that of adding them in
   // ascending order.
   Tabment finish() {
+    Tabment r = groups_set();
+    // The set of the groups as the one element of each set around it.
+    for (auto w = plan_.wraps.rbegin(); w != plan_.wraps.rend(); ++w) {
+      scheme inner = Coll_s(r.coll_sym(), r.coll_scheme());
+      r = Coll_t_known(*w, std::move(inner), One_c(std::move(r)), 0);
+    }
+    return r;
+  }
+
+  // The set of the groups (or the one element of a target that is no set).
+  Tabment groups_set() {
+    if (plan_.outer > 0) return nested();
     const std::vector<uint32_t>& order = *order_;
     const size_t n = order.size();
     // The one element a target of no set holds (its one column alone).
@@ -1115,19 +1162,32 @@ class row_groups::impl {
       return true;
     };
     const value_kind k0 = key_cells_.at(0)[0].tag_tbt().el().kind();
-    const bool headed = numbered(k0);
+    // Texts (equal but for case are equal) by their places among the first
+    // column's texts: equal places for equal texts, as for the numbers of
+    // integers and decimals.
+    const std::vector<uint32_t> places = k0 == value_kind::String_v ? text_places(0) : std::vector<uint32_t>();
+    const bool headed = numbered(k0) || !places.empty();
     // The second column counts only among keys whose first column's
-    // numbers are their values (integers and decimals).
+    // numbers tell their values up to equality (integers, decimals, texts).
     const value_kind k1 = w >= 2 ? key_cells_.at(0)[1].tag_tbt().el().kind() : value_kind::Bar;
-    const bool headed2 = (k0 == value_kind::Int_v || k0 == value_kind::Float_v) && numbered(k1);
+    const bool first_told = k0 == value_kind::Int_v || k0 == value_kind::Float_v || !places.empty();
+    const std::vector<uint32_t> places2 =
+        first_told && k1 == value_kind::String_v ? text_places(1) : std::vector<uint32_t>();
+    const bool headed2 = first_told && (numbered(k1) || !places2.empty());
     // (An integer beyond the machine word has no such number: every key is
     // then sorted by its values alone.)
     bool beyond = false;
     for (size_t g = 0; g < n; ++g) {
       sort_key& k = l[g];
       k = sort_key{0, 0, static_cast<uint32_t>(g)};
-      if (headed && !number_of(key_cells_.at(g)[0].tag_tbt().el(), k0, k.head)) beyond = true;
-      if (headed2 && !number_of(key_cells_.at(g)[1].tag_tbt().el(), k1, k.next)) beyond = true;
+      if (!places.empty())
+        k.head = places[g];
+      else if (headed && !number_of(key_cells_.at(g)[0].tag_tbt().el(), k0, k.head))
+        beyond = true;
+      if (!places2.empty())
+        k.next = places2[g];
+      else if (headed2 && !number_of(key_cells_.at(g)[1].tag_tbt().el(), k1, k.next))
+        beyond = true;
     }
     if (beyond)
       for (sort_key& k : l) k.head = k.next = 0;
@@ -1154,15 +1214,46 @@ class row_groups::impl {
     return order;
   }
 
+  // Per key, the place of its text in key column c among the column's
+  // texts in their order (texts equal in it, but for case, at one place);
+  // nothing where the column holds too many texts to number.
+  std::vector<uint32_t> text_places(size_t c) const {
+    const size_t n = groups_;
+    std::unordered_map<std::string_view, uint32_t> seen;  // by their bytes
+    std::vector<const value*> texts;
+    std::vector<uint32_t> of(n);
+    for (size_t g = 0; g < n; ++g) {
+      const value& v = key_cells_.at(g)[c].tag_tbt().el();
+      const auto [at, fresh] = seen.try_emplace(std::string_view(v.as_text()), static_cast<uint32_t>(texts.size()));
+      if (fresh) texts.push_back(&v);
+      of[g] = at->second;
+      if (texts.size() > n / 4 + 64) return {};  // as many texts as keys, nearly: sorted as they are
+    }
+    std::vector<uint32_t> sorted(texts.size());
+    for (size_t i = 0; i < sorted.size(); ++i) sorted[i] = static_cast<uint32_t>(i);
+    std::sort(sorted.begin(), sorted.end(),
+              [&](uint32_t a, uint32_t b) { return Cmp_tab::cmp_value(*texts[a], *texts[b]) < 0; });
+    std::vector<uint32_t> place(texts.size());
+    uint32_t p = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      if (i > 0 && Cmp_tab::cmp_value(*texts[sorted[i - 1]], *texts[sorted[i]]) != 0) ++p;
+      place[sorted[i]] = p;
+    }
+    for (uint32_t& x : of) x = place[x];
+    return of;
+  }
+
   // The element of key g: its key cells (taken from key_cells_: each
   // element is made once) and its aggregates.
-  Tabment element(uint32_t g) {
+  // (The key cells from the place `from` on: those before are the outer
+  // keys of a nested set's element.)
+  Tabment element(uint32_t g, size_t from = 0) {
     const size_t w = keys_.size();
     const running_sum* s = sums_.at(g);
     const Strint::t& count = *counts_.at(g);
     cells_.clear();
     Tabment* key = key_cells_.at(g);
-    for (size_t i = 0; i < w; ++i) cells_.push_back(std::move(key[i]));
+    for (size_t i = from; i < w; ++i) cells_.push_back(std::move(key[i]));
     size_t number = 0;
     for (size_t k = 0; k < plan_.columns.size(); ++k) {
       switch (plan_.roles[k]) {
@@ -1191,6 +1282,49 @@ class row_groups::impl {
       }
     }
     return Tuple_t_moved(cells_);
+  }
+
+  // The answer of a nested set: per run of equal outer keys one element,
+  // its outer key cells (those of the run's first group) and the set of
+  // the run's groups (each the cells after the outer keys, or the one cell
+  // of an inner set of one column), in the order of the inner keys; both
+  // sets in the shape of adding their elements in ascending order.
+  Tabment nested() {
+    const std::vector<uint32_t>& order = *order_;
+    const size_t outer = plan_.outer;
+    std::vector<scheme> outer_columns;
+    std::vector<scheme> inner_columns;
+    for (size_t k = 0; k < plan_.columns.size(); ++k)
+      (k < outer ? outer_columns : inner_columns).push_back(Inj(plan_.columns[k]));
+    const scheme inner_elem = plan_.inner_single ? inner_columns.front() : Tuple_s(inner_columns);
+    outer_columns.push_back(Coll_s(Set, inner_elem));
+    const scheme outer_elem = Tuple_s(std::move(outer_columns));
+    const bool bare = plan_.inner_single;
+    const auto made = [this, bare, outer](uint32_t g) {
+      Tabment e = element(g, outer);
+      return bare ? Tabment(e.tuple()[0]) : e;
+    };
+    const auto contents = [](size_t n, const auto& next) -> tabc {
+      if (n == 1) return One_c(next());
+      Tab_tree::t t = Tab_tree::ascending_tree_made(n, next);
+      return Tree_c(ctree{static_cast<int64_t>(n), Set, std::move(t)});
+    };
+    size_t run = 0;
+    std::vector<Tabment> element_cells;
+    const auto outer_element = [&]() -> Tabment {
+      if ((run & 0xFFF) == 0) Run_limits::safe_point();
+      const size_t from = runs_[run];
+      const size_t to = run + 1 < runs_.size() ? runs_[run + 1] : order.size();
+      ++run;
+      Tabment* key = key_cells_.at(order[from]);
+      element_cells.clear();
+      for (size_t k = 0; k < outer; ++k) element_cells.push_back(std::move(key[k]));
+      size_t i = from;
+      tabc in = contents(to - from, [&] { return made(order[i++]); });
+      element_cells.push_back(Coll_t_known(Set, inner_elem, std::move(in), 0));
+      return Tuple_t_moved(element_cells);
+    };
+    return Coll_t_known(Set, outer_elem, contents(runs_.size(), outer_element), 0);
   }
 
   static size_t keys_of(const group_plan& p) { return static_cast<size_t>(std::count(p.roles.begin(), p.roles.end(), role::key)); }
@@ -1242,6 +1376,7 @@ class row_groups::impl {
   std::vector<unsigned> key_kinds_;
   std::vector<unsigned> sum_kinds_;  // per sum, the kinds of the values made in the answer
   std::optional<std::vector<uint32_t>> order_;  // the keys' numbers in order (settle)
+  std::vector<size_t> runs_;  // a nested set's: where each run of one outer key begins in order_
   std::string key_id_;
   std::vector<int64_t> ints_;
   std::vector<Tabment> made_;  // a new key's cells, typed from their texts
@@ -1295,37 +1430,64 @@ std::optional<role> role_of(Syntax_util::agg a) {
 
 std::optional<group_plan> group_columns(const dtd& d) {
   if (d.size() != 1 || d.front().first != "TABMENT") return std::nullopt;
-  const scheme& root = d.front().second;
   group_plan g;
+  // A set of one set (of one set ...): the target holds the set of the
+  // groups as its one element.
+  const scheme* top = &d.front().second;
+  while (top->kind() == scheme_kind::Coll_s && (top->coll_sym() == Set || top->coll_sym() == Set_minus) &&
+         top->coll_elem().kind() == scheme_kind::Coll_s) {
+    g.wraps.push_back(top->coll_sym());
+    top = &top->coll_elem();
+  }
+  const scheme& root = *top;
   // A set of a tuple of columns; or, for a gib without keys, the tuple
   // itself or its one column.
   std::span<const scheme> columns(&root, 1);
+  // The columns of an inner set nested as the last part of the element.
+  std::span<const scheme> inner;
   if (root.kind() == scheme_kind::Coll_s) {
     if (root.coll_sym() != Set && root.coll_sym() != Set_minus) return std::nullopt;
     g.descending = root.coll_sym() == Set_minus;
     if (root.coll_elem().kind() == scheme_kind::Tuple_s) {
       columns = root.coll_elem().schemes();
+      const scheme& last = columns.back();
+      if (columns.size() >= 2 && last.kind() == scheme_kind::Coll_s) {
+        // An ascending set of an ascending set: one level, the inner set's
+        // element a tuple of columns or one column.
+        if (g.descending || last.coll_sym() != Set) return std::nullopt;
+        columns = columns.first(columns.size() - 1);
+        g.outer = columns.size();
+        if (last.coll_elem().kind() == scheme_kind::Tuple_s) {
+          inner = last.coll_elem().schemes();
+        } else {
+          g.inner_single = true;
+          inner = std::span<const scheme>(&last.coll_elem(), 1);
+        }
+      }
     } else {
       // A set of one column: its one element when the column is no key.
       g.single = true;
       columns = std::span<const scheme>(&root.coll_elem(), 1);
     }
+  } else if (!g.wraps.empty()) {
+    return std::nullopt;
   } else if (root.kind() == scheme_kind::Tuple_s) {
     g.set = false;
     columns = root.schemes();
   } else {
     g.set = false;
   }
-  for (const scheme& c : columns) {
-    if (c.kind() != scheme_kind::Inj) return std::nullopt;
-    const std::string& n = c.inj_name();
-    if (n == "TABMENT" || Value_util::is_value_name(n) || Tab_oper::name_has_lower(n) ||
-        std::find(g.columns.begin(), g.columns.end(), n) != g.columns.end())
-      return std::nullopt;
-    g.columns.push_back(n);
-    g.roles.push_back(role::key);
-    g.of.emplace_back();
-  }
+  for (const std::span<const scheme> part : {columns, inner})
+    for (const scheme& c : part) {
+      if (c.kind() != scheme_kind::Inj) return std::nullopt;
+      const std::string& n = c.inj_name();
+      if (n == "TABMENT" || Value_util::is_value_name(n) || Tab_oper::name_has_lower(n) ||
+          std::find(g.columns.begin(), g.columns.end(), n) != g.columns.end())
+        return std::nullopt;
+      g.columns.push_back(n);
+      g.roles.push_back(role::key);
+      g.of.emplace_back();
+    }
   return g;
 }
 
@@ -1342,6 +1504,12 @@ std::optional<group_plan> keys_first(group_plan g) {
         g.roles[static_cast<size_t>(other - g.columns.begin())] != role::key)
       return std::nullopt;
   }
+  // A nested set: the outer columns are keys, and so is the inner set's
+  // first column (its elements are then in the order of the inner keys).
+  if (g.outer > 0 && (g.outer >= g.columns.size() || g.roles[g.outer] != role::key ||
+                      std::any_of(g.roles.begin(), g.roles.begin() + static_cast<std::ptrdiff_t>(g.outer),
+                                  [](role r) { return r != role::key; })))
+    return std::nullopt;
   // A target that is no set holds one element: the grouping of every row
   // into one, without keys.
   // A gib of keys alone into a set: the set of the rows' keys.

@@ -18,7 +18,15 @@
 // first in the element), the tree that of adding them in ascending order.
 // A gib without keys gives that one element (its one column alone where it
 // has one); a gib of keys alone, the set of the keys (each its one cell
-// where the set is of one column). The rows are counted by key and their values merged aside:
+// where the set is of one column). A set of one such set (`gib (K, (Q) m)
+// m`, whose element is the set of the tuples of K and Q) holds it as its
+// one element. Into an ascending set whose element is outer keys followed
+// by an ascending set of inner keys and aggregates (`(K, (Q, (P, S) m) m)
+// m`), the rows are grouped by all the keys at once; the groups in order,
+// cut into runs of equal outer keys, give per run one element: the outer
+// keys of its first row and the set of its groups' inner cells, each set in
+// the shape of adding its elements in ascending order. Outer keys equal but
+// not identical give up as keys do. The rows are counted by key and their values merged aside:
 // sums of integers and ratios exactly (integers beyond the machine's read
 // from a text into one wide sum), decimals in the order the merge adds
 // them; a maximum or minimum is the running pick of the merge (the value
@@ -86,6 +94,16 @@ struct group_plan {
   // The set is a descending one (its elements in the descending order of
   // their keys).
   bool descending = false;
+  // A set nested in each element (0: none): the element is the first
+  // `outer` columns, all keys, then one ascending set (its last part) of
+  // the tuples of the columns after them, inner keys first (or of their one
+  // column alone: inner_single). The rows are grouped by all the keys; the
+  // groups of one outer key make its inner set.
+  size_t outer = 0;
+  bool inner_single = false;
+  // The sets around the set of the groups, outermost first (a set of one
+  // set: the target's element is a set, of which the rows make one).
+  std::vector<Types::collsym> wraps;
 };
 
 // The role of a column aggregated by a (its name in the list of a in the
@@ -97,13 +115,16 @@ std::optional<group_plan::role> role_of(Syntax_util::agg a);
 // aggregates are then given): one rule, a set of a tuple of names of their
 // own in upper case, none a base type (or, for a gib without keys, such a
 // tuple or one such name alone, or a set of one such name); a descending set
-// as well; nothing for any other target.
+// as well; or an ascending set of a tuple of such names followed by one
+// ascending set of a tuple of such names (or of one name); nothing for any
+// other target.
 std::optional<group_plan> group_columns(const Types::dtd& d);
 // The plan with its roles given, where it is one the grouping takes: the
 // keys first (the elements are then in the order of their keys whatever
 // their aggregates), at least one aggregate (or keys alone, into a set), no
 // key where the target is no set, a column aggregated no target column of another role (unless a sum
-// of itself).
+// of itself); where a set is nested, every outer column a key and at least
+// one inner key.
 std::optional<group_plan> keys_first(group_plan g);
 
 // The plan of the gib of the parameter record p into the rules d over the

@@ -60,12 +60,16 @@ constexpr std::array<entry, count> list{{
      "a file read and then grouped by gib into a set (ascending or descending) of keys, or without keys into one "
      "element (alone, as a tuple or in a set), with any aggregate "
      "but the count in strokes (sums, counts, averages, max, min, products, or2, &&, the statistics), or of keys alone into "
-     "the set of the keys: the gib's own grouping (core/stroke/row_groups) fed the rows as they are read",
+     "the set of the keys; so too into a set of one such set (`gib (CITY, (SKU) m) m`), or into an ascending set of "
+     "outer keys each with an ascending set of inner keys and aggregates as its last part: the gib's own grouping "
+     "(core/stroke/row_groups) fed the rows as they are read",
      "a row of another form, a set's line out of order, keys of several kinds or equal but not identical (-0.0 "
      "beside 0.0), a key of NaN, a bag's aggregate of anything but integers or any statistic of a bag, an aggregate "
      "other than a sum of anything but integers and decimals (or2 and &&: of truth values), NaN in a max, min, "
-     "product or statistic, a statistic without a value (the file is then read as without it, from the place of its "
-     "rows); a column that may name the table read (the file's name without its ending)",
+     "product or statistic, a statistic without a value, outer keys equal but not identical (the file is then read as "
+     "without it, from the place of its rows); a column that may name the table read (the file's name without its "
+     "ending), an aggregate beside a nested set, a nested list or bag, a descending set of outer keys with inner sets or "
+     "a descending inner set within it",
      "the whole table read, then the gib over it"},
     {streamed_extension, "streamed_extension", "runvelk/streamed_ext.cpp",
      "a file read and then extended by a column of sums, differences, products and remainders (`rest`) of columns, "
@@ -97,12 +101,15 @@ constexpr std::array<entry, count> list{{
      "the insertion of the rows one by one, each merged into its element"},
     {gib_row_groups, "gib_row_groups", "core/stroke/row_groups.cpp",
      "a gib into a set (ascending or descending) of key columns, or without keys into one element (alone, as a "
-     "tuple or in a set), with any aggregate but the count in strokes, or of keys alone into the set of the keys, over a "
-     "table's rows",
+     "tuple or in a set), with any aggregate but the count in strokes, or of keys alone into the set of the keys, or "
+     "into a set of one such set, or into an ascending set of outer keys each with an ascending set of inner keys and "
+     "aggregates as its last part, over a table's rows",
      "a row of another form, a set's line out of order, keys of several kinds or equal but not identical (-0.0 "
      "beside 0.0), a key of NaN, a bag's aggregate of anything but integers or any statistic of a bag, an aggregate "
      "other than a sum of anything but integers and decimals (or2 and &&: of truth values), NaN in a max, min, "
-     "product or statistic, a statistic without a value",
+     "product or statistic, a statistic without a value, outer keys equal but not identical, an aggregate beside a "
+     "nested set, a nested list or bag, a descending set of outer keys with inner sets or a descending inner set "
+     "within it",
      "the insertion of the rows one by one, each merged into its element, then the ordering"},
     {gib_deferred_columns, "gib_deferred_columns", "runvelk/params.cpp",
      "computed columns of a gib over rows of single values, computed while the rows are placed",

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/types/cmp_tab.hpp"
+#include "core/types/types_print.hpp"
 #include "core/util/fast_ways.hpp"
 #include "../scratch_dir.hpp"
 #include "table_text.hpp"
@@ -269,6 +270,112 @@ TEST_F(Aggregate_groups, IntegersBeyondTheMachineAnswerAsTheGeneralWay) {
   for (const named_table& t : tables) {
     test_builders::write_file("t.tab", t.text);
     for (const char* program : programs) expect_as_general(program, t.what);
+  }
+}
+
+// The whole make of an answer: each collection's symbol, scheme, what its
+// builder knew of it (coll_facts) and its contents, a tree node by node
+// with its height; the answers of two ways must be alike in all of it.
+std::string made_of(const Types::Tabment& t);
+
+std::string made_of_tree(const Types::tab_tree& n) {
+  if (!n) return ".";
+  return "(" + made_of_tree(n->left) + " " + made_of(n->elem) + "^" + std::to_string(n->height) + " " +
+         made_of_tree(n->right) + ")";
+}
+
+std::string made_of(const Types::Tabment& t) {
+  using Types::tbt_kind;
+  using Types::tabc_kind;
+  switch (t.kind()) {
+    case tbt_kind::Tag0: return "<" + t.tag_name() + ">" + made_of(t.tag_tbt());
+    case tbt_kind::Tuple_t: {
+      std::string out = "[";
+      for (const Types::Tabment& x : t.tuple()) out += made_of(x) + ";";
+      return out + "]";
+    }
+    case tbt_kind::Coll_t: break;
+    default: return Types_print::flat_str_of_tbt(t);
+  }
+  std::string out = "{" + std::to_string(static_cast<int>(t.coll_sym())) + " " + Types_print::ppscheme(t.coll_scheme());
+  for (const uint8_t fact : {1, 2, 4, 8})
+    if (t.coll_knows(fact)) out += " +" + std::to_string(fact);
+  const Types::tabc& c = t.coll_contents();
+  switch (c.kind()) {
+    case tabc_kind::Empty_c: out += " empty"; break;
+    case tabc_kind::One_c: out += " one " + made_of(c.one()); break;
+    case tabc_kind::List_c:
+      out += " list";
+      for (const Types::Tabment& x : c.list().elems) out += " " + made_of(x);
+      break;
+    case tabc_kind::Tree_c:
+      out += " tree " + std::to_string(c.tree().count) + " " + std::to_string(static_cast<int>(c.tree().cs)) + " " +
+             made_of_tree(c.tree().tree);
+      break;
+  }
+  return out + "}";
+}
+
+// A gib into a set of one set of the groups (`(K, (Q) m) m` is the set of
+// one set of the tuples of K and Q), or into a set of outer keys each with a
+// set of inner keys and aggregates within it, gives the very answer of the
+// general way, in its forms and its make: by words, integers, decimals
+// (zeros of both signs), texts equal but for case, ratios; descending
+// sets, lists and bags inside (which the grouping leaves); an aggregate
+// beside the inner set; two levels; after a selection and a computed column,
+// over the table read whole.
+TEST_F(Aggregate_groups, GibIntoNestedSetsAnswersAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const char* programs[] = {
+      "t.tab\ngib (K, (Q) m) m\n",
+      "t.tab\ngib ((K) m) m\n",
+      "t.tab\ngib (K, (Q, S) m) m S := P ! ++\n",
+      "t.tab\ngib (Q, (K, H, L, N) m) m H := P ! max L := P ! min N := P ! ++1\n",
+      "t.tab\ngib (K, (P, Q) m) m\n",
+      "t.tab\ngib (P, (K, M, D) m) m M := Q ! median D := Q ! ++:\n",
+      "t.tab\ngib (K, (Q) m-) m\n",
+      "t.tab\ngib (K, (Q) m) m-\n",
+      "t.tab\ngib (K, (Q) l) m\n",
+      "t.tab\ngib (K, (Q) b) m\n",
+      "t.tab\ngib (K, N, (Q) m) m N := P ! ++1\n",
+      "t.tab\ngib (K, (Q) m, N) m N := P ! ++1\n",
+      "t.tab\ngib (S m) m S := P ! ++\n",
+      "t.tab\ngib (K, (Q, (P) m) m) m\n",
+      "t.tab\ngib (K, (Q, (P, S) m) m) m S := P ! ++\n",
+      "t.tab\ngib (K, (Q, (P) m-) m) m\n",
+      "t.tab\ngib (P, (K, (Q, N) m) m) m N := Q ! ++1\n",
+      "t.tab\ngib (K, Q, (P, H) m) m H := P ! max\n",
+      "t.tab\ngib (Q, K, (P, H) m-) m H := P ! max\n",
+      "t.tab\ngib (Q, K, (P, (S) m) m) m S := P ! ++\n",
+      "t.tab\nV := Q * 2\ngib (K, (V, S) m) m S := P ! ++\n",
+      "t.tab\nsel Q > 0\ngib (K, (Q) m) m\n",
+      "t.tab\nsel Q > 99\ngib (K, (Q) m) m\n",
+      "t.tab\nt.tab\ngib (K, (Q, S) m) m S := P ! ++\n",
+  };
+  std::vector<named_table> tables = number_tables();
+  tables.push_back({"texts equal but for case",
+                    table("K,P,Q l", kpq, "l", {{"Ab", "1", "1"}, {"ab", "1", "2"}, {"AB", "2", "1"}}, "K ! TEXT\nP ! ZAHL\nQ ! ZAHL\n")});
+  for (const named_table& t : tables) {
+    test_builders::write_file("t.tab", t.text);
+    for (const char* program : programs) {
+      std::string fast;
+      std::string general;
+      const auto made = [&] {
+        try {
+          return made_of(Runvelk::runtab(program));
+        } catch (const std::exception& x) {
+          return std::string("failure ") + x.what();
+        }
+      };
+      fast = made();
+      {
+        const Fast_ways::switched_off off;
+        general = made();
+      }
+      // (A nested list is another way's: its builder may know more of it.)
+      if (std::string(program).find(") l)") == std::string::npos) EXPECT_EQ(fast, general) << t.what << ": " << program;
+      expect_as_general(program, t.what);
+    }
   }
 }
 
