@@ -1401,7 +1401,7 @@ class writer {
     char text[31];
   };
   std::unique_ptr<float_text[]> floats_;
-  static constexpr size_t floats_kept = 1024;
+  static constexpr size_t floats_kept = 8192;
 
   // short_float of x written at out (room for short_float_room bytes; up
   // to 32 may be written over), by the texts kept; its length.
@@ -1409,7 +1409,7 @@ class writer {
     uint64_t bits = 0;
     std::memcpy(&bits, &x, sizeof bits);
     if (!floats_) floats_ = std::make_unique<float_text[]>(floats_kept);
-    float_text& k = floats_[(bits * 0x9E3779B97F4A7C15ULL) >> 54];
+    float_text& k = floats_[(bits * 0x9E3779B97F4A7C15ULL) >> 51];
     if (k.size != 0 && k.bits == bits) {
       std::memcpy(out, k.text, sizeof k.text);
       return k.size;
