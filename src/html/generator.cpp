@@ -10,6 +10,7 @@
 // Rendering n rows is linear: each row is visited once, and the dtd of a
 // nested part is computed once for that part.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "core/types/cmp_tab.hpp"
@@ -43,7 +44,6 @@ struct Generator {
   bool framed;
   const std::string& meta;
   std::string k;            // class text
-  mutable std::string cls;  // scratch for the class of a value cell
 
   Generator(const format_map& m, bool f, const std::string& mode)
       : fm(m), framed(f), meta(mode), k(f ? " TBT-F TBT" : " TBT") {}
@@ -51,11 +51,90 @@ struct Generator {
   xml_tree value_cell(const fmt_opt& fmt, const std::string& p, const value& v) const {
     // The class is built in a buffer kept for the whole table: one cell per
     // value, and no allocation for its class.
-    cls.assign(p);
-    cls += ' ';
-    cls += Types_util::type_v(v);
-    cls += k;
-    return Element_class("td", cls, Text(Types_util::get_string_by_fmt_opt(fmt.get(), v)));
+    return Element_class("td", cell_class(p, v.kind()), Text(cell_text(fmt, v)));
+  }
+
+  // The class of a value cell: its tag's name, its type, the class text.
+  // The classes met last are kept by name and kind: a row's cells come
+  // round again on the next row.
+  struct class_text {
+    std::string name;
+    value_kind kind = value_kind::Bar;
+    bool made = false;
+    std::string cls;
+  };
+  static constexpr size_t classes_kept = 32;
+  mutable std::unique_ptr<class_text[]> classes;
+
+  std::string_view cell_class(const std::string& p, value_kind vk) const {
+    if (!classes) classes = std::make_unique<class_text[]>(classes_kept);
+    const size_t h = std::hash<std::string_view>{}(p) + static_cast<size_t>(vk);
+    class_text& c = classes[h % classes_kept];
+    if (c.made && c.kind == vk && c.name == p) return c.cls;
+    c.name = p;
+    c.kind = vk;
+    c.made = true;
+    c.cls.assign(p);
+    c.cls += ' ';
+    c.cls += type_name(vk);
+    c.cls += k;
+    return c.cls;
+  }
+
+  // Types_util::type_v by the kind alone.
+  static std::string_view type_name(value_kind k) {
+    static constexpr std::string_view names[] = {"BAR", "ZAHL", "PZAHL", "RATIO", "BOOL", "TEXT", "WORT", "ONR"};
+    return names[static_cast<size_t>(k)];
+  }
+
+  // The texts of numbers met in the default format, by their words (an
+  // integer held in the word, a decimal's bits): a column's numbers repeat.
+  struct number_text {
+    uint64_t key = 0;
+    uint8_t kind = 0;  // 0: none kept; else 1 + the value_kind
+    uint8_t size = 0;
+    char text[30];
+  };
+  static constexpr size_t numbers_kept = 16384;
+  // Kept from the cell numbers_from on: a small table makes none.
+  static constexpr size_t numbers_from = 256;
+  mutable std::unique_ptr<number_text[]> numbers;
+  mutable size_t number_cells = 0;
+  mutable std::string text;  // scratch for the text of a value cell
+
+  // Types_util::get_string_by_fmt_opt(fmt, v).
+  std::string_view cell_text(const fmt_opt& fmt, const value& v) const {
+    const value_kind vk = v.kind();
+    if (fmt == nullptr && (vk == value_kind::String_v || vk == value_kind::Stringi_v || vk == value_kind::Onr_v))
+      return v.as_text();
+    uint64_t key = 0;
+    if (fmt == nullptr && vk == value_kind::Float_v) {
+      const double x = v.as_float();
+      std::memcpy(&key, &x, sizeof key);
+    } else if (fmt == nullptr && vk == value_kind::Int_v && (v.word() & 1) != 0) {
+      key = v.word();
+    } else {
+      text = Types_util::get_string_by_fmt_opt(fmt.get(), v);
+      return text;
+    }
+    if (!numbers) {
+      if (++number_cells < numbers_from) {
+        text = Types_util::get_string_by_fmt_opt(nullptr, v);
+        return text;
+      }
+      numbers = std::make_unique<number_text[]>(numbers_kept);
+    }
+    const auto kind = static_cast<uint8_t>(1 + static_cast<unsigned>(vk));
+    number_text& n = numbers[(key * 0x9E3779B97F4A7C15ULL) >> 50];
+    if (n.kind == kind && n.key == key) return {n.text, n.size};
+    text = Types_util::get_string_by_fmt_opt(nullptr, v);
+    if (text.size() <= sizeof n.text) {
+      n.key = key;
+      n.kind = kind;
+      n.size = static_cast<uint8_t>(text.size());
+      std::memcpy(n.text, text.data(), text.size());
+    }
+    return text;
   }
 
   xml_tree empty_cell(const std::string& p) const {

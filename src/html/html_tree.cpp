@@ -10,6 +10,8 @@
 // data can never open a tag or end an attribute. Element and attribute
 // names are written as given; the builders take them from fixed texts, and
 // the one name a program may choose is checked where it is read.
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -132,23 +134,77 @@ const char* entity_of(char c) {
   }
 }
 
+// The bytes entity_of escapes, for the loops that pass over the others.
+constexpr auto escaped_byte = [] {
+  std::array<bool, 256> t{};
+  for (const unsigned char c : {'&', '<', '>', '"', '\''}) t[c] = true;
+  return t;
+}();
+
+bool needs_entity(char c) { return escaped_byte[static_cast<unsigned char>(c)]; }
+
 template <class Out>
 void append_escaped(Out& out, std::string_view s) {
   size_t from = 0;
   for (size_t i = 0; i < s.size(); ++i) {
-    const char* e = entity_of(s[i]);
-    if (e == nullptr) continue;
+    if (!needs_entity(s[i])) continue;
     out.append(s.data() + from, i - from);
-    out.append(e);
+    out.append(entity_of(s[i]));
     from = i + 1;
   }
   out.append(s.data() + from, s.size() - from);
 }
 
+// The longest entity: the room a byte may take escaped.
+constexpr size_t entity_room = 6;
+
+// Whether one of the eight bytes of x is one that entity_of escapes: a
+// byte equal to c makes x ^ (c in every byte) hold a zero byte.
+bool entity_among(uint64_t x) {
+  constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  const auto zero_byte = [](uint64_t v) { return (v - ones) & ~v & highs; };
+  return (zero_byte(x ^ (ones * '&')) | zero_byte(x ^ (ones * '<')) | zero_byte(x ^ (ones * '>')) |
+          zero_byte(x ^ (ones * '"')) | zero_byte(x ^ (ones * '\''))) != 0;
+}
+
+// s escaped at o (room for entity_room bytes a byte); the end written.
+// Eight bytes without an entity at a time go as they are.
+char* put_escaped(char* o, std::string_view s) {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  while (p != end) {
+    if (end - p >= 8) {
+      uint64_t x = 0;
+      std::memcpy(&x, p, 8);
+      if (!entity_among(x)) {
+        std::memcpy(o, &x, 8);
+        o += 8;
+        p += 8;
+        continue;
+      }
+    }
+    const char c = *p++;
+    if (!needs_entity(c)) {
+      *o++ = c;
+      continue;
+    }
+    const char* e = entity_of(c);
+    const size_t n = std::char_traits<char>::length(e);
+    std::memcpy(o, e, n);
+    o += n;
+  }
+  return o;
+}
+
+char* put(char* o, std::string_view s) {
+  std::memcpy(o, s.data(), s.size());
+  return o + s.size();
+}
+
 size_t escaped_size(std::string_view s) {
   size_t n = s.size();
   for (const char c : s)
-    if (const char* e = entity_of(c)) n += std::char_traits<char>::length(e) - 1;
+    if (needs_entity(c)) n += std::char_traits<char>::length(entity_of(c)) - 1;
   return n;
 }
 
@@ -210,6 +266,33 @@ struct Writer {
   Out& out;
   const std::string& indent;
   uint64_t steps = 0;
+  // An element's start tag, and its text and end tag where its content is
+  // a text, made here and appended in one piece.
+  std::string line{};
+
+  // The start tag of t (indented), at the start of `line`, with room for
+  // `more` bytes behind it; the end written.
+  char* start_tag(size_t deeper, const xml_tree& t, size_t more) {
+    const std::string_view name = t.name();
+    const attribute_list a = t.attrs();
+    size_t room = indent.size() + deeper + 1 + name.size() + more;
+    for (size_t i = 0; i < a.size(); ++i) room += 4 + a[i].first.size() + entity_room * a[i].second.size();
+    if (line.size() < room) line.resize(std::max(room, 2 * line.size()));
+    char* o = put(line.data(), indent);
+    std::memset(o, ' ', deeper);
+    o += deeper;
+    *o++ = '<';
+    o = put(o, name);
+    for (size_t i = 0; i < a.size(); ++i) {
+      *o++ = ' ';
+      o = put(o, a[i].first);
+      *o++ = '=';
+      *o++ = '"';
+      o = put_escaped(o, a[i].second);
+      *o++ = '"';
+    }
+    return o;
+  }
 
   void put_indent(size_t deeper) {
     out.append(indent);
@@ -241,22 +324,28 @@ struct Writer {
         break;
     }
     const xml_tree& c = t.content();
-    put_indent(deeper);
-    out.push_back('<');
-    out.append(t.name());
-    append_attrs(out, t.attrs());
     if (c.kind() == xml_kind::Empty) {
-      out.append("/>\n");
+      char* o = start_tag(deeper, t, 3);
+      o = put(o, "/>\n");
+      out.append(line.data(), static_cast<size_t>(o - line.data()));
       return;
     }
     if (c.kind() == xml_kind::Text) {
-      out.push_back('>');
-      append_escaped(out, c.text());
-    } else {
-      out.append(">\n");
-      write(deeper + 4, c, depth + 1);
-      put_indent(deeper);
+      const std::string_view text = c.text();
+      char* o = start_tag(deeper, t, 1 + entity_room * text.size() + 4 + t.name().size());
+      *o++ = '>';
+      o = put_escaped(o, text);
+      o = put(o, "</");
+      o = put(o, t.name());
+      o = put(o, ">\n");
+      out.append(line.data(), static_cast<size_t>(o - line.data()));
+      return;
     }
+    char* o = start_tag(deeper, t, 2);
+    o = put(o, ">\n");
+    out.append(line.data(), static_cast<size_t>(o - line.data()));
+    write(deeper + 4, c, depth + 1);
+    put_indent(deeper);
     out.append("</");
     out.append(t.name());
     out.append(">\n");

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -599,6 +600,8 @@ marked_elements elements_marked(const text_kinds& k) {
   return out;
 }
 
+class text_sink;
+
 // Where the writer puts a document: elements opened and closed, their
 // attributes and their texts, in document order. An attribute may come
 // after children of its element (a tuple whose "@" component follows
@@ -615,6 +618,9 @@ class xml_sink {
   // The document's long list of rows: `done` of its `total` elements are
   // written (0: it begins). A sink may make room for the rest at once.
   virtual void rows_written(size_t /*done*/, size_t /*total*/) {}
+  // The sink that writes the text itself, where this is one (the writer
+  // puts the cells of a row straight into it).
+  virtual text_sink* as_text() { return nullptr; }
 };
 
 // Keeps nothing: a walk for the kinds of the texts alone, or for the
@@ -685,12 +691,14 @@ class text_sink final : public xml_sink {
   // What is left of the text goes on into the answer.
   void hand_on() {
     if (to_ == nullptr) return;
+    flush();
     to_->append(out_);
     out_.clear();
     for (element& e : open_) e.tag_end = handed;
   }
 
   void open(const std::string& name) override {
+    flush();
     if (!open_.empty()) child_starts();
     if (to_ != nullptr && out_.size() >= stream_chunk) hand_on();
     const size_t indent = 2 * open_.size();
@@ -702,6 +710,7 @@ class text_sink final : public xml_sink {
 
   void attr(const std::string& name, const std::string& value) override {
     if (open_.empty()) return;  // the writer puts attributes into an element only
+    flush();
     element& e = open_.back();
     if (e.tag_end == handed) throw cannot_stream{};
     if (out_.size() == e.tag_end) {
@@ -718,12 +727,53 @@ class text_sink final : public xml_sink {
 
   void text(const std::string& s) override { put_text(s, true); }
   void plain_text(std::string_view s) override { put_text(s, false); }
+  text_sink* as_text() override { return this; }
+
+  // ---- lines of cells
+  //
+  // An element that holds one text, which needs no escaping, written as
+  // open, plain_text and close write it where an element is open: its
+  // line, indented, at once. Such lines gather behind the text (pending)
+  // and join it before anything else is written, so that a line costs no
+  // growing of the text.
+
+  // The largest line taken so; a longer one goes the way of open and close.
+  static constexpr size_t line_max = 4096;
+
+  // Where the line of a cell begins, with room for `n` bytes and for
+  // line_slack more that the writer may write over (and not count), as
+  // open() begins an element; null where no element is open.
+  char* line_start(size_t n) {
+    if (open_.empty()) return nullptr;
+    element& e = open_.back();
+    if (e.children == 0 || e.held) {
+      flush();
+      child_starts();
+    } else {
+      ++e.children;
+    }
+    if (to_ != nullptr && out_.size() + pending_ >= stream_chunk) hand_on();
+    if (!pend_) pend_ = std::make_unique<char[]>(pending_room);
+    if (pending_ + n + line_slack > pending_room) flush();
+    return pend_.get() + pending_;
+  }
+  // The line of the cell ends before `end`.
+  void line_end(const char* end) {
+    pending_ = static_cast<size_t>(end - pend_.get());
+    if ((++closed_ & 0xFFF) == 0) Run_limits::safe_point();
+  }
+  // What is written so far is all in the text.
+  void written_out() { flush(); }
+  // The indentation of the elements of the element open last.
+  size_t child_indent() const { return 2 * open_.size(); }
+  static constexpr size_t line_slack = 64;
 
   // Room for the rest of the rows at their size so far, so that the text
   // is not copied into ever larger buffers while it grows (which holds
   // twice its size for a while).
   void rows_written(size_t done, size_t total) override {
     if (to_ != nullptr) return;  // the text holds a chunk at a time
+    flush();
     if (done == 0) {
       rows_start_ = out_.size();
       return;
@@ -735,6 +785,7 @@ class text_sink final : public xml_sink {
   }
 
   void close() override {
+    flush();
     const element& e = open_.back();
     const bool last = open_.size() == 1;  // a line break after every element but the document's
     if (e.children == 0) {
@@ -764,6 +815,7 @@ class text_sink final : public xml_sink {
   };
 
   void put_text(std::string_view s, bool escape) {
+    flush();
     const auto put = [&] {
       if (escape) {
         Xml::append_escaped(out_, s);
@@ -805,6 +857,13 @@ class text_sink final : public xml_sink {
     put_held(e);
   }
 
+  // The lines pending join the text.
+  void flush() {
+    if (pending_ == 0) return;
+    out_.append(pend_.get(), pending_);
+    pending_ = 0;
+  }
+
   // n more bytes at the end of the text, blanks to be written over.
   char* grow(size_t n) {
     const size_t at = out_.size();
@@ -817,6 +876,10 @@ class text_sink final : public xml_sink {
   static constexpr size_t stream_chunk = size_t{1} << 16;
 
   std::string& out_;
+  // The lines of cells not yet in out_ (see line_start).
+  static constexpr size_t pending_room = (size_t{1} << 14) + line_max + line_slack;
+  std::unique_ptr<char[]> pend_;
+  size_t pending_ = 0;
   Answer::sink* to_ = nullptr;
   std::vector<element> open_;
   size_t closed_ = 0;
@@ -880,6 +943,7 @@ class writer {
   // for, named by its refusals.
   writer(const Types::dtd& d, xml_sink& out, std::string form = "xml") : sink_(&out), form_(std::move(form)) {
     for (const auto& [n, s] : d) rules_.emplace(n, s);  // the first rule of a name counts
+    direct_ = out.as_text();
   }
 
   // The kinds of the texts written, by element name.
@@ -909,6 +973,7 @@ class writer {
     if (!one) sink_->open(tabm);
     piece(no_format(), t, &s, place::whole, at, wrap, 0);
     if (!one) sink_->close();
+    if (direct_ != nullptr) direct_->written_out();
   }
 
   // What the walk of a whole Tabment gives.
@@ -963,6 +1028,8 @@ class writer {
   }
 
   xml_sink* sink_;
+  // sink_ where it writes the text itself: cells go straight into it.
+  text_sink* direct_ = nullptr;
   std::string form_;
   std::unordered_map<std::string, scheme> rules_;
   // By element name: its content scheme (the rule, or the scheme of the
@@ -1171,14 +1238,18 @@ class writer {
     capture_sink captured;
     discard_sink discarded;
     const bool text = value_like(c);
+    text_sink* const direct = direct_;
     sink_ = text ? static_cast<xml_sink*>(&captured) : &discarded;
+    direct_ = nullptr;
     try {
       piece(no_format(), c, nullptr, place::whole, self, false, depth + 1);
     } catch (...) {
       sink_ = out;
+      direct_ = direct;
       throw;
     }
     sink_ = out;
+    direct_ = direct;
     return text ? std::move(captured.got) : std::string("ERROR");
   }
 
@@ -1247,7 +1318,9 @@ class writer {
     }
     Types_util::tabc_fold_left(
         [&](int acc, const Tabment& x) {
-          piece(f, x, &e, place::coll, elems, wrap, depth + 1);
+          bool probed = false;
+          if (direct_ == nullptr || x.kind() != tbt_kind::Tag0 || !cell(x.tag_name_no(), x.tag_tbt(), depth + 1, probed))
+            piece(f, x, &e, place::coll, elems, wrap, depth + 1);
           written();
           return acc;
         },
@@ -1256,6 +1329,182 @@ class writer {
 
   bool rows_told_ = false;
   static constexpr size_t rows_to_tell = 4096;
+
+  // ---- cells written straight into the text
+  //
+  // A cell is a tag of a numbered name (the cells of a table's rows) that
+  // holds one value. What tag() does with it, the writer does here at once
+  // where the name is an element's (no format tag, attribute or bare text)
+  // and the text needs no kind of its own: the same checks and notes, and
+  // the element's line written into the text in one piece.
+
+  // What a name number says of its cells, found once; the start and end
+  // tags of its line where they fit (head: indented as `indent` says).
+  struct cell_form {
+    uint16_t no = 0;  // 0: nothing found yet
+    bool fast = false;
+    bool marked = false;  // its texts may carry their kinds (mark_kind)
+    uint8_t head_size = 0, tail_size = 0;  // 0: the tags do not fit
+    size_t indent = 0;
+    const std::string* name = nullptr;
+    text_kind* kind = nullptr;  // its entry in kinds_, once a value is noted
+    char head[64];
+    char tail[48];
+  };
+  std::unique_ptr<cell_form[]> forms_;
+  static constexpr size_t forms_kept = 256;
+
+  cell_form& form_of(uint16_t no) {
+    if (!forms_) forms_ = std::make_unique<cell_form[]>(forms_kept);
+    cell_form& f = forms_[no % forms_kept];
+    if (f.no == no) return f;
+    f.no = no;
+    f.name = &Types::tag_names::text(no);
+    const std::string& name = *f.name;
+    f.fast = !name.empty() && !format_tag(name) && name.front() != '@' && name.back() != '@';
+    f.marked = marked_ != nullptr && marked_->contains(name);
+    const auto it = kinds_.find(name);
+    f.kind = it != kinds_.end() ? &it->second : nullptr;
+    f.head_size = f.tail_size = 0;
+    f.indent = static_cast<size_t>(-1);
+    return f;
+  }
+
+  // The tags of the form's line at an indentation; false where they do not
+  // fit its room.
+  static bool tags_of(cell_form& f, size_t indent) {
+    if (f.indent == indent) return f.head_size != 0;
+    f.indent = indent;
+    const std::string& name = *f.name;
+    if (indent + name.size() + 2 > sizeof f.head || name.size() + 4 > sizeof f.tail) {
+      f.head_size = f.tail_size = 0;
+      return false;
+    }
+    std::memset(f.head, ' ', indent);
+    f.head[indent] = '<';
+    std::memcpy(f.head + indent + 1, name.data(), name.size());
+    f.head[indent + 1 + name.size()] = '>';
+    f.head_size = static_cast<uint8_t>(indent + name.size() + 2);
+    f.tail[0] = '<';
+    f.tail[1] = '/';
+    std::memcpy(f.tail + 2, name.data(), name.size());
+    f.tail[2 + name.size()] = '>';
+    f.tail[3 + name.size()] = '\n';
+    f.tail_size = static_cast<uint8_t>(name.size() + 4);
+    return true;
+  }
+
+  // The texts of decimals met, by their bits: a column's decimals repeat.
+  struct float_text {
+    uint64_t bits = 0;
+    uint8_t size = 0;  // 0: none kept
+    char text[31];
+  };
+  std::unique_ptr<float_text[]> floats_;
+  static constexpr size_t floats_kept = 8192;
+
+  // short_float of x written at out (room for short_float_room bytes; up
+  // to 32 may be written over), by the texts kept; its length.
+  size_t float_digits(char* out, double x) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    if (!floats_) floats_ = std::make_unique<float_text[]>(floats_kept);
+    float_text& k = floats_[(bits * 0x9E3779B97F4A7C15ULL) >> 51];
+    if (k.size != 0 && k.bits == bits) {
+      std::memcpy(out, k.text, sizeof k.text);
+      return k.size;
+    }
+    const size_t n = short_float(out, x);
+    if (n != 0 && n <= sizeof k.text) {
+      k.bits = bits;
+      k.size = static_cast<uint8_t>(n);
+      std::memcpy(k.text, out, n);
+    }
+    return n;
+  }
+
+  // reads_as_itself_known by the record of the text: a column's texts share
+  // their records.
+  struct known_box {
+    const void* box = nullptr;
+    bool reads = false;
+  };
+  std::unique_ptr<known_box[]> boxes_;
+  static constexpr size_t boxes_kept = 1024;
+
+  bool reads_as_itself_boxed(const Types::value& v) {
+    const void* const box = v.box();
+    if (!boxes_) boxes_ = std::make_unique<known_box[]>(boxes_kept);
+    known_box& k = boxes_[(reinterpret_cast<uintptr_t>(box) >> 4) % boxes_kept];
+    if (k.box == box) return k.reads;
+    k.box = box;
+    k.reads = reads_as_itself_known(v);
+    return k.reads;
+  }
+
+  std::string escaped_;  // a cell's text with its entities
+
+  // Writes the tag numbered `no` holding c (the tag at `depth`) as tag()
+  // would where it is such a cell; false, nothing done, where it is not.
+  // probed: the stack was looked at for a cell of this row.
+  bool cell(uint16_t no, const Tabment& c, int depth, bool& probed) {
+    if (no == 0 || c.kind() != tbt_kind::El_tab) return false;
+    cell_form& f = form_of(no);
+    if (!f.fast) return false;
+    const Types::value& v = c.el();
+    const value_kind k = v.kind();
+    const char* const kind_name = declarable(k);
+    if (f.marked && kind_name != nullptr) return false;
+    if (!tags_of(f, direct_->child_indent())) return false;
+    const std::string* s = nullptr;  // the text, where the value is no plain number
+    int64_t i = 0;
+    if (kind_name != nullptr) {
+      s = &v.as_text();
+    } else if (k == value_kind::Int_v ? !Strint::inline_value(v.as_int(), i) : k != value_kind::Float_v) {
+      s = &text_of_value(no_format(), v);
+    }
+    if (s != nullptr && s->size() > text_sink::line_max / 8) return false;
+    Types::check_depth(depth, "tbt2xml");
+    Types::check_depth(depth + 1, "tbt2xml");
+    if (refuse_ != nullptr && !probed) {
+      Depth_guard::check(depth + 1, "tbt2xml");
+      probed = true;
+    }
+    char* const line = direct_->line_start(text_sink::line_max);
+    if (line == nullptr) return false;
+    char* o = line;
+    std::memcpy(o, f.head, sizeof f.head);
+    o += f.head_size;
+    size_t n = 0;
+    if (s != nullptr) {
+    } else if (k == value_kind::Int_v) {
+      n = static_cast<size_t>(std::to_chars(o, o + 24, i).ptr - o);
+    } else if (k == value_kind::Float_v) {
+      n = float_digits(o, v.as_float());
+    }
+    if (n == 0) {
+      if (s == nullptr) s = &text_of_value(no_format(), v);
+      if (Xml::copy_plain_text(o, *s, refuse_ != nullptr && refuse_->read_back)) {
+        n = s->size();
+      } else {
+        if (refuse_ != nullptr) refuse_text(v, k);
+        escaped_.clear();
+        Xml::append_escaped(escaped_, *s);
+        std::memcpy(o, escaped_.data(), escaped_.size());
+        n = escaped_.size();
+      }
+    }
+    o += n;
+    std::memcpy(o, f.tail, sizeof f.tail);
+    o += f.tail_size;
+    // note(name, v, k, true)
+    if (f.kind == nullptr) f.kind = &kinds_.try_emplace(*f.name, text_kind{k}).first->second;
+    text_kind& tk = *f.kind;
+    if (tk.kind != k) tk.several = true;
+    if (!tk.misread && kind_name != nullptr) tk.misread = !reads_as_itself_boxed(v);
+    direct_->line_end(o);
+    return true;
+  }
 
  public:
   // Writes t at a place: what yield_of says it gives.
@@ -1287,9 +1536,21 @@ class writer {
         const size_t n = t.tuple().size();
         const scheme* te =
             ex != nullptr && ex->kind() == scheme_kind::Tuple_s && ex->schemes().size() == n ? ex : nullptr;
-        for (size_t i = 0; i < n; ++i)
-          piece(f, t.tuple()[i], te != nullptr ? &te->schemes()[i] : nullptr, place::tuple, {&at, nullptr, i + 1},
-                wrap, depth + 1);
+        bool probed = false;  // the stack, for the cells written straight
+        const Tabment* cells = nullptr;
+        const uint16_t* names = nullptr;
+        if (direct_ == nullptr || !t.tag_row_parts(cells, names)) cells = nullptr;
+        for (size_t i = 0; i < n; ++i) {
+          const Tabment& m = t.tuple()[i];
+          if (cells != nullptr) {
+            if (cell(names[i], cells[i], depth + 1, probed)) continue;
+          } else if (direct_ != nullptr && m.kind() == tbt_kind::Tag0 &&
+                     cell(m.tag_name_no(), m.tag_tbt(), depth + 1, probed)) {
+            continue;
+          }
+          piece(f, m, te != nullptr ? &te->schemes()[i] : nullptr, place::tuple, {&at, nullptr, i + 1}, wrap,
+                depth + 1);
+        }
         return;
       }
       case tbt_kind::Coll_t:

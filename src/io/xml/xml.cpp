@@ -197,6 +197,29 @@ std::optional<std::string> unwritable_text(std::string_view s, bool read_back) {
   return std::nullopt;
 }
 
+bool copy_plain_text(char* out, std::string_view s, bool read_back) {
+  // The bytes copied as they are: printable ASCII but the five that become
+  // entities, tab and line feed (a carriage return becomes one).
+  static constexpr auto plain = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 0x7F; ++c) t[c] = true;
+    for (const unsigned char c : {'<', '>', '\'', '"', '&'}) t[c] = false;
+    t['\t'] = true;
+    t['\n'] = true;
+    return t;
+  }();
+  if (read_back && s.size() > XML_MAX_TEXT_LENGTH) return false;
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  unsigned char ok = 1;
+  for (; p != end; ++p, ++out) {
+    const auto c = static_cast<unsigned char>(*p);
+    *out = static_cast<char>(c);
+    ok &= static_cast<unsigned char>(plain[c]);
+  }
+  return ok != 0;
+}
+
 std::optional<std::string> unwritable_name(std::string_view s, bool read_back) {
   if (read_back && s.size() > XML_MAX_NAME_LENGTH)
     return "der Name ist laenger als die " + std::to_string(XML_MAX_NAME_LENGTH) +

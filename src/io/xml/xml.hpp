@@ -66,6 +66,14 @@ void append_attr(std::string& out, const std::string& name, const std::string& v
 // (libxml2 without its huge mode). The cause in words, naming the character
 // or byte and its place.
 std::optional<std::string> unwritable_text(std::string_view s, bool read_back = true);
+// s copied to out (room for s.size() bytes) where it is a text that needs
+// no entity and no closer look: every byte printable ASCII, a tab or a line
+// feed, none of < > ' " &, and, where the document is to read back, no more
+// bytes than a reader takes. Then unwritable_text(s, read_back) is nothing
+// and escaping leaves s as it is. False where it is not (what is in out
+// then is of no use): such a text takes the way of unwritable_text and
+// append_escaped.
+bool copy_plain_text(char* out, std::string_view s, bool read_back);
 // The same for an element or attribute name, whose characters the writer
 // checks by themselves: bytes that are not UTF-8, or, where the document is
 // to read back, more than a reader takes in one name.

@@ -88,6 +88,32 @@ TEST(Generator, RowsOfLargeTablesMadeAsTheyAreWritten) {
   EXPECT_NE(made.find("<td class=\"C TEXT TBT-F TBT\">x&lt;1499</td>"), std::string::npos);
 }
 
+// The texts of the number cells of a large table (kept for the numbers that
+// come again) are the texts of the values' default format, for integers,
+// big ones, decimals near the ends of their range and -0.0.
+TEST(Generator, NumberCellsOfLargeTablesAreTheirDefaultTexts) {
+  const std::vector<Tabment> values{I(0), I(-7), I(4611686018427387903), F(-0.0), F(1e300), F(0.1), F(2.5e-7),
+                                    F(123456789012.5), F(1.0 / 3), El_tab(Int_v(Strint::strint_of_string("123456789012345678901234567890")))};
+  std::vector<Tabment> rows;
+  std::string want;
+  for (int k = 0; k < 3000; ++k) {
+    const Tabment& v = values[(k * 7) % values.size()];
+    const Tabment x = k % 3 == 0 ? F(k / 8.0) : v;
+    rows.push_back(Tp({Tg("A", x), Tg("B", I(k % 50))}));
+    if (k == 2999)
+      want = "<td class=\"A " + Types_util::type_v(x.el()) + " TBT-F TBT\">" +
+             Types_util::get_string_by_fmt_opt(nullptr, x.el()) + "</td>";
+  }
+  const Tabment t = Cl(List, Ts({N("A"), N("B")}), rows);
+  const std::string made = xml2string(tbt2ht(nullptr, {}, true, Scheme_util::dtd_t(t, true), true, "", t, "both"));
+  for (const Tabment& v : values) {
+    const std::string cell = ">" + Types_util::get_string_by_fmt_opt(nullptr, v.el()) + "</td>";
+    EXPECT_NE(made.find(cell), std::string::npos) << cell;
+  }
+  EXPECT_NE(made.find(want), std::string::npos) << want;
+  EXPECT_NE(made.find("<td class=\"B ZAHL TBT-F TBT\">49</td>"), std::string::npos);
+}
+
 TEST(Generator, OptionalPartsAndFormatTags) {
   // An empty optional part is an empty cell marked TBT4, also at the top.
   EXPECT_EQ(table(Cl(S1, N("ZAHL"), {})), "<td class=\" TBT-F TBT TBT4\"/>\n");

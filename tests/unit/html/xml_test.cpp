@@ -65,6 +65,26 @@ TEST(Serialiser, EveryTextAndAttributeValueIsEscapedOnce) {
   EXPECT_EQ(attrib2string({}), "");
 }
 
+// The escaping passes eight bytes at a time where none is escaped: a
+// special byte at any place of a text or an attribute value, beside others
+// or alone, becomes its entity all the same.
+TEST(Serialiser, EscapingAtEveryPlace) {
+  for (const char c : std::string("&<>\"'")) {
+    for (size_t n = 1; n <= 20; ++n) {
+      for (size_t at = 0; at < n; ++at) {
+        std::string s(n, 'a');
+        s[at] = c;
+        if (at + 2 < n) s[at + 2] = '<';
+        std::string want;
+        for (const char x : s) want += x == 'a' ? std::string("a") : xml_str(std::string(1, x));
+        EXPECT_EQ(xml2string(Element("td", {{"class", s}}, Text(s))),
+                  "<td class=\"" + want + "\">" + want + "</td>\n")
+            << s;
+      }
+    }
+  }
+}
+
 TEST(Serialiser, TokenSearchAndEscapingFromAPosition) {
   EXPECT_EQ(find_token("ab<c&", 0), (std::pair<int64_t, std::string>{2, "&lt;"}));
   EXPECT_EQ(find_token("ab<c&", 3), (std::pair<int64_t, std::string>{4, "&amp;"}));

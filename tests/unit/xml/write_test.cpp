@@ -175,6 +175,50 @@ TEST(XmlTree, WrittenTextIsThePrintedTree) {
     EXPECT_EQ(tbt2xml_string(c.t), Xml::to_string_fmt(Maketbt::tbt2xml(c.t))) << c.what;
 }
 
+// The rows of a table as a reader makes them (rows of tags of shared
+// names) are written cell by cell into the text: the document is the
+// printed tree, and the kinds its head declares are those of the walk that
+// writes nothing (the mode "only"), whatever the cells hold: entities, a
+// carriage return, other scripts, empty texts, texts, words and order
+// numbers that read as other kinds, numbers of every kind, nothing, a
+// name too long for the prepared tags, a column of several kinds whose
+// texts carry their kinds.
+TEST(XmlTree, CellsOfReadRowsAreThePrintedTree) {
+  const std::string long_name(60, 'L');
+  const std::vector<shared_name> names{shared_name("T"), shared_name("W"), shared_name("N"), shared_name("D"),
+                                       shared_name("X"), shared_name(long_name)};
+  std::vector<uint16_t> numbers;
+  for (const shared_name& n : names) numbers.push_back(n.number());
+  const std::vector<value> texts{String_v("a<b & \"c\" 'd'"), String_v("cr\rlf\n"), String_v("Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac"),
+                                 String_v(""), String_v("12"), String_v("two  blanks "), Stringi_v("si"),
+                                 Stringi_v("w1"), Onr_v("1.2"), String_v(std::string(300, 'x'))};
+  const std::vector<value> numbers_of{Int_v(Strint::strint_of_string("-7")),
+                                      Int_v(Strint::strint_of_string("123456789012345678901234567890")),
+                                      Float_v(-0.0), Float_v(1e300), Float_v(0.1), Float_v(3.141592653589793),
+                                      Float_v(2.5e-7), Ratio_v(Strint::strint_of_string("1"), Strint::strint_of_string("3")),
+                                      Bool_v(true)};
+  const auto rows = [&](bool several) {
+    std::vector<Tabment> l;
+    for (size_t i = 0; i < 40; ++i) {
+      std::vector<Tabment> cells{El_tab(texts[i % texts.size()]), El_tab(Stringi_v(i % 3 == 0 ? "no" : "wort")),
+                                 El_tab(numbers_of[i % numbers_of.size()]), El_tab(Float_v(static_cast<double>(i) / 8)),
+                                 several && i % 2 == 0 ? El_tab(String_v("12")) : El_tab(Int_v(Strint::of_int(12))),
+                                 i % 4 == 0 ? Empty_t : El_tab(String_v("z"))};
+      l.push_back(Tag_row_moved(numbers.data(), cells));
+    }
+    return coll(List, sc::T({sc::I("T"), sc::I("W"), sc::I("N"), sc::I("D"), sc::I("X"), sc::I(long_name)}), l);
+  };
+  for (const bool several : {false, true}) {
+    const Tabment t = tag("R", rows(several));
+    EXPECT_EQ(tbt2xml_string(t), Xml::to_string_fmt(Maketbt::tbt2xml(t))) << several;
+    const std::string only = xml_of_tabment("only", t);
+    const std::string normal = xml_of_tabment("normal", t);
+    ASSERT_GT(only.size(), 2u);
+    EXPECT_EQ(normal.substr(0, only.size() - 1), only.substr(0, only.size() - 1)) << several;
+    EXPECT_EQ(normal.find("<X velk-typ=\"TEXT\">12</X>") != std::string::npos, several);
+  }
+}
+
 // The writer's own way to the texts of numbers gives Ftag's texts: decimals
 // of few digits near the ends of its range (1e-4, 1e12, products near 2^50),
 // neighbours of powers of ten, numbers that need all their digits, and
