@@ -566,26 +566,33 @@ void Tag_row_maker::drop(std::size_t k) noexcept {
   while (k > 0) e[--k].~Tabment();
 }
 
-Tabment Tag_row_maker::seal() {
-  void* const block = block_;
-  Tabment* const e = places();
-  block_ = nullptr;
-  if (Tuple_build::fits_member_words(block, n_))
-    return Tuple_build::seal_tag_row(block, n_, names_);
-  // An address beyond what a member's word holds: tag nodes instead, as
-  // Tag_row_moved makes them; the block is given back either way.
+namespace {
+// The row of the n elements made in the block of a row of tags whose
+// address a member's word cannot hold: tag nodes instead, as Tag_row_moved
+// makes them; the block is given back either way.
+[[gnu::noinline]] Tabment tag_row_of_tag_nodes(void* block, std::size_t n, const uint16_t* names) {
+  Tabment* const e = reinterpret_cast<Tabment*>(static_cast<char*>(block) + Tuple_build::bytes(n));
   const auto give_back = [&] {
-    for (std::size_t i = n_; i > 0; --i) e[i - 1].~Tabment();
-    ::operator delete(block, Tuple_build::tag_row_bytes(n_));
+    for (std::size_t i = n; i > 0; --i) e[i - 1].~Tabment();
+    ::operator delete(block, Tuple_build::tag_row_bytes(n));
   };
   try {
-    Tabment t = Tuple_build::make(n_, [&](std::size_t i) { return numbered_tag_node(names_[i], std::move(e[i])); });
+    Tabment t = Tuple_build::make(n, [&](std::size_t i) { return numbered_tag_node(names[i], std::move(e[i])); });
     give_back();
     return t;
   } catch (...) {
     give_back();
     throw;
   }
+}
+}  // namespace
+
+Tabment Tag_row_maker::seal() {
+  void* const block = block_;
+  block_ = nullptr;
+  if (Tuple_build::fits_member_words(block, n_)) [[likely]]
+    return Tuple_build::seal_tag_row(block, n_, names_);
+  return tag_row_of_tag_nodes(block, n_, names_);
 }
 
 uint16_t shared_name::number() const { return number_of(*n_); }
