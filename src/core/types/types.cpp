@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -301,6 +302,12 @@ struct Tuple_build {
     return bytes(2 * n) + (n * sizeof(uint16_t) + sizeof(Tabment) - 1) / sizeof(Tabment) * sizeof(Tabment);
   }
 
+  // Whether every member's word can hold its element's address in the
+  // block of a row of n tags.
+  static bool fits_member_words(const void* block, std::size_t n) {
+    return reinterpret_cast<uintptr_t>(block) + tag_row_bytes(n) <= tbt_word::address_bits;
+  }
+
   // A row of n tags: the names' numbers and the elements, made by the
   // caller's filler in order. Each member's word is its element's address
   // and distance (see Tabment); the members count nothing, as the row's
@@ -308,14 +315,12 @@ struct Tuple_build {
   template <class Fill>
   static Tabment make_tag_row(std::size_t n, const uint16_t* names, Fill&& fill) {
     void* const block = ::operator new(tag_row_bytes(n));
-    if ((reinterpret_cast<uintptr_t>(block) + tag_row_bytes(n)) > tbt_word::address_bits) {
+    if (!fits_member_words(block, n)) {
       // An address beyond what a member's word holds: tag nodes instead.
       ::operator delete(block, tag_row_bytes(n));
       return make(n, [&](std::size_t i) { return numbered_tag_node(names[i], fill(i)); });
     }
-    auto* const t = ::new (block) Tuple_node(static_cast<uint32_t>(n));
-    t->bits = Tbt_node::layout::tag_row;
-    Tabment* const e = t->members() + n;
+    Tabment* const e = reinterpret_cast<Tabment*>(static_cast<char*>(block) + bytes(n));
     std::size_t made = 0;
     try {
       for (; made < n; ++made) ::new (static_cast<void*>(e + made)) Tabment(fill(made));
@@ -324,14 +329,25 @@ struct Tuple_build {
       ::operator delete(block, tag_row_bytes(n));
       throw;
     }
-    uint16_t* const nm = t->tag_names();
+    return seal_tag_row(block, n, names);
+  }
+
+  // The row of tags in the block (which fits_member_words) whose n
+  // elements are made in their places: the head, the names' numbers and
+  // the members' words.
+  static Tabment seal_tag_row(void* block, std::size_t n, const uint16_t* names) {
+    auto* const t = ::new (block) Tuple_node(static_cast<uint32_t>(n));
+    t->bits = Tbt_node::layout::tag_row;
+    Tabment* const e = t->members() + n;
+    std::memcpy(t->tag_names(), names, n * sizeof(uint16_t));
     Tabment* const m = t->members();
-    for (std::size_t i = 0; i < n; ++i) {
-      nm[i] = names[i];
-      const auto at = reinterpret_cast<uintptr_t>(e + i);
-      const uintptr_t distance = (at - reinterpret_cast<uintptr_t>(t)) / sizeof(Tabment);
-      ::new (static_cast<void*>(m + i)) Tabment(Tabment::adopt(at | tbt_word::member_tag | (distance << tbt_word::distance_shift)));
-    }
+    // The first element's word; each next one lies a word further on, both
+    // in its address and in its distance from the head (the address stays
+    // below the distance's bits: fits_member_words).
+    uintptr_t w = reinterpret_cast<uintptr_t>(e) | tbt_word::member_tag |
+                  (uintptr_t{bytes(n) / sizeof(Tabment)} << tbt_word::distance_shift);
+    constexpr uintptr_t next = sizeof(Tabment) | (uintptr_t{1} << tbt_word::distance_shift);
+    for (std::size_t i = 0; i < n; ++i, w += next) ::new (static_cast<void*>(m + i)) Tabment(Tabment::adopt(w));
     return Tabment(Rc<const Tbt_node>(t));
   }
 
@@ -525,6 +541,58 @@ Tabment Tag_row_moved(const uint16_t* names, std::vector<Tabment>& elems) {
   Tabment t = Tuple_build::make_tag_row(n, names, [&elems](std::size_t i) { return std::move(elems[i]); });
   elems.clear();
   return t;
+}
+
+Tag_row_maker::Tag_row_maker(std::size_t n, const uint16_t* names) : n_(n), names_(names) {
+  if (n < 2 || n > max_tag_row) throw Invalid_argument("Types.Tag_row_moved: row size");
+}
+
+Tag_row_maker::~Tag_row_maker() {
+  if (block_ != nullptr) ::operator delete(block_, Tuple_build::tag_row_bytes(n_));
+}
+
+// The elements lie behind the head and the members (see Tuple_build).
+Tabment* Tag_row_maker::places() const noexcept {
+  return reinterpret_cast<Tabment*>(static_cast<char*>(block_) + Tuple_build::bytes(n_));
+}
+
+Tabment* Tag_row_maker::begin() {
+  if (block_ == nullptr) block_ = ::operator new(Tuple_build::tag_row_bytes(n_));
+  return places();
+}
+
+void Tag_row_maker::drop(std::size_t k) noexcept {
+  Tabment* const e = places();
+  while (k > 0) e[--k].~Tabment();
+}
+
+namespace {
+// The row of the n elements made in the block of a row of tags whose
+// address a member's word cannot hold: tag nodes instead, as Tag_row_moved
+// makes them; the block is given back either way.
+[[gnu::noinline]] Tabment tag_row_of_tag_nodes(void* block, std::size_t n, const uint16_t* names) {
+  Tabment* const e = reinterpret_cast<Tabment*>(static_cast<char*>(block) + Tuple_build::bytes(n));
+  const auto give_back = [&] {
+    for (std::size_t i = n; i > 0; --i) e[i - 1].~Tabment();
+    ::operator delete(block, Tuple_build::tag_row_bytes(n));
+  };
+  try {
+    Tabment t = Tuple_build::make(n, [&](std::size_t i) { return numbered_tag_node(names[i], std::move(e[i])); });
+    give_back();
+    return t;
+  } catch (...) {
+    give_back();
+    throw;
+  }
+}
+}  // namespace
+
+Tabment Tag_row_maker::seal() {
+  void* const block = block_;
+  block_ = nullptr;
+  if (Tuple_build::fits_member_words(block, n_)) [[likely]]
+    return Tuple_build::seal_tag_row(block, n_, names_);
+  return tag_row_of_tag_nodes(block, n_, names_);
 }
 
 uint16_t shared_name::number() const { return number_of(*n_); }

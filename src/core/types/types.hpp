@@ -594,6 +594,36 @@ inline constexpr std::size_t max_tag_row = 64;
 // of elems, which is left empty with its room (a reader's buffer of one
 // row).
 Tabment Tag_row_moved(const uint16_t* names, std::vector<Tabment>& elems);
+// The same row of tags with its elements made in their places in the row's
+// node, for a reader that makes one row after another of the same names:
+// no buffer of elements between the cells and the row, no moving. For each
+// row, begin() gives the n places, the caller makes the elements in them in
+// order (placement new, or std::construct_at), then seal() makes the row
+// (all n made), or drop(k) lets go of the first k made where the row is
+// given up (its block is kept for the next row). A maker holds no element
+// of its own: a caller that may leave between begin() and seal() drops what
+// it made first.
+class Tag_row_maker {
+ public:
+  // names: the numbers of shared names, as Tag_row_moved takes them (kept
+  // by the caller as long as the maker); 2 to max_tag_row of them.
+  Tag_row_maker(std::size_t n, const uint16_t* names);
+  Tag_row_maker(const Tag_row_maker&) = delete;
+  Tag_row_maker& operator=(const Tag_row_maker&) = delete;
+  ~Tag_row_maker();
+  // The places of the next row's elements (raw memory).
+  Tabment* begin();
+  // The row of the n elements made in their places.
+  Tabment seal();
+  // Lets go of the first k elements made (the row is given up).
+  void drop(std::size_t k) noexcept;
+
+ private:
+  Tabment* places() const noexcept;
+  std::size_t n_;
+  const uint16_t* names_;
+  void* block_ = nullptr;  // the next row's node, not yet made
+};
 // Tag0(name, El_tab(v)), what a reader makes of each cell of a column: a tag
 // node holding the element when that is held in its handle, else the tag and
 // the element's node in one block instead of two.

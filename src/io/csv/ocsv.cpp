@@ -605,7 +605,26 @@ bool is_int(std::string_view s) {
   }
 }
 
+namespace {
+// The value of an integer written as the writers write it (a minus, then at
+// most 18 digits, no leading zero; no "-0"), which the integer reader reads
+// as that small value: false for any other text.
+bool plain_small_integer(std::string_view s, int64_t& out) {
+  const bool minus = !s.empty() && s.front() == '-';
+  const std::string_view digits = s.substr(minus ? 1 : 0);
+  if (digits.empty() || digits.size() > 18 || (digits.front() == '0' && (digits.size() > 1 || minus))) return false;
+  int64_t v = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = minus ? -v : v;
+  return true;
+}
+}  // namespace
+
 Strint::t get_int(std::string_view s) {
+  if (int64_t small = 0; plain_small_integer(s, small)) return Strint::of_int(small);
   if (!looks_int(s)) Raise::int_of_string();
   return Velk_int::big_int_of_string(s);
 }

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -138,6 +139,7 @@ class libcsv_rows {
     csv_set_delim(&p_, sep == no_separator ? '\0' : static_cast<unsigned char>(sep));
     sep_ = sep;
     plain_ = sep != no_separator && sep != ' ' && sep != '"' && sep != '\r' && sep != '\n';
+    for (const char ch : {sep, '\n', '"', '\r'}) stops_[static_cast<unsigned char>(ch)] = true;
   }
   libcsv_rows(const libcsv_rows&) = delete;
   libcsv_rows& operator=(const libcsv_rows&) = delete;
@@ -191,18 +193,22 @@ class libcsv_rows {
     const bool tab_blank = sep != '\t';
     const auto blank = [tab_blank](char ch) { return ch == ' ' || (tab_blank && ch == '\t'); };
     std::vector<std::string_view>& cells = c_.views;
+    const bool* const stop = stops_.data();
     size_t at = 0;
     for (;;) {
       cells.clear();
       size_t start = at;
       size_t i = at;
       for (; i < size; ++i) {
+        // (The bytes of a cell are passed over by the table alone.)
+        while (i < size && !stop[static_cast<unsigned char>(p[i])]) ++i;
+        if (i == size) break;
         const char ch = p[i];
         if (ch == sep) {
           cells.push_back(trimmed(p, start, i, blank));
           start = i + 1;
-        } else if (ch == '\n' || ch == '"' || ch == '\r') {
-          break;
+        } else {
+          break;  // a line feed, a quote or a carriage return
         }
       }
       if (i == size || p[i] != '\n') return at;
@@ -267,6 +273,9 @@ class libcsv_rows {
   // Whether plain lines are cut here: a separator that is not a blank
   // (without one, libcsv's rows of one cell are joined by the collector).
   bool plain_ = false;
+  // The bytes that end a cell of a plain line or the plain lines (the
+  // separator, a line feed, a quote, a carriage return), by their value.
+  std::array<bool, 256> stops_{};
 };
 
 std::atomic<uint64_t> bytes_read_from_files{0};
@@ -440,7 +449,9 @@ Types::Tabment tabment_of_file(const std::string& name, size_t piece, Formats::r
   content.lines = [&] {
     size_t n = 0;
     file.each(piece, [&n](std::string_view p) {
-      n += static_cast<size_t>(std::count(p.begin(), p.end(), '\n'));
+      // (memchr passes over the bytes between line feeds many at a time.)
+      const char* const end = p.data() + p.size();
+      for (const char* q = p.data(); (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(end - q)))) != nullptr; ++q) ++n;
       return true;
     });
     return n;

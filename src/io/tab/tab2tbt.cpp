@@ -2125,6 +2125,7 @@ class row_typing {
       names_.push_back(n.number());
       if (names_.back() == 0) tag_row_ = false;
     }
+    if (tag_row_) maker_.emplace(names_.size(), names_.data());
   }
 
   // The typed row of the cells of a line as written (one text per column,
@@ -2160,20 +2161,39 @@ class row_typing {
   // text and typed from the text that written_of makes of it.
   template <class Cell, class Written>
   bool add_row_by(Cell&& cell_of, Written&& written_of, std::vector<Tabment>& rows) {
-    // The row's elements are made in place: the row made of them takes them
-    // and leaves the buffer empty, and every element of a row the typing
-    // gives up on is let go before the next one.
+    // The row's elements are made in place: in the node of a row of tags,
+    // else in the buffer of the row, which the row made of them leaves
+    // empty. The elements of a row the typing gives up on are let go at
+    // once.
     const size_t n = cols_.size();
-    elems_.clear();
-    elems_.resize(n);
-    Tabment* const e = elems_.data();
+    Tabment* e = nullptr;
+    if (tag_row_) {
+      e = maker_->begin();
+    } else {
+      elems_.clear();
+      elems_.resize(n);
+      e = elems_.data();
+    }
+    // The elements made so far: those of the row's node are let go where
+    // the row is given up or a failure leaves (the buffer's go with it).
+    size_t made = 0;
+    struct made_so_far {
+      Tag_row_maker* maker;
+      const size_t& made;
+      ~made_so_far() {
+        if (maker != nullptr) maker->drop(made);
+      }
+    } guard{tag_row_ ? &*maker_ : nullptr, made};
     col* const cs = cols_.data();
     for (size_t k = 0; k < n; ++k) {
       col& c = cs[k];
       const std::string_view key = cell_of(c.at);
       value_kind kind{};
       // (e[k] holds nothing yet: the element is made in its place.)
-      if (c.kept.find_into_empty(key, e[k], kind)) continue;
+      if (c.kept.find_into_empty(key, e[k], kind)) {
+        made = k + 1;
+        continue;
+      }
       const std::string_view txt = written_of(key);
       int64_t small = 0;
       if ((c.how == quick::integer || c.how == quick::decimal) && text::small_integer(txt, small)) {
@@ -2181,6 +2201,7 @@ class row_typing {
         value v = Int_v(Strint::of_int(small));
         kind = value_kind::Int_v;
         std::construct_at(e + k, El_tab(std::move(v)));
+        made = k + 1;
         if (c.kept.active() && key.size() <= 0xffff) c.kept.keep(kept_text(key), e[k], kind);
         continue;
       }
@@ -2188,6 +2209,7 @@ class row_typing {
         value v = typed(txt, c);
         kind = v.kind();
         std::construct_at(e + k, El_tab(std::move(v)));
+        made = k + 1;
       } catch (const Velk::Exn& ex) {
         if (Read_failure::keeps_its_text(ex)) throw;
         return false;
@@ -2195,10 +2217,11 @@ class row_typing {
       if (c.kept.active() && key.size() <= 0xffff) c.kept.keep(kept_text(key), e[k], kind);
     }
     if (tag_row_) {
-      rows.push_back(Tag_row_moved(names_.data(), elems_));
+      guard.maker = nullptr;
+      rows.push_back(maker_->seal());
       return true;
     }
-    for (size_t k = 0; k < n; ++k) e[k] = Tag0(tags_[k], std::move(e[k]));
+    for (size_t j = 0; j < n; ++j) e[j] = Tag0(tags_[j], std::move(e[j]));
     rows.push_back(n == 1 ? Tabment(std::move(e[0])) : Tuple_t_moved(elems_));
     return true;
   }
@@ -2277,6 +2300,7 @@ class row_typing {
   std::vector<shared_name> tags_;   // the columns' names, numbers taken off
   std::vector<uint16_t> names_;     // their numbers as shared names
   bool tag_row_ = false;
+  std::optional<Tag_row_maker> maker_;  // of a row of tags
   std::vector<Tabment> elems_;      // the row being typed
   bool own_texts_ = false;
   text_store store_;  // the kept texts' copies

@@ -1417,8 +1417,10 @@ std::optional<file_pieces> file_pieces::open(const std::string& name) {
   f.keeping_ = f.size_ <= keep_at_most;
   if (f.keeping_) {
     // Room for the whole text and the line end the readers add.
-    f.kept_.reserve(f.size_ + 1);
-    f.kept_ = head;
+    f.kept_room_ = f.size_ + 1;
+    f.kept_.reset(new char[f.kept_room_]);
+    std::memcpy(f.kept_.get(), head.data(), head.size());
+    f.kept_size_ = head.size();
   }
   f.head_ = std::move(head);
   f.offset_ = piece;
@@ -1428,8 +1430,11 @@ std::optional<file_pieces> file_pieces::open(const std::string& name) {
 std::string file_pieces::whole() {
   if (keeping_ && !head_.empty()) {
     // What was read is kept: only the rest of the file is read.
-    std::string out = std::move(kept_);
-    kept_.clear();
+    std::string out;
+    out.reserve(std::max(kept_room_, kept_size_ + 1));
+    out.assign(kept_.get(), kept_size_);
+    kept_.reset();
+    kept_size_ = kept_room_ = 0;
     for (;;) {
       const size_t had = out.size();
       out.resize(had + piece);
@@ -1465,7 +1470,7 @@ std::string file_pieces::whole() {
 
 file_pieces::file_pieces(file_pieces&& o) noexcept
     : fd_(o.fd_), name_(std::move(o.name_)), head_(std::move(o.head_)), kept_(std::move(o.kept_)),
-      size_(o.size_), offset_(o.offset_), keeping_(o.keeping_), rows_begun_(o.rows_begun_), failed_(o.failed_) {
+      kept_size_(o.kept_size_), kept_room_(o.kept_room_), size_(o.size_), offset_(o.offset_), keeping_(o.keeping_), rows_begun_(o.rows_begun_), failed_(o.failed_) {
   o.fd_ = -1;
 }
 
@@ -1487,17 +1492,23 @@ bool file_pieces::next(std::string& buf) {
     offset_ += static_cast<size_t>(n);
     return n > 0;
   }
-  const size_t had = kept_.size();
-  kept_.resize(had + piece);
-  const ssize_t n = read_at(fd_, kept_.data() + had, piece, offset_);
+  const size_t had = kept_size_;
+  if (had == kept_room_) {
+    // The file grew since it was opened: more room, the bytes kept.
+    const size_t room = std::max(2 * kept_room_, had + piece);
+    std::unique_ptr<char[]> more(new char[room]);
+    std::memcpy(more.get(), kept_.get(), had);
+    kept_ = std::move(more);
+    kept_room_ = room;
+  }
+  const ssize_t n = read_at(fd_, kept_.get() + had, std::min(piece, kept_room_ - had), offset_);
   if (n < 0) {
     failed_ = true;
-    kept_.resize(had);
     return false;
   }
-  kept_.resize(had + static_cast<size_t>(n));
+  kept_size_ += static_cast<size_t>(n);
   offset_ += static_cast<size_t>(n);
-  buf.append(kept_, had, std::string::npos);
+  buf.append(kept_.get() + had, static_cast<size_t>(n));
   return n > 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -132,7 +133,12 @@ class file_pieces {
   int fd_;
   std::string name_;
   std::string head_;
-  std::string kept_;     // every byte read so far, the head first
+  // Every byte read so far, the head first (kept_size_ of them), in room
+  // for the whole file taken when it is opened: the pieces are read into
+  // it, no byte of it set before.
+  std::unique_ptr<char[]> kept_;
+  size_t kept_size_ = 0;
+  size_t kept_room_ = 0;
   size_t size_ = 0;
   size_t offset_ = 0;    // where the next piece begins
   bool keeping_ = false;  // kept_ holds every byte read (a file of at most keep_at_most)

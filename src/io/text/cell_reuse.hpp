@@ -34,7 +34,7 @@ inline constexpr uint32_t batch = 1u << 15;
 // A handle of the kept cell whose word is w; `ahead` counts the references
 // taken for it and not yet handed out (given back with give_back).
 template <class Count>
-Types::Tabment hand_out(uintptr_t w, Count& ahead) {
+[[gnu::always_inline]] inline Types::Tabment hand_out(uintptr_t w, Count& ahead) {
   if (!Types::Tabment::needs_counts(w)) return Types::Tabment::adopt(w);  // nothing to count
   if (ahead == 0) {
     Types::Tabment::add_counts(w, batch);

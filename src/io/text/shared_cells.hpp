@@ -16,6 +16,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "core/types/types.hpp"
+#include "core/util/base/text_hash.hpp"
 #include "io/text/cell_reuse.hpp"
 
 namespace Shared_cells {
@@ -148,7 +150,34 @@ class table {
     return Cell_reuse::worth_keeping(lookups_, hits_, 8, 0.25 * static_cast<double>(expected));
   }
 
-  static uint64_t hash(std::string_view s) { return std::hash<std::string_view>{}(s); }
+  // The hash of a text: one of sixteen bytes or fewer (the commonest cell)
+  // from its first and last bytes, read a word or a half at a time, with a
+  // few multiplications; a longer one by the readers' text hash. Either
+  // way every byte reaches the low bits that pick a slot.
+  static uint64_t hash(std::string_view s) {
+    const size_t n = s.size();
+    if (n > 16) return Velk::text_hash(s);
+    const auto* const p = reinterpret_cast<const unsigned char*>(s.data());
+    uint64_t a = 0;
+    uint64_t b = 0;
+    if (n >= 8) {
+      std::memcpy(&a, p, 8);
+      std::memcpy(&b, p + n - 8, 8);
+    } else if (n >= 4) {
+      uint32_t lo = 0;
+      uint32_t hi = 0;
+      std::memcpy(&lo, p, 4);
+      std::memcpy(&hi, p + n - 4, 4);
+      a = lo;
+      b = hi;
+    } else if (n > 0) {
+      a = uint64_t{p[0]} | (uint64_t{p[n / 2]} << 8) | (uint64_t{p[n - 1]} << 16);
+    }
+    uint64_t h = ((a + n) * 0x9E3779B97F4A7C15ULL) ^ std::rotl(b * 0xC2B2AE3D27D4EB4FULL, 29);
+    h ^= h >> 32;
+    h *= 0xff51afd7ed558ccdULL;
+    return h ^ (h >> 29);
+  }
 
   void insert(slot s) {
     const size_t mask = slots_.size() - 1;

@@ -656,6 +656,43 @@ TEST(RowsOfTags, CountsByHand) {
   Tabment::drop_counts(w, 1);
 }
 
+// A row made in place (Tag_row_maker) is the row Tag_row_moved makes of the
+// same elements, of two members (names beside the count) or more; a row
+// given up lets go of the elements made so far, and its block serves the
+// next row.
+TEST(RowsOfTags, MadeInPlace) {
+  const shared_name a("ROW_A"), b("ROW_B"), c("ROW_C");
+  const uint16_t names[] = {a.number(), b.number(), c.number()};
+  const Tabment text = S("a text long enough to live on the heap");
+  const auto text_holders = [&] { return text.node()->rc_.load(); };
+  for (const std::size_t n : {std::size_t{2}, std::size_t{3}}) {
+    const std::vector<Tabment> cells{I(-7), text, truth_el(true)};
+    std::vector<Tabment> elems(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(n));
+    const Tabment moved = Tag_row_moved(names, elems);
+    Tag_row_maker maker(n, names);
+    Tabment* e = maker.begin();
+    ::new (static_cast<void*>(e)) Tabment(I(-7));
+    ::new (static_cast<void*>(e + 1)) Tabment(text);
+    EXPECT_EQ(text_holders(), 4u);  // text, cells, moved and the place
+    maker.drop(2);  // given up: the place's count is given back
+    EXPECT_EQ(text_holders(), 3u);
+    e = maker.begin();
+    for (std::size_t i = 0; i < n; ++i) ::new (static_cast<void*>(e + i)) Tabment(cells[i]);
+    const Tabment row = maker.seal();
+    EXPECT_TRUE(generic_equal(row, moved));
+    EXPECT_EQ(Cmp_tab::cmp_tabment(row, moved), 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_TRUE(row.tuple()[i].is_member_tag());
+      EXPECT_EQ(row.tuple()[i].tag_name_no(), names[i]);
+      EXPECT_EQ(row.tuple()[i].tag_name(), moved.tuple()[i].tag_name());
+    }
+    EXPECT_EQ(row.tuple()[1].tag_tbt().node(), text.node());
+    EXPECT_EQ(text_holders(), 4u);  // text, cells, moved and row
+  }
+  EXPECT_EQ(text_holders(), 1u);
+  EXPECT_THROW(Tag_row_maker(1, names), Invalid_argument);
+}
+
 // The typed keys read a row of tags off its elements in place: they take or
 // refuse rows, and order them, as they do the same rows made of tag nodes,
 // and as the Tabment order does.
