@@ -142,10 +142,13 @@ class Row_binding {
   // Where cell_value is the sum of two integer cells: true, with the sum
   // as a number, so that the caller makes the cell in one step.
   bool cell_int(const leaves& l, Strint::t& sum) const;
-  // Where the expression compares two integers (each a value under one tag
-  // at most: cells and constants) by =, <, >, <= or >=: true, with the truth
-  // of the BOOL element that value gives, which is not made.
-  bool int_comparison(const leaves& l, bool& truth) const;
+  // Where the expression compares two numbers (each a value under one tag
+  // at most: cells and constants): two integers by =, <, >, <= or >=, a
+  // float against a float or an integer that a double holds exactly by <,
+  // >, <= or >=. True, with the truth of the BOOL element that value gives,
+  // which is not made: the order the comparison operators give two such
+  // numbers (NaN before every number, equal to NaN).
+  bool number_comparison(const leaves& l, bool& truth) const;
   // The expression as evaluated: its steps read the leaves by their
   // numbers (a caller that works out a value its own way reads the same
   // operands).
@@ -173,6 +176,7 @@ class Row_binding {
     // The names' numbers of a row of tags over single values whose names
     // all have one (shared_name::number), else empty.
     std::vector<uint16_t> numbers;
+    std::vector<Types::value_kind> kinds;  // with numbers: the kinds of the values, in a row
     bool usable = false;
     std::vector<place> row;                // per leaf
     std::vector<std::vector<place>> part;  // per part, per leaf
@@ -186,15 +190,16 @@ class Row_binding {
 
   // The shape of an expression that compares two operands, each a name
   // reference or a constant, worked out once: the comparison and, per
-  // operand, its leaf or the integer of its constant (null where the
-  // constant holds no integer).
+  // operand, its leaf or the value of its constant (null where the constant
+  // is no single value).
   struct comparison_shape {
     bool usable = false;
     Syntax::oper2 op = Syntax::Op2_eq;
+    bool ordered = false;  // <, >, <= or >=
     bool first_leaf = false, second_leaf = false;
     size_t first = 0, second = 0;  // leaves
-    const Strint::t* first_int = nullptr;
-    const Strint::t* second_int = nullptr;
+    const Types::value* first_value = nullptr;
+    const Types::value* second_value = nullptr;
   };
   void find_comparison();
 

@@ -390,7 +390,7 @@ class Walker {
     }
     bool holds(const Expression::Row_binding::leaves& l) {
       bool truth = false;
-      if (rows_->int_comparison(l, truth)) return truth;
+      if (rows_->number_comparison(l, truth)) return truth;
       const Tabment v = rows_->value(l);
       return v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::Bool_v && v.el().as_bool();
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,9 @@ std::vector<Tabment> cell_rows() {
       Tuple_t({tag("A", f(-2.5)), tag("B", w("r")), tag("C", z(0))}),  // a product of -0.0
       Tuple_t({tag("A", f(0.5)), tag("B", w("s")), tag("C", z(9007199254740993))}),  // no exact double
       Tuple_t({tag("A", f(1e300)), tag("B", w("t")), tag("C", z(1000000000))}),  // a product beyond any double
+      Tuple_t({tag("A", f(std::nan(""))), tag("B", w("u")), tag("C", z(2))}),  // NaN before every number
+      Tuple_t({tag("A", f(-1.0 / 0.0)), tag("B", w("v")), tag("C", z(3))}),
+      Tuple_t({tag("A", f(-0.0)), tag("B", w("p")), tag("C", z(0))}),
       Tuple_t({tag("A", El_tab(Int_v(Strint::strint_of_string("-123456789012345678901234567890")))),
                tag("B", w("q")), tag("C", El_tab(Int_v(Strint::strint_of_string("98765432109876543210"))))}),
   };
@@ -127,11 +131,11 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
     Expression::Bind_memo memo(rules);
     Row_binding rb(en, rules, open, memo, e, tagged_tuples);
     ASSERT_TRUE(rb.usable()) << program;
-    // A comparison of integers told without the value: the truth of the
+    // A comparison of numbers told without the value: the truth of the
     // value.
     const auto truth_agrees = [&](const Row_binding::leaves& l) {
       bool t = false;
-      if (!rb.int_comparison(l, t)) return;
+      if (!rb.number_comparison(l, t)) return;
       EXPECT_EQ(outcome([&] { return El_tab(Bool_v(t)); }), outcome([&] { return rb.value(l); }))
           << program;
     };
@@ -223,7 +227,8 @@ TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
                               "A rest C", "C div A", "A - C", "A rest 0", "A : 0", "B * 2", "A * 1", "A * 0.5",
                               "0.25 - A", "A + 1.5", "C * A", "A - C - 0.5", "1.5 * C", "A * 2.5 * C", "B + 0.5",
                               "A * A * 1.5", "C * C * C + A", "A - 2 * C", "(A + 1) * (C - 2) * 0.5", "A * B * 1.5",
-                              "C * 1.5 * A * A * 2"},
+                              "C * 1.5 * A * A * 2", "A > 1.5", "A <= C", "1.5 >= A", "C > -2.5", "A < C",
+                              "A >= A", "A = 1.5", "C < 9007199254740992.0", "A > 9007199254740993"},
                              false, true);
 }
 
