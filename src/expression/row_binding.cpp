@@ -396,11 +396,6 @@ void Row_binding::at_member(const Tabment& m, size_t i, size_t j, const leaves& 
 
 bool Row_binding::member_binds(size_t i, size_t j) const { return cur_->member_binds[i][j] != 0; }
 
-bool Row_binding::same(const leaves& a, const leaves& b) {
-  for (size_t k = 0; k < a.size(); ++k)
-    if (a[k]->node() != b[k]->node()) return false;
-  return true;
-}
 
 Tabment Row_binding::value(const leaves& l) const {
   return val_leaf_program(env_, program_, l.data(), stack_);

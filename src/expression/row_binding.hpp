@@ -129,7 +129,11 @@ class Row_binding {
   // it binds none, its binding is `in` itself.
   bool member_binds(size_t i, size_t j) const;
   // Both bindings give every name reference the same current node.
-  static bool same(const leaves& a, const leaves& b);
+  static bool same(const leaves& a, const leaves& b) {
+    for (size_t k = 0; k < a.size(); ++k)
+      if (a[k]->node() != b[k]->node()) return false;
+    return true;
+  }
   // val_ex of the binding.
   Types::Tabment value(const leaves& l) const;
   // The value of the binding without the tag it may come under (the value

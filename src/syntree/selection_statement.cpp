@@ -188,6 +188,33 @@ bool kept_ascending(const Tabment& x) {
 }
 
 
+// The elements a filter keeps, in the order it meets them: those of a set
+// or bag by the ordered builder, the others (a list's, an optional or any
+// collection's, which that builder gathers as they come) in a vector made
+// the contents at the end as the builder makes them.
+class Kept {
+ public:
+  Kept(collsym c, bool ascending) {
+    if (c == Set || c == Bag || c == Set_minus || c == Bag_minus) tree_.emplace(c, ascending);
+  }
+  void add(Tabment x) {
+    if (tree_)
+      tree_->add(std::move(x));
+    else
+      list_.push_back(std::move(x));
+  }
+  int64_t count() const { return tree_ ? tree_->count() : static_cast<int64_t>(list_.size()); }
+  tabc done() && {
+    if (tree_) return std::move(*tree_).done();
+    const auto n = static_cast<int64_t>(list_.size());
+    return Types_util::clist_to_tabcont(clist{n, std::move(list_)});
+  }
+
+ private:
+  std::optional<Ordered_cont::builder> tree_;
+  std::vector<Tabment> list_;
+};
+
 // Two bindings of one condition that read the same data: the same node, or
 // names bound to the same Tabments under the same operators.
 bool same_binding(const ex& a, const ex& b) {
@@ -439,7 +466,7 @@ class Walker {
     const size_t d = found_.size();
     found_.push_back(false);
     // Rows changed on the way down may come in another order.
-    Ordered_cont::builder kept(c, !a.sfollow_sel_level && kept_ascending(x));
+    Kept kept(c, !a.sfollow_sel_level && kept_ascending(x));
     bool changed = false;
     std::optional<Cells> cells;
     if (!a.sfollow_sel_level) cells.emplace(*this, b, elem, x);
@@ -490,7 +517,7 @@ class Walker {
     same = false;
     if (holds(b)) return Empty_c;
     const collsym c = x.coll_sym();
-    Ordered_cont::builder kept(c, kept_ascending(x));
+    Kept kept(c, kept_ascending(x));
     bool changed = false;
     Cells cells(*this, b, elem, x);
     Types_util::tabc_iter(
