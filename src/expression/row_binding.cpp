@@ -258,6 +258,23 @@ const Row_binding::plan& Row_binding::learn(const Tabment& row) {
         if (w.where == at::Part || w.where == at::Value || w.where == at::Member)
           p.through[i][k] = place{w.where, static_cast<uint32_t>(i), w.member};
       }
+    // The bindings at the value of a tagged part and at the members of a
+    // tuple there, each bound on from the one above it, as places of the row.
+    p.value_through = p.through;
+    p.member_through.resize(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (!p.form[i].tagged) continue;
+      for (size_t k = 0; k < n; ++k) {
+        const place& w = p.value[i][k];
+        if (w.where == at::Part) p.value_through[i][k] = place{at::Value, static_cast<uint32_t>(i)};
+        if (w.where == at::Member) p.value_through[i][k] = place{at::Member, static_cast<uint32_t>(i), w.member};
+      }
+      p.member_through[i].assign(p.member[i].size(), p.value_through[i]);
+      for (size_t j = 0; j < p.member[i].size(); ++j)
+        for (size_t k = 0; k < n; ++k)
+          if (p.member[i][j][k].where == at::Part)
+            p.member_through[i][j][k] = place{at::Member, static_cast<uint32_t>(i), static_cast<uint32_t>(j)};
+    }
   }
   plans_.push_back(std::move(p));
   return plans_.back();
@@ -351,6 +368,34 @@ void Row_binding::at_row_part(const Tabment& row, size_t i, leaves& out) const {
   const std::vector<place>& w = cur_->through[i];
   out.resize(given_.size());
   for (size_t k = 0; k < given_.size(); ++k) out[k] = placed(w[k], row, given_[k]);
+}
+
+const std::vector<Row_binding::place>& Row_binding::places_of(const spot& s) const {
+  switch (s.at) {
+    case spot::level::Row: return cur_->row;
+    case spot::level::Part: return cur_->through[s.part];
+    case spot::level::Value: return cur_->value_through[s.part];
+    case spot::level::Member: return cur_->member_through[s.part][s.member];
+  }
+  return cur_->row;
+}
+
+void Row_binding::at_spot(const Tabment& row, const spot& s, leaves& out) const {
+  const std::vector<place>& w = places_of(s);
+  out.resize(given_.size());
+  for (size_t k = 0; k < given_.size(); ++k) out[k] = placed(w[k], row, given_[k]);
+}
+
+bool Row_binding::same_places(const spot& a, const spot& b) const {
+  const std::vector<place>& x = places_of(a);
+  const std::vector<place>& y = places_of(b);
+  for (size_t k = 0; k < x.size(); ++k) {
+    if (x[k].where != y[k].where) return false;
+    if (x[k].where != at::Keep && x[k].where != at::Row &&
+        (x[k].part != y[k].part || (x[k].where == at::Member && x[k].member != y[k].member)))
+      return false;
+  }
+  return true;
 }
 
 bool Row_binding::at_row(const Tabment& row, leaves& out) {

@@ -128,6 +128,21 @@ class Row_binding {
   // Whether at_member (i, j) binds some name reference at the member: where
   // it binds none, its binding is `in` itself.
   bool member_binds(size_t i, size_t j) const;
+  // A place of the bindings of the rows of the form that at_row_form took
+  // last: the row's (at_row), a part's (at_part of that), the value's
+  // inside a tagged part (at_value of that) or a member's of the tuple
+  // there (at_member of that).
+  struct spot {
+    enum class level : uint8_t { Row, Part, Value, Member };
+    level at = level::Row;
+    uint32_t part = 0;
+    uint32_t member = 0;
+  };
+  // The binding at the spot, read off the row in one step.
+  void at_spot(const Types::Tabment& row, const spot& s, leaves& out) const;
+  // Whether the bindings at two spots bind every name reference at the
+  // same place of the rows of that form: to the same nodes, in every row.
+  bool same_places(const spot& a, const spot& b) const;
   // Both bindings give every name reference the same current node.
   static bool same(const leaves& a, const leaves& b) {
     for (size_t k = 0; k < a.size(); ++k)
@@ -187,6 +202,10 @@ class Row_binding {
     // per part, per leaf: part's place where it binds the leaf at the part,
     // else row's (the binding at the part of the binding at the row)
     std::vector<std::vector<place>> through;
+    // per tagged part, per leaf: at_value's binding of through's (else through's)
+    std::vector<std::vector<place>> value_through;
+    // per part over a tuple, per member, per leaf: at_member's binding of value_through's
+    std::vector<std::vector<std::vector<place>>> member_through;
     std::vector<std::vector<place>> value; // per tagged part, per leaf
     std::vector<std::vector<std::vector<place>>> member;  // per part over a tuple, per member, per leaf
     std::vector<std::vector<uint8_t>> member_binds;       // per part, per member: member_binds
@@ -208,6 +227,7 @@ class Row_binding {
   void find_comparison();
 
   static const Types::Tabment* placed(const place& w, const Types::Tabment& row, const Types::Tabment* given);
+  const std::vector<place>& places_of(const spot& s) const;
   bool compile(const Syntax::ex& x, size_t depth);
   bool cell(const Types::Tabment& x) const;
   static bool same_form(const part_form& f, const Types::Tabment& v);

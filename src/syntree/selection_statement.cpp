@@ -369,26 +369,19 @@ class Walker {
         h = e_holds;
         return true;
       }
-      if (!rows_->at_row(y, row_) || !members_as_marked(y)) return false;
+      if (!rows_->at_row(y, row_)) return false;
+      const form_spots& f = spots(y);
+      if (!f.members) return false;
       h = Expression::Row_binding::same(row_, given_) ? e_holds : holds(row_);
       if (h || !follow_) return true;
-      const auto& parts = y.tuple();
-      for (size_t i = 0; i < parts_.size() && i < parts.size() && !h; ++i) {
-        const part& p = parts_[i];
-        if (!p.marked) continue;
-        rows_->at_part(y, i, row_, part_);
-        h = !Expression::Row_binding::same(part_, row_) && holds(part_);
-        if (h || !p.follow || parts[i].kind() != tbt_kind::Tag0 || !p.value_marked) continue;
-        rows_->at_value(y, i, part_, value_);
-        h = !Expression::Row_binding::same(value_, part_) && holds(value_);
-        if (h || !p.value_follow) continue;
-        // A member where the binding binds nothing is bound as the value
-        // was: the same binding, not evaluated again.
-        const auto& members = parts[i].tag_tbt().tuple();
-        for (size_t j = 0; j < p.member_marked.size() && !h; ++j) {
-          if (!p.member_marked[j] || !rows_->member_binds(i, j)) continue;
-          rows_->at_member(members[j], i, j, value_, member_);
-          h = !Expression::Row_binding::same(member_, value_) && holds(member_);
+      // The bindings below the row in the order of truth_below, each read
+      // off the row; one that binds where a binding before it binds is
+      // left out: it binds the same nodes, whose value did not hold.
+      for (const Expression::Row_binding::spot& w : f.below) {
+        rows_->at_spot(y, w, spot_);
+        if (holds(spot_)) {
+          h = true;
+          break;
         }
       }
       return true;
@@ -415,6 +408,47 @@ class Walker {
       }
       return true;
     }
+    // What the truth test reads of the rows of one form: whether their
+    // parts read below hold the members marked (members_as_marked), and
+    // the spots below the row that truth_below binds at.
+    struct form_spots {
+      bool members = false;
+      std::vector<Expression::Row_binding::spot> below;
+    };
+    // The form_spots of the form of the row y (at_row took it), worked out
+    // once per form: the marked parts, the values inside those that it
+    // follows, the members of a tuple there that the condition reads and
+    // the binding binds at.
+    const form_spots& spots(const Tabment& y) {
+      using spot = Expression::Row_binding::spot;
+      const size_t form = rows_->form();
+      if (form < spots_.size() && spots_[form]) return *spots_[form];
+      if (spots_.size() <= form) spots_.resize(form + 1);
+      form_spots& f = spots_[form].emplace();
+      f.members = members_as_marked(y);
+      if (!f.members) return f;
+      std::vector<spot> all{spot{}};
+      const auto& parts = y.tuple();
+      for (size_t i = 0; i < parts_.size() && i < parts.size(); ++i) {
+        const part& p = parts_[i];
+        if (!p.marked) continue;
+        const auto at = static_cast<uint32_t>(i);
+        all.push_back({spot::level::Part, at, 0});
+        if (!p.follow || parts[i].kind() != tbt_kind::Tag0 || !p.value_marked) continue;
+        all.push_back({spot::level::Value, at, 0});
+        if (!p.value_follow) continue;
+        for (size_t j = 0; j < p.member_marked.size(); ++j)
+          if (p.member_marked[j] && rows_->member_binds(i, j))
+            all.push_back({spot::level::Member, at, static_cast<uint32_t>(j)});
+      }
+      for (size_t n = 1; n < all.size(); ++n) {
+        bool again = false;
+        for (size_t m = 0; m < n && !again; ++m) again = rows_->same_places(all[n], all[m]);
+        if (!again) f.below.push_back(all[n]);
+      }
+      return f;
+    }
+
     bool holds(const Expression::Row_binding::leaves& l) {
       bool truth = false;
       if (rows_->number_comparison(l, truth)) return truth;
@@ -427,7 +461,9 @@ class Walker {
     bool follow_ = false;
     std::vector<part> parts_;
     std::optional<Expression::Row_binding> rows_;
-    Expression::Row_binding::leaves given_, row_, part_, value_, member_;
+    Expression::Row_binding::leaves given_, row_, spot_;
+    // By form (Row_binding::form): the spots below its rows, once known.
+    std::vector<std::optional<form_spots>> spots_;
   };
 
   // The elements in walk order until f answers true.
