@@ -175,9 +175,24 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
           << at;
       truth_agrees(l0);
       cell_agrees(l0, b0, at);
+      // Every binding read off the row at its spot is the one bound on
+      // from the row, and spots of the same places bind the same nodes.
+      using spot = Row_binding::spot;
+      std::vector<std::pair<spot, Row_binding::leaves>> spots{{spot{}, l0}};
+      const auto spot_agrees = [&](const spot& s, const Row_binding::leaves& chained, const std::string& where) {
+        Row_binding::leaves direct;
+        rb.at_spot(r, s, direct);
+        EXPECT_EQ(direct, chained) << where << " at its spot";
+        for (const auto& [other, bound] : spots)
+          if (rb.same_places(s, other)) {
+            EXPECT_TRUE(Row_binding::same(bound, chained)) << where << " same places";
+          }
+        spots.emplace_back(s, chained);
+      };
       for (size_t i = 0; i < r.tuple().size(); ++i) {
         const Tabment& p = r.tuple()[i];
         rb.at_part(r, i, l0, l1);
+        spot_agrees({spot::level::Part, static_cast<uint32_t>(i), 0}, l1, at + " part " + std::to_string(i));
         // The same binding read off the row in one step.
         Row_binding::leaves lp;
         rb.at_row_part(r, i, lp);
@@ -190,6 +205,7 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
         cell_agrees(l1, b1, at + " part " + std::to_string(i));
         if (p.kind() != tbt_kind::Tag0) continue;
         rb.at_value(r, i, l1, l2);
+        spot_agrees({spot::level::Value, static_cast<uint32_t>(i), 0}, l2, at + " value " + std::to_string(i));
         open.push_back(p.tag_name());
         const ex b2 = occupy_ex(en, rules, open, b1, p.tag_tbt());
         EXPECT_EQ(outcome([&] { return rb.value(l2); }), outcome([&] { return Expression::val_ex(en, b2); }))
@@ -201,6 +217,8 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
           for (size_t j = 0; j < p.tag_tbt().tuple().size(); ++j) {
             Row_binding::leaves l3;
             rb.at_member(p.tag_tbt().tuple()[j], i, j, l2, l3);
+            spot_agrees({spot::level::Member, static_cast<uint32_t>(i), static_cast<uint32_t>(j)}, l3,
+                        at + " member " + std::to_string(i) + "." + std::to_string(j));
             const ex b3 = occupy_ex(en, rules, open, b2, p.tag_tbt().tuple()[j]);
             // A member where nothing is bound gives the value's binding.
             if (!rb.member_binds(i, j)) {
