@@ -365,6 +365,27 @@ bool float_leaf(const Tabment& t, bool& is_float, double& d) {
 // the cell's. False, nothing set, where some operator meets other operands
 // (integers alone, ratios, texts, anything else): those take the operators.
 bool float_program(const leaf_program& p, const Tabment* const* leaves, double& out) {
+  // One operator of two operands (a new column of two cells, or of a cell
+  // and a constant): the second operand first, as below.
+  if (p.steps.size() == 3 && p.steps[2].kind == leaf_program::step_kind::Binary) {
+    const leaf_program::step& second = p.steps[0];
+    const leaf_program::step& first = p.steps[1];
+    if (second.kind == leaf_program::step_kind::Binary || second.kind == leaf_program::step_kind::Unary ||
+        first.kind == leaf_program::step_kind::Binary || first.kind == leaf_program::step_kind::Unary)
+      return false;
+    bool fa = false, fb = false;
+    double a = 0, b = 0;
+    if (!float_leaf(first.kind == leaf_program::step_kind::Leaf ? *leaves[first.leaf] : first.constant, fa, a) ||
+        !float_leaf(second.kind == leaf_program::step_kind::Leaf ? *leaves[second.leaf] : second.constant, fb, b) ||
+        (!fa && !fb))
+      return false;
+    switch (p.steps[2].op2) {
+      case Op2_plus: out = a + b; break;
+      case Op2_minus: out = a - b; break;
+      default: out = a * b; break;
+    }
+    return true;
+  }
   std::array<double, short_program> d;
   std::array<bool, short_program> fl;
   size_t n = 0;

@@ -5,6 +5,7 @@
 #include "expression/row_condition.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -135,12 +136,14 @@ bool Row_binding::matches(const plan& p, const Tabment& row) const {
   const uint16_t* nos = nullptr;
   if (!p.numbers.empty() && row.tag_row_parts(elems, nos)) {
     const size_t n = p.numbers.size();
-    if (std::find(nos, nos + n, 0) == nos + n) {
-      if (!std::equal(nos, nos + n, p.numbers.data())) return false;
+    // The plan's numbers hold no 0: the same numbers are the same names.
+    if (std::memcmp(nos, p.numbers.data(), n * sizeof(uint16_t)) == 0) {
+      const value_kind* const kinds = p.kinds.data();
       for (size_t i = 0; i < n; ++i)
-        if (elems[i].kind() != tbt_kind::El_tab || elems[i].el().kind() != p.form[i].kind) return false;
+        if (elems[i].kind() != tbt_kind::El_tab || elems[i].el().kind() != kinds[i]) return false;
       return true;
     }
+    if (std::find(nos, nos + n, 0) == nos + n) return false;
   }
   for (size_t i = 0; i < parts.size(); ++i) {
     const Tabment& x = parts[i];
@@ -224,8 +227,10 @@ const Row_binding::plan& Row_binding::learn(const Tabment& row) {
   const Tabment* elems = nullptr;
   const uint16_t* nos = nullptr;
   if (row.tag_row_parts(elems, nos) && std::find(nos, nos + parts.size(), 0) == nos + parts.size() &&
-      std::all_of(p.form.begin(), p.form.end(), [](const part_form& f) { return f.tagged && !f.tuple; }))
+      std::all_of(p.form.begin(), p.form.end(), [](const part_form& f) { return f.tagged && !f.tuple; })) {
     p.numbers.assign(nos, nos + parts.size());
+    for (const part_form& f : p.form) p.kinds.push_back(f.kind);
+  }
   const size_t n = leaf_ex_.size();
   p.row.resize(n);
   p.part.assign(parts.size(), std::vector<place>(n));
@@ -253,6 +258,23 @@ const Row_binding::plan& Row_binding::learn(const Tabment& row) {
         if (w.where == at::Part || w.where == at::Value || w.where == at::Member)
           p.through[i][k] = place{w.where, static_cast<uint32_t>(i), w.member};
       }
+    // The bindings at the value of a tagged part and at the members of a
+    // tuple there, each bound on from the one above it, as places of the row.
+    p.value_through = p.through;
+    p.member_through.resize(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (!p.form[i].tagged) continue;
+      for (size_t k = 0; k < n; ++k) {
+        const place& w = p.value[i][k];
+        if (w.where == at::Part) p.value_through[i][k] = place{at::Value, static_cast<uint32_t>(i)};
+        if (w.where == at::Member) p.value_through[i][k] = place{at::Member, static_cast<uint32_t>(i), w.member};
+      }
+      p.member_through[i].assign(p.member[i].size(), p.value_through[i]);
+      for (size_t j = 0; j < p.member[i].size(); ++j)
+        for (size_t k = 0; k < n; ++k)
+          if (p.member[i][j][k].where == at::Part)
+            p.member_through[i][j][k] = place{at::Member, static_cast<uint32_t>(i), static_cast<uint32_t>(j)};
+    }
   }
   plans_.push_back(std::move(p));
   return plans_.back();
@@ -348,6 +370,34 @@ void Row_binding::at_row_part(const Tabment& row, size_t i, leaves& out) const {
   for (size_t k = 0; k < given_.size(); ++k) out[k] = placed(w[k], row, given_[k]);
 }
 
+const std::vector<Row_binding::place>& Row_binding::places_of(const spot& s) const {
+  switch (s.at) {
+    case spot::level::Row: return cur_->row;
+    case spot::level::Part: return cur_->through[s.part];
+    case spot::level::Value: return cur_->value_through[s.part];
+    case spot::level::Member: return cur_->member_through[s.part][s.member];
+  }
+  return cur_->row;
+}
+
+void Row_binding::at_spot(const Tabment& row, const spot& s, leaves& out) const {
+  const std::vector<place>& w = places_of(s);
+  out.resize(given_.size());
+  for (size_t k = 0; k < given_.size(); ++k) out[k] = placed(w[k], row, given_[k]);
+}
+
+bool Row_binding::same_places(const spot& a, const spot& b) const {
+  const std::vector<place>& x = places_of(a);
+  const std::vector<place>& y = places_of(b);
+  for (size_t k = 0; k < x.size(); ++k) {
+    if (x[k].where != y[k].where) return false;
+    if (x[k].where != at::Keep && x[k].where != at::Row &&
+        (x[k].part != y[k].part || (x[k].where == at::Member && x[k].member != y[k].member)))
+      return false;
+  }
+  return true;
+}
+
 bool Row_binding::at_row(const Tabment& row, leaves& out) {
   // at_row_form and row_leaves in one (the way of every row of a
   // selection and of the columns of a table).
@@ -391,11 +441,6 @@ void Row_binding::at_member(const Tabment& m, size_t i, size_t j, const leaves& 
 
 bool Row_binding::member_binds(size_t i, size_t j) const { return cur_->member_binds[i][j] != 0; }
 
-bool Row_binding::same(const leaves& a, const leaves& b) {
-  for (size_t k = 0; k < a.size(); ++k)
-    if (a[k]->node() != b[k]->node()) return false;
-  return true;
-}
 
 Tabment Row_binding::value(const leaves& l) const {
   return val_leaf_program(env_, program_, l.data(), stack_);
@@ -411,10 +456,26 @@ bool Row_binding::cell_int(const leaves& l, Strint::t& sum) const {
 
 namespace {
 
-// The integer of a value under one tag at most, else null.
-const Strint::t* tagged_int(const Tabment& t) {
+// The value of a single value alone or under one tag, else null.
+const value* tagged_value(const Tabment& t) {
   const Tabment& v = t.kind() == tbt_kind::Tag0 ? t.tag_tbt() : t;
-  return v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::Int_v ? &v.el().as_int() : nullptr;
+  return v.kind() == tbt_kind::El_tab ? &v.el() : nullptr;
+}
+
+// A number of a float comparison: a float, or an integer that a double
+// holds exactly (is_float false then); false for every other value.
+bool float_side(const value& x, value_kind k, double& d, bool& is_float) {
+  if (k == value_kind::Float_v) {
+    d = x.as_float();
+    is_float = true;
+    return true;
+  }
+  int64_t n = 0;
+  constexpr int64_t exact = int64_t{1} << 53;
+  if (k != value_kind::Int_v || !Strint::inline_value(x.as_int(), n) || n < -exact || n > exact) return false;
+  d = static_cast<double>(n);
+  is_float = false;
+  return true;
 }
 
 }  // namespace
@@ -427,31 +488,46 @@ void Row_binding::find_comparison() {
     return;
   comparison_shape& c = comparison_;
   c.op = s[2].op2;
+  c.ordered = c.op == Op2_lt || c.op == Op2_gt || c.op == Op2_le || c.op == Op2_ge;
   // The first operand is evaluated second.
   c.first_leaf = s[1].kind == leaf_program::step_kind::Leaf;
   c.second_leaf = s[0].kind == leaf_program::step_kind::Leaf;
   c.first = s[1].leaf;
   c.second = s[0].leaf;
-  c.first_int = c.first_leaf ? nullptr : tagged_int(s[1].constant);
-  c.second_int = c.second_leaf ? nullptr : tagged_int(s[0].constant);
+  // The constants lie in the program's steps, which stay where they are.
+  c.first_value = c.first_leaf ? nullptr : tagged_value(s[1].constant);
+  c.second_value = c.second_leaf ? nullptr : tagged_value(s[0].constant);
   c.usable = true;
 }
 
-bool Row_binding::int_comparison(const leaves& l, bool& truth) const {
+bool Row_binding::number_comparison(const leaves& l, bool& truth) const {
   const comparison_shape& c = comparison_;
   if (!c.usable) return false;
-  const Strint::t* a = c.first_leaf ? tagged_int(*l[c.first]) : c.first_int;
-  const Strint::t* b = c.second_leaf ? tagged_int(*l[c.second]) : c.second_int;
+  const Types::value* const a = c.first_leaf ? tagged_value(*l[c.first]) : c.first_value;
+  const Types::value* const b = c.second_leaf ? tagged_value(*l[c.second]) : c.second_value;
   if (a == nullptr || b == nullptr) return false;
-  // The comparison operators and the equality compare two integers by
-  // their values, below their tags: two held inline by the machine's own
-  // comparison.
-  int64_t x = 0, y = 0;
-  if (Strint::inline_value(*a, x) && Strint::inline_value(*b, y)) {
-    truth = Row_condition::holds(c.op, x < y ? -1 : x > y ? 1 : 0);
+  const value_kind ka = a->kind(), kb = b->kind();
+  if (ka == value_kind::Int_v && kb == value_kind::Int_v) {
+    // The comparison operators and the equality compare two integers by
+    // their values, below their tags: two held inline by the machine's own
+    // comparison.
+    int64_t x = 0, y = 0;
+    if (Strint::inline_value(a->as_int(), x) && Strint::inline_value(b->as_int(), y)) {
+      truth = Row_condition::holds(c.op, x < y ? -1 : x > y ? 1 : 0);
+      return true;
+    }
+    truth = Row_condition::holds(c.op, Strint::compare(a->as_int(), b->as_int()));
     return true;
   }
-  truth = Row_condition::holds(c.op, Strint::compare(*a, *b));
+  if (!c.ordered) return false;
+  double x = 0, y = 0;
+  bool fx = false, fy = false;
+  if (!float_side(*a, ka, x, fx) || !float_side(*b, kb, y, fy)) return false;
+  // A float beside a float or an integer a double holds exactly: the order
+  // of the two doubles, NaN before every number and equal to NaN.
+  const bool nx = std::isnan(x), ny = std::isnan(y);
+  const int order = nx || ny ? (nx && ny ? 0 : (nx ? -1 : 1)) : (x < y ? -1 : (x > y ? 1 : 0));
+  truth = Row_condition::holds(c.op, order);
   return true;
 }
 

@@ -128,8 +128,27 @@ class Row_binding {
   // Whether at_member (i, j) binds some name reference at the member: where
   // it binds none, its binding is `in` itself.
   bool member_binds(size_t i, size_t j) const;
+  // A place of the bindings of the rows of the form that at_row_form took
+  // last: the row's (at_row), a part's (at_part of that), the value's
+  // inside a tagged part (at_value of that) or a member's of the tuple
+  // there (at_member of that).
+  struct spot {
+    enum class level : uint8_t { Row, Part, Value, Member };
+    level at = level::Row;
+    uint32_t part = 0;
+    uint32_t member = 0;
+  };
+  // The binding at the spot, read off the row in one step.
+  void at_spot(const Types::Tabment& row, const spot& s, leaves& out) const;
+  // Whether the bindings at two spots bind every name reference at the
+  // same place of the rows of that form: to the same nodes, in every row.
+  bool same_places(const spot& a, const spot& b) const;
   // Both bindings give every name reference the same current node.
-  static bool same(const leaves& a, const leaves& b);
+  static bool same(const leaves& a, const leaves& b) {
+    for (size_t k = 0; k < a.size(); ++k)
+      if (a[k]->node() != b[k]->node()) return false;
+    return true;
+  }
   // val_ex of the binding.
   Types::Tabment value(const leaves& l) const;
   // The value of the binding without the tag it may come under (the value
@@ -142,10 +161,13 @@ class Row_binding {
   // Where cell_value is the sum of two integer cells: true, with the sum
   // as a number, so that the caller makes the cell in one step.
   bool cell_int(const leaves& l, Strint::t& sum) const;
-  // Where the expression compares two integers (each a value under one tag
-  // at most: cells and constants) by =, <, >, <= or >=: true, with the truth
-  // of the BOOL element that value gives, which is not made.
-  bool int_comparison(const leaves& l, bool& truth) const;
+  // Where the expression compares two numbers (each a value under one tag
+  // at most: cells and constants): two integers by =, <, >, <= or >=, a
+  // float against a float or an integer that a double holds exactly by <,
+  // >, <= or >=. True, with the truth of the BOOL element that value gives,
+  // which is not made: the order the comparison operators give two such
+  // numbers (NaN before every number, equal to NaN).
+  bool number_comparison(const leaves& l, bool& truth) const;
   // The expression as evaluated: its steps read the leaves by their
   // numbers (a caller that works out a value its own way reads the same
   // operands).
@@ -173,12 +195,17 @@ class Row_binding {
     // The names' numbers of a row of tags over single values whose names
     // all have one (shared_name::number), else empty.
     std::vector<uint16_t> numbers;
+    std::vector<Types::value_kind> kinds;  // with numbers: the kinds of the values, in a row
     bool usable = false;
     std::vector<place> row;                // per leaf
     std::vector<std::vector<place>> part;  // per part, per leaf
     // per part, per leaf: part's place where it binds the leaf at the part,
     // else row's (the binding at the part of the binding at the row)
     std::vector<std::vector<place>> through;
+    // per tagged part, per leaf: at_value's binding of through's (else through's)
+    std::vector<std::vector<place>> value_through;
+    // per part over a tuple, per member, per leaf: at_member's binding of value_through's
+    std::vector<std::vector<std::vector<place>>> member_through;
     std::vector<std::vector<place>> value; // per tagged part, per leaf
     std::vector<std::vector<std::vector<place>>> member;  // per part over a tuple, per member, per leaf
     std::vector<std::vector<uint8_t>> member_binds;       // per part, per member: member_binds
@@ -186,19 +213,21 @@ class Row_binding {
 
   // The shape of an expression that compares two operands, each a name
   // reference or a constant, worked out once: the comparison and, per
-  // operand, its leaf or the integer of its constant (null where the
-  // constant holds no integer).
+  // operand, its leaf or the value of its constant (null where the constant
+  // is no single value).
   struct comparison_shape {
     bool usable = false;
     Syntax::oper2 op = Syntax::Op2_eq;
+    bool ordered = false;  // <, >, <= or >=
     bool first_leaf = false, second_leaf = false;
     size_t first = 0, second = 0;  // leaves
-    const Strint::t* first_int = nullptr;
-    const Strint::t* second_int = nullptr;
+    const Types::value* first_value = nullptr;
+    const Types::value* second_value = nullptr;
   };
   void find_comparison();
 
   static const Types::Tabment* placed(const place& w, const Types::Tabment& row, const Types::Tabment* given);
+  const std::vector<place>& places_of(const spot& s) const;
   bool compile(const Syntax::ex& x, size_t depth);
   bool cell(const Types::Tabment& x) const;
   static bool same_form(const part_form& f, const Types::Tabment& v);

@@ -828,6 +828,8 @@ class Engine {
     // `anchors`), -1 for an anchor the row has not.
     int lean = -1;
     std::vector<int> lean_slot;
+    // Whether no part's tag gives way (strip all 0): -1 not asked yet.
+    int keeps_tags = -1;
   };
 
   // The anchors of part i of a row (x, at the row node's child c) in the
@@ -950,8 +952,9 @@ class Engine {
     bind_anchors(rows, y, places.anchors, [&](int, const Expression::Row_binding::leaves& l) { eval(l); });
     const Tabment* elems = nullptr;
     const uint16_t* nos = nullptr;
-    const bool tag_row =
-        y.tag_row_parts(elems, nos) && std::find(places.strip.begin(), places.strip.end(), 1) == places.strip.end();
+    if (places.keeps_tags < 0)
+      places.keeps_tags = std::find(places.strip.begin(), places.strip.end(), 1) == places.strip.end() ? 1 : 0;
+    const bool tag_row = places.keeps_tags == 1 && y.tag_row_parts(elems, nos);
     if (tag_row && lean_tag_row(node, parts.size(), elems, nos, slots, result, forms, places)) {
       cells = true;
       return true;
@@ -1014,18 +1017,16 @@ class Engine {
     }
     for (size_t k = 0; k < slots; ++k) lean_vals_[k].v = Empty_t;
     const size_t at = std::min(static_cast<size_t>(std::max(node.pos_info, 0)), count);
+    const std::vector<uint16_t>& names = tag_row_names(nos, count, at, added);
+    // The row's elements are counted once each and handed on with the new
+    // values in one pass (the room kept from the row before).
     std::vector<Tabment>& all = tag_row_elems_;
-    std::vector<uint16_t>& names = tag_row_names_;
     all.clear();
-    names.clear();
-    all.insert(all.end(), elems, elems + at);
-    names.insert(names.end(), nos, nos + at);
-    for (Tabment& v : fresh) {
-      all.push_back(std::move(v));
-      names.push_back(static_cast<uint16_t>(name_no_));
-    }
-    all.insert(all.end(), elems + at, elems + count);
-    names.insert(names.end(), nos + at, nos + count);
+    all.resize(count + added);
+    Tabment* const out = all.data();
+    for (size_t i = 0; i < at; ++i) out[i] = elems[i];
+    for (size_t j = 0; j < added; ++j) out[at + j] = std::move(fresh[j]);
+    for (size_t i = at; i < count; ++i) out[added + i] = elems[i];
     if (forms.same) {
       // As see_new: the new elements alone are to be seen.
       if (all.size() != forms.names.size()) forms.same = false;
@@ -1034,6 +1035,24 @@ class Engine {
     }
     result = Tag_row_moved(names.data(), all);
     return true;
+  }
+
+  // The names' numbers of lean_tag_row's new row for a row of count
+  // members named nos, the added new names at `at`: made again only where
+  // the row's names are not those of the row before (the rows of a table
+  // repeat them).
+  const std::vector<uint16_t>& tag_row_names(const uint16_t* nos, size_t count, size_t at, size_t added) {
+    std::vector<uint16_t>& names = tag_row_names_;
+    std::vector<uint16_t>& from = tag_row_names_from_;
+    if (from.size() == count && names.size() == count + added && tag_row_names_at_ == at &&
+        std::equal(nos, nos + count, from.begin()))
+      return names;
+    from.assign(nos, nos + count);
+    tag_row_names_at_ = at;
+    names.assign(nos, nos + at);
+    names.insert(names.end(), added, static_cast<uint16_t>(name_no_));
+    names.insert(names.end(), nos + at, nos + count);
+    return names;
   }
 
   bool cell_row_node(nref n) {
@@ -1496,10 +1515,12 @@ class Engine {
   Expression::Row_binding::leaves part_leaves_;
   Expression::Row_binding::leaves value_leaves_;
   Expression::Row_binding::leaves member_leaves_;
-  std::vector<anchor_place> row_anchors_;
+  std::vector<anchor_place> row_anchors_;  // cell_row's anchors of a row of another form than the known
   std::vector<Tabment> tag_row_fresh_;   // lean_tag_row's new values of one row
   std::vector<Tabment> tag_row_elems_;   // lean_tag_row's elements of the new row
-  std::vector<uint16_t> tag_row_names_;  // and their names' numbers  // cell_row's anchors of a row of another form than the known
+  std::vector<uint16_t> tag_row_names_;  // and their names' numbers
+  std::vector<uint16_t> tag_row_names_from_;  // the names' numbers of the row they were made for
+  size_t tag_row_names_at_ = 0;               // and the place of the new names
   std::vector<std::vector<int>> attempts_;  // the base indices of every attempt of pass 3
   Extcommon::rebuild_walk rw_{env_,
                               d_,

@@ -188,6 +188,33 @@ bool kept_ascending(const Tabment& x) {
 }
 
 
+// The elements a filter keeps, in the order it meets them: those of a set
+// or bag by the ordered builder, the others (a list's, an optional or any
+// collection's, which that builder gathers as they come) in a vector made
+// the contents at the end as the builder makes them.
+class Kept {
+ public:
+  Kept(collsym c, bool ascending) {
+    if (c == Set || c == Bag || c == Set_minus || c == Bag_minus) tree_.emplace(c, ascending);
+  }
+  void add(Tabment x) {
+    if (tree_)
+      tree_->add(std::move(x));
+    else
+      list_.push_back(std::move(x));
+  }
+  int64_t count() const { return tree_ ? tree_->count() : static_cast<int64_t>(list_.size()); }
+  tabc done() && {
+    if (tree_) return std::move(*tree_).done();
+    const auto n = static_cast<int64_t>(list_.size());
+    return Types_util::clist_to_tabcont(clist{n, std::move(list_)});
+  }
+
+ private:
+  std::optional<Ordered_cont::builder> tree_;
+  std::vector<Tabment> list_;
+};
+
 // Two bindings of one condition that read the same data: the same node, or
 // names bound to the same Tabments under the same operators.
 bool same_binding(const ex& a, const ex& b) {
@@ -342,26 +369,19 @@ class Walker {
         h = e_holds;
         return true;
       }
-      if (!rows_->at_row(y, row_) || !members_as_marked(y)) return false;
+      if (!rows_->at_row(y, row_)) return false;
+      const form_spots& f = spots(y);
+      if (!f.members) return false;
       h = Expression::Row_binding::same(row_, given_) ? e_holds : holds(row_);
       if (h || !follow_) return true;
-      const auto& parts = y.tuple();
-      for (size_t i = 0; i < parts_.size() && i < parts.size() && !h; ++i) {
-        const part& p = parts_[i];
-        if (!p.marked) continue;
-        rows_->at_part(y, i, row_, part_);
-        h = !Expression::Row_binding::same(part_, row_) && holds(part_);
-        if (h || !p.follow || parts[i].kind() != tbt_kind::Tag0 || !p.value_marked) continue;
-        rows_->at_value(y, i, part_, value_);
-        h = !Expression::Row_binding::same(value_, part_) && holds(value_);
-        if (h || !p.value_follow) continue;
-        // A member where the binding binds nothing is bound as the value
-        // was: the same binding, not evaluated again.
-        const auto& members = parts[i].tag_tbt().tuple();
-        for (size_t j = 0; j < p.member_marked.size() && !h; ++j) {
-          if (!p.member_marked[j] || !rows_->member_binds(i, j)) continue;
-          rows_->at_member(members[j], i, j, value_, member_);
-          h = !Expression::Row_binding::same(member_, value_) && holds(member_);
+      // The bindings below the row in the order of truth_below, each read
+      // off the row; one that binds where a binding before it binds is
+      // left out: it binds the same nodes, whose value did not hold.
+      for (const Expression::Row_binding::spot& w : f.below) {
+        rows_->at_spot(y, w, spot_);
+        if (holds(spot_)) {
+          h = true;
+          break;
         }
       }
       return true;
@@ -388,9 +408,50 @@ class Walker {
       }
       return true;
     }
+    // What the truth test reads of the rows of one form: whether their
+    // parts read below hold the members marked (members_as_marked), and
+    // the spots below the row that truth_below binds at.
+    struct form_spots {
+      bool members = false;
+      std::vector<Expression::Row_binding::spot> below;
+    };
+    // The form_spots of the form of the row y (at_row took it), worked out
+    // once per form: the marked parts, the values inside those that it
+    // follows, the members of a tuple there that the condition reads and
+    // the binding binds at.
+    const form_spots& spots(const Tabment& y) {
+      using spot = Expression::Row_binding::spot;
+      const size_t form = rows_->form();
+      if (form < spots_.size() && spots_[form]) return *spots_[form];
+      if (spots_.size() <= form) spots_.resize(form + 1);
+      form_spots& f = spots_[form].emplace();
+      f.members = members_as_marked(y);
+      if (!f.members) return f;
+      std::vector<spot> all{spot{}};
+      const auto& parts = y.tuple();
+      for (size_t i = 0; i < parts_.size() && i < parts.size(); ++i) {
+        const part& p = parts_[i];
+        if (!p.marked) continue;
+        const auto at = static_cast<uint32_t>(i);
+        all.push_back({spot::level::Part, at, 0});
+        if (!p.follow || parts[i].kind() != tbt_kind::Tag0 || !p.value_marked) continue;
+        all.push_back({spot::level::Value, at, 0});
+        if (!p.value_follow) continue;
+        for (size_t j = 0; j < p.member_marked.size(); ++j)
+          if (p.member_marked[j] && rows_->member_binds(i, j))
+            all.push_back({spot::level::Member, at, static_cast<uint32_t>(j)});
+      }
+      for (size_t n = 1; n < all.size(); ++n) {
+        bool again = false;
+        for (size_t m = 0; m < n && !again; ++m) again = rows_->same_places(all[n], all[m]);
+        if (!again) f.below.push_back(all[n]);
+      }
+      return f;
+    }
+
     bool holds(const Expression::Row_binding::leaves& l) {
       bool truth = false;
-      if (rows_->int_comparison(l, truth)) return truth;
+      if (rows_->number_comparison(l, truth)) return truth;
       const Tabment v = rows_->value(l);
       return v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::Bool_v && v.el().as_bool();
     }
@@ -400,7 +461,9 @@ class Walker {
     bool follow_ = false;
     std::vector<part> parts_;
     std::optional<Expression::Row_binding> rows_;
-    Expression::Row_binding::leaves given_, row_, part_, value_, member_;
+    Expression::Row_binding::leaves given_, row_, spot_;
+    // By form (Row_binding::form): the spots below its rows, once known.
+    std::vector<std::optional<form_spots>> spots_;
   };
 
   // The elements in walk order until f answers true.
@@ -439,7 +502,7 @@ class Walker {
     const size_t d = found_.size();
     found_.push_back(false);
     // Rows changed on the way down may come in another order.
-    Ordered_cont::builder kept(c, !a.sfollow_sel_level && kept_ascending(x));
+    Kept kept(c, !a.sfollow_sel_level && kept_ascending(x));
     bool changed = false;
     std::optional<Cells> cells;
     if (!a.sfollow_sel_level) cells.emplace(*this, b, elem, x);
@@ -490,7 +553,7 @@ class Walker {
     same = false;
     if (holds(b)) return Empty_c;
     const collsym c = x.coll_sym();
-    Ordered_cont::builder kept(c, kept_ascending(x));
+    Kept kept(c, kept_ascending(x));
     bool changed = false;
     Cells cells(*this, b, elem, x);
     Types_util::tabc_iter(

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,9 @@ std::vector<Tabment> cell_rows() {
       Tuple_t({tag("A", f(-2.5)), tag("B", w("r")), tag("C", z(0))}),  // a product of -0.0
       Tuple_t({tag("A", f(0.5)), tag("B", w("s")), tag("C", z(9007199254740993))}),  // no exact double
       Tuple_t({tag("A", f(1e300)), tag("B", w("t")), tag("C", z(1000000000))}),  // a product beyond any double
+      Tuple_t({tag("A", f(std::nan(""))), tag("B", w("u")), tag("C", z(2))}),  // NaN before every number
+      Tuple_t({tag("A", f(-1.0 / 0.0)), tag("B", w("v")), tag("C", z(3))}),
+      Tuple_t({tag("A", f(-0.0)), tag("B", w("p")), tag("C", z(0))}),
       Tuple_t({tag("A", El_tab(Int_v(Strint::strint_of_string("-123456789012345678901234567890")))),
                tag("B", w("q")), tag("C", El_tab(Int_v(Strint::strint_of_string("98765432109876543210"))))}),
   };
@@ -127,11 +131,11 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
     Expression::Bind_memo memo(rules);
     Row_binding rb(en, rules, open, memo, e, tagged_tuples);
     ASSERT_TRUE(rb.usable()) << program;
-    // A comparison of integers told without the value: the truth of the
+    // A comparison of numbers told without the value: the truth of the
     // value.
     const auto truth_agrees = [&](const Row_binding::leaves& l) {
       bool t = false;
-      if (!rb.int_comparison(l, t)) return;
+      if (!rb.number_comparison(l, t)) return;
       EXPECT_EQ(outcome([&] { return El_tab(Bool_v(t)); }), outcome([&] { return rb.value(l); }))
           << program;
     };
@@ -171,9 +175,24 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
           << at;
       truth_agrees(l0);
       cell_agrees(l0, b0, at);
+      // Every binding read off the row at its spot is the one bound on
+      // from the row, and spots of the same places bind the same nodes.
+      using spot = Row_binding::spot;
+      std::vector<std::pair<spot, Row_binding::leaves>> spots{{spot{}, l0}};
+      const auto spot_agrees = [&](const spot& s, const Row_binding::leaves& chained, const std::string& where) {
+        Row_binding::leaves direct;
+        rb.at_spot(r, s, direct);
+        EXPECT_EQ(direct, chained) << where << " at its spot";
+        for (const auto& [other, bound] : spots)
+          if (rb.same_places(s, other)) {
+            EXPECT_TRUE(Row_binding::same(bound, chained)) << where << " same places";
+          }
+        spots.emplace_back(s, chained);
+      };
       for (size_t i = 0; i < r.tuple().size(); ++i) {
         const Tabment& p = r.tuple()[i];
         rb.at_part(r, i, l0, l1);
+        spot_agrees({spot::level::Part, static_cast<uint32_t>(i), 0}, l1, at + " part " + std::to_string(i));
         // The same binding read off the row in one step.
         Row_binding::leaves lp;
         rb.at_row_part(r, i, lp);
@@ -186,6 +205,7 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
         cell_agrees(l1, b1, at + " part " + std::to_string(i));
         if (p.kind() != tbt_kind::Tag0) continue;
         rb.at_value(r, i, l1, l2);
+        spot_agrees({spot::level::Value, static_cast<uint32_t>(i), 0}, l2, at + " value " + std::to_string(i));
         open.push_back(p.tag_name());
         const ex b2 = occupy_ex(en, rules, open, b1, p.tag_tbt());
         EXPECT_EQ(outcome([&] { return rb.value(l2); }), outcome([&] { return Expression::val_ex(en, b2); }))
@@ -197,6 +217,8 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
           for (size_t j = 0; j < p.tag_tbt().tuple().size(); ++j) {
             Row_binding::leaves l3;
             rb.at_member(p.tag_tbt().tuple()[j], i, j, l2, l3);
+            spot_agrees({spot::level::Member, static_cast<uint32_t>(i), static_cast<uint32_t>(j)}, l3,
+                        at + " member " + std::to_string(i) + "." + std::to_string(j));
             const ex b3 = occupy_ex(en, rules, open, b2, p.tag_tbt().tuple()[j]);
             // A member where nothing is bound gives the value's binding.
             if (!rb.member_binds(i, j)) {
@@ -223,7 +245,8 @@ TEST(RowBinding, ValuesAndComparisonsAreThoseOfTheBoundCopies) {
                               "A rest C", "C div A", "A - C", "A rest 0", "A : 0", "B * 2", "A * 1", "A * 0.5",
                               "0.25 - A", "A + 1.5", "C * A", "A - C - 0.5", "1.5 * C", "A * 2.5 * C", "B + 0.5",
                               "A * A * 1.5", "C * C * C + A", "A - 2 * C", "(A + 1) * (C - 2) * 0.5", "A * B * 1.5",
-                              "C * 1.5 * A * A * 2"},
+                              "C * 1.5 * A * A * 2", "A > 1.5", "A <= C", "1.5 >= A", "C > -2.5", "A < C",
+                              "A >= A", "A = 1.5", "C < 9007199254740992.0", "A > 9007199254740993"},
                              false, true);
 }
 
