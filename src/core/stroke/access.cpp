@@ -297,7 +297,16 @@ Tabment merged(Syntax_util::agg a, const Tabment& x1, const Tabment& x2) {
   switch (a) {
     case Sum:
     case Cnt:
-    case Cntstrich: return ops::plus2_t(x1, ops::sum_t(x2));
+    case Cntstrich: {
+      // Two single values, the one arriving a number (its own sum): the
+      // sum of the two, without the walk of the general sum.
+      if (x1.kind() == tbt_kind::El_tab && x2.kind() == tbt_kind::El_tab) {
+        const Types::value_kind k = x2.el().kind();
+        if (k == Types::value_kind::Int_v || k == Types::value_kind::Float_v || k == Types::value_kind::Ratio_v)
+          return Tab_oper::plus_el_tab_t(x1, x2);
+      }
+      return ops::plus2_t(x1, ops::sum_t(x2));
+    }
     case All: return ops::and_t(x1, ops::all_t(x2));
     case Ex: return ops::or_t(x1, ops::ex_t(x2));
     case Max: return ops::maxi_t(x1, x2);
@@ -737,12 +746,180 @@ Tabment agg_memo::apply_whole(const form_plan& f, const Tabment& t1, const Tabme
 // the limit they raise nothing.
 constexpr int unchecked_depth = 250;
 
+namespace {
+
+// The deepest row a shape plan takes (agg_d's walk of it stays far below
+// its depth limit).
+constexpr int max_shape_depth = 32;
+
+// Whether b has the shape of a as agg_d, is_inn_comp_single and occu see
+// it: the same kinds, tag names and tuple lengths at the same places,
+// values of the same kinds (their type names), no collection and no
+// alternative.
+// a is a part of a row whose shape was taken (no_collections): the walk
+// goes no deeper than a does, and where b is a's very node it has a's shape.
+bool same_agg_shape(const Tabment& a, const Tabment& b) {
+  if (a.node() == b.node()) return true;
+  const tbt_kind k = a.kind();
+  if (k != b.kind()) return false;
+  switch (k) {
+    case tbt_kind::Empty_t: return true;
+    case tbt_kind::El_tab: return a.el().kind() == b.el().kind();
+    case tbt_kind::Tag0: {
+      const uint16_t na = a.tag_name_no();
+      const uint16_t nb = b.tag_name_no();
+      if (na != 0 && nb != 0 ? na != nb : a.tag_name() != b.tag_name()) return false;
+      return same_agg_shape(a.tag_tbt(), b.tag_tbt());
+    }
+    case tbt_kind::Tuple_t: {
+      const auto& x = a.tuple();
+      const auto& y = b.tuple();
+      if (x.size() != y.size()) return false;
+      for (size_t i = 0; i < x.size(); ++i)
+        if (!same_agg_shape(x[i], y[i])) return false;
+      return true;
+    }
+    case tbt_kind::Alternate_t:
+    case tbt_kind::Coll_t: return false;
+  }
+  return false;
+}
+
+// Whether t holds no collection and no alternative (within the depth a
+// plan takes).
+bool no_collections(const Tabment& t, int depth = 0) {
+  if (depth > max_shape_depth) return false;
+  switch (t.kind()) {
+    case tbt_kind::Empty_t:
+    case tbt_kind::El_tab: return true;
+    case tbt_kind::Tag0: return no_collections(t.tag_tbt(), depth + 1);
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : t.tuple())
+        if (!no_collections(c, depth + 1)) return false;
+      return true;
+    case tbt_kind::Alternate_t:
+    case tbt_kind::Coll_t: return false;
+  }
+  return false;
+}
+
+// agg_d's walk of t2 for a running tag of the aggregate name n, without
+// its merges: the ways to the tags that merge, in its order, appended to
+// out. False where the walk would fail (a bare value of the type n).
+bool agg_walk(const std::string& n, const Tabment& t2, std::vector<int32_t>& path, std::vector<int32_t>& out,
+              size_t& merges) {
+  if (t2.kind() == tbt_kind::Tag0) {
+    if (t2.tag_name() != n) {
+      path.push_back(-1);
+      const bool ok = agg_walk(n, t2.tag_tbt(), path, out, merges);
+      path.pop_back();
+      return ok;
+    }
+    out.insert(out.end(), path.begin(), path.end());
+    out.push_back(-3);
+    ++merges;
+    return true;
+  }
+  if (!Scheme_util::is_inn_comp_single(n, t2)) return true;
+  switch (t2.kind()) {
+    case tbt_kind::Tuple_t: {
+      const auto& l = t2.tuple();
+      for (size_t i = 0; i < l.size(); ++i) {
+        path.push_back(static_cast<int32_t>(i));
+        const bool ok = agg_walk(n, l[i], path, out, merges);
+        path.pop_back();
+        if (!ok) return false;
+      }
+      return true;
+    }
+    case tbt_kind::Alternate_t: {
+      path.push_back(-2);
+      const bool ok = agg_walk(n, t2.alt_tbt(), path, out, merges);
+      path.pop_back();
+      return ok;
+    }
+    case tbt_kind::El_tab:
+    case tbt_kind::Coll_t: return false;
+    default: return true;
+  }
+}
+
+}  // namespace
+
+bool row_form::take_shape(const Tabment& x) {
+  if (!no_collections(x)) return false;
+  ++shape_generation_;
+  shape_row_ = x;
+  shape_fitted_ = x;
+  shape_taken_ = true;
+  return true;
+}
+
+bool row_form::fits_shape(const Tabment& x) const {
+  if (!shape_taken_) return false;
+  if (x.node() == shape_fitted_.node()) return true;
+  if (!same_agg_shape(shape_row_, x)) return false;
+  shape_fitted_ = x;
+  return true;
+}
+
+std::optional<Tabment> agg_memo::by_shape(const par& p, const Tabment& t1, const Tabment& t2) {
+  shape_plan& s = shape_;
+  if (!s.planned || s.shape != rows_.shape_generation() || t1.tag_name() != s.name || !rows_.fits_shape(t2)) {
+    if (shape_refused_ >= max_refusals) return std::nullopt;
+    s.planned = false;
+    const std::string& n = t1.tag_name();
+    // A tag that is no aggregate column never changes.
+    if (!agg_n(p, n)) return t1;
+    if (Value_util::is_value_name(n) || !rows_.hold_shape(t2)) {
+      ++shape_refused_;
+      return std::nullopt;
+    }
+    std::vector<int32_t> path;
+    s.steps.clear();
+    s.merges = 0;
+    if (!agg_walk(n, t2, path, s.steps, s.merges)) {
+      ++shape_refused_;
+      return std::nullopt;
+    }
+    s.kind = -1;
+    for (size_t k = 0; k < std::size(merge_order); ++k)
+      if (mem_name(n, p.list(merge_order[k]))) {
+        s.kind = static_cast<int>(k);
+        break;
+      }
+    s.shape = rows_.shape_generation();
+    s.name = n;
+    s.planned = true;
+  }
+  if (s.merges == 0) return t1;
+  // agg_d merges each tag of the name into the running value in turn.
+  Tabment v = t1.tag_tbt();
+  const Tabment* at = &t2;
+  for (const int32_t step : s.steps) {
+    if (step >= 0) {
+      at = &at->tuple()[static_cast<size_t>(step)];
+    } else if (step == tag_in) {
+      at = &at->tag_tbt();
+    } else if (step == alt_in) {
+      at = &at->alt_tbt();
+    } else {
+      if (s.kind >= 0) v = merged(merge_order[s.kind], v, at->tag_tbt());
+      at = &t2;
+    }
+  }
+  return Types::Tag0(s.name, std::move(v));
+}
+
 // agg_d of t1 and t2 at depth, through the plan where the pair fits it.
 Tabment agg_memo::step(const par& p, const Tabment& t1, const Tabment& t2, int depth) {
   const bool pair = (t1.kind() == tbt_kind::Tuple_t || t1.kind() == tbt_kind::Tag0) &&
                     t2.kind() == tbt_kind::Tuple_t && depth < unchecked_depth;
   const form_plan* f = pair ? find(p, t1, t2) : nullptr;
-  return f ? apply(*f, t1, t2) : agg_d(p, t1, t2, depth);
+  if (f) return apply(*f, t1, t2);
+  if (pair && t1.kind() == tbt_kind::Tag0)
+    if (std::optional<Tabment> r = by_shape(p, t1, t2)) return std::move(*r);
+  return agg_d(p, t1, t2, depth);
 }
 
 std::optional<Tabment> agg_memo::agg_viewed_whole(const par& p, const Tabment& t1, const Tabment& t2,
@@ -774,9 +951,51 @@ Tabment agg_memo::agg(const par& p, const Tabment& t1, const Tabment& t2) {
   if (c->kind() != tbt_kind::Coll_t) return agg_d(p, t1, *c, depth);
   Types::check_depth(depth, "agg");
   if (!Scheme_util::is_inn_comp_single(n, *c)) return t1;
-  return Types_util::tabc_it_list(
-      [&](Tabment acc, const Tabment& x) { return step(p, acc, x, depth + 1); }, t1,
-      c->coll_contents());
+  // While the rows are of a form whose plan merges cells into the tag, the
+  // running value is held bare and the rows' cells merge into it one after
+  // the other: the tag around it is made once, when a row of another form
+  // comes or the rows end, as the last of those rows would have made it.
+  struct bare_run {
+    bool open = false;
+    Tabment v;
+    std::vector<uint32_t> from;
+    std::optional<Types::shared_name> name;
+    Syntax_util::agg kind = Syntax_util::Sum;
+    uint64_t rows = 0;
+  } run;
+  const auto close = [&run] {
+    run.open = false;
+    return Types::Tag0(*run.name, std::move(run.v));
+  };
+  const auto take = [&](const Tabment& x) {
+    for (const uint32_t j : run.from) run.v = merged(run.kind, run.v, x.tuple()[j].tag_tbt());
+  };
+  Tabment acc = Types_util::tabc_it_list(
+      [&](Tabment acc, const Tabment& x) {
+        if (run.open) {
+          if (x.kind() == tbt_kind::Tuple_t && run.rows == rows_.generation() && rows_.fits(x)) {
+            take(x);
+            return acc;
+          }
+          acc = close();
+        }
+        if (acc.kind() != tbt_kind::Tag0 || x.kind() != tbt_kind::Tuple_t || depth + 1 >= unchecked_depth)
+          return step(p, acc, x, depth + 1);
+        const form_plan* f = find(p, acc, x);
+        if (!f) return agg_d(p, acc, x, depth + 1);
+        if (!f->single || !f->merges || f->parts.front().kind < 0) return apply(*f, acc, x);
+        const part& pt = f->parts.front();
+        run.open = true;
+        run.v = acc.tag_tbt();
+        run.from = pt.from;
+        run.name = pt.shared;
+        run.kind = merge_order[pt.kind];
+        run.rows = f->rows;
+        take(x);
+        return acc;
+      },
+      t1, c->coll_contents());
+  return run.open ? close() : acc;
 }
 
 }  // namespace Stroke

@@ -63,7 +63,24 @@ class row_form {
   uint64_t generation() const { return generation_; }
   const std::vector<std::string>& names() const { return names_; }
 
+  // The shape of a row of any other kind: its kinds, tag names and tuple
+  // lengths at every place and the kinds of its values, where it holds no
+  // collection and no alternative (and is a few levels deep at most). The
+  // views, the merge and the occupation look at such a row through its
+  // shape alone, so what they tell of one row holds for the next of that
+  // shape.
+  // Takes x's shape; false (and the shape as it was) where x has none.
+  bool take_shape(const Types::Tabment& x);
+  // Whether x is of the shape taken.
+  bool fits_shape(const Types::Tabment& x) const;
+  bool hold_shape(const Types::Tabment& x) { return fits_shape(x) || take_shape(x); }
+  uint64_t shape_generation() const { return shape_generation_; }
+
  private:
+  Types::Tabment shape_row_;
+  mutable Types::Tabment shape_fitted_;
+  bool shape_taken_ = false;
+  uint64_t shape_generation_ = 0;
   std::vector<std::string> names_;
   std::vector<Types::value_kind> kinds_;
   // The names' numbers (0: the name has none).
@@ -141,6 +158,32 @@ class agg_memo {
   Types::Tabment apply_whole(const form_plan& f, const Types::Tabment& t1, const Types::Tabment& t2,
                              bool own) const;
   Types::Tabment step(const par& p, const Types::Tabment& t1, const Types::Tabment& t2, int depth);
+  // agg of an aggregate tag and a row of any form without collections
+  // (cells under tags, tuples of values under a tag, alternatives): what
+  // agg_d's walk merges depends on the row's shape alone (its kinds, tag
+  // names, tuple lengths and the kinds of its values), so the places of
+  // the row's tags that merge into the running value are found at the
+  // first row of a shape and read straight from the next rows of that
+  // shape. Nothing where no such plan takes the pair.
+  std::optional<Types::Tabment> by_shape(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
+  struct shape_plan {
+    bool planned = false;
+    // The shape of the rows (its generation), and the running tag's name.
+    uint64_t shape = 0;
+    std::string name;
+    // The merge's kind (an index of its order; -1: the name merges nothing).
+    int kind = -1;
+    // The way from the row to each tag that merges, in agg_d's order: a
+    // tuple's part by its place, tag_in a tag's content, alt_in an
+    // alternative's, merge_here the tag reached.
+    std::vector<int32_t> steps;
+    size_t merges = 0;
+  };
+  static constexpr int32_t tag_in = -1;
+  static constexpr int32_t alt_in = -2;
+  static constexpr int32_t merge_here = -3;
+  shape_plan shape_;
+  int shape_refused_ = 0;
 
   row_form& rows_;
   // The forms planned, the last one asked for first.

@@ -732,25 +732,49 @@ class minus_batch {
     return same_order_form(*form_, kview);
   }
 
+  // admits, for the view of a key of the occupation's plan number plan:
+  // the keys of one plan are the row's tags of the same names at the same
+  // places over values of the same kinds, so the answer for one of them
+  // holds for every other (where no value is a ratio, whose order class
+  // its denominator tells).
+  bool admits_planned(const Tabment& kview, uint64_t plan) {
+    if (plan != 0 && plan == admitted_plan_) return true;
+    if (!admits(kview)) return false;
+    std::vector<const Types::value*> vs;
+    if (key_values(kview, vs) &&
+        std::none_of(vs.begin(), vs.end(), [](const Types::value* v) { return v->kind() == Types::value_kind::Ratio_v; }))
+      admitted_plan_ = plan;
+    return true;
+  }
+
   // Places a row whose key is k (its injected parts kview, admitted): an
   // equal element of a set becomes into(element), otherwise into(k) is
   // added. False when the element's injected parts no longer have its key's
   // form and order: it stays at its place, and the rows after it go to
   // place one by one.
-  template <class Into, class View>
-  bool add(const Tabment& kview, const Tabment& k, Into&& into, View&& view) {
+  // key() makes the key, asked only for a row that starts an element.
+  // into(e, kept) sets kept where the injected parts of what it makes are
+  // those of e, the very nodes in the same places: an element's view that
+  // kept its key's form and order before keeps them, and is not taken again.
+  template <class Key, class Into, class View>
+  bool add(const Tabment& kview, Key&& key, Into&& into, View&& view) {
     const uint32_t n = static_cast<uint32_t>(keys_.size());
     push_key(kview);
+    bool kept = false;
     if (set_) {
       if (const std::optional<uint32_t> i = find_or_index(n)) {
         pop_key();
-        Tabment e = into(std::move(elems_[*i]));
+        Tabment e = into(std::move(elems_[*i]), kept);
+        if (kept) {
+          elems_[*i] = std::move(e);
+          return true;
+        }
         const Tabment ev = view(e);
         elems_[*i] = std::move(e);
         return keeps(keys_[*i], ev);
       }
     }
-    Tabment e = into(k);
+    Tabment e = into(key(), kept);
     const Tabment ev = view(e);
     elems_.push_back(std::move(e));
     return keeps(kview, ev);
@@ -876,6 +900,7 @@ class minus_batch {
 
   bool set_;
   std::optional<Tabment> form_;
+  uint64_t admitted_plan_ = 0;  // see admits_planned
   std::vector<Tabment> keys_;   // the key each element was placed by
   std::vector<Tabment> elems_;  // in the order they were added
   std::vector<Cmp_rows::cell_kind> kinds_;  // of the first key's cells, if it has cells
@@ -1160,6 +1185,9 @@ class inserter {
     if (x.node() != apart_of_.node()) {
       if (apart_generation_ == rows_.generation() && rows_.fits(x)) {
         apart_ = apart_of_form_;
+      } else if (apart_shape_generation_ == rows_.shape_generation() && rows_.fits_shape(x)) {
+        // A row of the shape of the last such row told here has its answer.
+        apart_ = apart_of_shape_;
       } else {
         // A row of the shape of the last row told here (nested parts
         // included) has its answer.
@@ -1174,6 +1202,9 @@ class inserter {
         if (rows_.hold(x)) {
           apart_of_form_ = apart_;
           apart_generation_ = rows_.generation();
+        } else if (rows_.hold_shape(x)) {
+          apart_of_shape_ = apart_;
+          apart_shape_generation_ = rows_.shape_generation();
         }
       }
       apart_of_ = x;
@@ -1524,12 +1555,21 @@ class inserter {
   bool minus_row(minus_batch& b, const Tabment& x, const scheme& s, int depth, bool& more) {
     if (taken_apart(x)) return false;
     if (x.kind() == tbt_kind::Coll_t && !is_inj_coll(p_, x.coll_sym(), x.coll_scheme())) return false;
-    const Tabment k = occupy_.occupy(p_, d_, x, s);
-    if (!has_scheme(k, s)) return false;
-    const Tabment kview = at_comp_tt(p_, k);
+    const auto into = [&](Tabment e, bool& kept) { return ins_viewed(x, std::move(e), depth + 1, kept); };
+    const auto view = [&](const Tabment& e) { return at_comp_tt(p_, e); };
+    occupy_memo::key_facts kf;
+    // A row of a planned form tells its key's view without the key, which
+    // is made only where the row starts an element.
+    if (occupy_.planned_view(x, s, kf)) {
+      if (!kf.fits || !b.admits_planned(kf.view, occupy_.plan_number())) return false;
+      more = b.add(kf.view, [&] { return occupy_.planned_key(x); }, into, view);
+      return true;
+    }
+    const Tabment k = occupy_.occupy(p_, d_, x, s, &kf);
+    if (kf.known ? !kf.fits : !has_scheme(k, s)) return false;
+    const Tabment kview = kf.known ? kf.view : at_comp_tt(p_, k);
     if (!b.admits(kview)) return false;
-    more = b.add(kview, k, [&](Tabment e) { return ins(x, std::move(e), depth + 1); },
-                 [&](const Tabment& e) { return at_comp_tt(p_, e); });
+    more = b.add(kview, [&k] { return k; }, into, view);
     return true;
   }
 
@@ -1960,6 +2000,8 @@ class inserter {
   row_form rows_;
   uint64_t apart_generation_ = 0;  // of the form apart_of_form_ holds for
   bool apart_of_form_ = false;
+  uint64_t apart_shape_generation_ = 0;  // of the shape apart_of_shape_ holds for
+  bool apart_of_shape_ = false;
   // The last row whose answer was found by a look at its parts, held, and
   // that answer.
   Tabment apart_shape_;

@@ -97,6 +97,7 @@ class occupy_memo {
 
  private:
   void plan(const par& p, const Types::Tabment& x, const Types::scheme& s, const Types::Tabment& k);
+  void plan_shaped(const par& p, const Types::Tabment& x, const Types::scheme& s, const Types::Tabment& k);
 
   row_form& form_;
   occupy_facts facts_;
@@ -123,6 +124,19 @@ class occupy_memo {
   uint64_t plans_ = 0;
   // The parts of a key or view while it is made (kept from row to row).
   std::vector<Types::Tabment> buf_;
+  // Rows of one shape (row_form::take_shape) whose key holds nothing of
+  // the row (the start values of aggregate columns, empty collections)
+  // all have that key: it is kept, with what it tells, for the scheme it
+  // was made under.
+  struct shaped {
+    bool planned = false;
+    uint64_t shape = 0;
+    Types::scheme s;
+    Types::Tabment key;
+    bool fits = false;
+    Types::Tabment view;
+    int refused = 0;
+  } shaped_;
 };
 
 // The key of x matches (by injected parts) one of the elements of l.

@@ -438,6 +438,11 @@ Tabment occupy_memo::occupy(const par& p, const dtd& d, const Tabment& x, const 
     }
     return k;
   }
+  if (shaped_.planned && x.kind() == tbt_kind::Tuple_t && s.node() == shaped_.s.node() &&
+      shaped_.shape == form_.shape_generation() && form_.fits_shape(x)) {
+    if (facts) *facts = key_facts{true, shaped_.fits, shaped_.view, facts->need_view};
+    return shaped_.key;
+  }
   // A tuple is looked at with stand-ins for the collections it holds (a
   // row with a list of its own parts), as occupy would look at them.
   Tabment k = x.kind() == tbt_kind::Tuple_t ? occupy_viewed(p, d, x, s, &facts_)
@@ -447,8 +452,48 @@ Tabment occupy_memo::occupy(const par& p, const dtd& d, const Tabment& x, const 
   if (refused_ < 16 && form_.hold(x)) {
     plan(p, x, s, k);
     if (!planned_) ++refused_;
+  } else if (x.kind() == tbt_kind::Tuple_t && shaped_.refused < 16 && !form_.fits(x)) {
+    plan_shaped(p, x, s, k);
   }
   return k;
+}
+
+namespace {
+
+// Whether k (a key: values, tags, tuples, alternatives, empty collections)
+// holds a node of the row x anywhere.
+bool holds_row_node(const Tabment& k, const Tabment& x, int depth) {
+  if (depth > 64) return true;
+  if (holds_node(x, k.node(), 0)) return true;
+  switch (k.kind()) {
+    case tbt_kind::Tag0: return holds_row_node(k.tag_tbt(), x, depth + 1);
+    case tbt_kind::Alternate_t: return holds_row_node(k.alt_tbt(), x, depth + 1);
+    case tbt_kind::Tuple_t:
+      for (const Tabment& c : k.tuple())
+        if (holds_row_node(c, x, depth + 1)) return true;
+      return false;
+    case tbt_kind::Coll_t: return k.coll_contents().kind() != tabc_kind::Empty_c;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// occu and at_comp_st look at a row of a shape through its shape alone: a
+// key made of none of the row's nodes (start values, empty collections)
+// is the key of every row of that shape.
+void occupy_memo::plan_shaped(const par& p, const Tabment& x, const scheme& s, const Tabment& k) {
+  shaped_.planned = false;
+  if (!form_.hold_shape(x) || holds_row_node(k, x, 0)) {
+    ++shaped_.refused;
+    return;
+  }
+  shaped_.shape = form_.shape_generation();
+  shaped_.s = s;
+  shaped_.key = k;
+  shaped_.fits = has_scheme(k, s);
+  shaped_.view = at_comp_tt(p, k);
+  shaped_.planned = true;
 }
 
 bool occupy_memo::planned_view(const Tabment& x, const scheme& s, key_facts& facts) {

@@ -741,6 +741,57 @@ TEST(Insert, GroupedRowsEqualRowsOneByOneWithTheWaysOff) {
   }
 }
 
+// Rows that are no rows of cells (a tag over a tuple of values, bare
+// values among the parts, a column met again inside such a tuple), most of
+// one shape and some of others: the grouping that reads each shape's
+// merges and keys once, against the rows one by one, with every way off.
+namespace {
+
+group_case random_nested_case(unsigned seed) {
+  std::mt19937 g(seed);
+  const auto pick = [&](unsigned n) { return g() % n; };
+  group_case c;
+  const bool keyed = pick(3) != 0;
+  if (keyed) c.parts.push_back(J("A"));
+  if (pick(3) == 0) c.parts.push_back(Coll_s(pick(2) == 0 ? List : Set, J("W")));
+  c.parts.push_back(J("S"));
+  if (pick(2) == 0) c.parts.push_back(J("X"));
+  std::shuffle(c.parts.begin(), c.parts.end(), g);
+  const auto ka = static_cast<key_kind>(pick(6));
+  const unsigned inner = 1 + pick(3);  // the values under V
+  const bool s_inside = pick(2) == 0;
+  for (unsigned n = pick(40); n > 0; --n) {
+    const bool other = pick(6) == 0;  // a row of another shape
+    std::vector<Tabment> v;
+    for (unsigned k = inner + (other ? 1 : 0); k > 0; --k) v.push_back(I(static_cast<int>(pick(20)) - 5));
+    if (s_inside) v.push_back(TI("S", static_cast<int>(pick(9)) - 4));
+    std::vector<Tabment> l;
+    l.push_back(Tg("A", key_of(ka, g)));
+    l.push_back(Tg("V", Tu(std::move(v))));
+    l.push_back(TI("S", static_cast<int>(pick(9)) - 4));
+    if (pick(2) == 0 || !other) l.push_back(TI("X", pick(50)));
+    if (pick(3) == 0) l.push_back(TI("W", pick(100)));
+    if (other && pick(2) == 0) l.push_back(I(7));
+    c.rows.push_back(Tu(std::move(l)));
+  }
+  return c;
+}
+
+}  // namespace
+
+TEST(Insert, RowsOfNestedValuesGroupAsRowsOneByOne) {
+  const Fast_ways::switched_off off;
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    group_case c = random_nested_case(seed);
+    std::string why;
+    if (same_grouping(c, why)) continue;
+    c = fewest_rows(c, [](const group_case& x) { std::string w; return same_grouping(x, w); });
+    same_grouping(c, why);
+    ADD_FAILURE() << "seed " << seed << "\nelement " << Types_print::ppscheme(Ts(c.parts))
+                  << "\nsource  " << show(group_source(c)) << "\n" << why;
+  }
+}
+
 // Tree-held contents come out rebuilt as the container operations rebuild
 // them (shape included), and a list keeps its node unless an element
 // changes; elements here are numbers and tuples holding an unordered set.
