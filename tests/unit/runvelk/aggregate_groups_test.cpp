@@ -373,7 +373,9 @@ TEST_F(Aggregate_groups, GibIntoNestedSetsAnswersAsTheGeneralWay) {
         general = made();
       }
       // (A nested list is another way's: its builder may know more of it.)
-      if (std::string(program).find(") l)") == std::string::npos) EXPECT_EQ(fast, general) << t.what << ": " << program;
+      if (std::string(program).find(") l)") == std::string::npos) {
+        EXPECT_EQ(fast, general) << t.what << ": " << program;
+      }
       expect_as_general(program, t.what);
     }
   }
