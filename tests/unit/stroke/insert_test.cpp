@@ -716,9 +716,13 @@ bool same_grouping(const group_case& c, std::string& why) {
 
 }  // namespace
 
-TEST(Insert, GroupedRowsEqualRowsOneByOne) {
-  for (unsigned seed = 1; seed <= 600; ++seed) {
-    group_case c = random_group_case(seed);
+// Every case of the seeds 1 to last (made by make) groups as its rows one
+// by one; a case that does not is told with its fewest rows that still
+// differ.
+template <class Make>
+void expect_grouped_as_one_by_one(unsigned last, Make make) {
+  for (unsigned seed = 1; seed <= last; ++seed) {
+    group_case c = make(seed);
     std::string why;
     if (same_grouping(c, why)) continue;
     c = fewest_rows(c, [](const group_case& x) { std::string w; return same_grouping(x, w); });
@@ -727,6 +731,8 @@ TEST(Insert, GroupedRowsEqualRowsOneByOne) {
                   << "\nsource  " << show(group_source(c)) << "\n" << why;
   }
 }
+
+TEST(Insert, GroupedRowsEqualRowsOneByOne) { expect_grouped_as_one_by_one(600, random_group_case); }
 
 // The same with every fast way off: the insertion's own batch, its keys of
 // every kind and its elements' sums, maxima and lists merged row by row.
@@ -781,15 +787,7 @@ group_case random_nested_case(unsigned seed) {
 
 TEST(Insert, RowsOfNestedValuesGroupAsRowsOneByOne) {
   const Fast_ways::switched_off off;
-  for (unsigned seed = 1; seed <= 400; ++seed) {
-    group_case c = random_nested_case(seed);
-    std::string why;
-    if (same_grouping(c, why)) continue;
-    c = fewest_rows(c, [](const group_case& x) { std::string w; return same_grouping(x, w); });
-    same_grouping(c, why);
-    ADD_FAILURE() << "seed " << seed << "\nelement " << Types_print::ppscheme(Ts(c.parts))
-                  << "\nsource  " << show(group_source(c)) << "\n" << why;
-  }
+  expect_grouped_as_one_by_one(400, random_nested_case);
 }
 
 // Tree-held contents come out rebuilt as the container operations rebuild
