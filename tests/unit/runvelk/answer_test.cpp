@@ -154,7 +154,9 @@ TEST_F(Answers, FormsWrittenIntoAFileEqualTheirTextInMemory) {
 
 TEST_F(Answers, FailureOrStopWhileALargeAnswerIsWrittenAnswersAloneAndLeavesNoFile) {
   const Scratch scratch;
-  const Tabment t = rows(150000);
+  // Rows enough that the page is still being written when the client is
+  // next asked after its file appears (it is asked at most every 100 ms).
+  const Tabment t = rows(400000);
   const Runvelk::files_map files{{"big.tab", t}};
 
   // The temp directory cannot take the answer: the run answers with the
