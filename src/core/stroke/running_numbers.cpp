@@ -42,6 +42,12 @@ int height_of(const Tabment& t) {
 // it (its members, or the number itself).
 Tabment leaf(const Tabment& x) {
   if (x.kind() == tbt_kind::Tuple_t) return Types::Tag0(height_name(0), x);
+  // A number is its own one number (ohntup's answer, without its list).
+  if (x.kind() == tbt_kind::El_tab) {
+    const Types::value_kind k = x.el().kind();
+    if (k == Types::value_kind::Int_v || k == Types::value_kind::Float_v || k == Types::value_kind::Ratio_v)
+      return Types::Tag0(height_name(0), Types::Tuple_t({x}));
+  }
   return Types::Tag0(height_name(0), Types::Tuple_t(ops::ohntup(x)));
 }
 
@@ -69,27 +75,24 @@ Tabment numbers_flat(const Tabment& v) {
 }
 
 Tabment numbers_merged(const Tabment& x1, const Tabment& x2) {
-  // The chunks, the newest first, their heights rising.
+  Tabment carry = leaf(is_numbers_run(x2) ? numbers_flat(x2) : x2);
+  if (!is_numbers_run(x1)) {
+    // Two chunks of height 0: one of height 1, the newer in front.
+    Tabment older = leaf(x1);
+    return Types::Tuple_t({Types::Tag0(height_name(1), Types::Tuple_t({std::move(carry), std::move(older)}))});
+  }
+  // The chunks of x1, the newest first, their heights rising: the new
+  // chunk and each of x1's of its height become one of the next height
+  // (the newer in front), as a binary counter carries; the rest follow.
+  const auto& old = x1.tuple();
+  std::size_t i = 0;
+  for (int h = 0; i < old.size() && h + 1 < heights && height_of(old[i]) == h; ++i, ++h)
+    carry = Types::Tag0(height_name(h + 1), Types::Tuple_t({std::move(carry), old[i]}));
   std::vector<Tabment> chunks;
-  Tabment first = leaf(is_numbers_run(x2) ? numbers_flat(x2) : x2);
-  if (is_numbers_run(x1)) {
-    chunks.reserve(x1.tuple().size() + 1);
-    chunks.push_back(std::move(first));
-    for (const Tabment& c : x1.tuple()) chunks.push_back(c);
-  } else {
-    chunks.push_back(std::move(first));
-    chunks.push_back(leaf(x1));
-  }
-  // Two chunks of one height become one of the next, the newer in front.
-  std::size_t k = 0;
-  while (k + 1 < chunks.size()) {
-    const int h = height_of(chunks[k]);
-    if (h != height_of(chunks[k + 1]) || h + 1 >= heights) break;
-    chunks[k + 1] = Types::Tag0(height_name(h + 1), Types::Tuple_t({chunks[k], chunks[k + 1]}));
-    ++k;
-  }
-  if (k > 0) chunks.erase(chunks.begin(), chunks.begin() + static_cast<std::ptrdiff_t>(k));
-  return Types::Tuple_t(std::move(chunks));
+  chunks.reserve(old.size() - i + 1);
+  chunks.push_back(std::move(carry));
+  for (; i < old.size(); ++i) chunks.push_back(old[i]);
+  return Types::Tuple_t_moved(chunks);
 }
 
 }  // namespace Stroke

@@ -316,13 +316,22 @@ bool is(collsym s, std::initializer_list<collsym> l) {
   return std::find(l.begin(), l.end(), s) != l.end();
 }
 
-// Counting insertion into a tree under construction.
+bool insert_unique(const Tabment& x, t& slot, bool bag);
+bool sole(const t& x);
+
+// Counting insertion into a tree under construction. The tree is the
+// counter's own: while it holds it alone, an insertion changes its path in
+// place (the shape is that of the copying insertion) instead of copying it.
 struct Counter {
   explicit Counter(bool set_insertion) : set(set_insertion) {}
   bool set;
   int64_t n = 0;
   t tree;
   void add_one(const Tabment& x) {
+    if (!tree || sole(tree)) {
+      if (insert_unique(x, tree, !set)) ++n;
+      return;
+    }
     if (set) {
       bool added = false;
       tree = add_set(x, tree, added);
