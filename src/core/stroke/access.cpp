@@ -18,6 +18,7 @@
 #include "core/stroke/access_ops.hpp"
 #include "core/stroke/running_numbers.hpp"
 #include "core/types/grow_in_place.hpp"
+#include "core/types/strint.hpp"
 #include "core/types/tab_tree.hpp"
 #include "core/types/contents.hpp"
 #include "core/value/numbers.hpp"
@@ -309,8 +310,26 @@ Tabment merged(Syntax_util::agg a, const Tabment& x1, const Tabment& x2) {
     }
     case All: return ops::and_t(x1, ops::all_t(x2));
     case Ex: return ops::or_t(x1, ops::ex_t(x2));
-    case Max: return ops::maxi_t(x1, x2);
-    case Min: return ops::mini_t(x1, x2);
+    case Max:
+    case Min: {
+      // Two numbers of one kind, floats or integers: maxi_t's and mini_t's
+      // own pick (the one arriving unless the first is beyond it, as where
+      // either is NaN), without their walk.
+      if (x1.kind() == tbt_kind::El_tab && x2.kind() == tbt_kind::El_tab) {
+        const Types::value& u = x1.el();
+        const Types::value& v = x2.el();
+        if (u.kind() == Types::value_kind::Float_v && v.kind() == Types::value_kind::Float_v) {
+          const double f = u.as_float();
+          const double g = v.as_float();
+          return (a == Max ? f > g : f < g) ? x1 : x2;
+        }
+        if (u.kind() == Types::value_kind::Int_v && v.kind() == Types::value_kind::Int_v) {
+          const int c = Strint::compare(u.as_int(), v.as_int());
+          return (a == Max ? c > 0 : c < 0) ? x1 : x2;
+        }
+      }
+      return a == Max ? ops::maxi_t(x1, x2) : ops::mini_t(x1, x2);
+    }
     case Prod: return ops::mul2_t(x1, ops::prod_t(x2));
     case Avg: return ops::avgagg2_t(x1, x2);
     case Variance:
@@ -605,6 +624,15 @@ const agg_memo::form_plan* agg_memo::plan(const par& p, const Tabment& t1, const
   // A merged tag of a name that is neither injected nor a rule name is
   // dropped by at_comp_tt before and after the merge; every other part
   // stays the node it was.
+  if (!f.single) {
+    for (const part& pt : f.parts) {
+      if (!pt.tag || pt.no == 0) {
+        f.nos.clear();
+        break;
+      }
+      f.nos.push_back(pt.no);
+    }
+  }
   f.view_kept = true;
   for (const part& pt : f.parts)
     if (!pt.from.empty() && (is_inj_name(p, pt.name) || mem_name(pt.name, p.rulenames))) f.view_kept = false;
@@ -635,8 +663,13 @@ bool agg_memo::fits(const form_plan& f, const Tabment& t1, const Tabment& t2) co
     }
     return x.tag_name() == pt.name;
   };
+  const Tabment* elems = nullptr;
+  const uint16_t* nos = nullptr;
   if (f.single) {
     if (!fit(f.parts.front(), t1)) return false;
+  } else if (!f.nos.empty() && t1.tag_row_parts(elems, nos) && t1.tuple().size() == f.nos.size() &&
+             std::memcmp(nos, f.nos.data(), f.nos.size() * sizeof(uint16_t)) == 0) {
+    // A row of tags of the parts' very names: every part fits.
   } else {
     const auto& l1 = t1.tuple();
     if (l1.size() != f.parts.size()) return false;
