@@ -303,6 +303,9 @@ Tabment merged(Syntax_util::agg a, const Tabment& x1, const Tabment& x2) {
       // sum of the two, without the walk of the general sum.
       if (x1.kind() == tbt_kind::El_tab && x2.kind() == tbt_kind::El_tab) {
         const Types::value_kind k = x2.el().kind();
+        // Two floats: their sum, as plus_el_tab_t makes it.
+        if (k == Types::value_kind::Float_v && x1.el().kind() == k)
+          return Types::El_tab(Types::Float_v(x1.el().as_float() + x2.el().as_float()));
         if (k == Types::value_kind::Int_v || k == Types::value_kind::Float_v || k == Types::value_kind::Ratio_v)
           return Tab_oper::plus_el_tab_t(x1, x2);
       }
@@ -338,6 +341,15 @@ Tabment merged(Syntax_util::agg a, const Tabment& x1, const Tabment& x2) {
     case Linreg: break;
   }
   return numbers_merged(x1, x2);
+}
+
+// merged into the running value x1, which the caller alone holds (a slot
+// of a group's own row of tags): the running numbers of a statistics
+// column take the row's numbers in their own node where they can.
+void merge_into(Syntax_util::agg a, Tabment& x1, const Tabment& x2) {
+  using enum Syntax_util::agg;
+  if ((a == Variance || a == Mad || a == Median || a == Linreg) && numbers_merge_in_place(x1, x2)) return;
+  x1 = merged(a, x1, x2);
 }
 
 // The new running value of the aggregate column n; x1 itself when n is no
@@ -749,7 +761,7 @@ Tabment agg_memo::apply_whole(const form_plan& f, const Tabment& t1, const Tabme
         for (size_t i = 0; i < n; ++i) {
           const part& pt = f.parts[i];
           if (pt.kind < 0) continue;
-          for (const uint32_t j : pt.from) vals[i] = merged(merge_order[pt.kind], vals[i], row[j].tag_tbt());
+          for (const uint32_t j : pt.from) merge_into(merge_order[pt.kind], vals[i], row[j].tag_tbt());
         }
         return t1;
       }

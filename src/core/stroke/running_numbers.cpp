@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/stroke/access_ops.hpp"
+#include "core/types/grow_in_place.hpp"
 
 namespace Stroke {
 
@@ -93,6 +94,23 @@ Tabment numbers_merged(const Tabment& x1, const Tabment& x2) {
   chunks.push_back(std::move(carry));
   for (; i < old.size(); ++i) chunks.push_back(old[i]);
   return Types::Tuple_t_moved(chunks);
+}
+
+bool numbers_merge_in_place(Tabment& run, const Tabment& x2) {
+  if (!is_numbers_run(run)) return false;
+  const auto& old = run.tuple();
+  // The new chunk and a newest chunk of height 0 become one of height 1,
+  // which takes its place: the next chunk is of another height.
+  if (height_of(old[0]) != 0 || (old.size() > 1 && height_of(old[1]) == 1)) return false;
+  const Tabment* elems = nullptr;
+  const uint16_t* nos = nullptr;
+  if (run.tag_row_parts(elems, nos)) return false;
+  auto* const node = Types::grow_in_place(static_cast<const Types::Tuple_node*>(run.node()));
+  if (node == nullptr) return false;
+  Tabment carry = leaf(is_numbers_run(x2) ? numbers_flat(x2) : x2);
+  Tabment merged = Types::Tag0(height_name(1), Types::Tuple_t({std::move(carry), old[0]}));
+  node->members()[0] = std::move(merged);
+  return true;
 }
 
 }  // namespace Stroke

@@ -22,6 +22,12 @@ namespace Stroke {
 // ("ohntup nicht definiert").
 Types::Tabment numbers_merged(const Types::Tabment& x1, const Types::Tabment& x2);
 
+// numbers_merged(run, x2) made in run's own node, where run is a running
+// value of chunks held by run alone (the caller's own slot) and the new
+// chunk's carry leaves the count of chunks as it was: true. False, and
+// nothing changed, otherwise.
+bool numbers_merge_in_place(Types::Tabment& run, const Types::Tabment& x2);
+
 // True when v is a running value of chunks.
 bool is_numbers_run(const Types::Tabment& v);
 
