@@ -421,38 +421,42 @@ constexpr int cell_rows_depth = 250;
 
 int sign_of_cmp(int c) { return c < 0 ? -1 : 1; }
 
-// Two tuples of cells (values, each bare or under a tag) compared as
-// simple compares them: the first pair of cells that differs decides, by
-// kind, then by value, then by the tags' names. 2 where a pair of
-// components is of another form: the general walk decides then.
+// Two cells (values, each bare or under a tag) compared as simple compares
+// them: by kind, then by value, then by the tags' names; 2 where either is
+// of another form (the general walk decides then).
+int cell_pair(const Tabment& p, const Tabment& q) {
+  if (p.node() == q.node()) return 0;
+  const tbt_kind k = p.kind();
+  if (k != q.kind()) return k < q.kind() ? -1 : 1;
+  if (k == tbt_kind::El_tab) {
+    const int c = cmp_value(p.el(), q.el());
+    return c == 0 ? 0 : sign_of_cmp(c);
+  }
+  if (k != tbt_kind::Tag0) return 2;
+  const Tabment& u = p.tag_tbt();
+  const Tabment& v = q.tag_tbt();
+  if (u.kind() != tbt_kind::El_tab || v.kind() != tbt_kind::El_tab) return 2;
+  if (u.node() != v.node()) {
+    const int c = cmp_value(u.el(), v.el());
+    if (c != 0) return sign_of_cmp(c);
+  }
+  // Two numbers of names tell them apart; names without one are compared.
+  const uint16_t np = p.tag_name_no();
+  if (np != 0 && np == q.tag_name_no()) return 0;
+  const int c = cmp_text(p.tag_name(), q.tag_name());
+  return c == 0 ? 0 : sign_of_cmp(c);
+}
+
+// Two tuples of cells compared as simple compares them: the first pair of
+// cells that differs decides; 2 where a pair of components is of another
+// form.
 int cell_rows(const Tabment& a, const Tabment& b) {
   const auto& x = a.tuple();
   const auto& y = b.tuple();
   const std::size_t n = std::min(x.size(), y.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const Tabment& p = x[i];
-    const Tabment& q = y[i];
-    if (p.node() == q.node()) continue;
-    const tbt_kind k = p.kind();
-    if (k != q.kind()) return k < q.kind() ? -1 : 1;
-    if (k == tbt_kind::El_tab) {
-      const int c = cmp_value(p.el(), q.el());
-      if (c != 0) return sign_of_cmp(c);
-      continue;
-    }
-    if (k != tbt_kind::Tag0) return 2;
-    const Tabment& u = p.tag_tbt();
-    const Tabment& v = q.tag_tbt();
-    if (u.kind() != tbt_kind::El_tab || v.kind() != tbt_kind::El_tab) return 2;
-    if (u.node() != v.node()) {
-      const int c = cmp_value(u.el(), v.el());
-      if (c != 0) return sign_of_cmp(c);
-    }
-    // Two numbers of names tell them apart; names without one are compared.
-    const uint16_t np = p.tag_name_no();
-    if (np != 0 && np == q.tag_name_no()) continue;
-    const int c = cmp_text(p.tag_name(), q.tag_name());
-    if (c != 0) return sign_of_cmp(c);
+    const int c = cell_pair(x[i], y[i]);
+    if (c != 0) return c;
   }
   if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
   return 0;
@@ -462,11 +466,14 @@ int order(const Tabment& a, const Tabment& b, int depth) {
   // Two elements, the common case of set and bag insertion.
   if (a.kind() == tbt_kind::El_tab && b.kind() == tbt_kind::El_tab)
     return a.node() == b.node() ? 0 : cmp_value(a.el(), b.el());
-  // Two rows of cells, the common case of a table's rows.
-  if (a.kind() == tbt_kind::Tuple_t && b.kind() == tbt_kind::Tuple_t && a.node() != b.node() &&
-      depth <= cell_rows_depth) {
-    const int c = cell_rows(a, b);
-    if (c != 2) return c;
+  // Two rows of cells, the common case of a table's rows, or two cells
+  // (a key of one column).
+  if (a.node() != b.node() && depth <= cell_rows_depth) {
+    const tbt_kind k = a.kind();
+    if (k == b.kind() && (k == tbt_kind::Tuple_t || k == tbt_kind::Tag0)) {
+      const int c = k == tbt_kind::Tuple_t ? cell_rows(a, b) : cell_pair(a, b);
+      if (c != 2) return c;
+    }
   }
   switch (simple(a, b, depth)) {
     case Equal: return 0;
