@@ -89,10 +89,13 @@ Tabment numbers_merged(const Tabment& x1, const Tabment& x2) {
   std::size_t i = 0;
   for (int h = 0; i < old.size() && h + 1 < heights && height_of(old[i]) == h; ++i, ++h)
     carry = Types::Tag0(height_name(h + 1), Types::Tuple_t({std::move(carry), old[i]}));
-  std::vector<Tabment> chunks;
+  // The new list is made in a buffer kept from row to row (Tuple_t_moved
+  // leaves it empty with its room).
+  thread_local std::vector<Tabment> chunks;
+  chunks.clear();
   chunks.reserve(old.size() - i + 1);
   chunks.push_back(std::move(carry));
-  for (; i < old.size(); ++i) chunks.push_back(old[i]);
+  chunks.insert(chunks.end(), old.begin() + static_cast<std::ptrdiff_t>(i), old.end());
   return Types::Tuple_t_moved(chunks);
 }
 
