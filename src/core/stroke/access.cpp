@@ -637,12 +637,15 @@ const agg_memo::form_plan* agg_memo::plan(const par& p, const Tabment& t1, const
   // dropped by at_comp_tt before and after the merge; every other part
   // stays the node it was.
   if (!f.single) {
+    f.nos_known = true;
     for (const part& pt : f.parts) {
-      if (!pt.tag || pt.no == 0) {
+      if (!pt.tag) {
         f.nos.clear();
+        f.nos_known = false;
         break;
       }
       f.nos.push_back(pt.no);
+      if (pt.no == 0) f.nos_known = false;
     }
   }
   f.view_kept = true;
@@ -679,9 +682,23 @@ bool agg_memo::fits(const form_plan& f, const Tabment& t1, const Tabment& t2) co
   const uint16_t* nos = nullptr;
   if (f.single) {
     if (!fit(f.parts.front(), t1)) return false;
-  } else if (!f.nos.empty() && t1.tag_row_parts(elems, nos) && t1.tuple().size() == f.nos.size() &&
-             std::memcmp(nos, f.nos.data(), f.nos.size() * sizeof(uint16_t)) == 0) {
-    // A row of tags of the parts' very names: every part fits.
+  } else if (!f.nos.empty() && t1.tag_row_parts(elems, nos) && t1.tuple().size() == f.nos.size()) {
+    // A row of tags: its names told by their numbers (a number stands for
+    // one name), each learnt at the first row of tags that shows it.
+    if (!f.nos_known || std::memcmp(nos, f.nos.data(), f.nos.size() * sizeof(uint16_t)) != 0) {
+      const auto& l1 = t1.tuple();
+      bool known = true;
+      for (size_t i = 0; i < l1.size(); ++i) {
+        if (nos[i] == 0) {
+          if (!fit(f.parts[i], l1[i])) return false;
+          known = false;
+        } else if (f.nos[i] != nos[i]) {
+          if (f.nos[i] != 0 || l1[i].tag_name() != f.parts[i].name) return false;
+          f.nos[i] = nos[i];
+        }
+      }
+      f.nos_known = known;
+    }
   } else {
     const auto& l1 = t1.tuple();
     if (l1.size() != f.parts.size()) return false;

@@ -147,10 +147,12 @@ class agg_memo {
     bool whole = false;
     // at_comp_tt sees nothing of the parts the merge changes.
     bool view_kept = false;
-    // The numbers of the parts' names, in their order, where t1 is a tuple
-    // whose every part is a tag of a numbered name (else empty): a row of
-    // tags of these numbers fits the parts.
-    std::vector<uint16_t> nos;
+    // Where t1 is a tuple whose every part is a tag (else empty): the
+    // numbers of the parts' names, in their order, as far as known (0: not
+    // yet), learnt from the rows of tags that fit; all known, a row of tags
+    // of these numbers fits the parts.
+    mutable std::vector<uint16_t> nos;
+    mutable bool nos_known = false;
   };
   bool fits(const form_plan& f, const Types::Tabment& t1, const Types::Tabment& t2) const;
   const form_plan* plan(const par& p, const Types::Tabment& t1, const Types::Tabment& t2);
