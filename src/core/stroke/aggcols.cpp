@@ -117,9 +117,19 @@ Tabment up(const std::string& name, const par& p, const Tabment& t, bool lenient
     case tbt_kind::Empty_t:
     case tbt_kind::El_tab: return t;
     case tbt_kind::Tuple_t: {
+      // A tuple none of whose parts changes is handed on as it is.
+      const auto& parts = t.tuple();
       std::vector<Tabment> l;
-      l.reserve(t.tuple().size());
-      for (const Tabment& x : t.tuple()) l.push_back(up(name, p, x, lenient, depth + 1));
+      for (size_t i = 0; i < parts.size(); ++i) {
+        Tabment y = up(name, p, parts[i], lenient, depth + 1);
+        if (l.empty() && y.node() == parts[i].node()) continue;
+        if (l.empty()) {
+          l.reserve(parts.size());
+          l.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        l.push_back(std::move(y));
+      }
+      if (l.empty() && !parts.empty()) return t;
       return Types::Tuple_t(std::move(l));
     }
     case tbt_kind::Coll_t: {
@@ -138,7 +148,12 @@ Tabment up(const std::string& name, const par& p, const Tabment& t, bool lenient
   finished f = finish_node(name, p, n, t.tag_tbt());
   switch (f.how) {
     case outcome::keep: return t;
-    case outcome::walk: return Types::Tag0(n, up(name, p, t.tag_tbt(), lenient, depth + 1));
+    case outcome::walk: {
+      Tabment v = up(name, p, t.tag_tbt(), lenient, depth + 1);
+      // A tag whose content stays is handed on as it is.
+      if (v.node() == t.tag_tbt().node()) return t;
+      return Types::Tag0(n, std::move(v));
+    }
     case outcome::refuse:
       if (!lenient) throw Types::Found_entry_exception();
       return Types::Coll_t(Types::S1, Types::Inj(n), Types::Empty_c);

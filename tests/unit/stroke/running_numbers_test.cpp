@@ -42,17 +42,28 @@ Tabment row_value(std::mt19937& g, int i) {
 }  // namespace
 
 TEST(RunningNumbers, MergedRowByRowReadsAsTheFlatMerge) {
+  int in_place_total = 0;
   for (unsigned seed = 1; seed <= 40; ++seed) {
     std::mt19937 g(seed);
     const int n = 1 + static_cast<int>(g() % 300);
     Tabment run = row_value(g, 0);
     Tabment flat = run;
+    // The same merges into a running value held alone, in its own node
+    // where the count of chunks stays.
+    Tabment own = run;
+    int in_place = 0;
     for (int i = 1; i < n; ++i) {
       const Tabment x = row_value(g, i);
       run = Stroke::numbers_merged(run, x);
       flat = flat_merge(flat, x);
+      if (Stroke::numbers_merge_in_place(own, x))
+        ++in_place;
+      else
+        own = Stroke::numbers_merged(own, x);
     }
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(n) + " rows");
+    EXPECT_EQ(show(own), show(run));
+    in_place_total += in_place;
     if (n > 1) {
       EXPECT_TRUE(Stroke::is_numbers_run(run));
       expect_tbt(Stroke::numbers_flat(run), flat);
@@ -62,6 +73,8 @@ TEST(RunningNumbers, MergedRowByRowReadsAsTheFlatMerge) {
     for (auto f : {Tab_oper::median_t, Tab_oper::varianz_t, Tab_oper::streuung_t})
       EXPECT_EQ(show(f(run)), show(f(flat)));
   }
+  // Some merges went into the running value's own node.
+  EXPECT_GT(in_place_total, 0);
 }
 
 TEST(RunningNumbers, RunsMergedIntoRunsAndRegressionPairs) {

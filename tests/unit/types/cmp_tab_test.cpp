@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -375,3 +376,69 @@ TEST(TabmentOrder, Ppflat) {
 }
 
 }  // namespace
+
+namespace {
+
+// The order as its two stages define it: the simple comparison, and the
+// deep one where it is undecided.
+int by_the_stages(const Tabment& a, const Tabment& b) {
+  switch (Cmp_tab::cmp_tabment_simple(a, b)) {
+    case 0: return 0;
+    case 2: return -1;
+    case 3: return 1;
+    default: return Cmp_tab::cmp_tabment_deep(a, b);
+  }
+}
+
+}  // namespace
+
+// Rows of cells (values, bare or under tags; tuples of tag nodes and rows
+// of tags alike) and single cells compare as the two stages compare them:
+// values of every kind, texts equal but for case, -0 beside 0, NaN, big
+// integers, equal ratios written otherwise, names of tags deciding last,
+// rows of other lengths, and cells beside parts of other forms.
+TEST(TabmentOrder, RowsOfCellsAsTheStages) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<value> values = {
+      Iv(0), Iv(-3), Iv(7), strint_value("123456789012345678901234567890"), strint_value("-98765432109876543210"),
+      Float_v(0.0), Float_v(-0.0), Float_v(nan), Float_v(7.0), Float_v(2.5), Rv(1, 2), Rv(2, 4), Rv(-1, 3),
+      String_v("Nord Dorf"), String_v("nord dorf"), String_v("10"), Stringi_v("Apfel"), Stringi_v("apfel"),
+      Stringi_v("b"), Bool_v(true)};
+  const std::vector<std::string> names = {"K", "L", "k"};
+  std::vector<Tabment> cells;
+  for (const value& v : values) {
+    cells.push_back(El_tab(v));
+    for (const std::string& n : names) cells.push_back(Tag0(n, El_tab(v)));
+  }
+  // A cell beside a part of another form: the walk decides.
+  cells.push_back(Tag0("K", set_of({I(1), I(2)})));
+  cells.push_back(Tag0("K", set_of({I(1), I(3)})));
+  cells.push_back(Empty_t);
+
+  std::vector<Tabment> rows = cells;
+  std::mt19937 g(11);
+  const auto cell = [&] { return cells[g() % cells.size()]; };
+  for (int i = 0; i < 200; ++i) {
+    std::vector<Tabment> l;
+    for (size_t n = g() % 3 + 1; n > 0; --n) l.push_back(cell());
+    rows.push_back(Tuple_t(std::move(l)));
+  }
+  // Rows of tags: their names' numbers beside their values in one node.
+  const uint16_t k = shared_name("K").number();
+  const uint16_t l = shared_name("L").number();
+  ASSERT_NE(k, 0);
+  ASSERT_NE(l, 0);
+  for (int i = 0; i < 100; ++i) {
+    std::vector<Tabment> elems = {El_tab(values[g() % values.size()]), El_tab(values[g() % values.size()])};
+    const uint16_t nos[] = {g() % 2 ? k : l, g() % 2 ? k : l};
+    rows.push_back(Tag_row_moved(nos, elems));
+  }
+  int checked = 0;
+  for (size_t i = 0; i < rows.size(); i += 3)
+    for (size_t j = 0; j < rows.size(); j += 2) {
+      ASSERT_EQ(Cmp_tab::cmp_tabment(rows[i], rows[j]), by_the_stages(rows[i], rows[j]))
+          << Cmp_tab::ppflat(rows[i]) << " against " << Cmp_tab::ppflat(rows[j]);
+      ++checked;
+    }
+  EXPECT_GT(checked, 10000);
+}

@@ -311,6 +311,29 @@ TEST(CountedTree, SymbolPreconditions) {
   EXPECT_EQ(test_builders::assert_source([&] { Tab_tree::list_to_ctree(l, Bag); }), "\"core/types/tab_tree\"");
 }
 
+// The builders insert into a tree of their own in place: the tree is the
+// one the copying insertion gives, element for element and shape for
+// shape, for a set (equal elements kept once, the first) and a bag.
+TEST(CountedTree, BuildersInPlaceAsCopyingInsertion) {
+  std::mt19937 g(5);
+  std::vector<Tabment> l;
+  for (int i = 0; i < 400; ++i) l.push_back(g() % 3 == 0 ? S(std::to_string(g() % 50)) : I(g() % 120));
+  t set;
+  t bag;
+  for (const Tabment& x : l) {
+    set = Tab_tree::add(x, set);
+    bag = Tab_tree::add_bag(x, bag);
+  }
+  const ctree s = Tab_tree::list_to_ctree(l, Set);
+  const ctree b = Tab_tree::list_to_ctree_bag(l, Bag);
+  EXPECT_EQ(shape(s.tree), shape(set));
+  EXPECT_EQ(s.count, Tab_tree::count(set));
+  EXPECT_EQ(shape(b.tree), shape(bag));
+  EXPECT_EQ(b.count, 400);
+  EXPECT_EQ(Tab_tree::check(s), "");
+  EXPECT_EQ(Tab_tree::check(b), "");
+}
+
 TEST(CountedTree, AddMapFilter) {
   const ctree set = Tab_tree::list_to_ctree({S("a"), S("b")}, Set);
   const ctree same = Tab_tree::cadd(S("A"), set);
