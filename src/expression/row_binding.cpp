@@ -505,6 +505,27 @@ bool Row_binding::number_comparison(const leaves& l, bool& truth) const {
   if (!c.usable) return false;
   const Types::value* const a = c.first_leaf ? tagged_value(*l[c.first]) : c.first_value;
   const Types::value* const b = c.second_leaf ? tagged_value(*l[c.second]) : c.second_value;
+  return compare_values(a, b, truth);
+}
+
+Row_binding::operands Row_binding::operands_at(const spot& s) const {
+  const std::vector<place>& w = places_of(s);
+  const comparison_shape& c = comparison_;
+  operands o;
+  if (c.first_leaf) o.first = w[c.first];
+  if (c.second_leaf) o.second = w[c.second];
+  return o;
+}
+
+bool Row_binding::row_binds_as_given(const Tabment& row) const {
+  const std::vector<place>& w = cur_->row;
+  for (size_t k = 0; k < given_.size(); ++k)
+    if (placed(w[k], row, given_[k])->node() != given_[k]->node()) return false;
+  return true;
+}
+
+bool Row_binding::compare_values(const Types::value* a, const Types::value* b, bool& truth) const {
+  const comparison_shape& c = comparison_;
   if (a == nullptr || b == nullptr) return false;
   const value_kind ka = a->kind(), kb = b->kind();
   if (ka == value_kind::Int_v && kb == value_kind::Int_v) {
