@@ -170,7 +170,9 @@ class Row_binding {
   // as a number, so that the caller makes the cell in one step.
   bool cell_int(const leaves& l, Strint::t& sum) const;
   // Where the expression compares two numbers (each a value under one tag
-  // at most: cells and constants): two integers by =, <, >, <= or >=, a
+  // at most: cells, constants, and the member k of a tuple that a leaf
+  // holds, `RGB nth k` with k a constant from 1 on, read as the operator
+  // reads it): two integers by =, <, >, <= or >=, a
   // float against a float or an integer that a double holds exactly by <,
   // >, <= or >=. True, with the truth of the BOOL element that value gives,
   // which is not made: the order the comparison operators give two such
@@ -193,8 +195,10 @@ class Row_binding {
   // operands read where o says (no list of leaves made).
   bool operand_comparison(const Types::Tabment& row, const operands& o, bool& truth) const {
     const comparison_shape& c = comparison_;
-    const Types::value* const a = c.first_leaf ? operand_value(o.first, row, given_[c.first]) : c.first_value;
-    const Types::value* const b = c.second_leaf ? operand_value(o.second, row, given_[c.second]) : c.second_value;
+    const Types::value* const a =
+        c.first_leaf ? operand_value(o.first, row, given_[c.first], c.first_nth) : c.first_value;
+    const Types::value* const b =
+        c.second_leaf ? operand_value(o.second, row, given_[c.second], c.second_nth) : c.second_value;
     // Two integers held in their words (the common cells and constants).
     if (a != nullptr && b != nullptr && (a->word() & b->word() & 1) != 0) {
       const auto x = static_cast<int64_t>(a->word()) >> 1, y = static_cast<int64_t>(b->word()) >> 1;
@@ -240,23 +244,31 @@ class Row_binding {
   };
 
   // The shape of an expression that compares two operands, each a name
-  // reference or a constant, worked out once: the comparison and, per
-  // operand, its leaf or the value of its constant (null where the constant
-  // is no single value).
+  // reference, a name reference's member (`nth` a constant position) or a
+  // constant, worked out once: the comparison and, per operand, its leaf
+  // and position (0: the leaf itself) or the value of its constant (null
+  // where the constant is no single value).
   struct comparison_shape {
     bool usable = false;
     Syntax::oper2 op = Syntax::Op2_eq;
     bool ordered = false;  // <, >, <= or >=
     bool first_leaf = false, second_leaf = false;
     size_t first = 0, second = 0;  // leaves
+    int64_t first_nth = 0, second_nth = 0;
     const Types::value* first_value = nullptr;
     const Types::value* second_value = nullptr;
   };
   void find_comparison();
+  // x nth k as the operator finds it, where x below its tags and
+  // alternates is a tuple of k members at least: the member k; else null
+  // (the operator is left to make its value or its failure).
+  static const Types::Tabment* operand_member(const Types::Tabment& x, int64_t k);
   bool compare_values(const Types::value* a, const Types::value* b, bool& truth) const;
   // The value of the operand at w in the row, alone or under one tag (else
-  // null), as placed and tagged_value find it.
-  static const Types::value* operand_value(const place& w, const Types::Tabment& row, const Types::Tabment* given) {
+  // null), as placed and tagged_value find it; with nth, that of its member
+  // nth (operand_member).
+  static const Types::value* operand_value(const place& w, const Types::Tabment& row, const Types::Tabment* given,
+                                          int64_t nth) {
     const Types::Tabment* t = given;
     switch (w.where) {
       case at::Keep: break;
@@ -265,6 +277,7 @@ class Row_binding {
       case at::Row: t = &row; break;
       case at::Member: t = &row.tuple()[w.part].tag_tbt().tuple()[w.member]; break;
     }
+    if (nth != 0 && (t = operand_member(*t, nth)) == nullptr) return nullptr;
     const Types::Tabment& v = t->kind() == Types::tbt_kind::Tag0 ? t->tag_tbt() : *t;
     return v.kind() == Types::tbt_kind::El_tab ? &v.el() : nullptr;
   }

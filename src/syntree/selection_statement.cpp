@@ -424,8 +424,17 @@ class Walker {
     const form_spots& spots(const Tabment& y) {
       using spot = Expression::Row_binding::spot;
       const size_t form = rows_->form();
-      if (form < spots_.size() && spots_[form]) return *spots_[form];
-      if (spots_.size() <= form) spots_.resize(form + 1);
+      if (form == last_form_) return *last_spots_;
+      if (form < spots_.size() && spots_[form]) {
+        last_form_ = form;
+        last_spots_ = &*spots_[form];
+        return *last_spots_;
+      }
+      if (spots_.size() <= form) {
+        // The spots move: the last one's pointer goes with them.
+        spots_.resize(form + 1);
+        last_form_ = SIZE_MAX;
+      }
       form_spots& f = spots_[form].emplace();
       f.members = members_as_marked(y);
       if (!f.members) return f;
@@ -471,8 +480,11 @@ class Walker {
     std::vector<part> parts_;
     std::optional<Expression::Row_binding> rows_;
     Expression::Row_binding::leaves spot_;
-    // By form (Row_binding::form): the spots below its rows, once known.
+    // By form (Row_binding::form): the spots below its rows, once known;
+    // the last form asked for and its spots.
     std::vector<std::optional<form_spots>> spots_;
+    size_t last_form_ = SIZE_MAX;
+    const form_spots* last_spots_ = nullptr;
   };
 
   // The elements in walk order until f answers true.

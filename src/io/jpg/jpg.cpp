@@ -211,7 +211,7 @@ class colour_ranks {
     uint32_t count = 0;
     for (word& w : words_) {
       w.before = count;
-      count += ones(w.bits);
+      if (w.bits != 0) count += ones(w.bits);
     }
     count_ = count;
   }
