@@ -14,6 +14,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "core/types/lazy_list.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/depth_guard.hpp"
 #include "core/util/fast_ways.hpp"

@@ -558,11 +558,6 @@ Tabment Tuple_t(const tuple_members& l);
 // A tuple of the members moved out of l, which is left empty with its room:
 // a reader's buffer of one row, used again for the next.
 Tabment Tuple_t_moved(std::vector<Tabment>& l);
-// Tuple_t of the n members whose words (Tabment::word) the caller counted
-// for it, each taken over as a handle (Tabment::adopt): a maker that hands
-// out counted words makes the tuple without a list of handles between.
-// Where it fails, the counts are given back.
-Tabment Tuple_t_adopted(std::size_t n, const uintptr_t* words);
 Tabment Coll_t(collsym c, scheme s, tabc contents);
 // What the builder of a collection may know of its contents, so that walks
 // over a large table need not look.
