@@ -480,31 +480,117 @@ bool float_side(const value& x, value_kind k, double& d, bool& is_float) {
 
 }  // namespace
 
+namespace {
+
+// One operand of a comparison at steps [i, ...): a leaf, a constant, or a
+// leaf's member at a constant position from 1 on (`leaf nth k`: the
+// position's step, the leaf's, the operator's). i moves past it.
+bool comparison_operand(const std::vector<leaf_program::step>& s, size_t& i, bool& is_leaf, size_t& leaf,
+                        const Types::Tabment*& constant, int64_t& nth) {
+  using k = leaf_program::step_kind;
+  if (i >= s.size()) return false;
+  nth = 0;
+  if (i + 2 < s.size() && s[i].kind == k::Constant && s[i + 1].kind == k::Leaf && s[i + 2].kind == k::Binary &&
+      s[i + 2].op2 == Op2_nth) {
+    // The position as the operator reads it (a whole number under one
+    // tag at most); one it would refuse, or one from the end, is left to it.
+    const Tabment& p = s[i].constant;
+    const Tabment& x = p.kind() == tbt_kind::Tag0 ? p.tag_tbt() : p;
+    int64_t n = 0;
+    if (x.kind() != tbt_kind::El_tab || x.el().kind() != value_kind::Int_v || !Strint::inline_value(x.el().as_int(), n) ||
+        n < 1)
+      return false;
+    is_leaf = true;
+    leaf = s[i + 1].leaf;
+    nth = n;
+    i += 3;
+    return true;
+  }
+  if (s[i].kind == k::Leaf) {
+    is_leaf = true;
+    leaf = s[i].leaf;
+  } else if (s[i].kind == k::Constant) {
+    is_leaf = false;
+    constant = &s[i].constant;
+  } else {
+    return false;
+  }
+  ++i;
+  return true;
+}
+
+}  // namespace
+
 void Row_binding::find_comparison() {
   const std::vector<leaf_program::step>& s = program_.steps;
-  if (s.size() != 3 || s[2].kind != leaf_program::step_kind::Binary || s[0].kind == leaf_program::step_kind::Binary ||
-      s[1].kind == leaf_program::step_kind::Binary || s[0].kind == leaf_program::step_kind::Unary ||
-      s[1].kind == leaf_program::step_kind::Unary || !Row_condition::is_comparison(s[2].op2))
+  comparison_shape c;
+  // The second operand's steps come first.
+  size_t i = 0;
+  const Tabment* first_constant = nullptr;
+  const Tabment* second_constant = nullptr;
+  if (!comparison_operand(s, i, c.second_leaf, c.second, second_constant, c.second_nth) ||
+      !comparison_operand(s, i, c.first_leaf, c.first, first_constant, c.first_nth) || i + 1 != s.size() ||
+      s[i].kind != leaf_program::step_kind::Binary || !Row_condition::is_comparison(s[i].op2))
     return;
-  comparison_shape& c = comparison_;
-  c.op = s[2].op2;
+  c.op = s[i].op2;
   c.ordered = c.op == Op2_lt || c.op == Op2_gt || c.op == Op2_le || c.op == Op2_ge;
-  // The first operand is evaluated second.
-  c.first_leaf = s[1].kind == leaf_program::step_kind::Leaf;
-  c.second_leaf = s[0].kind == leaf_program::step_kind::Leaf;
-  c.first = s[1].leaf;
-  c.second = s[0].leaf;
   // The constants lie in the program's steps, which stay where they are.
-  c.first_value = c.first_leaf ? nullptr : tagged_value(s[1].constant);
-  c.second_value = c.second_leaf ? nullptr : tagged_value(s[0].constant);
+  c.first_value = c.first_leaf ? nullptr : tagged_value(*first_constant);
+  c.second_value = c.second_leaf ? nullptr : tagged_value(*second_constant);
   c.usable = true;
+  comparison_ = c;
+}
+
+const Tabment* Row_binding::operand_member(const Tabment& x, int64_t k) {
+  const Tabment* t = &x;
+  while (t->kind() == tbt_kind::Tag0 || t->kind() == tbt_kind::Alternate_t)
+    t = t->kind() == tbt_kind::Tag0 ? &t->tag_tbt() : &t->alt_tbt();
+  if (t->kind() != tbt_kind::Tuple_t) return nullptr;
+  const auto& m = t->tuple();
+  if (k > static_cast<int64_t>(m.size())) return nullptr;
+  return &m[static_cast<size_t>(k - 1)];
 }
 
 bool Row_binding::number_comparison(const leaves& l, bool& truth) const {
   const comparison_shape& c = comparison_;
   if (!c.usable) return false;
-  const Types::value* const a = c.first_leaf ? tagged_value(*l[c.first]) : c.first_value;
-  const Types::value* const b = c.second_leaf ? tagged_value(*l[c.second]) : c.second_value;
+  const auto operand = [](const Tabment* t, int64_t nth) -> const Types::value* {
+    if (nth != 0 && (t = operand_member(*t, nth)) == nullptr) return nullptr;
+    return tagged_value(*t);
+  };
+  const Types::value* const a = c.first_leaf ? operand(l[c.first], c.first_nth) : c.first_value;
+  const Types::value* const b = c.second_leaf ? operand(l[c.second], c.second_nth) : c.second_value;
+  return compare_values(a, b, truth);
+}
+
+Row_binding::operands Row_binding::operands_at(const spot& s) const {
+  const std::vector<place>& w = places_of(s);
+  const comparison_shape& c = comparison_;
+  operands o;
+  if (c.first_leaf) o.first = w[c.first];
+  if (c.second_leaf) o.second = w[c.second];
+  return o;
+}
+
+bool Row_binding::row_binds_as_given(const Tabment& row) const {
+  const place* const w = cur_->row.data();
+  const size_t n = given_.size();
+  for (size_t k = 0; k < n; ++k) {
+    if (w[k].where == at::Keep) continue;
+    const Tabment* t = nullptr;
+    switch (w[k].where) {
+      case at::Part: t = &row.tuple()[w[k].part]; break;
+      case at::Value: t = &row.tuple()[w[k].part].tag_tbt(); break;
+      case at::Member: t = &row.tuple()[w[k].part].tag_tbt().tuple()[w[k].member]; break;
+      default: t = &row; break;
+    }
+    if (t->node() != given_[k]->node()) return false;
+  }
+  return true;
+}
+
+bool Row_binding::compare_values(const Types::value* a, const Types::value* b, bool& truth) const {
+  const comparison_shape& c = comparison_;
   if (a == nullptr || b == nullptr) return false;
   const value_kind ka = a->kind(), kb = b->kind();
   if (ka == value_kind::Int_v && kb == value_kind::Int_v) {

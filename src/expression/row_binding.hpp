@@ -33,6 +33,7 @@
 #include "core/syntax/syntax.hpp"
 #include "core/types/types.hpp"
 #include "expression/occupy.hpp"
+#include "expression/row_condition.hpp"
 
 namespace Expression {
 
@@ -132,6 +133,13 @@ class Row_binding {
   // last: the row's (at_row), a part's (at_part of that), the value's
   // inside a tagged part (at_value of that) or a member's of the tuple
   // there (at_member of that).
+  // Where a name reference lands, per step of the binding.
+  enum class at : uint8_t { Keep, Part, Value, Row, Member };
+  struct place {
+    at where = at::Keep;
+    uint32_t part = 0;    // at_row: the part
+    uint32_t member = 0;  // Member: the member of the tuple under the part's tag
+  };
   struct spot {
     enum class level : uint8_t { Row, Part, Value, Member };
     level at = level::Row;
@@ -162,12 +170,43 @@ class Row_binding {
   // as a number, so that the caller makes the cell in one step.
   bool cell_int(const leaves& l, Strint::t& sum) const;
   // Where the expression compares two numbers (each a value under one tag
-  // at most: cells and constants): two integers by =, <, >, <= or >=, a
+  // at most: cells, constants, and the member k of a tuple that a leaf
+  // holds, `RGB nth k` with k a constant from 1 on, read as the operator
+  // reads it): two integers by =, <, >, <= or >=, a
   // float against a float or an integer that a double holds exactly by <,
   // >, <= or >=. True, with the truth of the BOOL element that value gives,
   // which is not made: the order the comparison operators give two such
   // numbers (NaN before every number, equal to NaN).
   bool number_comparison(const leaves& l, bool& truth) const;
+  // same (at_row's binding of the row that at_row_form took last, the
+  // binding as the expression came), without making the first.
+  bool row_binds_as_given(const Types::Tabment& row) const;
+  // Where the expression compares two numbers (as number_comparison takes
+  // them): its leaves are at most two, each an operand.
+  bool compares_leaves() const { return comparison_.usable; }
+  // Where the two operands of such a comparison lie in the rows of the
+  // form that at_row_form took last, bound at the spot: worked out once,
+  // for operand_comparison to read row after row of that form.
+  struct operands {
+    place first, second;
+  };
+  operands operands_at(const spot& s) const;
+  // number_comparison of at_spot's binding of a row of that form, its
+  // operands read where o says (no list of leaves made).
+  bool operand_comparison(const Types::Tabment& row, const operands& o, bool& truth) const {
+    const comparison_shape& c = comparison_;
+    const Types::value* const a =
+        c.first_leaf ? operand_value(o.first, row, given_[c.first], c.first_nth) : c.first_value;
+    const Types::value* const b =
+        c.second_leaf ? operand_value(o.second, row, given_[c.second], c.second_nth) : c.second_value;
+    // Two integers held in their words (the common cells and constants).
+    if (a != nullptr && b != nullptr && (a->word() & b->word() & 1) != 0) {
+      const auto x = static_cast<int64_t>(a->word()) >> 1, y = static_cast<int64_t>(b->word()) >> 1;
+      truth = Row_condition::holds(c.op, x < y ? -1 : x > y ? 1 : 0);
+      return true;
+    }
+    return compare_values(a, b, truth);
+  }
   // The expression as evaluated: its steps read the leaves by their
   // numbers (a caller that works out a value its own way reads the same
   // operands).
@@ -182,13 +221,6 @@ class Row_binding {
     // A tag over a tuple: the kinds of the tuple's values (kind unused).
     bool tuple = false;
     std::vector<Types::value_kind> inner;
-  };
-  // Where a name reference lands, per step of the binding.
-  enum class at : uint8_t { Keep, Part, Value, Row, Member };
-  struct place {
-    at where = at::Keep;
-    uint32_t part = 0;    // at_row: the part
-    uint32_t member = 0;  // Member: the member of the tuple under the part's tag
   };
   struct plan {
     std::vector<part_form> form;
@@ -212,19 +244,43 @@ class Row_binding {
   };
 
   // The shape of an expression that compares two operands, each a name
-  // reference or a constant, worked out once: the comparison and, per
-  // operand, its leaf or the value of its constant (null where the constant
-  // is no single value).
+  // reference, a name reference's member (`nth` a constant position) or a
+  // constant, worked out once: the comparison and, per operand, its leaf
+  // and position (0: the leaf itself) or the value of its constant (null
+  // where the constant is no single value).
   struct comparison_shape {
     bool usable = false;
     Syntax::oper2 op = Syntax::Op2_eq;
     bool ordered = false;  // <, >, <= or >=
     bool first_leaf = false, second_leaf = false;
     size_t first = 0, second = 0;  // leaves
+    int64_t first_nth = 0, second_nth = 0;
     const Types::value* first_value = nullptr;
     const Types::value* second_value = nullptr;
   };
   void find_comparison();
+  // x nth k as the operator finds it, where x below its tags and
+  // alternates is a tuple of k members at least: the member k; else null
+  // (the operator is left to make its value or its failure).
+  static const Types::Tabment* operand_member(const Types::Tabment& x, int64_t k);
+  bool compare_values(const Types::value* a, const Types::value* b, bool& truth) const;
+  // The value of the operand at w in the row, alone or under one tag (else
+  // null), as placed and tagged_value find it; with nth, that of its member
+  // nth (operand_member).
+  static const Types::value* operand_value(const place& w, const Types::Tabment& row, const Types::Tabment* given,
+                                          int64_t nth) {
+    const Types::Tabment* t = given;
+    switch (w.where) {
+      case at::Keep: break;
+      case at::Part: t = &row.tuple()[w.part]; break;
+      case at::Value: t = &row.tuple()[w.part].tag_tbt(); break;
+      case at::Row: t = &row; break;
+      case at::Member: t = &row.tuple()[w.part].tag_tbt().tuple()[w.member]; break;
+    }
+    if (nth != 0 && (t = operand_member(*t, nth)) == nullptr) return nullptr;
+    const Types::Tabment& v = t->kind() == Types::tbt_kind::Tag0 ? t->tag_tbt() : *t;
+    return v.kind() == Types::tbt_kind::El_tab ? &v.el() : nullptr;
+  }
 
   static const Types::Tabment* placed(const place& w, const Types::Tabment& row, const Types::Tabment* given);
   const std::vector<place>& places_of(const spot& s) const;

@@ -359,7 +359,6 @@ class Walker {
       rows_.emplace(w.env_, w.d_, w.open_, w.memo_, b, true);
       usable_ = rows_->usable();
       if (coll.coll_knows(coll_facts::one_form)) rows_->rows_of_one_form();
-      if (usable_) rows_->given(given_);
     }
 
     // truth (b, e_holds, elem, y) into h; false when y is left to truth.
@@ -369,17 +368,16 @@ class Walker {
         h = e_holds;
         return true;
       }
-      if (!rows_->at_row(y, row_)) return false;
+      if (!rows_->at_row_form(y)) return false;
       const form_spots& f = spots(y);
       if (!f.members) return false;
-      h = Expression::Row_binding::same(row_, given_) ? e_holds : holds(row_);
+      h = rows_->row_binds_as_given(y) ? e_holds : holds_at(y, f, 0);
       if (h || !follow_) return true;
       // The bindings below the row in the order of truth_below, each read
       // off the row; one that binds where a binding before it binds is
       // left out: it binds the same nodes, whose value did not hold.
-      for (const Expression::Row_binding::spot& w : f.below) {
-        rows_->at_spot(y, w, spot_);
-        if (holds(spot_)) {
+      for (size_t k = 1; k < f.spots.size(); ++k) {
+        if (holds_at(y, f, k)) {
           h = true;
           break;
         }
@@ -411,9 +409,13 @@ class Walker {
     // What the truth test reads of the rows of one form: whether their
     // parts read below hold the members marked (members_as_marked), and
     // the spots below the row that truth_below binds at.
+    // spots: the row's own first, then those below it; operands: where
+    // a comparison's operands lie at each (none where the condition is no
+    // comparison of two operands).
     struct form_spots {
       bool members = false;
-      std::vector<Expression::Row_binding::spot> below;
+      std::vector<Expression::Row_binding::spot> spots;
+      std::vector<Expression::Row_binding::operands> operands;
     };
     // The form_spots of the form of the row y (at_row took it), worked out
     // once per form: the marked parts, the values inside those that it
@@ -422,8 +424,17 @@ class Walker {
     const form_spots& spots(const Tabment& y) {
       using spot = Expression::Row_binding::spot;
       const size_t form = rows_->form();
-      if (form < spots_.size() && spots_[form]) return *spots_[form];
-      if (spots_.size() <= form) spots_.resize(form + 1);
+      if (form == last_form_) return *last_spots_;
+      if (form < spots_.size() && spots_[form]) {
+        last_form_ = form;
+        last_spots_ = &*spots_[form];
+        return *last_spots_;
+      }
+      if (spots_.size() <= form) {
+        // The spots move: the last one's pointer goes with them.
+        spots_.resize(form + 1);
+        last_form_ = SIZE_MAX;
+      }
       form_spots& f = spots_[form].emplace();
       f.members = members_as_marked(y);
       if (!f.members) return f;
@@ -441,18 +452,25 @@ class Walker {
           if (p.member_marked[j] && rows_->member_binds(i, j))
             all.push_back({spot::level::Member, at, static_cast<uint32_t>(j)});
       }
+      f.spots.push_back(all[0]);
       for (size_t n = 1; n < all.size(); ++n) {
         bool again = false;
         for (size_t m = 0; m < n && !again; ++m) again = rows_->same_places(all[n], all[m]);
-        if (!again) f.below.push_back(all[n]);
+        if (!again) f.spots.push_back(all[n]);
       }
+      if (rows_->compares_leaves())
+        for (const spot& s : f.spots) f.operands.push_back(rows_->operands_at(s));
       return f;
     }
 
-    bool holds(const Expression::Row_binding::leaves& l) {
+    // Whether the condition holds at the binding at the spot k of the row
+    // y (of the form f): a comparison of two numbers read off the row, or
+    // the value of the binding made there.
+    bool holds_at(const Tabment& y, const form_spots& f, size_t k) {
       bool truth = false;
-      if (rows_->number_comparison(l, truth)) return truth;
-      const Tabment v = rows_->value(l);
+      if (!f.operands.empty() && rows_->operand_comparison(y, f.operands[k], truth)) return truth;
+      rows_->at_spot(y, f.spots[k], spot_);
+      const Tabment v = rows_->value(spot_);
       return v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::Bool_v && v.el().as_bool();
     }
 
@@ -461,9 +479,12 @@ class Walker {
     bool follow_ = false;
     std::vector<part> parts_;
     std::optional<Expression::Row_binding> rows_;
-    Expression::Row_binding::leaves given_, row_, spot_;
-    // By form (Row_binding::form): the spots below its rows, once known.
+    Expression::Row_binding::leaves spot_;
+    // By form (Row_binding::form): the spots below its rows, once known;
+    // the last form asked for and its spots.
     std::vector<std::optional<form_spots>> spots_;
+    size_t last_form_ = SIZE_MAX;
+    const form_spots* last_spots_ = nullptr;
   };
 
   // The elements in walk order until f answers true.

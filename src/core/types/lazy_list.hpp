@@ -9,6 +9,7 @@
 // freed; the memory of the elements is counted by the run that made them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,5 +44,12 @@ tabc lazy_list(int64_t count, std::unique_ptr<Lazy_list> maker);
 // How many lists were made on first use in this process (for tests and
 // measurements).
 uint64_t lazy_lists_made();
+
+// For a maker that hands out shared nodes counted in advance: Tuple_t of
+// the n members whose words (Tabment::word) the caller counted for it,
+// each taken over as a handle (Tabment::adopt), made without a list of
+// handles between. Where it fails, the counts are given back. (Defined with
+// the tuples, in types.cpp.)
+Tabment Tuple_t_adopted(std::size_t n, const uintptr_t* words);
 
 }  // namespace Types

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "core/types/lazy_list.hpp"
 #include "core/types/velk_int.hpp"
 #include "core/util/depth_guard.hpp"
 #include "core/util/fast_ways.hpp"
@@ -534,6 +535,30 @@ Tabment Tuple_t_moved(std::vector<Tabment>& l) {
   return t;
 }
 Tabment Tuple_t(const tuple_members& l) { return tuple_of<false>(l.size(), l); }
+Tabment Tuple_t_adopted(std::size_t n, const uintptr_t* words) {
+  if (n == 2) {
+    // A pair may be a row of tags: the general maker tells.
+    std::vector<Tabment> l;
+    try {
+      l.reserve(2);
+    } catch (...) {
+      Tabment::drop_counts(words[0], 1);
+      Tabment::drop_counts(words[1], 1);
+      throw;
+    }
+    l.push_back(Tabment::adopt(words[0]));
+    l.push_back(Tabment::adopt(words[1]));
+    return tuple_of<true>(2, l);
+  }
+  try {
+    return Tuple_build::make(n, [words](std::size_t i) { return Tabment::adopt(words[i]); });
+  } catch (...) {
+    // The block was not had (the members are made after it, and adopting
+    // fails not): every count is still the caller's.
+    for (std::size_t i = 0; i < n; ++i) Tabment::drop_counts(words[i], 1);
+    throw;
+  }
+}
 
 Tabment Tag_row_moved(const uint16_t* names, std::vector<Tabment>& elems) {
   const std::size_t n = elems.size();

@@ -96,6 +96,11 @@ class precounted {
     --left_;
     return adopted(node_);
   }
+  // One of the references as the node's word, which the taker holds now.
+  uintptr_t take_word() {
+    --left_;
+    return node_;
+  }
 
   static void count_ahead(uintptr_t n, uint32_t uses) {
     if (uses > 0) Tabment::add_counts(n, uses);
@@ -206,7 +211,7 @@ class colour_ranks {
     uint32_t count = 0;
     for (word& w : words_) {
       w.before = count;
-      count += ones(w.bits);
+      if (w.bits != 0) count += ones(w.bits);
     }
     count_ = count;
   }
@@ -251,7 +256,6 @@ class colour_nodes {
     for (std::size_t i = 0; i < uses.size(); ++i) slot_[i] = uintptr_t{uses[i]} << 1 | 1;
     // Three uses for each colour.
     for (std::size_t i = 0; i < 256; ++i) channel_[i] = precounted(channels[i], static_cast<uint32_t>(3 * uses.size()));
-    room_.reserve(3);
   }
   colour_nodes(const colour_nodes&) = delete;
   colour_nodes& operator=(const colour_nodes&) = delete;
@@ -267,21 +271,20 @@ class colour_nodes {
   // Starts fetching what take(i, ...) will read.
   void prefetch(uint32_t i) const { Velk::prefetch(&slot_[i]); }
   // The RGB node of colour i (the colour as columns::colour gives it), one of its
-  // references.
-  Tabment take(uint32_t i, uint32_t colour) {
+  // references, as the node's word (the caller holds the reference).
+  uintptr_t take(uint32_t i, uint32_t colour) {
     const uintptr_t s = slot_[i];
     if ((s & 1) == 0) {
       ++handed_;
-      return precounted::adopted(s);
+      return s;
     }
-    room_.push_back(channel_[colour >> 16].take());
-    room_.push_back(channel_[(colour >> 8) & 255].take());
-    room_.push_back(channel_[colour & 255].take());
-    Tabment t = Tag0(rgb_, Tuple_t_moved(room_));
+    const uintptr_t rgb[3] = {channel_[colour >> 16].take_word(), channel_[(colour >> 8) & 255].take_word(),
+                              channel_[colour & 255].take_word()};
+    Tabment t = Tag0(rgb_, Tuple_t_adopted(3, rgb));
     precounted::count_ahead(t.word(), static_cast<uint32_t>(s >> 1) - 1);
     slot_[i] = t.word();
     ++handed_;
-    return t;
+    return t.release();
   }
   // Every pixel has its reference.
   void done() { handed_ = complete; }
@@ -294,8 +297,6 @@ class colour_nodes {
   const colour_ranks& ranks_;
   std::array<precounted, 256> channel_;
   std::vector<uintptr_t> slot_;  // by the colour's rank
-  // The channels of one colour, moved into its tuple; kept for the next.
-  std::vector<Tabment> room_;
   std::size_t handed_ = 0;       // pixels given a reference, in the order of the elements
 };
 
@@ -362,10 +363,6 @@ std::vector<Tabment> pixel_list::make() {
   // order of the elements; then the elements, which fetch the node slot of
   // a colour well ahead.
   constexpr std::size_t band = 64, ahead = 16;
-  // The members of one element, moved into its tuple; the room is kept for
-  // the next element, so that no element allocates more than its node.
-  std::vector<Tabment> row;
-  row.reserve(3);
   std::vector<uint32_t> band_colour(std::min(band, w) * h), band_rank(std::min(band, w) * h);
   for (std::size_t col0 = 0; col0 < w; col0 += band) {
     const std::size_t cols = std::min(band, w - col0);
@@ -381,10 +378,11 @@ std::vector<Tabment> pixel_list::make() {
       precounted xt(Tag0(x_, float_tab(places_.x[col])), static_cast<uint32_t>(h));
       for (std::size_t j = 0; j < h; ++j, ++i) {
         if (i + ahead < m) parts.prefetch(band_rank[i + ahead]);
-        row.push_back(xt.take());
-        row.push_back(parts.take(band_rank[i], band_colour[i]));
-        row.push_back(ys[j].take());
-        elements.push_back(Tuple_t_moved(row));
+        // The colour first: making its node may fail, the other two not.
+        // Each element allocates its node and no more.
+        const uintptr_t rgb = parts.take(band_rank[i], band_colour[i]);
+        const uintptr_t members[3] = {xt.take_word(), rgb, ys[j].take_word()};
+        elements.push_back(Tuple_t_adopted(3, members));
       }
     }
   }

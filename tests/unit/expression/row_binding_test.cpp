@@ -179,10 +179,23 @@ void check_against_bound_copies(const std::vector<Tabment>& rows, const std::vec
       // from the row, and spots of the same places bind the same nodes.
       using spot = Row_binding::spot;
       std::vector<std::pair<spot, Row_binding::leaves>> spots{{spot{}, l0}};
+      // A comparison read where the form's operands lie tells what the
+      // comparison of the binding tells.
+      const auto operands_agree = [&](const spot& s, const Row_binding::leaves& l, const std::string& where) {
+        bool by_leaves = false, by_places = false;
+        const bool a = rb.number_comparison(l, by_leaves);
+        const bool b = rb.compares_leaves() && rb.operand_comparison(r, rb.operands_at(s), by_places);
+        EXPECT_EQ(a, b) << where << " operands";
+        if (a && b) {
+          EXPECT_EQ(by_leaves, by_places) << where << " operands";
+        }
+      };
+      operands_agree(spot{}, l0, at);
       const auto spot_agrees = [&](const spot& s, const Row_binding::leaves& chained, const std::string& where) {
         Row_binding::leaves direct;
         rb.at_spot(r, s, direct);
         EXPECT_EQ(direct, chained) << where << " at its spot";
+        operands_agree(s, chained, where);
         for (const auto& [other, bound] : spots)
           if (rb.same_places(s, other)) {
             EXPECT_TRUE(Row_binding::same(bound, chained)) << where << " same places";
@@ -268,6 +281,14 @@ TEST(RowBinding, TaggedTuplesOfValuesAreTakenWhereAsked) {
   check_against_bound_copies(rows, programs, true, false);
   // Names outside the tuples and inside bind at every row.
   check_against_bound_copies(rows, {"Y > 7.5", "X + Y", "RGB", "ZAHL > 2", "(ZAHL > 2) & (Y < 8)", "WORT", "ZAHL + X"},
+                             true, true);
+  // A member of the colour by its place: compared as the operator finds
+  // it, its failures (no such member, a position it refuses) and the
+  // member of what is no tuple (a character of a value) left to it.
+  check_against_bound_copies(rows,
+                             {"RGB nth 1 > 2", "RGB nth 3 <= 3", "2 < RGB nth 2", "RGB nth 1 = RGB nth 2",
+                              "RGB nth 3 > 2.5", "RGB nth 1 > Y", "RGB nth 4 > 1", "RGB nth 0 > 1",
+                              "RGB nth -1 > 2", "X nth 1 > 0", "Y nth 2 = 1", "RGB nth 1 = \"a\""},
                              true, true);
 
   // Without being asked the binding takes none of them.
