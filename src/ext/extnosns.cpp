@@ -1029,9 +1029,18 @@ class Engine {
     all.clear();
     all.resize(count + added);
     Tabment* const out = all.data();
-    for (size_t i = 0; i < at; ++i) out[i] = elems[i];
+    // A row that the walk lets go of next (taking_rows) hands its elements
+    // on instead of counting them once more.
+    const bool steal = steal_.on && (!steal_.has_first || (steal_.at == at && steal_.added == added));
+    if (steal) {
+      Tabment* const old = const_cast<Tabment*>(elems);
+      for (size_t i = 0; i < at; ++i) out[i] = std::move(old[i]);
+      for (size_t i = at; i < count; ++i) out[added + i] = std::move(old[i]);
+    } else {
+      for (size_t i = 0; i < at; ++i) out[i] = elems[i];
+      for (size_t i = at; i < count; ++i) out[added + i] = elems[i];
+    }
     for (size_t j = 0; j < added; ++j) out[at + j] = std::move(fresh[j]);
-    for (size_t i = at; i < count; ++i) out[added + i] = elems[i];
     if (forms.same) {
       // As see_new: the new elements alone are to be seen.
       if (all.size() != forms.names.size()) forms.same = false;
@@ -1039,7 +1048,7 @@ class Engine {
         if (all[i].el().kind() != forms.kinds[i]) forms.same = false;
     }
     result = Tag_row_moved(names.data(), all);
-    lean_tag_ = {true, static_cast<uint8_t>(at), static_cast<uint8_t>(added)};
+    lean_tag_ = {true, static_cast<uint8_t>(at), static_cast<uint8_t>(added), steal};
     return true;
   }
 
@@ -1458,6 +1467,16 @@ class Engine {
     bool made = false;
     uint8_t at = 0;
     uint8_t added = 0;
+    bool stolen = false;  // the elements were taken out of the row
+  };
+  // Whether lean_tag_row may take the elements out of the row it extends
+  // (the row is held by its list alone, and let go of after), where the
+  // new elements go at the place of the rows let go of before (if any).
+  struct steal_state {
+    bool on = false;
+    bool has_first = false;
+    uint8_t at = 0;
+    uint8_t added = 0;
   };
 
   // The nodes from the table down to its top collection, through tags.
@@ -1508,7 +1527,10 @@ class Engine {
       for (size_t i = 0; i < rows.size(); ++i) {
         if ((i & 0xFFF) == 0xFFF) Run_limits::safe_point();
         lean_tag_ = {};
+        steal_ = {taking && rows[i].sole_handle() && grow_in_place(rows[i].node()) != nullptr, to > from, first.at,
+                  first.added};
         made[i] = new_row(rows[i]);
+        steal_.on = false;
         if (!taking) continue;
         if (!lean_tag_.made) {
           if (to > from) taking = false;
@@ -1592,6 +1614,7 @@ class Engine {
   const bool take_rows_;
   std::vector<uintptr_t> taken_chain_;  // the nodes from the table to its collection
   lean_place lean_tag_;  // where lean_tag_row made the row last asked for
+  steal_state steal_;
   bool plain_ = false;
   bool name_is_value_ = false;
   std::optional<shared_name> name_tag_;  // the new name, where it tags the new elements
