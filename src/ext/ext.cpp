@@ -86,9 +86,9 @@ Tabment direct(const env& e, const std::string& name, const ex& expr, const Tabm
 }
 
 Tabment automatic(const env& e, const std::string& name, const ex& expr, const Tabment& t,
-                  const dtd& d) {
+                  const dtd& d, bool take_rows = false) {
   try {
-    return Extnosns::ext_boolt_new_no_sns(false, e, name, expr, d, t);
+    return Extnosns::ext_boolt_new_no_sns(false, e, name, expr, d, t, take_rows);
   } catch (const Cant_determine_position&) {
     at_error(expr, d);
   } catch (const Not_total&) {
@@ -97,7 +97,7 @@ Tabment automatic(const env& e, const std::string& name, const ex& expr, const T
   // Total mode is impossible and the new element has a name: it becomes
   // optional.
   try {
-    return Extnosns::ext_boolt_new_no_sns(true, e, name, expr, d, t);
+    return Extnosns::ext_boolt_new_no_sns(true, e, name, expr, d, t, take_rows);
   } catch (const Cant_determine_position&) {
     at_error(expr, d);
   }
@@ -255,6 +255,12 @@ Tabment ext1(const env& e, const std::string& name, const ex& expr,
     return direct(e, name, expr, t, d, leftat);
   if (at_paths.empty()) return automatic(e, name, expr, t, d);
   return at_positions(e, name, expr, at_paths, t, d, leftat);
+}
+
+Tabment ext1_handed(const env& e, const std::string& name, const ex& expr,
+                    const std::vector<mpath>& at_paths, Tabment t, const dtd& d, bool leftat) {
+  if (at_paths.empty() && !Expression::names_ex(expr).empty()) return automatic(e, name, expr, t, d, true);
+  return ext1(e, name, expr, at_paths, t, d, leftat);
 }
 
 Tabment ext_boolt(const env& e, const std::string& name, const ex& expr, const dtd& d,

@@ -32,6 +32,14 @@ Types::Tabment ext1(const Syntax::env& env, const std::string& name, const Synta
                     const std::vector<Types::mpath>& at_paths, const Types::Tabment& t,
                     const Types::dtd& d, bool leftat);
 
+// ext1 of a table the caller hands over (nothing reads it after the
+// statement): where the engine finds the position itself, the rows of the
+// table's top collection may be let go of as the new rows are made, so that
+// the table is not held twice over.
+Types::Tabment ext1_handed(const Syntax::env& env, const std::string& name, const Syntax::ex& expr,
+                           const std::vector<Types::mpath>& at_paths, Types::Tabment t, const Types::dtd& d,
+                           bool leftat);
+
 // The engine for given positions in total mode (ext_boolt) and optional mode
 // (ext_bools1), without normalising.
 Types::Tabment ext_boolt(const Syntax::env& env, const std::string& name, const Syntax::ex& expr,

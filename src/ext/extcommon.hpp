@@ -278,10 +278,14 @@ Types::Tabment rebuild_step(rebuild_walk& w, Syn_tree::nref n, const Types::Tabm
       return Alternate_t(m.new_schemes, part(kid ? *kid : missing(n, s), t.alt_tbt()));
     }
     case tbt_kind::Tag0: {
-      Tabment x = t.tag_tbt();
-      if (m.follow) {
+      // The content is walked where it lies, not through a handle of its
+      // own: a walk that may let go of rows below (Extnosns) finds the tag
+      // the content's one holder.
+      if (!m.follow) return !w.keep_value_tags && w.value_names(t.tag_name()) ? t.tag_tbt() : t;
+      Tabment x;
+      {
         const Open_tag tag(w.open, t.tag_name());
-        x = part(Syn_tree::descend_single(w.tree, n, w.single_fault), x);
+        x = part(Syn_tree::descend_single(w.tree, n, w.single_fault), t.tag_tbt());
       }
       if (!w.keep_value_tags && w.value_names(t.tag_name())) return x;
       return x.node() == t.tag_tbt().node() ? t : Tag0(t.tag_name(), std::move(x));

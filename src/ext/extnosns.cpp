@@ -33,6 +33,10 @@
 #include "core/types/tab_tree.hpp"
 #include "core/types/types_print.hpp"
 #include "core/types/contents.hpp"
+#include "core/types/grow_in_place.hpp"
+#include "core/util/run_limits.hpp"
+#include "core/util/raisers.hpp"
+#include "core/syntax/syntax_walk.hpp"
 #include "core/value/numbers.hpp"
 #include "core/scheme/path_expr.hpp"
 #include "core/scheme/scheme_norm.hpp"
@@ -118,8 +122,8 @@ struct pending_range {
 class Engine {
  public:
   Engine(bool s1_mode, const env& e, const std::string& name, const ex& expr, const dtd& d,
-         const Tabment& t)
-      : s1_mode_(s1_mode), env_(e), name_(name), expr_(expr), d_(d), given_(d), t_(t) {}
+         const Tabment& t, bool take_rows = false)
+      : s1_mode_(s1_mode), env_(e), name_(name), expr_(expr), d_(d), given_(d), t_(t), take_rows_(take_rows) {}
 
   // The marked tree: the passes of the driver in their order.
   void prepare() {
@@ -166,6 +170,7 @@ class Engine {
     plain_ = Syn_tree::plain_expression(expr_, false);
     open_.clear();
     pend_.clear();
+    if (take_rows_) find_taken_rows();
     const Tabment r = walk(pending_range{}, root_, expr_, t_, 0);
     if (!needs_norm_ || already_normal(r)) return r;
     return Tab_oper::norm_t(r);
@@ -1024,9 +1029,18 @@ class Engine {
     all.clear();
     all.resize(count + added);
     Tabment* const out = all.data();
-    for (size_t i = 0; i < at; ++i) out[i] = elems[i];
+    // A row that the walk lets go of next (taking_rows) hands its elements
+    // on instead of counting them once more.
+    const bool steal = steal_.on && (!steal_.has_first || (steal_.at == at && steal_.added == added));
+    if (steal) {
+      Tabment* const old = const_cast<Tabment*>(elems);
+      for (size_t i = 0; i < at; ++i) out[i] = std::move(old[i]);
+      for (size_t i = at; i < count; ++i) out[added + i] = std::move(old[i]);
+    } else {
+      for (size_t i = 0; i < at; ++i) out[i] = elems[i];
+      for (size_t i = at; i < count; ++i) out[added + i] = elems[i];
+    }
     for (size_t j = 0; j < added; ++j) out[at + j] = std::move(fresh[j]);
-    for (size_t i = at; i < count; ++i) out[added + i] = elems[i];
     if (forms.same) {
       // As see_new: the new elements alone are to be seen.
       if (all.size() != forms.names.size()) forms.same = false;
@@ -1034,6 +1048,7 @@ class Engine {
         if (all[i].el().kind() != forms.kinds[i]) forms.same = false;
     }
     result = Tag_row_moved(names.data(), all);
+    lean_tag_ = {true, static_cast<uint8_t>(at), static_cast<uint8_t>(added), steal};
     return true;
   }
 
@@ -1393,21 +1408,20 @@ class Engine {
         // tags of the form of the first.
         row_forms forms;
         row_places places;
-        tabc c2 = node.follow
-                      ? Extcommon::map_contents(
-                            [&](const Tabment& y) {
-                              ++elements;
-                              Tabment r;
-                              bool cells = false;
-                              if (rows && cell_row(*rows, kid, y, r, cells, forms, places)) {
-                                if (cells) ++cell_rows;
-                                return r;
-                              }
-                              forms.same = false;
-                              return walk(pending, kid, occ, y, depth + 1);
-                            },
-                            t.coll_sym(), c)
-                      : c;
+        const auto new_row = [&](const Tabment& y) {
+          ++elements;
+          Tabment r;
+          bool cells = false;
+          if (rows && cell_row(*rows, kid, y, r, cells, forms, places)) {
+            if (cells) ++cell_rows;
+            return r;
+          }
+          forms.same = false;
+          return walk(pending, kid, occ, y, depth + 1);
+        };
+        tabc c2 = node.follow && rows_taken(t) ? taking_rows(new_row, t.coll_contents())
+                  : node.follow ? Extcommon::map_contents(new_row, t.coll_sym(), c)
+                                : c;
         const bool one_form = node.follow && elements > 0 && forms.same && forms.met;
         const Tabment r = one_form ? Coll_t_known(t.coll_sym(), element_scheme(node), std::move(c2), coll_facts::one_form)
                                    : Coll_t(t.coll_sym(), element_scheme(node), std::move(c2));
@@ -1431,6 +1445,130 @@ class Engine {
       }
     }
     return t;
+  }
+
+  // ------------------------------------------------------- rows let go of
+  //
+  // Where the caller hands over the table (take_rows: its own handle, which
+  // nothing reads after the extension but the extension itself), the rows
+  // of its top collection are let go of as the walk makes the new ones: the
+  // table is not held twice over. Only while no other handle reaches them:
+  // every node from the table down to the collection and the collection's
+  // list held once (a binding of the expression above the rows, a variable
+  // or a file kept by the run holds one more), an expression without
+  // positions, segments or successors (which read the rows beside), rows of
+  // tags extended the lean way (lean_tag_row), whose rows as they were are
+  // told by the new ones. A walk that fails puts the rows let go of back
+  // (equal rows, not the same nodes), so that a second try over the table
+  // (the optional extension after a missing value) finds it whole.
+
+  // Whether lean_tag_row made a new row, and where its new elements are.
+  struct lean_place {
+    bool made = false;
+    uint8_t at = 0;
+    uint8_t added = 0;
+    bool stolen = false;  // the elements were taken out of the row
+  };
+  // Whether lean_tag_row may take the elements out of the row it extends
+  // (the row is held by its list alone, and let go of after), where the
+  // new elements go at the place of the rows let go of before (if any).
+  struct steal_state {
+    bool on = false;
+    bool has_first = false;
+    uint8_t at = 0;
+    uint8_t added = 0;
+  };
+
+  // The nodes from the table down to its top collection, through tags.
+  void find_taken_rows() {
+    bool walk_state = false;
+    Syntax_util::expr_iter([&](const ex& x) { walk_state = walk_state || Expression::is_walk_variable(x.kind()); },
+                           expr_);
+    if (walk_state) return;
+    const Tabment* x = &t_;
+    for (;;) {
+      if (!Tabment::is_node(x->word())) return;
+      taken_chain_.push_back(x->word());
+      if (x->kind() == tbt_kind::Coll_t) return;
+      if (x->kind() != tbt_kind::Tag0) {
+        taken_chain_.clear();
+        return;
+      }
+      x = &x->tag_tbt();
+    }
+  }
+
+  // Whether the rows of the collection t may be let go of now.
+  bool rows_taken(const Tabment& t) const {
+    if (taken_chain_.empty() || t.word() != taken_chain_.back() || t.coll_sym() == Set || t.coll_sym() == Bag)
+      return false;
+    for (const uintptr_t w : taken_chain_)
+      if (!sole_owner(reinterpret_cast<const Tbt_node*>(w))) return false;
+    const tabc& c = t.coll_contents();
+    if (c.kind() != tabc_kind::List_c || !sole_owner(c.list_node())) return false;
+    return c.list().elems.size() == static_cast<size_t>(c.list().count) && c.list().count > 1;
+  }
+
+  // The new rows of the list c (rows_taken), each row let go of once its
+  // new row is made, as long as the rows are extended the lean way at one
+  // place.
+  template <class F>
+  tabc taking_rows(F&& new_row, const tabc& c) {
+    Clist_node* const list = grow_in_place(c.list_node());
+    std::vector<Tabment>& rows = list->l.elems;
+    std::vector<Tabment> made(rows.size());
+    // The rows let go of: from `from` to `to` (the first rows, which the
+    // walk learns the rows' form at, may be kept).
+    size_t from = 0;
+    size_t to = 0;
+    bool taking = true;
+    lean_place first;
+    try {
+      for (size_t i = 0; i < rows.size(); ++i) {
+        if ((i & 0xFFF) == 0xFFF) Run_limits::safe_point();
+        lean_tag_ = {};
+        steal_ = {taking && rows[i].sole_handle() && grow_in_place(rows[i].node()) != nullptr, to > from, first.at,
+                  first.added};
+        made[i] = new_row(rows[i]);
+        steal_.on = false;
+        if (!taking) continue;
+        if (!lean_tag_.made) {
+          if (to > from) taking = false;
+          continue;
+        }
+        if (to == from) {
+          first = lean_tag_;
+          from = i;
+        } else if (lean_tag_.at != first.at || lean_tag_.added != first.added) {
+          taking = false;
+          continue;
+        }
+        rows[i] = Tabment();
+        to = i + 1;
+      }
+    } catch (...) {
+      for (size_t i = from; i < to; ++i) rows[i] = row_as_it_was(made[i], first);
+      throw;
+    }
+    return List_c(clist{list->l.count, std::move(made)});
+  }
+
+  // The row that lean_tag_row extended to the row r, the added elements at p.
+  static Tabment row_as_it_was(const Tabment& r, const lean_place& p) {
+    const Tabment* elems = nullptr;
+    const uint16_t* nos = nullptr;
+    if (!r.tag_row_parts(elems, nos)) Raise::hd();
+    const size_t n = r.tuple().size();
+    std::vector<Tabment> kept;
+    std::vector<uint16_t> names;
+    kept.reserve(n - p.added);
+    names.reserve(n - p.added);
+    for (size_t i = 0; i < n; ++i) {
+      if (i >= p.at && i < static_cast<size_t>(p.at) + p.added) continue;
+      kept.push_back(elems[i]);
+      names.push_back(nos[i]);
+    }
+    return Tag_row_moved(names.data(), kept);
   }
 
   // --------------------------------------------------------------- printer
@@ -1472,6 +1610,11 @@ class Engine {
   const std::optional<dtd> given_;
   Expression::Bind_memo memo_{given_};
   const Tabment& t_;
+  // The caller hands over the table: rows may be let go of (taking_rows).
+  const bool take_rows_;
+  std::vector<uintptr_t> taken_chain_;  // the nodes from the table to its collection
+  lean_place lean_tag_;  // where lean_tag_row made the row last asked for
+  steal_state steal_;
   bool plain_ = false;
   bool name_is_value_ = false;
   std::optional<shared_name> name_tag_;  // the new name, where it tags the new elements
@@ -1535,8 +1678,8 @@ class Engine {
 }  // namespace
 
 Tabment ext_boolt_new_no_sns(bool s1_mode, const env& e, const std::string& name, const ex& expr,
-                             const dtd& d, const Tabment& t) {
-  return Engine(s1_mode, e, name, expr, d, t).run();
+                             const dtd& d, const Tabment& t, bool take_rows) {
+  return Engine(s1_mode, e, name, expr, d, t, take_rows).run();
 }
 
 std::string print_node_path_ext(bool s1_mode, const env& e, const std::string& name, const ex& expr,

@@ -28,9 +28,13 @@ std::string string_of_erweitern(erweitern e);
 // in optional mode by an S1 collection of the name. Cant_determine_position
 // when the names of the expression determine no place to extend.
 // Normalised when a value lies below a set or bag.
+// take_rows: t is the caller's own handle of a table that nothing reads
+// after the extension: the rows of its top collection that no other handle
+// reaches may be let go of as their new rows are made (and are put back,
+// equal, where the extension fails).
 Types::Tabment ext_boolt_new_no_sns(bool s1_mode, const Syntax::env& env, const std::string& name,
                                     const Syntax::ex& expr, const Types::dtd& d,
-                                    const Types::Tabment& t);
+                                    const Types::Tabment& t, bool take_rows = false);
 
 // The marked tree as an extension of t would make it, printed for
 // debugging.

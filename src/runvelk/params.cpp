@@ -142,7 +142,9 @@ Tabment columns_one_by_one(const env& e, const Tabment& t, const known_dtd& know
       // Rows of single values stay so with a computed column of values:
       // noted, the dtd of the next item, the name check and the
       // restructuring pass over them without a look at every row.
-      cur = Types_util::with_value_rows_known(Ext::ext1(e, item.name, column, {}, cur, d, false));
+      // The table of the item before is this loop's alone: its rows are let
+      // go of as the extension makes the new ones.
+      cur = Types_util::with_value_rows_known(Ext::ext1_handed(e, item.name, column, {}, std::move(cur), d, false));
       continue;
     }
     // The computed column takes the place of the column of its name (the
@@ -150,7 +152,7 @@ Tabment columns_one_by_one(const env& e, const Tabment& t, const known_dtd& know
     // a name of its own, the old column is dropped, and the new one gets the
     // name.
     const std::string tmp = fresh_name(item.name, d);
-    cur = Ext::ext1(e, tmp, column, {}, cur, d, false);
+    cur = Ext::ext1_handed(e, tmp, column, {}, std::move(cur), d, false);
     cur = Tab_oper::forgetmitdup_t(cur, {item.name}, Scheme_util::dtd_t(cur));
     cur = Tab_oper::rename_t_def1(item.name, Scheme_util::mpath_from_string(tmp), cur);
   }

@@ -25,6 +25,7 @@
 #include "core/scheme/scheme_text.hpp"
 #include "core/syntax/conditions.hpp"
 #include "core/syntax/syntax_print.hpp"
+#include "core/syntax/syntax_walk.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
@@ -70,6 +71,40 @@ bool holds(const env& e, const ex& cond, const Tabment& cur) {
   return v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::Bool_v && v.el().as_bool();
 }
 
+std::string lower_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The name of the file that the statement block[i] reads when it is a file
+// expression and nothing else, the run holds no table of that name yet, and
+// no other statement of the block reads a file of that name (in any case),
+// a series of files or an included program: the run need not keep the
+// table in its files for later reads, and the statement after it may be
+// the table's only holder. Nothing otherwise.
+std::optional<std::string> file_read_once(const env& e, const std::vector<tree_com>& block, size_t i) {
+  const tree_com& s = block[i];
+  if (s.kind() != tc_kind::TCExpr) return std::nullopt;
+  const ex& x = s.as<tc_ex_r>().expr;
+  if (x.kind() != ex_kind::File_ex) return std::nullopt;
+  const std::string& name = x.as<file_r>().name;
+  if (e.global->files->count(name) != 0) return std::nullopt;
+  const std::string lower = lower_ascii(name);
+  bool other = false;
+  const Syntax_util::ex_visitor fe = [&](const ex& y) {
+    if (y.kind() == ex_kind::Files_ex) other = true;
+    if (y.kind() == ex_kind::File_ex && lower_ascii(y.as<file_r>().name) == lower) other = true;
+  };
+  const Syntax_util::tc_visitor ft = [&](const tree_com& c) {
+    if (c.kind() == tc_kind::TCInclude) other = true;
+  };
+  for (size_t j = 0; j < block.size() && !other; ++j)
+    if (j != i) Syntax_util::tree_com_iter(fe, ft, block[j]);
+  if (other) return std::nullopt;
+  return name;
+}
+
 void print_statement(const tree_com& s) {
   Trace::out_text() << "\n----------------------------------\n" << Syntax_print::str_tree_com(s) << '\n' << std::flush;
 }
@@ -103,11 +138,27 @@ Tabment typed_aggregate(tc_kind k, const Tabment& cur, const std::string& n) {
   }
 }
 
+result run_statement(bool trace, trace_list& tl, const env& e, const tree_com& s, const Tabment& cur,
+                     const known_dtd& known, bool program, Tabment* handed = nullptr);
+
 struct Evaluator {
   bool trace;
   trace_list& tl;
   const env& e;
   bool program = false;  // the statement is the program itself
+  // The handle of the current Tabment that its holder hands over to the
+  // statement: nothing reads it after the statement, which may take it
+  // (see take_handed). None where the holder keeps it.
+  Tabment* handed_over = nullptr;
+
+  // The handle handed over, taken, where it holds cur and nothing else
+  // holds cur's node: the statement's own from here on (cur, which may be
+  // the handle itself, is not read after).
+  std::optional<Tabment> take_handed(const Tabment& cur) const {
+    if (handed_over == nullptr || handed_over->word() != cur.word() || !handed_over->sole_handle()) return std::nullopt;
+    Tabment t = std::move(*handed_over);
+    return t;
+  }
 
   result sub(const tree_com& s, const Tabment& cur, const known_dtd& known) const {
     return run(trace, tl, e, s, cur, known);
@@ -125,7 +176,18 @@ struct Evaluator {
     std::deque<Streamed_then> then;
     for (size_t i = 0; i < b.body.size(); ++i) {
       auto handed = std::make_shared<handed_on>();
-      result next = sub(streamed_or_as_is(b, i, then, handed, r), r.second, r.first);
+      // A file the program reads once is not kept in the run's files: the
+      // block alone holds its table, and lets go of it once the statement
+      // after the read has made its own.
+      const std::optional<std::string> once = program ? file_read_once(e, b.body, i) : std::nullopt;
+      const tree_com s = streamed_or_as_is(b, i, then, handed, r);
+      // The block hands its table over to a statement that it runs as it
+      // is (nothing reads the table after it), but for the program's last
+      // statement, whose table is let go of after the answer.
+      const bool hand_over = s.kind() != tc_kind::TC && !(program && i + 1 == b.body.size());
+      result next = hand_over ? run_statement(trace, tl, e, s, r.second, r.first, false, &r.second)
+                              : sub(s, r.second, r.first);
+      if (once) e.global->files->erase(*once);
       // A statement run by a read's step hands on what it would alone,
       // where its answer is the step's.
       if (handed->answer && next.second.word() == handed->answer->word()) next.first = handed->known;
@@ -229,6 +291,11 @@ struct Evaluator {
     if (at.empty())
       if (std::optional<Tabment> rows = Row_columns::rows_with_columns(e, cur, d, {{name, x}}, general))
         return {std::nullopt, Tab_oper::normal2_t(*rows)};
+    // A table handed over is the extension's alone: its rows are let go of
+    // as the new rows are made.
+    if (std::optional<Tabment> own = take_handed(cur))
+      return {std::nullopt, Tab_oper::normal2_t(Types_util::with_value_rows_known(
+                                Ext::ext1_handed(e, name, x, at, std::move(*own), d, r.flag)))};
     return {std::nullopt, Tab_oper::normal2_t(Types_util::with_value_rows_known(general(cur)))};
   }
 
@@ -366,7 +433,7 @@ struct Evaluator {
 namespace {
 
 result run_statement(bool trace, trace_list& tl, const env& e, const tree_com& s, const Tabment& cur,
-                     const known_dtd& known, bool program) {
+                     const known_dtd& known, bool program, Tabment* handed) {
   if (Util::debug_verbose) print_statement(s);
   const int64_t line = s.line();
   result r;
@@ -377,7 +444,7 @@ result run_statement(bool trace, trace_list& tl, const env& e, const tree_com& s
     // does.
     Run_limits::safe_point();
     Types::check_deep(0, "Runvelk.run");
-    r = Evaluator{trace, tl, e, program}.eval(s, cur, known);
+    r = Evaluator{trace, tl, e, program, handed}.eval(s, cur, known);
   } catch (const Run_error&) {
     // A nested statement's run error passes through as it is (the
     // translation would leave it unchanged): one throw per level, where

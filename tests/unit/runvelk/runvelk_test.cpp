@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -692,5 +693,63 @@ TEST_F(Runner, WhatTheLastStatementReplacesIsFreedAfterTheAnswer) {
       else
         EXPECT_LT(freed, n * 4) << c.program;
     });
+  }
+}
+
+namespace {
+
+// The answer of the program with each of its statements' tables also kept
+// in a variable: no table is let go of before the program's end, and none
+// is the only handle of a statement's table.
+std::string with_tables_kept(const std::string& program) {
+  std::string kept;
+  size_t start = 0;
+  int n = 0;
+  while (start < program.size()) {
+    const size_t end = program.find('\n', start);
+    kept += program.substr(start, end - start) + "\n";
+    if (program.compare(start, 5, "begin") != 0 && program.compare(start, 3, "end") != 0 &&
+        program.compare(start, 6, "defop ") != 0)
+      kept += "$ KEPT" + std::to_string(++n) + " := TABMENT\n";
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return kept;
+}
+
+}  // namespace
+
+// A table that nothing reads after the statement it goes to (a file read
+// once, a statement's table handed on by its block) is let go of row by
+// row while the next table is made: a table kept in a variable, a file read
+// twice, an extension that is tried again as optional once a value is
+// missing after many rows, and the computed columns of gib answer as where
+// every table is held to the end.
+TEST_F(Runner, TablesLetGoOfEarlyAnswerAsTablesHeld) {
+  const test_builders::Scratch_dir tmp;
+  std::string rows = "<META!\nTABMENT ! A,B,C,W l\nA ! ZAHL\nB ! PZAHL\nC ! ZAHL\nW ! WORT\n!META>\nA    ,B     ,C  ,W  l\n\n";
+  for (int i = 1; i <= 400; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%-4d  %-5.2f  %-2d  w%d\n", i, (i % 300) * 0.25, i == 300 ? 3 : i % 7 + 4, i % 5);
+    rows += line;
+  }
+  test_builders::write_file("f.tab", rows);
+  const char* const programs[] = {
+      "f.tab\nV := A * B\nT := V + C\nU := T * 2\nsel U > 10.0",
+      "f.tab\nV := A * B\nX := V : (C - 3)\nY := V + 1\nsel A > 290",
+      "f.tab\n$ S := TABMENT\nV := A * B\nT := V + 1\n$ S\nsel A < 4",
+      "f.tab\nV := A * B\nf.tab\nT := A + C\nsel A < 4",
+      "f.tab\nV := A * B\ngib (C, S, M) m S := V * 2 ! ++ M := A + B ! max",
+      "begin\nf.tab\nV := A * B\nT := V + 1\nend\nsel T > 50.0",
+  };
+  for (const char* p : programs) {
+    for (const bool ways : {true, false}) {
+      const auto run = [&](const std::string& program) { return Runvelk::run_string("tab", 100, "both", program); };
+      const std::string let_go = ways ? run(p) : test_builders::general_way([&] { return run(p); });
+      const std::string held =
+          ways ? run(with_tables_kept(p)) : test_builders::general_way([&] { return run(with_tables_kept(p)); });
+      EXPECT_EQ(let_go, held) << p << (ways ? "" : " (every way off)");
+      EXPECT_EQ(let_go.find("* ["), std::string::npos) << p << let_go;
+    }
   }
 }
