@@ -1289,6 +1289,26 @@ bool ascends(const value* const* a, const value* const* b, size_t n) {
   return false;
 }
 
+// Whether the rows of the inner collection in are known to pass ascends
+// one after the other without a look at them: their builder ordered them
+// strictly by the Tabment order and knows them as rows of single values,
+// each column of one kind in every row, and the first row's kinds are
+// among those ascends compares (no decimal, which might be NaN). The
+// Tabment order compares such rows value by value, as ascends does.
+bool known_to_ascend(const nested_form& f, const Tabment& in) {
+  if (in.coll_sym() != Set || !in.coll_knows(coll_facts::ascending) || !in.coll_knows(coll_facts::value_rows))
+    return false;
+  const tabc& ic = in.coll_contents();
+  if (ic.kind() != tabc_kind::Tree_c || ic.tree_unmade() || ic.tree().cs != Set) return false;
+  std::vector<const value*> first;
+  if (!inner_cells(f, first_row(ic), first)) return false;
+  return std::all_of(first.begin(), first.end(), [](const value* v) {
+    const value_kind k = v->kind();
+    return k == value_kind::Int_v || k == value_kind::String_v || k == value_kind::Stringi_v ||
+           k == value_kind::Ratio_v;
+  });
+}
+
 // The text a shown key leaves in the lines below it.
 const value& blank_text() {
   static const value b = String_v(" ");
@@ -1403,7 +1423,7 @@ bool colu_tab_nested(colu_table& ct, bool tabh, nested_rows& plan, const text_ch
       normal_empty = in.coll_scheme().node();
     if (!ok) return;
     const size_t before = cells.size();
-    const bool inner_tree = ic.kind() == tabc_kind::Tree_c;
+    const bool inner_tree = ic.kind() == tabc_kind::Tree_c && !known_to_ascend(f, in);
     Types_util::tabc_iter(
         [&](const Tabment& x) {
           if (!ok) return;
