@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/scheme/scheme_names.hpp"
@@ -1044,13 +1043,17 @@ class row_groups::impl {
   // Whether the cells are named values of the columns learnt; a reader
   // names a column's cells by one string, which is looked at first.
   bool same_names(std::span<const Tabment> cells) {
+    const char* const unread = unread_.data();
+    const std::string** const seen = name_seen_.data();
     for (size_t i = 0; i < cells.size(); ++i) {
-      if (!unread_.empty() && unread_[i] && cells[i].kind() == tbt_kind::Empty_t) continue;
-      if (cells[i].kind() != tbt_kind::Tag0 || cells[i].tag_tbt().kind() != tbt_kind::El_tab) return false;
-      const std::string& n = cells[i].tag_name();
-      if (&n == name_seen_[i]) continue;
+      const Tabment& c = cells[i];
+      const tbt_kind kind = c.kind();
+      if (kind == tbt_kind::Empty_t && unread[i] != 0) continue;
+      if (kind != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab) return false;
+      const std::string& n = c.tag_name();
+      if (&n == seen[i]) continue;
       if (n != names_[i]) return false;
-      name_seen_[i] = &n;
+      seen[i] = &n;
     }
     return true;
   }
@@ -1090,7 +1093,7 @@ class row_groups::impl {
       const std::string& n = unread ? asked_[i] : c.tag_name();
       if (Tab_oper::name_has_lower(n) || std::find(names_.begin(), names_.end(), n) != names_.end()) return false;
       names_.push_back(n);
-      unread_.push_back(asked && !asked_read_[i]);
+      unread_.push_back(asked && !asked_read_[i] ? 1 : 0);
     }
     name_seen_.assign(names_.size(), nullptr);
     for (const std::string& n : names_) cell_names_.emplace_back(n);
@@ -1220,15 +1223,35 @@ class row_groups::impl {
   // nothing where the column holds too many texts to number.
   std::vector<uint32_t> text_places(size_t c) const {
     const size_t n = groups_;
-    std::unordered_map<std::string_view, uint32_t> seen;  // by their bytes
+    const size_t most = n / 4 + 64;  // as many texts as keys, nearly: sorted as they are
+    // The texts met, by their bytes: an open table of their numbers plus
+    // one, twice as large as the most texts numbered (a cell a reader
+    // shares between rows is found by its value's place first).
+    size_t size = 64;
+    while (size < 2 * (std::min(n, most) + 1)) size *= 2;
+    std::vector<uint32_t> seen(size, 0);
+    const size_t mask = size - 1;
     std::vector<const value*> texts;
     std::vector<uint32_t> of(n);
     for (size_t g = 0; g < n; ++g) {
       const value& v = key_cells_.at(g)[c].tag_tbt().el();
-      const auto [at, fresh] = seen.try_emplace(std::string_view(v.as_text()), static_cast<uint32_t>(texts.size()));
-      if (fresh) texts.push_back(&v);
-      of[g] = at->second;
-      if (texts.size() > n / 4 + 64) return {};  // as many texts as keys, nearly: sorted as they are
+      const std::string& t = v.as_text();
+      size_t i = Velk::text_hash(t) & mask;
+      for (;; i = (i + 1) & mask) {
+        const uint32_t e = seen[i];
+        if (e == 0) {
+          texts.push_back(&v);
+          seen[i] = static_cast<uint32_t>(texts.size());
+          of[g] = static_cast<uint32_t>(texts.size() - 1);
+          break;
+        }
+        const value* x = texts[e - 1];
+        if (x == &v || x->as_text() == t) {
+          of[g] = e - 1;
+          break;
+        }
+      }
+      if (texts.size() > most) return {};
     }
     std::vector<uint32_t> sorted(texts.size());
     for (size_t i = 0; i < sorted.size(); ++i) sorted[i] = static_cast<uint32_t>(i);
@@ -1387,7 +1410,7 @@ class row_groups::impl {
   // and per column of the rows whether its cells may come empty.
   std::vector<std::string> asked_;
   std::vector<bool> asked_read_;
-  std::vector<bool> unread_;
+  std::vector<char> unread_;
   std::vector<Value_util::base_kind> text_types_;  // per column, how the reader types its texts
   std::vector<addend> addends_read_;  // the numbers of a row read from its texts
   std::vector<size_t> cell_of_;

@@ -526,8 +526,9 @@ class reader {
       if (whole > 0) lines_of(text.substr(0, whole - 1));
       more.assign(text.substr(whole));
       const bool went_on = rest.next(more);
-      // As the whole read takes them out of every line.
-      std::erase(more, '\r');
+      // As the whole read takes them out of every line (looked for first:
+      // most files have none).
+      if (more.find('\r') != std::string::npos) std::erase(more, '\r');
       all_ascii_ = survey_of(more).ascii;
       if (!went_on) {
         if (rest.failed()) gave_up_ = true;
@@ -571,6 +572,18 @@ class reader {
   void cut(std::string_view l, bool ascii) {
     const size_t n = cols_.size();
     cells_.resize(n);
+    if (ascii) {
+      // A character a byte: the columns' starts are their bytes.
+      const char* const base = l.data();
+      const size_t len = l.size();
+      size_t a = std::min(starts_[0], len);
+      for (size_t k = 0; k < n; ++k) {
+        const size_t b = k + 1 < n ? std::max(a, std::min(starts_[k + 1], len)) : len;
+        cells_[k] = text::trim_cell(std::string_view(base + a, b - a));
+        a = b;
+      }
+      return;
+    }
     const size_t chars = ascii ? l.size() : offs_.size() - 1;
     const auto byte_at = [&](size_t c) { return c >= chars ? l.size() : ascii ? c : offs_[c]; };
     size_t a = byte_at(starts_[0]);
@@ -685,12 +698,13 @@ class reader {
   // fitted: set where every text was seen to fit its column's type.
   template <class Text>
   bool taken_as_typed_texts(const Text& cell_text, bool& fitted) {
-    texts_.clear();
-    for (size_t k = 0; k < cols_.size(); ++k) {
+    const size_t n = cols_.size();
+    texts_.resize(n);
+    for (size_t k = 0; k < n; ++k) {
       const std::string_view txt = cell_text(k);
       if (txt.empty() || quoted(txt)) return false;
       if (!fits(k, txt)) return true;  // given up
-      texts_.push_back(txt);
+      texts_[k] = txt;
     }
     fitted = true;
     const bool taken = test_->take_texts(texts_);
@@ -792,7 +806,7 @@ class reader {
   // ASCII character and texts are seen at a glance (one pass over the
   // bytes of a number, none over a word's or a text's), any other text is
   // typed. False (the line given up) where it does not fit.
-  bool fits(size_t k, std::string_view txt) {
+  [[gnu::always_inline]] bool fits(size_t k, std::string_view txt) {
     column& c = cols_[k];
     switch (c.kind) {
       case text::base_kind::text:
@@ -830,6 +844,10 @@ class reader {
       case text::base_kind::other:
         break;
     }
+    return fits_typed(c, txt);
+  }
+  // fits of a text not seen at a glance: typed.
+  [[gnu::noinline]] bool fits_typed(column& c, std::string_view txt) {
     try {
       c.kinds |= bit(Tab2tbt::text::typed_value(txt, c.kind, c.type, !c.bare).kind());
     } catch (const Velk::Exn&) {

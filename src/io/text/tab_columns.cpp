@@ -1498,6 +1498,14 @@ void append_nested_rows(std::string& out, colu_table& ct, const nested_rows& r) 
     }
     ct.akt_pos += append_value2(out, ct, col, nullptr, *x);
   };
+  // The room of the lines at once, each as wide as the columns (an ASCII
+  // text's characters are its bytes): the text is not copied as it grows.
+  if (ct.colu_anz > 0) {
+    size_t lines = 0;
+    for (const size_t n : r.lines) lines += std::max<size_t>(n, 1);
+    const int64_t width = at(ct.colu_begin, ct.colu_anz) + at(ct.colu_width, ct.colu_anz) + 1;
+    if (width > 0) out.reserve(out.size() + lines * static_cast<size_t>(width));
+  }
   bool first = true;
   for (const size_t n : r.lines) {
     const value* const* key = v;
