@@ -630,6 +630,8 @@ class row_groups::impl {
   // the row is counted without its cells.
   bool take_texts(const std::vector<std::string_view>& texts, const std::vector<std::string>& types) {
     if (!types.empty()) return Fast_ways::on(Fast_ways::way::typed_row_texts) && take_typed_texts(texts, types);
+    missed_ = false;
+    new_key_ = false;
     if (spoiled_ || !by_texts_ || texts.size() != names_.size()) return false;
     // Rows taken so need no memory: the run's limits are looked at here.
     if ((++by_texts_rows_ & 0xFFF) == 0) Run_limits::safe_point();
@@ -682,6 +684,8 @@ class row_groups::impl {
   // numbers of the computed cells after them.
   bool take_typed_texts(const std::vector<std::string_view>& texts, const std::vector<std::string>& types,
                         std::span<const row_number> added = {}) {
+    missed_ = false;
+    new_key_ = false;
     if (spoiled_ || set_ || names_.empty() || texts.size() + added.size() != names_.size() ||
         types.size() != texts.size())
       return false;
@@ -725,9 +729,12 @@ class row_groups::impl {
       addends_read_.push_back(a);
     }
     key_id_.clear();
+    missed_keys_.clear();
+    bool from_texts = true;  // every key read from a text (none computed)
     for (size_t i = 0; i < keys_.size(); ++i) {
       const size_t at = cell_of_[keys_[i]];
       if (at >= texts.size()) {
+        from_texts = false;
         // A computed key: the identity of the cell the row would get.
         const row_number& a = added[at - texts.size()];
         if (a.decimal) {
@@ -744,6 +751,7 @@ class row_groups::impl {
           const std::optional<int64_t> x = plain_int(t);
           if (!x) return false;
           append_int_identity(key_id_, *x);
+          missed_keys_.push_back(typed_key{value_kind::Int_v, *x, 0.0, {}});
           break;
         }
         case Value_util::base_kind::pzahl: {
@@ -752,21 +760,32 @@ class row_groups::impl {
           // of decimals, left to the typing.
           const std::optional<double> x = plain_decimal(t);
           if (!x || !append_decimal_identity(key_id_, *x)) return false;
+          missed_keys_.push_back(typed_key{value_kind::Float_v, 0, *x, {}});
           break;
         }
         case Value_util::base_kind::wort:
-        case Value_util::base_kind::text:
+        case Value_util::base_kind::text: {
           if (t.empty()) return false;
-          append_text_identity(key_id_,
-                               text_types_[at] == Value_util::base_kind::wort ? value_kind::Stringi_v : value_kind::String_v, t,
-                               last);
+          const value_kind kind =
+              text_types_[at] == Value_util::base_kind::wort ? value_kind::Stringi_v : value_kind::String_v;
+          append_text_identity(key_id_, kind, t, last);
+          missed_keys_.push_back(typed_key{kind, 0, 0.0, t});
           break;
+        }
         default: return false;
       }
     }
     if (!string_index::takes(key_id_.size(), groups_)) return false;
-    const std::optional<uint32_t> g = index_.find(key_id_, string_index::hash(key_id_));
-    if (!g) return false;
+    const uint64_t h = string_index::hash(key_id_);
+    const std::optional<uint32_t> g = index_.find(key_id_, h);
+    if (!g) {
+      // A new key: the reader types the row and hands its cells to take,
+      // which finds the key of this identity where its cells are the ones
+      // of these texts.
+      missed_ = from_texts;
+      missed_hash_ = h;
+      return false;
+    }
     Strint::t& count = *counts_.at(*g);
     count = Strint::add(count, Strint::one());
     running_sum* s = sums_.at(*g);
@@ -997,9 +1016,15 @@ class row_groups::impl {
     if (cells.size() != names_.size() || !same_names(cells)) {
       if (!learn(cells)) return false;
     }
-    key_id_.clear();
-    for (size_t i = 0; i < keys_.size(); ++i)
-      if (!append_identity(key_id_, cells[cell_of_[keys_[i]]].tag_tbt().el(), i + 1 == keys_.size())) return false;
+    // The key missed by the texts of this row: its identity is key_id_
+    // already, where the key cells are the values of those texts.
+    new_key_ = missed_ && cells_of_missed_key(cells);
+    missed_ = false;
+    if (!new_key_) {
+      key_id_.clear();
+      for (size_t i = 0; i < keys_.size(); ++i)
+        if (!append_identity(key_id_, cells[cell_of_[keys_[i]]].tag_tbt().el(), i + 1 == keys_.size())) return false;
+    }
     addends_.clear();
     for (const size_t k : numbers_) {
       const value& v = cells[cell_of_[k]].tag_tbt().el();
@@ -1040,6 +1065,32 @@ class row_groups::impl {
     return r == role::median || r == role::variance || r == role::mad || r == role::linreg;
   }
 
+  // Whether the key cells of the row are the values of the texts whose
+  // key take_typed_texts missed last (their kinds, and their numbers or
+  // texts).
+  bool cells_of_missed_key(std::span<const Tabment> cells) const {
+    if (missed_keys_.size() != keys_.size()) return false;
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      const typed_key& want = missed_keys_[i];
+      const value& v = cells[cell_of_[keys_[i]]].tag_tbt().el();
+      if (v.kind() != want.kind) return false;
+      switch (want.kind) {
+        case value_kind::Int_v: {
+          int64_t n = 0;
+          if (!Strint::inline_value(v.as_int(), n) || n != want.i) return false;
+          break;
+        }
+        case value_kind::Float_v:
+          if (std::bit_cast<uint64_t>(v.as_float()) != std::bit_cast<uint64_t>(want.f)) return false;
+          break;
+        default:
+          if (v.as_text() != want.text) return false;
+          break;
+      }
+    }
+    return true;
+  }
+
   // Whether the cells are named values of the columns learnt; a reader
   // names a column's cells by one string, which is looked at first.
   bool same_names(std::span<const Tabment> cells) {
@@ -1062,9 +1113,12 @@ class row_groups::impl {
   // key (i), where the key is new; none where no more keys may be kept.
   template <class Key>
   std::optional<uint32_t> group_of(const Key& key) {
+    const bool known_new = new_key_;
+    new_key_ = false;
     if (!string_index::takes(key_id_.size(), groups_)) return std::nullopt;
-    const uint64_t h = string_index::hash(key_id_);
-    if (const std::optional<uint32_t> g = index_.find(key_id_, h)) return g;
+    const uint64_t h = known_new ? missed_hash_ : string_index::hash(key_id_);
+    if (!known_new)
+      if (const std::optional<uint32_t> g = index_.find(key_id_, h)) return g;
     const auto g = static_cast<uint32_t>(groups_++);
     index_.add(key_id_, h, g);
     Tabment* cells = key_cells_.add();
@@ -1437,6 +1491,20 @@ class row_groups::impl {
   std::optional<std::vector<uint32_t>> order_;  // the keys' numbers in order (settle)
   std::vector<size_t> runs_;  // a nested set's: where each run of one outer key begins in order_
   std::string key_id_;
+  // The key take_typed_texts missed last (a new one): per key column the
+  // value its text gives; its identity stays in key_id_ and its hash in
+  // missed_hash_ until the row's cells come to take (new_key_: they are
+  // of that key, which group_of then adds without looking for it).
+  struct typed_key {
+    value_kind kind;
+    int64_t i;
+    double f;
+    std::string_view text;
+  };
+  std::vector<typed_key> missed_keys_;
+  bool missed_ = false;
+  bool new_key_ = false;
+  uint64_t missed_hash_ = 0;
   std::vector<int64_t> ints_;
   std::vector<Tabment> made_;  // a new key's cells, typed from their texts
   std::vector<const value*> addends_;

@@ -202,7 +202,9 @@ void widen(colu_table& ct, int64_t i, int64_t lead, int64_t tail) {
 }
 
 // Widens the widths of column i by the value v under fmt.
-void measure(colu_table& ct, int64_t i, const fmt_opt& fmt, const value& v) {
+// chars: where given, set to the characters of a text written as it is
+// (-1 for one in quotes; left as it is for other values).
+void measure(colu_table& ct, int64_t i, const fmt_opt& fmt, const value& v, int64_t* chars = nullptr) {
   width_pair& w = at(ct.value_width, i);
   switch (v.kind()) {
     case value_kind::Int_v:
@@ -241,7 +243,9 @@ void measure(colu_table& ct, int64_t i, const fmt_opt& fmt, const value& v) {
       return;
     default: {
       check_one_line(ct, i, v);
-      const int64_t n = quoted_in_cell(ct, i, v) ? ulen(quoted_text(v.as_text())) : length_v(nullptr, v);
+      const bool quoted = quoted_in_cell(ct, i, v);
+      const int64_t n = quoted ? ulen(quoted_text(v.as_text())) : length_v(nullptr, v);
+      if (chars != nullptr) *chars = quoted ? -1 : n;
       if (n > w.first) w = {n, 0};
       return;
     }
@@ -1461,17 +1465,28 @@ bool colu_tab_nested(colu_table& ct, bool tabh, nested_rows& plan, const text_ch
       if (!ok) return false;
     }
   }
-  // Measured in the order the walk measures them.
+  // Measured in the order the walk measures them; whether every text
+  // written as it is counts a character a byte is noted on the way.
+  bool texts_of_bytes = true;
   {
     size_t at_cell = 0;
+    const auto measured = [&](size_t col) {
+      const value& v = *cells[at_cell++];
+      int64_t chars = -1;
+      measure(ct, static_cast<int64_t>(col) + 1, nullptr, v, &chars);
+      const value_kind k = v.kind();
+      if ((k == value_kind::String_v || k == value_kind::Stringi_v || k == value_kind::Onr_v) && chars >= 0 &&
+          static_cast<size_t>(chars) != v.as_text().size())
+        texts_of_bytes = false;
+    };
     for (const size_t n : lines) {
       limits.steps(m);
-      for (size_t k = 0; k < f.keys; ++k) measure(ct, static_cast<int64_t>(k) + 1, nullptr, *cells[at_cell++]);
+      for (size_t k = 0; k < f.keys; ++k) measured(k);
       for (size_t r = 0; r < n; ++r)
-        for (size_t j = 0; j < f.inner; ++j)
-          measure(ct, static_cast<int64_t>(f.keys + j) + 1, nullptr, *cells[at_cell++]);
+        for (size_t j = 0; j < f.inner; ++j) measured(f.keys + j);
     }
   }
+  plan.texts_of_bytes = texts_of_bytes;
   finish_colu_tab(ct, st);
   plan.keys = f.keys;
   plan.inner = f.inner;
@@ -1496,7 +1511,7 @@ void append_nested_rows(std::string& out, colu_table& ct, const nested_rows& r) 
       ct.akt_pos += 1;
       return;
     }
-    ct.akt_pos += append_value2(out, ct, col, nullptr, *x);
+    ct.akt_pos += append_value2(out, ct, col, nullptr, *x, r.texts_of_bytes);
   };
   // The room of the lines at once, each as wide as the columns (an ASCII
   // text's characters are its bytes): the text is not copied as it grows.
@@ -1802,7 +1817,8 @@ void append_plain_text(std::string& out, const value& v) {
   }
 }
 
-int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const fmt_opt& fmt, const value& v) {
+int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const fmt_opt& fmt, const value& v,
+                      bool bytes_are_chars) {
   if (quoted_in_cell(ct, col, v)) {
     const std::string q = quoted_text(v.as_text());
     out += q;
@@ -1816,7 +1832,7 @@ int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const
       case value_kind::Stringi_v:
       case value_kind::Onr_v:
         out += v.as_text();
-        return ulen(v.as_text());
+        return bytes_are_chars ? static_cast<int64_t>(v.as_text().size()) : ulen(v.as_text());
       case value_kind::Int_v: {
         int64_t n = 0;
         if (Strint::inline_value(v.as_int(), n)) {
