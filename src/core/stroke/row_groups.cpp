@@ -1215,8 +1215,15 @@ class row_groups::impl {
         head = (b >> 63) != 0 ? ~b : b ^ (uint64_t{1} << 63);
         return true;
       }
+      // The first eight bytes, the first highest (zeros past the end).
       const std::string& s = v.as_text();
-      for (size_t i = 0; i < 8; ++i) head = (head << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+      if (s.size() >= 8) {
+        std::memcpy(&head, s.data(), 8);
+        if constexpr (std::endian::native == std::endian::little) head = __builtin_bswap64(head);
+        return true;
+      }
+      for (const char c : s) head = (head << 8) | static_cast<unsigned char>(c);
+      if (!s.empty()) head <<= 8 * (8 - s.size());
       return true;
     };
     const value_kind k0 = key_cells_.at(0)[0].tag_tbt().el().kind();

@@ -28,6 +28,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -217,6 +220,29 @@ text_survey survey_of(std::string_view body) {
   text_survey out;
   uint64_t high = 0;
   size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the line ends counted in byte lanes (each
+  // lane takes at most 255 before the lanes are summed), every byte or-ed
+  // for the top bits.
+  {
+    const __m128i nl16 = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    __m128i top = zero;
+    const char* p = body.data();
+    while (i + 16 <= body.size()) {
+      __m128i counts = zero;
+      for (int k = 0; k < 255 && i + 16 <= body.size(); ++k, i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        top = _mm_or_si128(top, v);
+        counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(v, nl16));
+      }
+      const __m128i sums = _mm_sad_epu8(counts, zero);
+      out.lines += static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
+                   static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+    if (_mm_movemask_epi8(top) != 0) high = 0x80;
+  }
+#endif
   for (; i + 8 <= body.size(); i += 8) {
     uint64_t w;
     std::memcpy(&w, body.data() + i, 8);
