@@ -157,6 +157,18 @@ void append_text_identity(std::string& id, value_kind kind, std::string_view t, 
   id += t;
 }
 
+// The integer n added to a, as Strint::add adds it: a machine integer held
+// in a word added as a machine integer where the sum does not overflow.
+void add_int(Strint::t& a, int64_t n) {
+  int64_t x = 0;
+  int64_t r = 0;
+  if (Strint::inline_value(a, x) && !__builtin_add_overflow(x, n, &r)) {
+    a = Strint::of_int(r);
+    return;
+  }
+  a = Strint::add(a, Strint::of_int(n));
+}
+
 // Records of `width` items each, numbered as they are added, in blocks
 // that never move: adding one copies none before it.
 template <class T>
@@ -452,7 +464,7 @@ struct running_sum {
       if (wide)
         wide->add(n);
       else
-        i = Strint::add(i, Strint::of_int(n));
+        add_int(i, n);
       return;
     }
     const Tabment e = El_tab(Int_v(Strint::of_int(n)));
@@ -608,7 +620,7 @@ class row_groups::impl {
     if (!g) return spoil();
     const size_t m = numbers_.size();
     Strint::t& count = *counts_.at(*g);
-    count = Strint::add(count, Strint::one());
+    add_int(count, 1);
     running_sum* s = sums_.at(*g);
     try {
       for (size_t k = 0; k < m; ++k) s[k].merge(merges_[k], *addends_[k], cells[cell_of_[numbers_[k]]].tag_tbt());
@@ -667,7 +679,7 @@ class row_groups::impl {
       if (!g) return false;
     }
     Strint::t& count = *counts_.at(*g);
-    count = Strint::add(count, Strint::one());
+    add_int(count, 1);
     running_sum* s = sums_.at(*g);
     try {
       for (size_t k = 0; k < m; ++k) s[k].merge(merges_[k], ints_[k]);
@@ -729,7 +741,7 @@ class row_groups::impl {
       addends_read_.push_back(a);
     }
     key_id_.clear();
-    missed_keys_.clear();
+    missed_keys_.resize(keys_.size());
     bool from_texts = true;  // every key read from a text (none computed)
     for (size_t i = 0; i < keys_.size(); ++i) {
       const size_t at = cell_of_[keys_[i]];
@@ -751,7 +763,7 @@ class row_groups::impl {
           const std::optional<int64_t> x = plain_int(t);
           if (!x) return false;
           append_int_identity(key_id_, *x);
-          missed_keys_.push_back(typed_key{value_kind::Int_v, *x, 0.0, {}});
+          missed_keys_[i] = typed_key{value_kind::Int_v, *x, 0.0, {}};
           break;
         }
         case Value_util::base_kind::pzahl: {
@@ -760,7 +772,7 @@ class row_groups::impl {
           // of decimals, left to the typing.
           const std::optional<double> x = plain_decimal(t);
           if (!x || !append_decimal_identity(key_id_, *x)) return false;
-          missed_keys_.push_back(typed_key{value_kind::Float_v, 0, *x, {}});
+          missed_keys_[i] = typed_key{value_kind::Float_v, 0, *x, {}};
           break;
         }
         case Value_util::base_kind::wort:
@@ -769,7 +781,7 @@ class row_groups::impl {
           const value_kind kind =
               text_types_[at] == Value_util::base_kind::wort ? value_kind::Stringi_v : value_kind::String_v;
           append_text_identity(key_id_, kind, t, last);
-          missed_keys_.push_back(typed_key{kind, 0, 0.0, t});
+          missed_keys_[i] = typed_key{kind, 0, 0.0, t};
           break;
         }
         default: return false;
@@ -787,7 +799,7 @@ class row_groups::impl {
       return false;
     }
     Strint::t& count = *counts_.at(*g);
-    count = Strint::add(count, Strint::one());
+    add_int(count, 1);
     running_sum* s = sums_.at(*g);
     try {
       for (size_t k = 0; k < m; ++k) {

@@ -1503,7 +1503,7 @@ void append_nested_rows(std::string& out, colu_table& ct, const nested_rows& r) 
   const auto cell = [&](int64_t col, const value* x) {
     const int64_t gap = at(ct.colu_begin, col) - ct.akt_pos;
     if (gap < 0) Raise::string_make();
-    out.append(static_cast<size_t>(gap), ' ');
+    if (gap > 0) out.append(static_cast<size_t>(gap), ' ');
     ct.akt_pos += gap;
     if (x == nullptr) {
       // A key shown already: a blank in the lines below it.
