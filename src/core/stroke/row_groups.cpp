@@ -977,25 +977,24 @@ class row_groups::impl {
   }
 
  private:
-  // What the answer is known to be: its elements ascend strictly (they are
-  // in the order of their keys, which differ and come first in them), and
-  // they are rows of single values where each column holds values of one
-  // kind in every element (each key column does: settle saw to it; the
-  // values of each other column are noted as the elements are made, an
-  // average's are not) and no column is a number format.
+  // What the answer is known to be, as the gib's insertion notes it: rows
+  // of single values where one key of words or integers and no average
+  // make them (the insertion then finds the elements by the key's hash),
+  // no column a number format.
   uint8_t facts() const {
-    const uint8_t ascending = coll_facts::ascending;
-    if (std::any_of(plan_.roles.begin(), plan_.roles.end(), [](role r) { return r == role::average; }))
-      return ascending;
-    for (const unsigned kinds : key_kinds_)
-      if ((kinds & (kinds - 1)) != 0) return ascending;
+    if (keys_.size() != 1 ||
+        std::any_of(plan_.roles.begin(), plan_.roles.end(), [](role r) { return r == role::average; }))
+      return 0;
+    const unsigned words_or_integers = 1u << static_cast<unsigned>(value_kind::Stringi_v) |
+                                       1u << static_cast<unsigned>(value_kind::Int_v);
+    if ((key_kinds_.front() & ~words_or_integers) != 0) return 0;
     // Rows of single values have the same kinds in every row: the sums of
     // one column may be integers in some groups and decimals in others.
     for (const unsigned kinds : sum_kinds_)
-      if ((kinds & (kinds - 1)) != 0) return ascending;
+      if ((kinds & (kinds - 1)) != 0) return 0;
     for (const std::string& c : plan_.columns)
-      if (Types_util::is_format_tag(c)) return ascending;
-    return ascending | coll_facts::value_rows;
+      if (Types_util::is_format_tag(c)) return 0;
+    return coll_facts::value_rows;
   }
 
   bool spoil() {
@@ -1406,7 +1405,6 @@ class row_groups::impl {
       Tab_tree::t t = Tab_tree::ascending_tree_made(n, next);
       return Tree_c(ctree{static_cast<int64_t>(n), Set, std::move(t)});
     };
-    const uint8_t inner_facts = inner_set_facts();
     size_t run = 0;
     std::vector<Tabment> element_cells;
     const auto outer_element = [&]() -> Tabment {
@@ -1419,44 +1417,10 @@ class row_groups::impl {
       for (size_t k = 0; k < outer; ++k) element_cells.push_back(std::move(key[k]));
       size_t i = from;
       tabc in = contents(to - from, [&] { return made(order[i++]); });
-      element_cells.push_back(Coll_t_known(Set, inner_elem, std::move(in), inner_facts));
+      element_cells.push_back(Coll_t_known(Set, inner_elem, std::move(in), 0));
       return Tuple_t_moved(element_cells);
     };
     return Coll_t_known(Set, outer_elem, contents(runs_.size(), outer_element), 0);
-  }
-
-  // What every inner set of a nested answer is known to be: its elements
-  // ascend strictly (they are in the order of their inner keys, which
-  // differ within a run of one outer key, and come first in them), and
-  // they are rows of single values where each inner column holds values of
-  // one kind in every group (the keys do: settle saw to it; an aggregate's
-  // values are looked at here, an average's are made only as the element
-  // is) and no column is a number format.
-  uint8_t inner_set_facts() const {
-    uint8_t facts = coll_facts::ascending;
-    const size_t inner = plan_.columns.size() - plan_.outer;
-    if (!plan_.inner_single && inner < 2) return facts;
-    for (size_t k = plan_.outer; k < plan_.columns.size(); ++k)
-      if (plan_.roles[k] == role::average || Types_util::is_format_tag(plan_.columns[k])) return facts;
-    // Per column of numbers, the kinds of its groups' values (a bit each).
-    std::vector<unsigned> kinds(numbers_.size(), 0);
-    for (size_t g = 0; g < groups_; ++g) {
-      const running_sum* s = sums_.at(g);
-      for (size_t k = 0; k < numbers_.size(); ++k) {
-        switch (s[k].k) {
-          case running_sum::kind::integer: kinds[k] |= 1u << static_cast<unsigned>(value_kind::Int_v); break;
-          case running_sum::kind::decimal: kinds[k] |= 1u << static_cast<unsigned>(value_kind::Float_v); break;
-          case running_sum::kind::other:
-            if (s[k].t.kind() != tbt_kind::El_tab) return facts;
-            kinds[k] |= 1u << static_cast<unsigned>(s[k].t.el().kind());
-            break;
-          case running_sum::kind::none: return facts;
-        }
-      }
-    }
-    for (const unsigned k : kinds)
-      if ((k & (k - 1)) != 0) return facts;
-    return facts | coll_facts::value_rows;
   }
 
   static size_t keys_of(const group_plan& p) { return static_cast<size_t>(std::count(p.roles.begin(), p.roles.end(), role::key)); }
