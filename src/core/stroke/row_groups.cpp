@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/scheme/scheme_names.hpp"
@@ -156,6 +155,18 @@ void append_text_identity(std::string& id, value_kind kind, std::string_view t, 
     id.append(reinterpret_cast<const char*>(&n), sizeof n);
   }
   id += t;
+}
+
+// The integer n added to a, as Strint::add adds it: a machine integer held
+// in a word added as a machine integer where the sum does not overflow.
+void add_int(Strint::t& a, int64_t n) {
+  int64_t x = 0;
+  int64_t r = 0;
+  if (Strint::inline_value(a, x) && !__builtin_add_overflow(x, n, &r)) {
+    a = Strint::of_int(r);
+    return;
+  }
+  a = Strint::add(a, Strint::of_int(n));
 }
 
 // Records of `width` items each, numbered as they are added, in blocks
@@ -453,7 +464,7 @@ struct running_sum {
       if (wide)
         wide->add(n);
       else
-        i = Strint::add(i, Strint::of_int(n));
+        add_int(i, n);
       return;
     }
     const Tabment e = El_tab(Int_v(Strint::of_int(n)));
@@ -609,7 +620,7 @@ class row_groups::impl {
     if (!g) return spoil();
     const size_t m = numbers_.size();
     Strint::t& count = *counts_.at(*g);
-    count = Strint::add(count, Strint::one());
+    add_int(count, 1);
     running_sum* s = sums_.at(*g);
     try {
       for (size_t k = 0; k < m; ++k) s[k].merge(merges_[k], *addends_[k], cells[cell_of_[numbers_[k]]].tag_tbt());
@@ -631,6 +642,8 @@ class row_groups::impl {
   // the row is counted without its cells.
   bool take_texts(const std::vector<std::string_view>& texts, const std::vector<std::string>& types) {
     if (!types.empty()) return Fast_ways::on(Fast_ways::way::typed_row_texts) && take_typed_texts(texts, types);
+    missed_ = false;
+    new_key_ = false;
     if (spoiled_ || !by_texts_ || texts.size() != names_.size()) return false;
     // Rows taken so need no memory: the run's limits are looked at here.
     if ((++by_texts_rows_ & 0xFFF) == 0) Run_limits::safe_point();
@@ -666,7 +679,7 @@ class row_groups::impl {
       if (!g) return false;
     }
     Strint::t& count = *counts_.at(*g);
-    count = Strint::add(count, Strint::one());
+    add_int(count, 1);
     running_sum* s = sums_.at(*g);
     try {
       for (size_t k = 0; k < m; ++k) s[k].merge(merges_[k], ints_[k]);
@@ -683,6 +696,8 @@ class row_groups::impl {
   // numbers of the computed cells after them.
   bool take_typed_texts(const std::vector<std::string_view>& texts, const std::vector<std::string>& types,
                         std::span<const row_number> added = {}) {
+    missed_ = false;
+    new_key_ = false;
     if (spoiled_ || set_ || names_.empty() || texts.size() + added.size() != names_.size() ||
         types.size() != texts.size())
       return false;
@@ -726,9 +741,12 @@ class row_groups::impl {
       addends_read_.push_back(a);
     }
     key_id_.clear();
+    missed_keys_.resize(keys_.size());
+    bool from_texts = true;  // every key read from a text (none computed)
     for (size_t i = 0; i < keys_.size(); ++i) {
       const size_t at = cell_of_[keys_[i]];
       if (at >= texts.size()) {
+        from_texts = false;
         // A computed key: the identity of the cell the row would get.
         const row_number& a = added[at - texts.size()];
         if (a.decimal) {
@@ -745,6 +763,7 @@ class row_groups::impl {
           const std::optional<int64_t> x = plain_int(t);
           if (!x) return false;
           append_int_identity(key_id_, *x);
+          missed_keys_[i] = typed_key{value_kind::Int_v, *x, 0.0, {}};
           break;
         }
         case Value_util::base_kind::pzahl: {
@@ -753,23 +772,34 @@ class row_groups::impl {
           // of decimals, left to the typing.
           const std::optional<double> x = plain_decimal(t);
           if (!x || !append_decimal_identity(key_id_, *x)) return false;
+          missed_keys_[i] = typed_key{value_kind::Float_v, 0, *x, {}};
           break;
         }
         case Value_util::base_kind::wort:
-        case Value_util::base_kind::text:
+        case Value_util::base_kind::text: {
           if (t.empty()) return false;
-          append_text_identity(key_id_,
-                               text_types_[at] == Value_util::base_kind::wort ? value_kind::Stringi_v : value_kind::String_v, t,
-                               last);
+          const value_kind kind =
+              text_types_[at] == Value_util::base_kind::wort ? value_kind::Stringi_v : value_kind::String_v;
+          append_text_identity(key_id_, kind, t, last);
+          missed_keys_[i] = typed_key{kind, 0, 0.0, t};
           break;
+        }
         default: return false;
       }
     }
     if (!string_index::takes(key_id_.size(), groups_)) return false;
-    const std::optional<uint32_t> g = index_.find(key_id_, string_index::hash(key_id_));
-    if (!g) return false;
+    const uint64_t h = string_index::hash(key_id_);
+    const std::optional<uint32_t> g = index_.find(key_id_, h);
+    if (!g) {
+      // A new key: the reader types the row and hands its cells to take,
+      // which finds the key of this identity where its cells are the ones
+      // of these texts.
+      missed_ = from_texts;
+      missed_hash_ = h;
+      return false;
+    }
     Strint::t& count = *counts_.at(*g);
-    count = Strint::add(count, Strint::one());
+    add_int(count, 1);
     running_sum* s = sums_.at(*g);
     try {
       for (size_t k = 0; k < m; ++k) {
@@ -997,9 +1027,15 @@ class row_groups::impl {
     if (cells.size() != names_.size() || !same_names(cells)) {
       if (!learn(cells)) return false;
     }
-    key_id_.clear();
-    for (size_t i = 0; i < keys_.size(); ++i)
-      if (!append_identity(key_id_, cells[cell_of_[keys_[i]]].tag_tbt().el(), i + 1 == keys_.size())) return false;
+    // The key missed by the texts of this row: its identity is key_id_
+    // already, where the key cells are the values of those texts.
+    new_key_ = missed_ && cells_of_missed_key(cells);
+    missed_ = false;
+    if (!new_key_) {
+      key_id_.clear();
+      for (size_t i = 0; i < keys_.size(); ++i)
+        if (!append_identity(key_id_, cells[cell_of_[keys_[i]]].tag_tbt().el(), i + 1 == keys_.size())) return false;
+    }
     addends_.clear();
     for (const size_t k : numbers_) {
       const value& v = cells[cell_of_[k]].tag_tbt().el();
@@ -1040,16 +1076,46 @@ class row_groups::impl {
     return r == role::median || r == role::variance || r == role::mad || r == role::linreg;
   }
 
+  // Whether the key cells of the row are the values of the texts whose
+  // key take_typed_texts missed last (their kinds, and their numbers or
+  // texts).
+  bool cells_of_missed_key(std::span<const Tabment> cells) const {
+    if (missed_keys_.size() != keys_.size()) return false;
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      const typed_key& want = missed_keys_[i];
+      const value& v = cells[cell_of_[keys_[i]]].tag_tbt().el();
+      if (v.kind() != want.kind) return false;
+      switch (want.kind) {
+        case value_kind::Int_v: {
+          int64_t n = 0;
+          if (!Strint::inline_value(v.as_int(), n) || n != want.i) return false;
+          break;
+        }
+        case value_kind::Float_v:
+          if (std::bit_cast<uint64_t>(v.as_float()) != std::bit_cast<uint64_t>(want.f)) return false;
+          break;
+        default:
+          if (v.as_text() != want.text) return false;
+          break;
+      }
+    }
+    return true;
+  }
+
   // Whether the cells are named values of the columns learnt; a reader
   // names a column's cells by one string, which is looked at first.
   bool same_names(std::span<const Tabment> cells) {
+    const char* const unread = unread_.data();
+    const std::string** const seen = name_seen_.data();
     for (size_t i = 0; i < cells.size(); ++i) {
-      if (!unread_.empty() && unread_[i] && cells[i].kind() == tbt_kind::Empty_t) continue;
-      if (cells[i].kind() != tbt_kind::Tag0 || cells[i].tag_tbt().kind() != tbt_kind::El_tab) return false;
-      const std::string& n = cells[i].tag_name();
-      if (&n == name_seen_[i]) continue;
+      const Tabment& c = cells[i];
+      const tbt_kind kind = c.kind();
+      if (kind == tbt_kind::Empty_t && unread[i] != 0) continue;
+      if (kind != tbt_kind::Tag0 || c.tag_tbt().kind() != tbt_kind::El_tab) return false;
+      const std::string& n = c.tag_name();
+      if (&n == seen[i]) continue;
       if (n != names_[i]) return false;
-      name_seen_[i] = &n;
+      seen[i] = &n;
     }
     return true;
   }
@@ -1058,9 +1124,12 @@ class row_groups::impl {
   // key (i), where the key is new; none where no more keys may be kept.
   template <class Key>
   std::optional<uint32_t> group_of(const Key& key) {
+    const bool known_new = new_key_;
+    new_key_ = false;
     if (!string_index::takes(key_id_.size(), groups_)) return std::nullopt;
-    const uint64_t h = string_index::hash(key_id_);
-    if (const std::optional<uint32_t> g = index_.find(key_id_, h)) return g;
+    const uint64_t h = known_new ? missed_hash_ : string_index::hash(key_id_);
+    if (!known_new)
+      if (const std::optional<uint32_t> g = index_.find(key_id_, h)) return g;
     const auto g = static_cast<uint32_t>(groups_++);
     index_.add(key_id_, h, g);
     Tabment* cells = key_cells_.add();
@@ -1089,7 +1158,7 @@ class row_groups::impl {
       const std::string& n = unread ? asked_[i] : c.tag_name();
       if (Tab_oper::name_has_lower(n) || std::find(names_.begin(), names_.end(), n) != names_.end()) return false;
       names_.push_back(n);
-      unread_.push_back(asked && !asked_read_[i]);
+      unread_.push_back(asked && !asked_read_[i] ? 1 : 0);
     }
     name_seen_.assign(names_.size(), nullptr);
     for (const std::string& n : names_) cell_names_.emplace_back(n);
@@ -1157,8 +1226,15 @@ class row_groups::impl {
         head = (b >> 63) != 0 ? ~b : b ^ (uint64_t{1} << 63);
         return true;
       }
+      // The first eight bytes, the first highest (zeros past the end).
       const std::string& s = v.as_text();
-      for (size_t i = 0; i < 8; ++i) head = (head << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+      if (s.size() >= 8) {
+        std::memcpy(&head, s.data(), 8);
+        if constexpr (std::endian::native == std::endian::little) head = __builtin_bswap64(head);
+        return true;
+      }
+      for (const char c : s) head = (head << 8) | static_cast<unsigned char>(c);
+      if (!s.empty()) head <<= 8 * (8 - s.size());
       return true;
     };
     const value_kind k0 = key_cells_.at(0)[0].tag_tbt().el().kind();
@@ -1219,15 +1295,35 @@ class row_groups::impl {
   // nothing where the column holds too many texts to number.
   std::vector<uint32_t> text_places(size_t c) const {
     const size_t n = groups_;
-    std::unordered_map<std::string_view, uint32_t> seen;  // by their bytes
+    const size_t most = n / 4 + 64;  // as many texts as keys, nearly: sorted as they are
+    // The texts met, by their bytes: an open table of their numbers plus
+    // one, twice as large as the most texts numbered (a cell a reader
+    // shares between rows is found by its value's place first).
+    size_t size = 64;
+    while (size < 2 * (std::min(n, most) + 1)) size *= 2;
+    std::vector<uint32_t> seen(size, 0);
+    const size_t mask = size - 1;
     std::vector<const value*> texts;
     std::vector<uint32_t> of(n);
     for (size_t g = 0; g < n; ++g) {
       const value& v = key_cells_.at(g)[c].tag_tbt().el();
-      const auto [at, fresh] = seen.try_emplace(std::string_view(v.as_text()), static_cast<uint32_t>(texts.size()));
-      if (fresh) texts.push_back(&v);
-      of[g] = at->second;
-      if (texts.size() > n / 4 + 64) return {};  // as many texts as keys, nearly: sorted as they are
+      const std::string& t = v.as_text();
+      size_t i = Velk::text_hash(t) & mask;
+      for (;; i = (i + 1) & mask) {
+        const uint32_t e = seen[i];
+        if (e == 0) {
+          texts.push_back(&v);
+          seen[i] = static_cast<uint32_t>(texts.size());
+          of[g] = static_cast<uint32_t>(texts.size() - 1);
+          break;
+        }
+        const value* x = texts[e - 1];
+        if (x == &v || x->as_text() == t) {
+          of[g] = e - 1;
+          break;
+        }
+      }
+      if (texts.size() > most) return {};
     }
     std::vector<uint32_t> sorted(texts.size());
     for (size_t i = 0; i < sorted.size(); ++i) sorted[i] = static_cast<uint32_t>(i);
@@ -1351,7 +1447,7 @@ class row_groups::impl {
   // and per column of the rows whether its cells may come empty.
   std::vector<std::string> asked_;
   std::vector<bool> asked_read_;
-  std::vector<bool> unread_;
+  std::vector<char> unread_;
   std::vector<Value_util::base_kind> text_types_;  // per column, how the reader types its texts
   std::vector<addend> addends_read_;  // the numbers of a row read from its texts
   std::vector<size_t> cell_of_;
@@ -1378,6 +1474,20 @@ class row_groups::impl {
   std::optional<std::vector<uint32_t>> order_;  // the keys' numbers in order (settle)
   std::vector<size_t> runs_;  // a nested set's: where each run of one outer key begins in order_
   std::string key_id_;
+  // The key take_typed_texts missed last (a new one): per key column the
+  // value its text gives; its identity stays in key_id_ and its hash in
+  // missed_hash_ until the row's cells come to take (new_key_: they are
+  // of that key, which group_of then adds without looking for it).
+  struct typed_key {
+    value_kind kind;
+    int64_t i;
+    double f;
+    std::string_view text;
+  };
+  std::vector<typed_key> missed_keys_;
+  bool missed_ = false;
+  bool new_key_ = false;
+  uint64_t missed_hash_ = 0;
   std::vector<int64_t> ints_;
   std::vector<Tabment> made_;  // a new key's cells, typed from their texts
   std::vector<const value*> addends_;

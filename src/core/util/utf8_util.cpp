@@ -7,6 +7,8 @@
 #include "core/util/utf8_util.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "core/util/base/exn.hpp"
 #include "core/util/raisers.hpp"
@@ -142,8 +144,25 @@ std::pair<std::size_t, std::size_t> sub_range(std::size_t count, int64_t start, 
 void raise_utf8_error(const std::string& message) { throw Velk::Failure(message); }
 
 int64_t length_unicode(std::string_view s) {
-  return std::count_if(s.begin(), s.end(),
-                       [](char c) { return counts_as_start(static_cast<unsigned char>(c)); });
+  // Eight bytes at a time where none of them is 127 or above (each then
+  // counts); a word that has one is counted byte by byte.
+  constexpr uint64_t ones = 0x0101010101010101ULL;
+  constexpr uint64_t highs = 0x8080808080808080ULL;
+  const auto counted = [](const char* p, size_t n) {
+    int64_t c = 0;
+    for (size_t i = 0; i < n; ++i) c += counts_as_start(static_cast<unsigned char>(p[i])) ? 1 : 0;
+    return c;
+  };
+  const char* p = s.data();
+  size_t n = s.size();
+  int64_t count = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    // A byte of 127 or more has its top bit set in w, or in w + 1 (127).
+    count += (((w + ones) | w) & highs) == 0 ? 8 : counted(p, 8);
+  }
+  return count + counted(p, n);
 }
 
 int64_t index_unicode(std::string_view s, char c) {

@@ -28,6 +28,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -217,6 +220,29 @@ text_survey survey_of(std::string_view body) {
   text_survey out;
   uint64_t high = 0;
   size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the line ends counted in byte lanes (each
+  // lane takes at most 255 before the lanes are summed), every byte or-ed
+  // for the top bits.
+  {
+    const __m128i nl16 = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    __m128i top = zero;
+    const char* p = body.data();
+    while (i + 16 <= body.size()) {
+      __m128i counts = zero;
+      for (int k = 0; k < 255 && i + 16 <= body.size(); ++k, i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        top = _mm_or_si128(top, v);
+        counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(v, nl16));
+      }
+      const __m128i sums = _mm_sad_epu8(counts, zero);
+      out.lines += static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
+                   static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+    if (_mm_movemask_epi8(top) != 0) high = 0x80;
+  }
+#endif
   for (; i + 8 <= body.size(); i += 8) {
     uint64_t w;
     std::memcpy(&w, body.data() + i, 8);
@@ -526,8 +552,9 @@ class reader {
       if (whole > 0) lines_of(text.substr(0, whole - 1));
       more.assign(text.substr(whole));
       const bool went_on = rest.next(more);
-      // As the whole read takes them out of every line.
-      std::erase(more, '\r');
+      // As the whole read takes them out of every line (looked for first:
+      // most files have none).
+      if (more.find('\r') != std::string::npos) std::erase(more, '\r');
       all_ascii_ = survey_of(more).ascii;
       if (!went_on) {
         if (rest.failed()) gave_up_ = true;
@@ -571,6 +598,18 @@ class reader {
   void cut(std::string_view l, bool ascii) {
     const size_t n = cols_.size();
     cells_.resize(n);
+    if (ascii) {
+      // A character a byte: the columns' starts are their bytes.
+      const char* const base = l.data();
+      const size_t len = l.size();
+      size_t a = std::min(starts_[0], len);
+      for (size_t k = 0; k < n; ++k) {
+        const size_t b = k + 1 < n ? std::max(a, std::min(starts_[k + 1], len)) : len;
+        cells_[k] = text::trim_cell(std::string_view(base + a, b - a));
+        a = b;
+      }
+      return;
+    }
     const size_t chars = ascii ? l.size() : offs_.size() - 1;
     const auto byte_at = [&](size_t c) { return c >= chars ? l.size() : ascii ? c : offs_[c]; };
     size_t a = byte_at(starts_[0]);
@@ -682,15 +721,18 @@ class reader {
   // Whether the row test takes the row from its texts, each of which fits
   // its column's type: a row the typing would leave to the general reader
   // (an empty or quoted cell, a text that does not fit) is left to it here.
+  // fitted: set where every text was seen to fit its column's type.
   template <class Text>
-  bool taken_as_typed_texts(const Text& cell_text) {
-    texts_.clear();
-    for (size_t k = 0; k < cols_.size(); ++k) {
+  bool taken_as_typed_texts(const Text& cell_text, bool& fitted) {
+    const size_t n = cols_.size();
+    texts_.resize(n);
+    for (size_t k = 0; k < n; ++k) {
       const std::string_view txt = cell_text(k);
       if (txt.empty() || quoted(txt)) return false;
       if (!fits(k, txt)) return true;  // given up
-      texts_.push_back(txt);
+      texts_[k] = txt;
     }
+    fitted = true;
     const bool taken = test_->take_texts(texts_);
     if (test_->withdrawn) gave_up_ = true;
     // Rows taken so look at no kept cell.
@@ -703,7 +745,9 @@ class reader {
   // after typing the cells of every unnamed column: such lines are left to it.
   template <class Text>
   void typed_line(const Text& cell_text) {
-    if (offers_texts_ && !rows_.empty() && taken_as_typed_texts(cell_text)) return;
+    // (Texts offered to the test and not taken are known to fit.)
+    bool fitted = false;
+    if (offers_texts_ && !rows_.empty() && taken_as_typed_texts(cell_text, fitted)) return;
     std::vector<Tabment>& row = row_;
     row.clear();
     for (size_t k = 0; k < cols_.size(); ++k) {
@@ -729,7 +773,7 @@ class reader {
       if (dropped(row)) return;
     } else if (dropped(row)) {
       // The cells of a dropped row are only checked against their types.
-      for (size_t k = 0; k < cols_.size(); ++k)
+      for (size_t k = 0; k < cols_.size() && !fitted; ++k)
         if (!tested_[k] && !fits(k, cell_text(k))) return;
       return;
     } else {
@@ -782,48 +826,54 @@ class reader {
     return true;
   }
 
-  // Whether the text is digits alone, one at least.
-  static bool digits_only(std::string_view d) {
-    if (d.empty()) return false;
-    for (const char x : d)
-      if (x < '0' || x > '9') return false;
-    return true;
-  }
-
   // Whether the text of column k reads as its column's base type, as
   // typed_cell reads it, without making the value: canonical integers,
   // decimals of digits around one point, words that begin with a visible
-  // ASCII character and texts are seen at a glance, any other text is
+  // ASCII character and texts are seen at a glance (one pass over the
+  // bytes of a number, none over a word's or a text's), any other text is
   // typed. False (the line given up) where it does not fit.
-  bool fits(size_t k, std::string_view txt) {
+  [[gnu::always_inline]] bool fits(size_t k, std::string_view txt) {
     column& c = cols_[k];
-    const auto digits = [](std::string_view d) { return digits_only(d) && (d.size() == 1 || d.front() != '0'); };
-    const auto visible = [](char x) { return x > ' ' && x < 0x7f; };
-    if (c.kind == text::base_kind::zahl && digits(!txt.empty() && txt.front() == '-' ? txt.substr(1) : txt)) {
-      c.kinds |= bit(value_kind::Int_v);
-      return true;
-    }
-    if (c.kind == text::base_kind::pzahl && !c.bare) {
-      // Digits, with a minus sign or none, and at most one point between
-      // digits: an integer written as the writers write it is an integer,
-      // any other such text a decimal.
-      const std::string_view d = !txt.empty() && txt.front() == '-' ? txt.substr(1) : txt;
-      const size_t point = d.find('.');
-      const std::string_view whole = d.substr(0, point);
-      if (digits_only(whole) && (point == std::string_view::npos || digits_only(d.substr(point + 1)))) {
-        const bool integer = point == std::string_view::npos && digits(whole) && txt != "-0";
-        c.kinds |= bit(integer ? value_kind::Int_v : value_kind::Float_v);
+    switch (c.kind) {
+      case text::base_kind::text:
+        c.kinds |= bit(value_kind::String_v);
         return true;
-      }
+      case text::base_kind::wort:
+        if (visible_byte(txt.front())) {
+          c.kinds |= bit(value_kind::Stringi_v);
+          return true;
+        }
+        break;
+      case text::base_kind::zahl:
+        if (plain_integer(txt)) {
+          c.kinds |= bit(value_kind::Int_v);
+          return true;
+        }
+        break;
+      case text::base_kind::pzahl:
+        if (!c.bare) {
+          // Digits, with a minus sign or none, and at most one point between
+          // digits: an integer written as the writers write it is an integer
+          // (but "-0"), any other such text a decimal.
+          switch (plain_number(txt)) {
+            case number_shape::integer:
+              c.kinds |= bit(value_kind::Int_v);
+              return true;
+            case number_shape::decimal:
+              c.kinds |= bit(value_kind::Float_v);
+              return true;
+            case number_shape::other:
+              break;
+          }
+        }
+        break;
+      case text::base_kind::other:
+        break;
     }
-    if (c.kind == text::base_kind::wort && visible(txt.front())) {
-      c.kinds |= bit(value_kind::Stringi_v);
-      return true;
-    }
-    if (c.kind == text::base_kind::text) {
-      c.kinds |= bit(value_kind::String_v);
-      return true;
-    }
+    return fits_typed(c, txt);
+  }
+  // fits of a text not seen at a glance: typed.
+  [[gnu::noinline]] bool fits_typed(column& c, std::string_view txt) {
     try {
       c.kinds |= bit(Tab2tbt::text::typed_value(txt, c.kind, c.type, !c.bare).kind());
     } catch (const Velk::Exn&) {
@@ -831,6 +881,46 @@ class reader {
       return false;
     }
     return true;
+  }
+
+  // A byte a word may begin with at a glance: visible ASCII.
+  static bool visible_byte(char x) { return x > ' ' && x < 0x7f; }
+  static bool digit(char x) { return static_cast<unsigned char>(x - '0') < 10; }
+
+  // An integer written canonically: digits without a leading zero (but
+  // "0"), a minus sign before them or none.
+  static bool plain_integer(std::string_view txt) {
+    const char* p = txt.data();
+    const char* const end = p + txt.size();
+    if (p != end && *p == '-') ++p;
+    if (p == end || (*p == '0' && end - p > 1)) return false;
+    for (; p != end; ++p)
+      if (!digit(*p)) return false;
+    return true;
+  }
+
+  // The shape of a number's text as the column of decimals reads it at a
+  // glance: digits, a minus sign before them or none, and at most one
+  // point between digits; an integer where there is no point and the
+  // digits have no leading zero (but "0"), and the text is not "-0".
+  enum class number_shape : uint8_t { other, integer, decimal };
+  static number_shape plain_number(std::string_view txt) {
+    const char* p = txt.data();
+    const char* const end = p + txt.size();
+    const bool minus = p != end && *p == '-';
+    if (minus) ++p;
+    const char* const whole = p;
+    while (p != end && digit(*p)) ++p;
+    if (p == whole) return number_shape::other;
+    if (p == end) {
+      const size_t n = static_cast<size_t>(end - whole);
+      const bool canonical = n == 1 ? !(minus && *whole == '0') : *whole != '0';
+      return canonical ? number_shape::integer : number_shape::decimal;
+    }
+    if (*p != '.') return number_shape::other;
+    const char* const frac = ++p;
+    while (p != end && digit(*p)) ++p;
+    return p == end && p != frac ? number_shape::decimal : number_shape::other;
   }
 
   // Whether the row test drops the row of the cells (cleared then). A

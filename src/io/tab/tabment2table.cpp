@@ -326,15 +326,16 @@ std::optional<table_rows> value_rows_pass(const Tabment* rows, const Tabment& t,
   if (!out.cells && !rows_of_single_values(*rows)) return Fast_path::give_up;
   const collsym sym = rows->coll_sym();
   const auto same = [](const Tabment& x) { return x; };
-  const tabc walked = contents_keep_form(sym, rows->coll_contents())
-                          ? rows->coll_contents()
-                          : Types_util::tabc_map_cont(same, sym, rows->coll_contents());
+  const bool own = contents_keep_form(sym, rows->coll_contents());
+  const tabc walked = own ? rows->coll_contents() : Types_util::tabc_map_cont(same, sym, rows->coll_contents());
+  // (Elements their builder ordered ascend in its tree.)
+  const bool known_ascending = own && rows->coll_knows(coll_facts::ascending);
   // A descending set holds equal elements as a bag does; the walks keep
   // its tree where its elements ascend (Tab_oper::detail::map_contents).
   const bool kept = walked.kind() == tabc_kind::One_c ||
                     (walked.kind() == tabc_kind::List_c && sym != Set && sym != Bag) ||
                     (walked.kind() == tabc_kind::Tree_c && sym == Set && walked.tree().cs == Set &&
-                     ascending_elements(walked, out.cells)) ||
+                     (known_ascending || ascending_elements(walked, out.cells))) ||
                     (walked.kind() == tabc_kind::Tree_c && sym == Set_minus &&
                      Tab_oper::detail::inserts_alike(sym, walked));
   const scheme& cs = rows->coll_scheme();

@@ -202,7 +202,9 @@ void widen(colu_table& ct, int64_t i, int64_t lead, int64_t tail) {
 }
 
 // Widens the widths of column i by the value v under fmt.
-void measure(colu_table& ct, int64_t i, const fmt_opt& fmt, const value& v) {
+// chars: where given, set to the characters of a text written as it is
+// (-1 for one in quotes; left as it is for other values).
+void measure(colu_table& ct, int64_t i, const fmt_opt& fmt, const value& v, int64_t* chars = nullptr) {
   width_pair& w = at(ct.value_width, i);
   switch (v.kind()) {
     case value_kind::Int_v:
@@ -241,7 +243,9 @@ void measure(colu_table& ct, int64_t i, const fmt_opt& fmt, const value& v) {
       return;
     default: {
       check_one_line(ct, i, v);
-      const int64_t n = quoted_in_cell(ct, i, v) ? ulen(quoted_text(v.as_text())) : length_v(nullptr, v);
+      const bool quoted = quoted_in_cell(ct, i, v);
+      const int64_t n = quoted ? ulen(quoted_text(v.as_text())) : length_v(nullptr, v);
+      if (chars != nullptr) *chars = quoted ? -1 : n;
       if (n > w.first) w = {n, 0};
       return;
     }
@@ -1289,6 +1293,26 @@ bool ascends(const value* const* a, const value* const* b, size_t n) {
   return false;
 }
 
+// Whether the rows of the inner collection in are known to pass ascends
+// one after the other without a look at them: their builder ordered them
+// strictly by the Tabment order and knows them as rows of single values,
+// each column of one kind in every row, and the first row's kinds are
+// among those ascends compares (no decimal, which might be NaN). The
+// Tabment order compares such rows value by value, as ascends does.
+bool known_to_ascend(const nested_form& f, const Tabment& in) {
+  if (in.coll_sym() != Set || !in.coll_knows(coll_facts::ascending) || !in.coll_knows(coll_facts::value_rows))
+    return false;
+  const tabc& ic = in.coll_contents();
+  if (ic.kind() != tabc_kind::Tree_c || ic.tree_unmade() || ic.tree().cs != Set) return false;
+  std::vector<const value*> first;
+  if (!inner_cells(f, first_row(ic), first)) return false;
+  return std::all_of(first.begin(), first.end(), [](const value* v) {
+    const value_kind k = v->kind();
+    return k == value_kind::Int_v || k == value_kind::String_v || k == value_kind::Stringi_v ||
+           k == value_kind::Ratio_v;
+  });
+}
+
 // The text a shown key leaves in the lines below it.
 const value& blank_text() {
   static const value b = String_v(" ");
@@ -1403,7 +1427,7 @@ bool colu_tab_nested(colu_table& ct, bool tabh, nested_rows& plan, const text_ch
       normal_empty = in.coll_scheme().node();
     if (!ok) return;
     const size_t before = cells.size();
-    const bool inner_tree = ic.kind() == tabc_kind::Tree_c;
+    const bool inner_tree = ic.kind() == tabc_kind::Tree_c && !known_to_ascend(f, in);
     Types_util::tabc_iter(
         [&](const Tabment& x) {
           if (!ok) return;
@@ -1441,17 +1465,28 @@ bool colu_tab_nested(colu_table& ct, bool tabh, nested_rows& plan, const text_ch
       if (!ok) return false;
     }
   }
-  // Measured in the order the walk measures them.
+  // Measured in the order the walk measures them; whether every text
+  // written as it is counts a character a byte is noted on the way.
+  bool texts_of_bytes = true;
   {
     size_t at_cell = 0;
+    const auto measured = [&](size_t col) {
+      const value& v = *cells[at_cell++];
+      int64_t chars = -1;
+      measure(ct, static_cast<int64_t>(col) + 1, nullptr, v, &chars);
+      const value_kind k = v.kind();
+      if ((k == value_kind::String_v || k == value_kind::Stringi_v || k == value_kind::Onr_v) && chars >= 0 &&
+          static_cast<size_t>(chars) != v.as_text().size())
+        texts_of_bytes = false;
+    };
     for (const size_t n : lines) {
       limits.steps(m);
-      for (size_t k = 0; k < f.keys; ++k) measure(ct, static_cast<int64_t>(k) + 1, nullptr, *cells[at_cell++]);
+      for (size_t k = 0; k < f.keys; ++k) measured(k);
       for (size_t r = 0; r < n; ++r)
-        for (size_t j = 0; j < f.inner; ++j)
-          measure(ct, static_cast<int64_t>(f.keys + j) + 1, nullptr, *cells[at_cell++]);
+        for (size_t j = 0; j < f.inner; ++j) measured(f.keys + j);
     }
   }
+  plan.texts_of_bytes = texts_of_bytes;
   finish_colu_tab(ct, st);
   plan.keys = f.keys;
   plan.inner = f.inner;
@@ -1468,7 +1503,7 @@ void append_nested_rows(std::string& out, colu_table& ct, const nested_rows& r) 
   const auto cell = [&](int64_t col, const value* x) {
     const int64_t gap = at(ct.colu_begin, col) - ct.akt_pos;
     if (gap < 0) Raise::string_make();
-    out.append(static_cast<size_t>(gap), ' ');
+    if (gap > 0) out.append(static_cast<size_t>(gap), ' ');
     ct.akt_pos += gap;
     if (x == nullptr) {
       // A key shown already: a blank in the lines below it.
@@ -1476,8 +1511,16 @@ void append_nested_rows(std::string& out, colu_table& ct, const nested_rows& r) 
       ct.akt_pos += 1;
       return;
     }
-    ct.akt_pos += append_value2(out, ct, col, nullptr, *x);
+    ct.akt_pos += append_value2(out, ct, col, nullptr, *x, r.texts_of_bytes);
   };
+  // The room of the lines at once, each as wide as the columns (an ASCII
+  // text's characters are its bytes): the text is not copied as it grows.
+  if (ct.colu_anz > 0) {
+    size_t lines = 0;
+    for (const size_t n : r.lines) lines += std::max<size_t>(n, 1);
+    const int64_t width = at(ct.colu_begin, ct.colu_anz) + at(ct.colu_width, ct.colu_anz) + 1;
+    if (width > 0) out.reserve(out.size() + lines * static_cast<size_t>(width));
+  }
   bool first = true;
   for (const size_t n : r.lines) {
     const value* const* key = v;
@@ -1774,7 +1817,8 @@ void append_plain_text(std::string& out, const value& v) {
   }
 }
 
-int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const fmt_opt& fmt, const value& v) {
+int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const fmt_opt& fmt, const value& v,
+                      bool bytes_are_chars) {
   if (quoted_in_cell(ct, col, v)) {
     const std::string q = quoted_text(v.as_text());
     out += q;
@@ -1788,7 +1832,7 @@ int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const
       case value_kind::Stringi_v:
       case value_kind::Onr_v:
         out += v.as_text();
-        return ulen(v.as_text());
+        return bytes_are_chars ? static_cast<int64_t>(v.as_text().size()) : ulen(v.as_text());
       case value_kind::Int_v: {
         int64_t n = 0;
         if (Strint::inline_value(v.as_int(), n)) {

@@ -253,6 +253,8 @@ struct nested_rows {
   // are written; and per row the number of its inner rows.
   std::vector<const Types::value*> cells;
   std::vector<size_t> lines;
+  // Every text written as it is (not in quotes) counts a character a byte.
+  bool texts_of_bytes = false;
 };
 // The plan: t (without its top tag, as colu_tab takes it) is a collection
 // whose first row has that form; nothing otherwise.
@@ -341,8 +343,10 @@ void append_record_value(std::string& out, const Types::value& v, bool exact_dec
 // digits of a float).
 void append_plain_text(std::string& out, const Types::value& v);
 // Appends string_of_value2's text to out; answers its length in characters.
+// bytes_are_chars: a text written as it is is known to count a character
+// a byte (its length is its size).
 int64_t append_value2(std::string& out, const colu_table& ct, int64_t col, const fmt_opt& fmt,
-                      const Types::value& v);
+                      const Types::value& v, bool bytes_are_chars = false);
 std::string string_of_value2(const colu_table& ct, int64_t col, const fmt_opt& fmt,
                              const Types::value& v);
 int64_t length_v2(const colu_table& ct, int64_t col, const fmt_opt& fmt, const Types::value& v);

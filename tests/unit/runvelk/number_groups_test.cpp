@@ -119,6 +119,12 @@ TEST_F(Number_groups, SumsAndAveragesOfEveryNumberAnswerAsTheGeneralWay) {
       // A computed column summed.
       "t.tab\nV := Q * P\ngib (K, V) m V := V ! ++\n",
       "t.tab\nV := P + Q\ngib (K, D, N) m D := V ! ++: N := V ! ++1\n",
+      // Two keys, and sets nested in sets (the answer's rules are read off
+      // its rows: a column of sums of two kinds must say so).
+      "t.tab\ngib (K, Q, S) m S := P ! ++\n",
+      "t.tab\ngib (K, (Q, S) m) m S := P ! ++\n",
+      "t.tab\ngib (K, (Q, (P) m) m) m\n",
+      "t.tab\ngib (Q, (K, S, N) m) m S := P ! ++ N := P ! ++1\n",
   };
   for (const auto& t : tables) {
     test_builders::write_file("t.tab", t.text);
@@ -207,5 +213,39 @@ TEST_F(Number_groups, LargeFilesWithoutRulesReadInPiecesAnswerAsTheGeneralWay) {
   for (const auto& t : tables) {
     test_builders::write_file("t.tab", t.text);
     for (const char* program : programs) expect_as_general(program, t.what);
+  }
+}
+
+// A cell of a column the groups do not read is only checked against its
+// column's type as the row is read: every text that fits, and every one
+// that does not (in the first row, a middle one and the last), answers or
+// fails as the general way does.
+TEST_F(Number_groups, CellsTheGroupsDoNotReadAnswerAsTheGeneralWay) {
+  const test_builders::Scratch_dir tmp;
+  const struct {
+    const char* type;
+    std::vector<std::string> texts;
+  } columns[] = {
+      {"ZAHL", {"0", "-0", "-3", "007", "00", "+5", "-", "5.", "1'000", "123456789012345678901234", "-0x", "7a"}},
+      {"PZAHL", {"0", "-0", "-0.0", "0.10", "007", "-007", "5.", ".5", "-", "1e5", "+1.5", "1.2.3", "1-2", "12a",
+                 "12345678901234567890123"}},
+      {"WORT", {"a", "sku102", "\x7f" "a", "~x", "\xc3\x84rger", "x y"}},
+  };
+  const char* programs[] = {
+      "t.tab\ngib (K, (Q) m) m\n",
+      "t.tab\ngib (K, S) m S := Q ! ++\n",
+  };
+  for (const auto& c : columns) {
+    const std::string rules = std::string("K ! WORT\nQ ! ZAHL\nV ! ") + c.type + "\n";
+    for (const std::string& text : c.texts)
+      for (const int at : {0, 40, 79}) {
+        std::vector<std::vector<std::string>> rows = generated(80, [&](int i) {
+          return std::vector<std::string>{"k" + std::to_string(i % 7), std::to_string(i % 11), c.texts.front()};
+        });
+        rows[static_cast<size_t>(at)][2] = text;
+        test_builders::write_file("t.tab", table("K,Q,V l", {"K", "Q", "V"}, "l", rows, rules));
+        for (const char* program : programs)
+          expect_as_general(program, std::string(c.type) + " \"" + text + "\" in row " + std::to_string(at));
+      }
   }
 }

@@ -21,6 +21,14 @@ TEST(Utf8Util, CountsAndIndexesByTheCountingRule) {
   EXPECT_EQ(Utf8_util::length_unicode("a\x7F" "b"), 2);  // byte 127 does not count
   EXPECT_EQ(Utf8_util::length_unicode("\xC0"), 0);        // nor does 192
   EXPECT_EQ(Utf8_util::length_unicode("\xC1"), 1);
+  // Texts of eight bytes and more, counted a word at a time where no byte
+  // is 127 or above.
+  EXPECT_EQ(Utf8_util::length_unicode("abcdefgh" "ijklmnop" "q"), 17);
+  EXPECT_EQ(Utf8_util::length_unicode("abcdefg\x7F" "ijklmnop"), 15);
+  EXPECT_EQ(Utf8_util::length_unicode("Gr\xC3\xBC\xC3\x9F" "e an alle"), 13);
+  EXPECT_EQ(Utf8_util::length_unicode("\xC0\xC0\xC0\xC0\xC0\xC0\xC0\xC0\xC0"), 0);
+  EXPECT_EQ(Utf8_util::length_unicode("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"), 9);
+  EXPECT_EQ(Utf8_util::length_unicode("~~~~~~~~\x7E\x7E"), 10);
 
   EXPECT_EQ(Utf8_util::index_unicode("abc", 'a'), 1);
   EXPECT_EQ(Utf8_util::index_unicode("abc", 'c'), 3);
