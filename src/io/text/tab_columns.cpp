@@ -1513,12 +1513,15 @@ void append_nested_rows(std::string& out, colu_table& ct, const nested_rows& r) 
     }
     ct.akt_pos += append_value2(out, ct, col, nullptr, *x, r.texts_of_bytes);
   };
-  // The room of the lines at once, each as wide as the columns (an ASCII
-  // text's characters are its bytes): the text is not copied as it grows.
+  // The room of the lines at once, each as wide as the columns before the
+  // last (an ASCII text's characters are its bytes): the text is not copied
+  // as it grows. The last column is not filled up to its width, so one long
+  // text there counts for a few bytes a line, not for every line.
   if (ct.colu_anz > 0) {
     size_t lines = 0;
     for (const size_t n : r.lines) lines += std::max<size_t>(n, 1);
-    const int64_t width = at(ct.colu_begin, ct.colu_anz) + at(ct.colu_width, ct.colu_anz) + 1;
+    const int64_t last = std::min<int64_t>(at(ct.colu_width, ct.colu_anz), 32);
+    const int64_t width = at(ct.colu_begin, ct.colu_anz) + last + 1;
     if (width > 0) out.reserve(out.size() + lines * static_cast<size_t>(width));
   }
   bool first = true;

@@ -5,12 +5,15 @@
 // the rows are grouped as the file is read or over the table read whole.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/types/cmp_tab.hpp"
 #include "core/util/fast_ways.hpp"
+#include "core/util/run_limits.hpp"
 #include "../scratch_dir.hpp"
 #include "table_text.hpp"
 #include "wired_suite.hpp"
@@ -248,4 +251,34 @@ TEST_F(Number_groups, CellsTheGroupsDoNotReadAnswerAsTheGeneralWay) {
           expect_as_general(program, std::string(c.type) + " \"" + text + "\" in row " + std::to_string(at));
       }
   }
+}
+
+// One long text in the inner set's last column among many short lines: the
+// nested answer is written whole within a budget of 1 GB, as the general
+// way writes it (its lines are not each given the room of that text).
+TEST_F(Number_groups, NestedAnswerWithOneLongTextInItsLastColumnIsWritten) {
+  const test_builders::Scratch_dir tmp;
+  std::vector<std::vector<std::string>> rows = generated(50000, [](int i) {
+    return std::vector<std::string>{"k" + std::to_string(i % 50), "s" + std::to_string(i)};
+  });
+  const std::string long_text(100000, 'x');
+  rows.push_back({"k1", long_text});
+  test_builders::write_file("t.tab", table("K,S l", {"K", "S"}, "l", rows, "K ! WORT\nS ! TEXT\n"));
+  const std::string program = "t.tab\ngib (K, (S) m) m\n";
+  Run_limits::configure({std::chrono::milliseconds(120000), int64_t{1} << 30});
+  std::string fast;
+  std::string general;
+  {
+    const Run_limits::Scope run;
+    fast = Runvelk::run_string("tab", 0, "no", program);
+  }
+  {
+    const Run_limits::Scope run;
+    const Fast_ways::switched_off off;
+    general = Runvelk::run_string("tab", 0, "no", program);
+  }
+  Run_limits::configure({});
+  EXPECT_NE(fast.rfind("* [", 0), 0u) << fast.substr(0, 200);
+  EXPECT_NE(fast.find(long_text), std::string::npos);
+  EXPECT_TRUE(fast == general) << fast.substr(0, 200) << "\n---\n" << general.substr(0, 200);
 }
