@@ -2,6 +2,7 @@
 // environment and returns the new current Tabment, with the dtd of the
 // result when it is known. Every statement evaluation runs under the
 // failure translation, so a failure names the innermost statement.
+#include <algorithm>
 #include <deque>
 #include <ostream>
 #include <string>
@@ -80,12 +81,19 @@ std::string lower_ascii(std::string s) {
 // The name of the file that the statement block[i] reads when it is a file
 // expression and nothing else, the run holds no table of that name yet, and
 // no other statement of the block reads a file of that name (in any case),
-// a series of files or an included program: the run need not keep the
-// table in its files for later reads, and the statement after it may be
-// the table's only holder. Nothing otherwise.
+// a series of files or an included program, and a later statement of the
+// block is an extension: the run need not keep the table in its files for
+// later reads, and the statement after it may be the table's only holder,
+// so that the extension may let go of the rows as it makes its own.
+// Nothing otherwise: without an extension to take the rows over, letting
+// go of the table early spares no memory that a later statement asks for,
+// and only adds its freeing before the answer.
 std::optional<std::string> file_read_once(const env& e, const std::vector<tree_com>& block, size_t i) {
   const tree_com& s = block[i];
   if (s.kind() != tc_kind::TCExpr) return std::nullopt;
+  if (std::none_of(block.begin() + static_cast<long>(i) + 1, block.end(),
+                   [](const tree_com& c) { return c.kind() == tc_kind::TCExt; }))
+    return std::nullopt;
   const ex& x = s.as<tc_ex_r>().expr;
   if (x.kind() != ex_kind::File_ex) return std::nullopt;
   const std::string& name = x.as<file_r>().name;
