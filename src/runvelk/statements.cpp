@@ -26,7 +26,6 @@
 #include "core/scheme/scheme_text.hpp"
 #include "core/syntax/conditions.hpp"
 #include "core/syntax/syntax_print.hpp"
-#include "core/syntax/syntax_walk.hpp"
 #include "core/util/raisers.hpp"
 #include "core/util/trace.hpp"
 #include "core/util/util_array.hpp"
@@ -40,6 +39,7 @@
 #include "ext/row_columns.hpp"
 #include "runvelk/runvelk.hpp"
 #include "runvelk/streamed.hpp"
+#include "runvelk/streamed_parts.hpp"
 #include "syntree/syntax_rewrites.hpp"
 #include "syntree/forget_statement.hpp"
 #include "syntree/selection_statement.hpp"
@@ -72,12 +72,6 @@ bool holds(const env& e, const ex& cond, const Tabment& cur) {
   return v.kind() == tbt_kind::El_tab && v.el().kind() == value_kind::Bool_v && v.el().as_bool();
 }
 
-std::string lower_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 // The name of the file that the statement block[i] reads when it is a file
 // expression and nothing else, the run holds no table of that name yet, and
 // no other statement of the block reads a file of that name (in any case),
@@ -98,18 +92,7 @@ std::optional<std::string> file_read_once(const env& e, const std::vector<tree_c
   if (x.kind() != ex_kind::File_ex) return std::nullopt;
   const std::string& name = x.as<file_r>().name;
   if (e.global->files->count(name) != 0) return std::nullopt;
-  const std::string lower = lower_ascii(name);
-  bool other = false;
-  const Syntax_util::ex_visitor fe = [&](const ex& y) {
-    if (y.kind() == ex_kind::Files_ex) other = true;
-    if (y.kind() == ex_kind::File_ex && lower_ascii(y.as<file_r>().name) == lower) other = true;
-  };
-  const Syntax_util::tc_visitor ft = [&](const tree_com& c) {
-    if (c.kind() == tc_kind::TCInclude) other = true;
-  };
-  for (size_t j = 0; j < block.size() && !other; ++j)
-    if (j != i) Syntax_util::tree_com_iter(fe, ft, block[j]);
-  if (other) return std::nullopt;
+  if (!Streamed::Parts::read_nowhere_else(block, i, name)) return std::nullopt;
   return name;
 }
 

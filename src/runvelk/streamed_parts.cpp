@@ -48,23 +48,6 @@ std::string lower_ascii(std::string s) {
   return s;
 }
 
-// Whether the statements other than block[read] read no file of the name
-// (nor any series of files or included program, which may): the table
-// read with the test is not kept for them.
-bool read_nowhere_else(const std::vector<tree_com>& block, size_t read, const std::string& name) {
-  const std::string lower = lower_ascii(name);
-  bool other = false;
-  const Syntax_util::ex_visitor fe = [&](const ex& x) {
-    if (x.kind() == ex_kind::Files_ex) other = true;
-    if (x.kind() == ex_kind::File_ex && lower_ascii(x.as<file_r>().name) == lower) other = true;
-  };
-  const Syntax_util::tc_visitor ft = [&](const tree_com& s) {
-    if (s.kind() == tc_kind::TCInclude) other = true;
-  };
-  for (size_t j = 0; j < block.size() && !other; ++j)
-    if (j != read) Syntax_util::tree_com_iter(fe, ft, block[j]);
-  return !other;
-}
 // The cell of the column holding a single value, or none where the row has
 // no such cell, two of that name, or a name that reading the file makes
 // upper case (two columns might then share a name).
@@ -94,6 +77,21 @@ bool tested_constant(const value& c) {
 }
 
 }  // namespace
+
+bool read_nowhere_else(const std::vector<tree_com>& block, size_t read, const std::string& name) {
+  const std::string lower = lower_ascii(name);
+  bool other = false;
+  const Syntax_util::ex_visitor fe = [&](const ex& x) {
+    if (x.kind() == ex_kind::Files_ex) other = true;
+    if (x.kind() == ex_kind::File_ex && lower_ascii(x.as<file_r>().name) == lower) other = true;
+  };
+  const Syntax_util::tc_visitor ft = [&](const tree_com& s) {
+    if (s.kind() == tc_kind::TCInclude) other = true;
+  };
+  for (size_t j = 0; j < block.size() && !other; ++j)
+    if (j != read) Syntax_util::tree_com_iter(fe, ft, block[j]);
+  return !other;
+}
 
 bool counts_rows(const std::vector<tree_com>& block, size_t at) {
   if (at >= block.size() || block[at].kind() != tc_kind::TCOper || !Fast_ways::on(Fast_ways::way::streamed_chain))

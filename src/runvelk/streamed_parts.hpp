@@ -19,6 +19,11 @@
 
 namespace Runvelk::Streamed::Parts {
 
+// Whether the statements other than block[read] read no file of the name
+// in any case (nor any series of files or included program, which may):
+// the table read for block[read] need not be kept for them.
+bool read_nowhere_else(const std::vector<Syntax::tree_com>& block, size_t read, const std::string& name);
+
 // The name of the file that the statement block[read] reads when it is a
 // file expression and nothing else, the file's ending chooses a reader that
 // takes rows one by one (Formats::row_request), the run holds no table of
