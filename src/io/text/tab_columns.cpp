@@ -128,16 +128,6 @@ std::string decimal_text(const colu_table& ct, const value& v) {
   return text_of(nullptr, v, ct.how.exact_decimals);
 }
 
-// The same, keeping a text made for the cells written later.
-std::string kept_decimal_text(colu_table& ct, const value& v) {
-  const uint64_t b = bits_of(v.as_float());
-  const std::string_view k = ct.decimals.find(b, ct.how.exact_decimals);
-  if (!k.empty()) return std::string(k);
-  std::string s = text_of(nullptr, v, ct.how.exact_decimals);
-  ct.decimals.keep(b, ct.how.exact_decimals, s);
-  return s;
-}
-
 // Appends the text of an integer under no format tag, as the number
 // formatter writes it: the sign when negative, then the digits without
 // leading zeros; "0" for zero ("-0" for a zero written negative).
